@@ -143,10 +143,14 @@ void roundrange(double min, double max, double& lo, double& hi) {
 
 // Objects that all share one value would give an empty range and a blank
 // graph, and values a few denormal units apart a range no pixel scale can
-// resolve; open it up around the values.
+// resolve; open it up around the values. Values that differ only in their
+// last digits are one value too: a constant that went through sums (4 and
+// 3.9999999999999956) would otherwise get a range of a few units of
+// rounding, whose ticks all read the same number and across which that
+// rounding is drawn as a fall from top to bottom.
 void paddegenerate(double& min, double& max) {
-    if (min != max && std::isfinite(1e6 / (max - min))) return;
     const double m = std::max(std::fabs(min), std::fabs(max));
+    if (min != max && std::isfinite(1e6 / (max - min)) && max - min > 1e-12 * m) return;
     const double d = m >= 1e-200 ? 0.1 * m : 1;
     min -= d;
     max += d;

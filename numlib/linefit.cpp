@@ -47,15 +47,19 @@ void fitline(const TarrayD& x, const TarrayD& y, std::int32_t n, const TarrayD& 
         return;
     }
     const double sxoss = sx / ss;
+    // y is taken about its mean as x is: the same slope, and for a constant
+    // y exactly 0 (the deviations of x sum to 0 only up to rounding, which
+    // times a large y made a slope of rounding error).
+    const double syoss = sy / ss;
     double st2 = 0;
     for (std::int32_t i = 1; i <= n; ++i) {
         if (!complete(i)) continue;
         double t = x[i] - sxoss;
         if (usesig) {
             t /= sig[i];
-            b += t * y[i] / sig[i];
+            b += t * (y[i] - syoss) / sig[i];
         } else {
-            b += t * y[i];
+            b += t * (y[i] - syoss);
         }
         st2 += t * t;
     }

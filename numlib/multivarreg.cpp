@@ -145,6 +145,13 @@ LinmultivarResult computeLinmultivar(const TarrayD& x, const TarrayDD& Y, int n,
         double a = 0, b = 0, siga = 0, sigb = 0, chi2 = 0, q = 0;
         bool err = false;
         fitline(x, y, n, TarrayD(), false, a, b, siga, sigb, chi2, q, false, err);
+        // A constant dependent lies on its flat line exactly; the sums leave
+        // a slope of rounding error, which the plot would scale up into a
+        // steep line and which gave that dependent a share of R^2.
+        if (sy == 0) {
+            a = y[1];
+            b = siga = sigb = 0;
+        }
         r.slopes[k] = b;
         r.intercepts[k] = a;
         r.errslopes[k] = sigb;

@@ -295,6 +295,11 @@ void TkmeansForm::fillgrid() {
     if (nc == 1) {
         fLabel->setText("0");
         varLabel->setText("0");
+    } else if (!(res.totss > 0)) {
+        // Rows that are all alike leave no spread for the clusters to take
+        // up: the ratio and the share are 0/0.
+        fLabel->setText("NA");
+        varLabel->setText("NA");
     } else if (res.wgss != 0) {
         fLabel->setText(mainForm->myfloat((res.totss - res.wgss) / res.wgss, 5, 2));
         varLabel->setText(mainForm->myfloat((res.totss - res.wgss) * 100 / res.totss, 5, 2));

@@ -74,6 +74,15 @@ std::int32_t sinfit(const TarrayD& x, const TarrayD& y, int n, double minx, doub
     const SvdBasis basis = [range, mode, K, &pers](double xx, TarrayE& p) { sinbasis(xx, range, mode, K, pers, p); };
     svdfit(xp, yy, n, fit.a, m, basis, u, v, w, chisq, r2, F, err, quiet);
     if (err != 0) return err;
+    // y all one value is its offset exactly; the decomposition leaves
+    // partials of rounding error, whose sums of squares made an R^2 and an
+    // F ratio of rounding error (R^2 = -0.67).
+    fit.flat = true;
+    for (int i = 2; i <= n && fit.flat; ++i) fit.flat = yy[i] == yy[1];
+    if (fit.flat) {
+        for (int j = 2; j <= m; ++j) fit.a[j] = 0;
+        fit.a[1] = yy[1];
+    }
     // The sums of squares from the coefficients; the total is taken about
     // the fitted offset.
     TarrayE p(m + 1);
@@ -117,7 +126,7 @@ double sinphase(const SinFit& fit, int k) { return std::atan2(fit.a[2 * k + 1], 
 
 double sinpvalue(const SinFit& fit, int n, int m) {
     const double d1 = m - 1, d2 = n - m;
-    if (d2 <= 0) return MISSING;
+    if (d2 <= 0 || fit.flat) return MISSING;
     // An exact fit with spare points: the F ratio is unbounded.
     if (ismissing(fit.F)) return 0;
     return incbeta(d2 / 2, d1 / 2, d2 / (d2 + d1 * fit.F));

@@ -42,6 +42,7 @@ struct SinFit {
     double chisq = 0;  // residual sum of squares
     double r2 = 0;     // 1 - RSS/TSS, TSS about the fitted offset; 0 when TSS = 0
     double F = 0;      // MISSING for an exact fit with spare points; 0 when n <= m
+    bool flat = false; // y all one value: the offset alone fits it, no F test
 };
 
 // Fits the offset and K partials of the given periods to x[1..n], y[1..n];

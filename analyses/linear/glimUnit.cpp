@@ -285,8 +285,10 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
     res.deviance = D;
     res.loglik = glimloglik(m, y, t, mu, D, N);
     const double D0 = dev_interceptonly(m, y, t, N);
+    // Exact data (y on a line, or constant) leave a deviance of rounding
+    // error, which would give a log likelihood and a G of any size.
+    res.perfect = !fixedphi && !(D > 1e-12 * D0);
     res.G = (D0 - D) / res.phi;
-    // Also catches 0/0 of a perfect normal fit to constant y.
     if (!(res.G > 0)) res.G = 0;
     res.p = gammq(0.5, res.G / 2);
     res.iterations = j;
@@ -440,9 +442,11 @@ void TglimForm::compute() {
     s += "<b>Intercept <i>b</i>:</b><ind x=\"100\">" + fmt(res.intercept, 5) +
          "<ind x=\"200\"><b>Std. err. <i>b</i>:</b><ind x=\"300\">" + fmt(res.seintercept, 5) + "<br><br>";
     s += "<b>Deviance:</b><ind x=\"100\">" + fmt(res.deviance, 5) + "<br>";
-    s += "<b>Log likelihood:</b><ind x=\"100\">" + fmt(res.loglik, 5) + "<br>";
-    s += "<b><i>G</i>:</b><ind x=\"100\">" + fmt(res.G, 5) + "<ind x=\"200\"><b><i>p</i>(slope=0):</b><ind x=\"300\">" +
-         fmt(res.p, 5) + "<br>";
+    auto defined = [&](double v) { return res.perfect ? QString("NA") : fmt(v, 5); };
+    s += "<b>Log likelihood:</b><ind x=\"100\">" + defined(res.loglik) + "<br>";
+    s += "<b><i>G</i>:</b><ind x=\"100\">" + defined(res.G) + "<ind x=\"200\"><b><i>p</i>(slope=0):</b><ind x=\"300\">" +
+         defined(res.p) + "<br>";
+    if (res.perfect) s += "<br>The curve goes through every point: the log likelihood and <i>G</i> are not defined<br>";
     columnsplot();
     stats_HTMLText->setReport(s);
     TabControl1->update();

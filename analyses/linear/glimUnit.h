@@ -54,6 +54,10 @@ struct GlimResult {
     double deviance = 0;  // of the fitted model
     double loglik = 0;    // log-likelihood of the fitted model (glimloglik)
     double G = 0, p = 1;  // likelihood-ratio test of the slope, chi-square with 1 df
+    // The curve goes through every case of a family whose dispersion is
+    // estimated (normal, gamma): that dispersion is 0, so the log
+    // likelihood and G divide by it and are not defined.
+    bool perfect = false;
     int iterations = 0;
 };
 

@@ -374,6 +374,12 @@ void computecorrelation(const TarrayDD& data, int M, int N, CorrStat stat, bool 
             double s = 0, p = 0, pp = MISSING;
             switch (stat) {
                 case CorrStat::Pearson: {
+                    // A constant column has no spread to go with the other:
+                    // r is 0/0, not "no correlation" with p = 1.
+                    if (isconstant(x, n) || isconstant(y, n)) {
+                        s = p = MISSING;
+                        break;
+                    }
                     linearr(x, y, n, s, p);
                     setpair(m.bayesvals, a, b, bayesfactor(s, n));
                     if (permutation) {

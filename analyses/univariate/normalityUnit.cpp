@@ -41,7 +41,10 @@ NormalityResult normalitytests(const TarrayD& values, int nsim, const std::funct
     const int n = static_cast<int>(v.size());
     r.n = n;
     // A sample without values has nothing to test (and nothing to draw).
-    if (n == 0) return r;
+    // Two values standardise to -1/sqrt(2) and 1/sqrt(2) whatever they
+    // are, so every statistic would be the same for every pair: a p value
+    // there would claim evidence that two values cannot give.
+    if (n < 3) return r;
     TarrayD x = TarrayD::fromRange(v.begin(), v.end());
     sortvec(n, x);
 
@@ -88,11 +91,13 @@ QString normalityadvice(const std::vector<NormalityResult>& results, const NumFo
 }
 
 QString normalityflatmessage(const std::vector<NormalityResult>& results, const QStringList& names) {
-    QStringList flat;
+    QStringList flat, few;
     for (std::size_t i = 0; i < results.size(); ++i)
-        if (results[i].n > 0 && !results[i].written) flat << names[static_cast<int>(i)];
-    if (flat.isEmpty()) return {};
-    return "Sample contains all equal values (no variance): " + flat.join(", ");
+        if (results[i].n > 0 && !results[i].written) (results[i].n == 2 ? few : flat) << names[static_cast<int>(i)];
+    QStringList lines;
+    if (!flat.isEmpty()) lines << "Sample contains all equal values (no variance): " + flat.join(", ");
+    if (!few.isEmpty()) lines << "At least 3 values required: " + few.join(", ");
+    return lines.join("\n");
 }
 
 TnormalityForm::TnormalityForm(QWidget* owner)

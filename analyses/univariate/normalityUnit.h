@@ -24,7 +24,8 @@ class TportraitImage;
 class TadvicePopup;
 
 // The results of one sample. `written` is false when the sample has no
-// value or no spread (all values equal): then only its name is shown.
+// value, no spread (all values equal) or only two values: then only its
+// name is shown.
 struct NormalityResult {
     int n = 0;
     bool written = false;
@@ -40,8 +41,9 @@ struct NormalityResult {
 // Lilliefors. progress(share) is told the share of the simulations made.
 NormalityResult normalitytests(const TarrayD& values, int nsim, const std::function<void(double share)>& progress = {});
 
-// The message for the samples without spread (one value, or all equal),
-// which get no results; empty when there are none.
+// The message for the samples that get no results: those without spread
+// (one value, or all equal) and those of two values; empty when there are
+// none.
 QString normalityflatmessage(const std::vector<NormalityResult>& results, const QStringList& names);
 
 // The row captions of the table, rows 1..12.

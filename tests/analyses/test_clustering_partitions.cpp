@@ -377,6 +377,18 @@ TEST_F(PartitionWindows, KmeansFillsGridLabelsAndSilhouette) {
     w->close();
 }
 
+// Rows all alike: no spread to split, so no F ratio or share explained
+// (it read "inf" and "100").
+TEST_F(PartitionWindows, KmeansOnRowsAllAlikeShowsNoRatio) {
+    fill(std::vector<std::vector<double>>(8, {4, 1.5}));
+    auto* w = openform<TkmeansForm>(form.get());
+    w->execute();
+    EXPECT_EQ(w->wgssLabel->text(), num(0));
+    EXPECT_EQ(w->fLabel->text(), "NA");
+    EXPECT_EQ(w->varLabel->text(), "NA");
+    w->close();
+}
+
 TEST_F(PartitionWindows, KmeansTakesMissingValuesAsColumnMeans) {
     std::vector<std::vector<double>> rows = X;
     rows[2][1] = MISSING;

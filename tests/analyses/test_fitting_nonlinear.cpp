@@ -237,6 +237,25 @@ TEST(SumOfSinusoids, FixedPeriodAgainstR) {
     EXPECT_TRUE(ismissing(sinpvalue(fit, 2, 2)));
 }
 
+// y all one value: the offset is the value and the partials nothing; with
+// nothing to explain, R^2 is 0 (by its rule for a total of 0) and the F
+// test has no p (it read R^2 = -0.67 and p = 1 from rounding error).
+TEST(SumOfSinusoids, ConstantDataAreTheirOffset) {
+    const TarrayD x = vec({3, 5, 4, 8, 6, 7, 2, 9, 1, 5, 6, 3});
+    const TarrayD y = vec(std::vector<double>(12, 4.0));
+    SinPeriods pers{};
+    pers[1] = 8;
+    for (const int mode : {sinFree, sinCosines}) {
+        SinFit fit;
+        ASSERT_EQ(sinfit(x, y, 12, 1, 9, mode, 1, pers, false, fit), 0);
+        EXPECT_EQ(fit.a[1], 4);
+        EXPECT_EQ(sinamplitude(fit, mode, 1), 0);
+        EXPECT_EQ(fit.chisq, 0);
+        EXPECT_EQ(fit.r2, 0);
+        EXPECT_TRUE(ismissing(sinpvalue(fit, 12, sincoefcount(mode, 1))));
+    }
+}
+
 TEST(SumOfSinusoids, PeriodSearchAgainstR) {
     const TarrayD x = sx(), y = vec(sy);
     SinPeriods pers{};

@@ -229,6 +229,45 @@ TEST_F(LinearWindow, GlimIntakeMessages) {
     w->close();
 }
 
+// Data that lie exactly on the curve leave a dispersion of 0 under the
+// normal and gamma families: the log likelihood and G divided by it
+// and read "INF" or a figure of rounding error; they read "NA", and why.
+TEST_F(LinearWindow, GlimPerfectFitShowsNoLikelihoodOrG) {
+    struct {
+        const char* what;
+        std::vector<std::string> y;
+        int distribution;  // 0 normal, 1 gamma, 3 Poisson
+        bool perfect;
+    } cases[] = {
+        {"a line, normal", {"3", "5", "7", "9", "11"}, 0, true},
+        {"constant y, normal", {"4", "4", "4", "4", "4"}, 0, true},
+        {"constant y, gamma", {"4", "4", "4", "4", "4"}, 1, true},
+        {"scattered y, normal", {"3", "6", "6", "10", "11"}, 0, false},
+        // The Poisson dispersion is 1, not estimated: its likelihood stands.
+        {"a line, Poisson", {"3", "5", "7", "9", "11"}, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs().clear();
+        column(4, "x", {"1", "2", "3", "4", "5"});
+        column(5, "y", c.y);
+        sheet().selectRange(4, 3, 5, 7);
+        auto* w = openform<TglimForm>(form.get());
+        w->execute();
+        w->distribCombo->setCurrentIndex(c.distribution);
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        const QString report = w->stats_HTMLText->report();
+        EXPECT_EQ(w->fit.perfect, c.perfect);
+        EXPECT_EQ(report.contains("<b>Log likelihood:</b><ind x=\"100\">NA<br>"), c.perfect) << report.toStdString();
+        EXPECT_EQ(report.contains("<b><i>G</i>:</b><ind x=\"100\">NA<ind x=\"200\"><b><i>p</i>(slope=0):</b><ind x=\"300\">NA<br>"),
+                  c.perfect)
+            << report.toStdString();
+        EXPECT_EQ(report.contains("not defined"), c.perfect);
+        EXPECT_FALSE(report.contains("INF", Qt::CaseInsensitive)) << report.toStdString();
+        w->close();
+    }
+}
+
 // A trial count beyond the 32-bit whole numbers became -2147483648 and was
 // refused for "at least one trial", or was fitted with as that.
 TEST_F(LinearWindow, GlimTrialCountsBeyondWholeNumbersAreRefused) {

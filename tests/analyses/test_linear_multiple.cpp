@@ -140,6 +140,17 @@ TEST(MultivariateRegression, FailuresOfTheTest) {
     EXPECT_EQ(r.ps[2], 1);
     EXPECT_FALSE(r.test.lambdaok);
     EXPECT_TRUE(linmultivarreport(r, [](double x, int) { return QString::number(x); }).endsWith("<b>FAILED</b>"));
+    // Alone, a constant dependent is its own flat line exactly, with nothing
+    // to explain: no R^2.
+    for (const std::vector<double>& x : {X1, {3, 5, 4, 8, 6, 7, 2, 9, 1, 5, 6, 3}}) {
+        const int n = static_cast<int>(x.size());
+        r = computeLinmultivar(vec(x), matrix({std::vector<double>(x.size(), 4.0)}), n, 1);
+        EXPECT_EQ(r.slopes[1], 0);
+        EXPECT_EQ(r.intercepts[1], 4);
+        EXPECT_EQ(r.errslopes[1], 0);
+        EXPECT_FALSE(r.R2defined) << r.R2;
+        EXPECT_EQ(r.MSE, 0);
+    }
     // Three cases, two dependents: n = p + 1.
     r = computeLinmultivar(vec({1, 2, 4}), matrix({{1, 3, 2}, {5, 1, 2}}), 3, 2);
     EXPECT_EQ(r.messages, std::vector<std::string>{"Need two more cases than variables for MANOVA"});

@@ -76,13 +76,6 @@ TEST(CorrelationCompute, LinearRAndBayesFactorAgainstR) {
     EXPECT_NEAR(m.bayesvals[3][1] / 244.856784369434, 1, 1e-10);
 }
 
-TEST(CorrelationCompute, ConstantColumnGivesZeroRAndPOne) {
-    const std::vector<double> k(10, 3.0);
-    const CorrelationMatrices m = run({A, k}, CorrStat::Pearson);
-    EXPECT_EQ(m.rvals[2][1], 0);
-    EXPECT_NEAR(m.pvals[2][1], 1, 1e-12);
-}
-
 TEST(CorrelationCompute, RankStatisticsAgainstR) {
     // R: cor.test(B, A, method="spearman", exact=FALSE) and cor.test(D, C, ...): rho, p (t approximation)
     const CorrelationMatrices rs = run({A, B, C, D}, CorrStat::SpearmanRS);
@@ -117,9 +110,11 @@ TEST(CorrelationCompute, RankStatisticsAgainstR) {
     EXPECT_NEAR(t.pvals[2][1], 0.00130419186293635, 1e-9);
 }
 
-TEST(CorrelationCompute, ConstantColumnIsNotAvailableForRankStatistics) {
+// A constant column correlates with nothing: linear r is 0/0 there, and
+// showing it as r = 0 with p = 1 claimed "no correlation".
+TEST(CorrelationCompute, ConstantColumnIsNotAvailable) {
     const std::vector<double> k(10, 1.0);
-    for (CorrStat s : {CorrStat::SpearmanD, CorrStat::SpearmanRS, CorrStat::Kendall}) {
+    for (CorrStat s : {CorrStat::Pearson, CorrStat::SpearmanD, CorrStat::SpearmanRS, CorrStat::Kendall}) {
         const CorrelationMatrices m = run({A, k}, s, true);
         EXPECT_TRUE(ismissing(m.rvals[2][1])) << corrStatCaptions[static_cast<int>(s)];
         EXPECT_TRUE(ismissing(m.ppvals[2][1]));
@@ -527,5 +522,17 @@ TEST_F(CorrelationWindow, NotAvailablePairsShowNAAndLeaveTheirCellsEmpty) {
     EXPECT_EQ(gridcell(w->corrGrid, 1, 2), "NA");
     EXPECT_EQ(gridcell(w->corrGrid, 2, 1), "NA");
     EXPECT_EQ(objects(w, otype::Colcircle).size(), 2u);  // the diagonal only
+    w->close();
+
+    // Linear r beside a constant column, in every table format.
+    fill({{1.3, 2.8, 0.7, 3.9, 2.2, 4.6}, {5, 5, 5, 5, 5, 5}}, {"x", "flat"});
+    w = open();
+    w->pearsonRadio->setChecked(true);
+    for (QRadioButton* format : {w->statisticRadio, w->pRadio, w->permutRadio, w->BayesRadio, w->stat_and_pRadio}) {
+        format->setChecked(true);
+        EXPECT_EQ(gridcell(w->corrGrid, 1, 2), "NA") << format->text().toStdString();
+        EXPECT_EQ(gridcell(w->corrGrid, 2, 1), "NA") << format->text().toStdString();
+    }
+    EXPECT_EQ(objects(w, otype::Colcircle).size(), 2u);
     w->close();
 }

@@ -88,17 +88,16 @@ TEST(NormalityTests, MonteCarloAgreesWithTheTablesAndOneSimulation) {
 }
 
 TEST(NormalityTests, SamplesWithoutSpreadOrValuesGiveNoResults) {
+    // Two distinct values standardise to the same pair whatever they are:
+    // no test can tell one pair from another, so none is reported (a W of
+    // 1 with p = 1 read as a perfectly normal sample).
     for (const TarrayD& x : {TarrayD::fromValues({3, 3, 3}), TarrayD::fromValues({7}), TarrayD::fromValues({MISSING}),
-                             TarrayD()}) {
+                             TarrayD(), TarrayD::fromValues({1, 2}), TarrayD::fromValues({MISSING, -40, 3e5})}) {
         const NormalityResult r = normalitytests(x, 99);
         EXPECT_FALSE(r.written);
     }
-    // Two distinct values: too few for Shapiro-Wilk (W = 1, p = 1), the
-    // other tests still run.
-    const NormalityResult two = normalitytests(TarrayD::fromValues({1, 2}), 0);
-    EXPECT_TRUE(two.written);
-    EXPECT_EQ(two.W, 1);
-    EXPECT_EQ(two.pW, 1);
+    // Three values are the fewest the tests take.
+    EXPECT_TRUE(normalitytests(TarrayD::fromValues({1, 2, 4}), 0).written);
 }
 
 TEST(NormalityTests, AdviceWordsTheFirstSample) {
@@ -243,5 +242,22 @@ TEST_F(NormalityWindow, FlatFirstSampleAndRefusals) {
     waitidle(w);
     EXPECT_EQ(dialogs().texts(), QStringList({"Sample contains all equal values (no variance): B"}));
     EXPECT_EQ(gridcell(w->normGrid, 1, 1), "");
+
+    // Beside a sample that is tested, a constant one and one of two values
+    // stand empty, each named in the message for what it lacks.
+    dialogs().clear();
+    sheet().setCell(4, 1, "");
+    fillColumn(sheet(), 4, {"3.1", "5.2", "4.4", "8.0", "6.3", "7.7"});
+    fillColumn(sheet(), 5, {"4", "4", "4", "4", "4", "4"});
+    fillColumn(sheet(), 6, {"1", "2"});
+    fillColumn(sheet(), 7, {"0.5", "2.5", "1.0"});
+    sheet().selectRange(4, 3, 7, 8);
+    w->execute();
+    waitidle(w);
+    EXPECT_EQ(dialogs().texts(), QStringList({"Sample contains all equal values (no variance): B\n"
+                                              "At least 3 values required: C"}));
+    for (const int col : {2, 3})
+        for (int row = 1; row <= 12; ++row) EXPECT_EQ(gridcell(w->normGrid, col, row), "") << col << "," << row;
+    for (const int col : {1, 4}) EXPECT_NE(gridcell(w->normGrid, col, 3), "") << col;
     w->close();
 }

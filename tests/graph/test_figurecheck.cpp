@@ -823,6 +823,7 @@ TEST(FigureRules, RoundFiguresKeepAUsefulSize) {
         {"two pies 80 pixels across", both(pie({120, 150}, 40, 0), pie({280, 150}, 40, 4))},
         {"a pie of 40 pixels beside one of 80", both(pie({120, 150}, 20, 0), pie({280, 150}, 40, 4)), false, 0, 0, true},
         {"a pie of 70 pixels with a slice pulled out", pie({200, 150}, 35, 0, 3)},
+        {"a rose of 80 pixels with an empty petal", both(pie({200, 150}, 40, 0), pie({200, 150}, 0, 4))},
         {"a network 200 pixels across", network(200), true},
         {"a network 150 pixels across", network(150), true, 0, 0, true},
         {"the same marks not known to be a network", network(150)},

@@ -200,6 +200,23 @@ TEST(GraphScale, ConstantDataGetAVisibleRange) {
         setscale(*t);
         EXPECT_TRUE(drawgraph(*t));
     }
+    // A constant that went through sums ends a few units of rounding
+    // apart: still one value, not a range that draws the rounding as a
+    // fall across the whole plot.
+    for (bool flag : {false, true}) {
+        testgraph t;
+        addline(*t, 1, 4, 8, 4, 1, colBlack, dashstyle::Solid, -1);
+        addline(*t, 8, 4, 9, 3.9999999999999956, 1, colBlack, dashstyle::Solid, -1);
+        autoscale(*t, flag, flag);
+        EXPECT_LE(t->yscalestart, 3.9) << flag;
+        EXPECT_GE(t->yscaleend, 4.1) << flag;
+    }
+    // Values that differ in their tenth digit are kept apart.
+    testgraph t;
+    addline(*t, 1, 4, 9, 4.000000001, 1, colBlack, dashstyle::Solid, -1);
+    autoscale(*t, false, false);
+    EXPECT_EQ(t->yscalestart, 4);
+    EXPECT_EQ(t->yscaleend, 4.000000001);
 }
 
 TEST(GraphScale, NonFiniteCoordinatesAreIgnored) {

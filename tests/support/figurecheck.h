@@ -730,10 +730,11 @@ inline std::vector<figurefault> roundfaults(const grcontext& g, const figureneed
     auto across = [](const QRectF& b) { return std::max(b.width(), b.height()); };
     // Pies: the slices of one pie touch at its centre (a pulled out slice
     // stands a few pixels off), so the boxes of the slices that touch or
-    // nearly touch make up one pie.
+    // nearly touch make up one pie. A sector of no area (a rose's empty
+    // petal, a slice of nothing) draws nothing and is no pie of its own.
     std::vector<QRectF> pies;
     for (const grmarkbox& m : g.drawnmarks) {
-        if (m.kind != grmarkkind::Sector || m.source < 0 || m.legendentry > 0) continue;
+        if (m.kind != grmarkkind::Sector || m.source < 0 || m.legendentry > 0 || m.box.isEmpty()) continue;
         QRectF box = m.box;
         for (auto it = pies.begin(); it != pies.end();)
             if (it->adjusted(-4, -4, 4, 4).intersects(box)) {
