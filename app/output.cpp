@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "app/mainUnit.h"
+#include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "platform/numtext.h"
 #include "platform/sheetmodel.h"
@@ -176,8 +177,9 @@ PrintDialogHook setPrintDialogHook(PrintDialogHook hook) {
 
 void TmainForm::printform(QWidget* layout) {
     if (!layout) return;
-    // A 3D view of many objects shows its last picture while the new one
-    // is painted; the page shows the scene as it is.
+    // A 3D view or a graph of many objects shows its last picture while the
+    // new one is painted; the page shows the scene as it is.
+    grpaintbox::finishpictures(layout);
     const QPixmap picture = TViewport3D::grabnow(layout);
     QPrinter printer(QPrinter::HighResolution);
     if (!runPrintDialog(printer, this)) return;
