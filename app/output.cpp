@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "app/mainUnit.h"
+#include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "platform/numtext.h"
 #include "platform/progresswindow.h"
@@ -177,11 +178,15 @@ PrintDialogHook setPrintDialogHook(PrintDialogHook hook) {
 
 void TmainForm::printform(QWidget* layout) {
     if (!layout) return;
-    // A 3D view of many objects shows its last picture while the new one
-    // is painted; the page shows the scene as it is, which may take seconds
-    // to paint: Stop prints nothing.
+    // A 3D view or a graph of many objects shows its last picture while the
+    // new one is painted; the page shows the scene as it is, which may take
+    // seconds to paint: Stop prints nothing.
     QPixmap picture;
-    if (!runwithprogress(this, QStringLiteral("Printing"), [&] { picture = TViewport3D::grabnow(layout); })) return;
+    if (!runwithprogress(this, QStringLiteral("Printing"), [&] {
+            grpaintbox::finishpictures(layout);
+            picture = TViewport3D::grabnow(layout);
+        }))
+        return;
     QPrinter printer(QPrinter::HighResolution);
     if (!runPrintDialog(printer, this)) return;
     QPainter painter;

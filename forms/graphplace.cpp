@@ -197,11 +197,16 @@ protected:
                 this,
                 [this] {
                     pending_ = false;
-                    grcontextP g = box_->grc();
-                    const QSize room = roomof(box_);
-                    const bool owns = belowownsize_ ||
-                                      (room.width() >= own_.width() * 9 / 10 && room.height() >= own_.height() * 9 / 10);
-                    if (g && !g->labelsleftout.empty() && fewlabels(*g) && owns) keeproomforlabels(box_, belowownsize_);
+                    // What the labels found is known once the picture at the
+                    // new size is finished.
+                    box_->afterpicture([this] {
+                        grcontextP g = box_->grc();
+                        const QSize room = roomof(box_);
+                        const bool owns = belowownsize_ || (room.width() >= own_.width() * 9 / 10 &&
+                                                            room.height() >= own_.height() * 9 / 10);
+                        if (g && !g->labelsleftout.empty() && fewlabels(*g) && owns)
+                            keeproomforlabels(box_, belowownsize_);
+                    });
                 },
                 Qt::QueuedConnection);
         }
@@ -228,7 +233,9 @@ std::size_t pictureof(const QImage& bitmap, const grcontext& g) {
 
 }  // namespace
 
-void keeproomforlabels(grpaintbox* box, bool belowownsize) {
+namespace {
+
+void keeproomnow(grpaintbox* box, bool belowownsize) {
     grcontextP g = box->grc();
     // Only a box that can scroll (in its place, or in a page's layout that
     // can take one), and only a graph with point labels, which are placed.
@@ -303,6 +310,14 @@ void keeproomforlabels(grpaintbox* box, bool belowownsize) {
     if (search.least.isValid() || watch->kept().isValid())
         keepleastsize(box, search.least.isValid() ? search.least : QSize());
     watch->keep(std::move(search));
+}
+
+}  // namespace
+
+void keeproomforlabels(grpaintbox* box, bool belowownsize) {
+    // The labels' places are known once the picture is finished: a large
+    // graph's is drawn on a worker, and the window is not held for it.
+    box->afterpicture([box, belowownsize] { keeproomnow(box, belowownsize); });
 }
 
 void setringrange(grcontext& g, double longest) {

@@ -46,7 +46,8 @@ void keepleastsize(grpaintbox* box, QSize least);
 // label too (a figure whose labels are what it shows: a network's node
 // names); without, labels may be thinned there with a note. A graph that
 // draws the same picture again in the same room keeps what was found
-// without rendering again. Call after the box rendered its graph (endplot).
+// without rendering again. Call after the box rendered its graph (endplot);
+// a picture still being drawn is looked at once it is finished.
 void keeproomforlabels(grpaintbox* box, bool belowownsize = false);
 
 // A ring of nodes on the unit circle with their names outside it, each a

@@ -1,4 +1,5 @@
 #include "graph/graphprefUnit.h"
+#include "graph/grpaintbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -498,7 +499,19 @@ void TgraphprefForm::showrange() {
     show(yendEdit, mygrc->yscaleend);
 }
 
+grcontext* settledgraph::settled() const {
+    if (g_)
+        if (auto* box = qobject_cast<grpaintbox*>(g_->paintbox)) box->finishpicture();
+    return g_;
+}
+
 void TgraphprefForm::redraw() {
+    // A large graph is drawn by its box on a worker, the window free
+    // meanwhile.
+    if (auto* box = qobject_cast<grpaintbox*>(mygrc->paintbox)) {
+        box->rerender();
+        return;
+    }
     drawgraph(*mygrc);
     if (mygrc->paintbox) mygrc->paintbox->update();
 }

@@ -35,6 +35,22 @@ void installgraphprefwindow();
 using basketaddhook = std::function<void(grcontext& g)>;
 basketaddhook setbasketaddhook(basketaddhook hook);
 
+// The graph a preferences window edits: every use first waits for a
+// picture of it being drawn on a worker (grpaintbox.h), so that no edit
+// reaches the graph while it is drawn and every value read is the one the
+// finished picture left.
+class settledgraph {
+public:
+    settledgraph(grcontext* g) : g_(g) {}
+    grcontext* operator->() const { return settled(); }
+    grcontext& operator*() const { return *settled(); }
+    operator grcontext*() const { return settled(); }
+
+private:
+    grcontext* settled() const;
+    grcontext* g_;
+};
+
 class TgraphprefForm : public grprefwindow {
     Q_OBJECT
 public:
@@ -42,7 +58,7 @@ public:
     // top-level window shown without waiting).
     TgraphprefForm(grcontext& g, QWidget* owner);
 
-    grcontext* mygrc;
+    settledgraph mygrc;
 
     void init() override;
     void showrange() override;

@@ -13,10 +13,15 @@ namespace {
 // Read by background computations that format numbers while the interface
 // thread may switch it for a render pass.
 std::atomic<char16_t> currentmark{u'.'};
+// The mark of the innermost decimalmarkguard on this thread; 0 outside one.
+thread_local char16_t scopedmark = 0;
 }  // namespace
 
-QChar decimalmark() { return QChar(currentmark.load()); }
+QChar decimalmark() { return QChar(scopedmark ? scopedmark : currentmark.load()); }
 void setdecimalmark(QChar mark) { currentmark.store(mark.unicode()); }
+
+decimalmarkguard::decimalmarkguard(QChar mark) : saved_(scopedmark) { scopedmark = mark.unicode(); }
+decimalmarkguard::~decimalmarkguard() { scopedmark = saved_; }
 
 QString generalformat(double v, int digits, int expdigits) {
     return generalformat(v, digits, expdigits, decimalmark());

@@ -3,7 +3,10 @@
 // The program has one current decimal mark: the user's choice for numbers
 // shown in windows, switched to '.' for the duration of a render pass (SVG
 // and PDF need the point, and axis labels follow it). decimalmarkguard sets
-// a mark for its scope and restores the previous one on every path.
+// a mark for its scope on its own thread and restores the previous one on
+// every path: a graph rendered on a worker thread changes nothing of the
+// numbers the interface thread formats meanwhile, and two scopes ending on
+// different threads in any order never leave the other's mark behind.
 #pragma once
 
 #include <QChar>
@@ -16,13 +19,13 @@ void setdecimalmark(QChar mark);
 
 class decimalmarkguard {
 public:
-    explicit decimalmarkguard(QChar mark) : saved_(decimalmark()) { setdecimalmark(mark); }
-    ~decimalmarkguard() { setdecimalmark(saved_); }
+    explicit decimalmarkguard(QChar mark);
+    ~decimalmarkguard();
     decimalmarkguard(const decimalmarkguard&) = delete;
     decimalmarkguard& operator=(const decimalmarkguard&) = delete;
 
 private:
-    QChar saved_;
+    char16_t saved_;  // the mark of the enclosing scope on this thread; 0 for none
 };
 
 // General number format: v rounded to `digits` significant digits (1..17),

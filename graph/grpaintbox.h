@@ -16,11 +16,24 @@
 // whenever it shows a graph at another size than its own), and releases
 // the graph when it is destroyed. Copy, print and settings are the
 // window's buttons' actions.
+//
+// A graph of backgroundfrom objects or more (a plot of hundreds of
+// thousands of rows) takes long to draw: endplot, redraw and a paint at a
+// new size start its render on a worker thread and return, and the box
+// shows its last picture until the new one is finished, then shows that.
+// While the worker draws, the graph and the bitmap are the worker's:
+// bitmap() and grc() first wait for the picture under way, so that what
+// they give is what a render at once would have left; a new plot (or the
+// graph released, or the box destroyed) stops it at its next step. Code
+// that needs the finished picture of a box it did not draw (a check of
+// the figure, a print) calls finishpicture() or finishpictures().
 #pragma once
 
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "graph/grcontext.h"
 
@@ -35,9 +48,15 @@ public:
     explicit grpaintbox(QSize startsize, QWidget* parent = nullptr);
     ~grpaintbox() override;
 
-    QImage& bitmap() { return bitmap_; }
-    // The graph, or nullptr before the first plot.
-    grcontextP grc() const { return grc_; }
+    // From this many objects on, the box's picture is drawn on a worker.
+    static constexpr std::size_t backgroundfrom = 20000;
+
+    // The bitmap with the picture of the graph as it is (waits for the
+    // picture under way).
+    QImage& bitmap();
+    // The graph, or nullptr before the first plot (waits for the picture
+    // under way).
+    grcontextP grc() const;
 
     // Start of a plot: clears the graph, or makes it at the first plot with
     // `replot` as its plotcallback. *fresh tells whether it was made now.
@@ -50,6 +69,25 @@ public:
     void clearplot();
     // Renders again and repaints (after changing settings of the graph).
     void redraw();
+    // Renders again at the bitmap's size and repaints (the preferences
+    // window, whose edits keep the bitmap as it is).
+    void rerender();
+
+    // A picture is being drawn on a worker.
+    bool rendering() const { return job_ != nullptr; }
+    // Waits until the picture under way is finished (or given up for a
+    // size the box took since, which is then drawn at once) and shows it.
+    // For code that must see the box's picture, as tests do, without
+    // waiting on the clock.
+    void finishpicture();
+    // Every paint box in widget (and widget itself when it is one) shows
+    // its graph as it is now, at the box's size: what a print or a grab
+    // of the window then takes.
+    static void finishpictures(QWidget* widget);
+    // Runs `then` once the picture of the graph is finished: at once where
+    // none is under way, else when it is shown. A new plot forgets what was
+    // waiting (its own end asks again).
+    void afterpicture(std::function<void()> then);
 
     // Copy button: the bitmap onto the clipboard as a picture.
     void copytoclipboard() const;
@@ -61,19 +99,43 @@ public:
     // starts a new one with the default settings; the bitmap stays.
     void releasegraph();
 
-    QSize sizeHint() const override { return bitmap_.size(); }
+    QSize sizeHint() const override { return job_ ? rendersize_ : bitmap_.size(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Tjob;
     // Brings the bitmap to the box's size when the box shows a graph at
     // another size; tells whether it did.
     bool fitbitmap();
+    // The box shows a graph at another size than its own.
+    bool misfitted() const;
+    // Renders the graph (fitting the bitmap first with fit): at once for a
+    // small graph or while a picture is wanted now, else on a worker.
+    void render(bool fit, bool repaint);
+    // The worker has ended: its picture is shown, or the last one stays
+    // where it gave up; a size asked for meanwhile is drawn next.
+    void takein();
+    // Stops the picture under way and waits for the worker; withafter
+    // false forgets what waited for the picture.
+    void giveup(bool withafter);
+    void runafter();
 
     QImage bitmap_;
     grcontextP grc_ = nullptr;
+    // The render on the worker; meanwhile the last picture finished, shown
+    // instead of the bitmap the worker draws on, and the bitmap's size.
+    std::shared_ptr<Tjob> job_;
+    QImage shown_;
+    QSize rendersize_;
+    bool restart_ = false;    // a paint found the box at another size
+    bool drawnow_ = false;    // renders run at once (a picture is wanted now)
+    // Between beginplot and the end of the plot: the window is building
+    // the graph, which no worker may read meanwhile.
+    bool plotting_ = false;
+    std::vector<std::function<void()>> after_;
 };
 
 // How a window's layout is printed (the main window's printing routine,

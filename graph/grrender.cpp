@@ -136,11 +136,28 @@ grrenderwatch::grrenderwatch(const grcontext& g) : state_(std::make_unique<state
 
 grrenderwatch::~grrenderwatch() { watched.store(nullptr); }
 
+bool exportrenders(const grcontext& g) {
+    const grrenderwatch::state* w = watched.load();
+    return w && w->g == &g && w->rendering.load();
+}
+
+namespace {
+
+// The stop flag of the renders on this thread (grrenderstop), or none.
+thread_local const std::atomic<bool>* renderstopflag = nullptr;
+
+}  // namespace
+
+grrenderstop::grrenderstop(const std::atomic<bool>& stop) : saved_(renderstopflag) { renderstopflag = &stop; }
+grrenderstop::~grrenderstop() { renderstopflag = saved_; }
+
 namespace {
 
 // The render of g has done this fraction of its objects: told where the
 // export waits (a report that may end the work), or left for it to tell.
+// A render given up on this thread ends here.
 void renderstep(const grcontext& g, double fraction) {
+    if (renderstopflag && renderstopflag->load(std::memory_order_relaxed)) throw ComputationStopped();
     grrenderwatch::state* w = watched.load();
     if (!w || w->g != &g) return;
     if (std::this_thread::get_id() == w->owner) {
@@ -399,6 +416,16 @@ void keepfontsizes(const grcontext& g, float asked) {
 bool drawpass(grcontext& g) {
     const bool fresh = g.svgfile.size() == 0 && g.pdffile.size() == 0;
     const float asked = askedfontsize(g);
+    // A pass stopped while it tried smaller texts leaves the size it found:
+    // the next render asks for the same size as this one did.
+    struct keepsize {
+        grcontext& g;
+        float before;
+        bool done = false;
+        ~keepsize() {
+            if (!done) g.fontsize = before;
+        }
+    } kept{g, g.fontsize};
     g.fontsize = asked;
     bool notemissing = false;
     bool drawn = drawonce(g, false, notemissing);
@@ -437,6 +464,7 @@ bool drawpass(grcontext& g) {
         }
     }
     keepfontsizes(g, asked);
+    kept.done = true;
     // Texts were left out and no corner held the note that says so: the
     // graph is drawn again with a line for it below.
     if (!drawn || !notemissing || !fresh) return drawn;

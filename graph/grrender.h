@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QFont>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -63,6 +64,25 @@ public:
 private:
     std::unique_ptr<state> state_;
 };
+
+// While an object of this class lives on a thread, the renders on that
+// thread end with ComputationStopped at their next step once `stop` is
+// set: a paint box gives up a picture that a newer plot or size replaces.
+// A render stopped so leaves the graph's text size as it found it.
+class grrenderstop {
+public:
+    explicit grrenderstop(const std::atomic<bool>& stop);
+    ~grrenderstop();
+    grrenderstop(const grrenderstop&) = delete;
+    grrenderstop& operator=(const grrenderstop&) = delete;
+
+private:
+    const std::atomic<bool>* saved_;
+};
+
+// An export renders g now (grrenderwatch): the events it lets run leave g
+// and its bitmap to it.
+bool exportrenders(const grcontext& g);
 
 // Renders the whole graph on g.bitmap (and the SVG or PDF target). Answers
 // false when nothing could be drawn (no bitmap, margins wider than the

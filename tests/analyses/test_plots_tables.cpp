@@ -7,9 +7,11 @@
 #include <QSet>
 #include <QSlider>
 #include <QSpinBox>
+#include <QThreadPool>
 #include <cmath>
 
 #include "graph/grmatrix.h"
+#include "graph/grrender.h"
 #include "plots/bubbleplotUnit.h"
 #include "plots/matrixplotUnit.h"
 #include "plots/mosaicUnit.h"
@@ -184,6 +186,43 @@ TEST_F(BubblePlot, RadiiFollowTheSizeBoxAndTheTreeIsMinimal) {
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList{"3 columns required"});
     EXPECT_FALSE(w->isVisible());
+    delete w;
+}
+
+// A bubble for each of tens of thousands of rows is drawn on a worker: the
+// window opens before its picture is finished, the picture comes through
+// the event loop at the size the window gave the graph, and it is the
+// picture a render at once draws.
+TEST_F(BubblePlot, ManyRowsAreDrawnWhileTheWindowStaysFree) {
+    const int n = static_cast<int>(grpaintbox::backgroundfrom) + 5000;
+    sheet().setRowCount(n + 3);
+    std::vector<std::string> x, y, z;
+    for (int i = 0; i < n; ++i) {
+        x.push_back(std::to_string(i % 997));
+        y.push_back(std::to_string((i * 7) % 1009));
+        z.push_back(std::to_string(1 + i % 5));
+    }
+    column(4, "x", x);
+    column(5, "y", y);
+    column(6, "z", z);
+    select(4, 6, n);
+    auto* w = open<TbubbleplotForm>();
+    w->execute();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    grpaintbox* box = w->PaintBox1;
+    EXPECT_TRUE(box->rendering());
+    // Each pass lets the workers end and the event loop take their pictures.
+    for (int pass = 0; pass < 20 && box->rendering(); ++pass) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(box->rendering());
+    EXPECT_GE(objects(*w->grc(), otype::Bubble).size(), static_cast<std::size_t>(n) - 5);
+    EXPECT_EQ(box->bitmap().size(), box->size());
+    const QImage drawn = box->bitmap().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(box->grab().toImage().convertToFormat(QImage::Format_RGB32), drawn);
+    drawgraph(*w->grc());
+    EXPECT_EQ(box->bitmap().convertToFormat(QImage::Format_RGB32), drawn);
     delete w;
 }
 

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <atomic>
 
 #include "graph/grpaintbox.h"
 #include "graph/grprefwindow.h"
@@ -162,4 +165,181 @@ TEST(GraphPaintBox, ALargeGraphIsDrawnAtTheSizeItIsPaintedAt) {
     for (int y = g.ymargin + 2; y < g.ymargin + g.height - 2; ++y)
         for (int x = g.xmargin + 2; x < g.xmargin + g.width - 2; ++x) marked += box->bitmap().pixel(x, y) != 0xFFFFFFFFu;
     EXPECT_GT(marked, 1000);
+}
+
+namespace {
+
+// A plot of n dots on a line whose slope tells plots apart.
+void plotdots(grcontext& g, int n, double slope) {
+    for (int i = 0; i < n; ++i) {
+        grobject o = stelk::test::makeobject(otype::Dot, i % 173, slope * (i % 173) + i % 7, i % 173,
+                                             slope * (i % 173) + i % 7);
+        o.Color = colBlack;
+        g.grobjects.push_back(std::move(o));
+    }
+    autoscale(g, true, true);
+}
+
+// Holds the render that draws a dot at its first dot until opened, so
+// that a test sees the box while its picture is under way; counts the dots
+// drawn.
+struct dotgate {
+    QSemaphore gate{0};
+    std::atomic<bool> shut{true};
+    std::atomic<int> drawn{0};
+    stelk::test::drawerswap swap;
+    dotgate()
+        : swap(otype::Dot, [this, old = drawerfor(otype::Dot)](grcontext& g, int i, QPainter& canvas) {
+              if (shut.load()) {
+                  gate.acquire();
+                  gate.release();
+              }
+              ++drawn;
+              old(g, i, canvas);
+          }) {}
+    void open() {
+        if (shut.exchange(false)) gate.release();
+    }
+    ~dotgate() { open(); }
+};
+
+QImage shownof(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage rgb(const QImage& i) { return i.convertToFormat(QImage::Format_RGB32); }
+
+// A shown box of 400 x 300 with a small plot drawn (`small`, its picture).
+struct shownbox {
+    QWidget window;
+    grpaintbox* box;
+    grcontext* g;
+    QImage small;
+    shownbox() {
+        window.resize(600, 400);
+        box = new grpaintbox(QSize(400, 300), &window);
+        box->setGeometry(0, 0, 400, 300);
+        window.show();
+        QApplication::processEvents();
+        g = &box->beginplot({});
+        plotdots(*g, 50, 1.0);
+        box->endplot();
+        small = rgb(box->bitmap());
+    }
+};
+
+constexpr int manydots = static_cast<int>(grpaintbox::backgroundfrom) + 10000;
+
+}  // namespace
+
+// A graph of tens of thousands of objects is drawn on a worker: endplot
+// returns before the picture is made, the last picture stays on view, and
+// the finished picture, taken in as the event loop hands it over, is the
+// one a render at once draws.
+TEST(GraphPaintBox, ALargeGraphIsDrawnOnAWorkerWhileTheLastPictureStays) {
+    shownbox s;
+    grpaintbox* box = s.box;
+    grcontext& g = *s.g;
+    const QImage& small = s.small;
+    ASSERT_FALSE(box->rendering());  // a small graph is drawn at once
+    int afters = 0;
+    {
+        dotgate gate;
+        box->beginplot({});
+        plotdots(g, manydots, -1.0);
+        box->endplot();
+        ASSERT_TRUE(box->rendering());
+        box->afterpicture([&afters] { ++afters; });
+        EXPECT_EQ(afters, 0);
+        EXPECT_EQ(shownof(box), small);
+        EXPECT_EQ(box->sizeHint(), QSize(400, 300));
+        gate.open();
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(box->rendering());  // until the event loop hands the picture over
+        QCoreApplication::sendPostedEvents(box, QEvent::MetaCall);
+        EXPECT_GE(gate.drawn.load(), manydots);
+    }
+    EXPECT_FALSE(box->rendering());
+    EXPECT_EQ(afters, 1);
+    const QImage drawn = rgb(box->bitmap());
+    EXPECT_NE(drawn, small);
+    EXPECT_EQ(shownof(box), drawn);
+    EXPECT_EQ(g.thumbnail.size(), QSize(80, 80));
+    // The same graph drawn at once, on this thread's wait.
+    drawgraph(*box->grc());
+    EXPECT_EQ(rgb(box->bitmap()), drawn);
+    box->afterpicture([&afters] { ++afters; });  // no picture under way: at once
+    EXPECT_EQ(afters, 2);
+}
+
+// A box made larger while its picture is drawn gives that picture up at the
+// render's next step and draws one at its new size; a new plot meanwhile
+// waits for no more than that step, and neither the picture given up nor
+// the older plot shows afterwards. Closing the box during a render ends it.
+TEST(GraphPaintBox, AResizeOrReplotDuringTheRenderStopsItAtItsNextStep) {
+    shownbox s;
+    grpaintbox* box = s.box;
+    grcontext& g = *s.g;
+    const QImage& small = s.small;
+    {
+        dotgate gate;
+        box->beginplot({});
+        plotdots(g, manydots, -1.0);
+        box->endplot();
+        ASSERT_TRUE(box->rendering());
+        box->setGeometry(0, 0, 500, 350);
+        const QImage onview = shownof(box);  // asks for the new size
+        EXPECT_EQ(onview.copy(0, 0, 400, 300), small);
+        gate.open();
+        box->beginplot({});
+        EXPECT_FALSE(box->rendering());
+        EXPECT_LT(gate.drawn.load(), manydots / 2);  // stopped, not finished
+        EXPECT_EQ(rgb(box->bitmap()), small);        // the last finished picture
+        plotdots(g, manydots, 2.0);
+        box->endplot();
+        EXPECT_TRUE(box->rendering());
+    }
+    box->finishpicture();
+    EXPECT_FALSE(box->rendering());
+    ASSERT_EQ(box->bitmap().size(), QSize(500, 350));
+    const QImage drawn = rgb(box->bitmap());
+    drawgraph(*box->grc());
+    EXPECT_EQ(rgb(box->bitmap()), drawn);
+    EXPECT_EQ(shownof(box), drawn);
+
+    // Closing the window while a render runs: the worker ends and its
+    // picture goes nowhere.
+    {
+        dotgate gate;
+        box->beginplot({});
+        plotdots(g, manydots, 3.0);
+        box->redraw();
+        ASSERT_TRUE(box->rendering());
+        gate.open();
+        delete box;
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+}
+
+// A copy and a print take the finished picture of the graph as it is.
+TEST(GraphPaintBox, WhatReadsTheGraphWaitsForThePictureUnderWay) {
+    shownbox s;
+    grpaintbox* box = s.box;
+    grcontext& g = *s.g;
+    dotgate gate;
+    box->beginplot({});
+    plotdots(g, manydots, -1.0);
+    box->endplot();
+    ASSERT_TRUE(box->rendering());
+    gate.open();
+    box->copytoclipboard();
+    EXPECT_FALSE(box->rendering());
+    EXPECT_EQ(rgb(QApplication::clipboard()->image()), rgb(box->bitmap()));
+    EXPECT_NE(rgb(box->bitmap()), s.small);
+
+    // Printing a window whose box was made larger meanwhile: the page shows
+    // the graph at the box's size.
+    box->setGeometry(0, 0, 450, 320);
+    ASSERT_EQ(box->bitmap().size(), QSize(400, 300));  // left to the next paint
+    grpaintbox::finishpictures(&s.window);
+    EXPECT_FALSE(box->rendering());
+    EXPECT_EQ(box->bitmap().size(), QSize(450, 320));
 }

@@ -5,6 +5,7 @@
 #include <QSemaphore>
 #include <QThreadPool>
 #include <stdexcept>
+#include <thread>
 
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
@@ -133,6 +134,32 @@ TEST(GraphRender, PassHooksRunInOrderOnlyWhenSwitchedOn) {
     drawgraph(g);
     EXPECT_TRUE(calls.isEmpty());
     renderhooks() = saved;
+}
+
+// A render on a worker sets the point for its own pass only: the numbers
+// the interface thread formats meanwhile keep the user's mark, and the
+// scopes ending in the other order leave no mark of the other behind.
+TEST(GraphRender, ARenderOnAWorkerLeavesTheInterfaceThreadsDecimalMark) {
+    decimalmarkguard comma(QLatin1Char(','));
+    QSemaphore inside, done;
+    QChar seen;
+    std::thread worker([&] {
+        {
+            decimalmarkguard point(QLatin1Char('.'));
+            seen = decimalmark();
+            inside.release();
+            done.acquire();
+        }
+    });
+    inside.acquire();
+    EXPECT_EQ(seen, QLatin1Char('.'));
+    EXPECT_EQ(generalformat(1.5), QStringLiteral("1,5"));
+    {
+        decimalmarkguard point(QLatin1Char('.'));
+        done.release();
+        worker.join();  // the worker's scope ends inside this thread's
+    }
+    EXPECT_EQ(decimalmark(), QLatin1Char(','));
 }
 
 TEST(GraphRender, DecimalMarkIsThePointDuringThePassAndRestoredAfter) {
