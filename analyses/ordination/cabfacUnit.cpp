@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "forms/graphplace.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
@@ -156,8 +157,9 @@ void TcabfacForm::execute() {
     CabfacEigen e;
     CabfacModel m;
     int fn = 0, most = 1;
+    Tselectiontexts texts;
     if (!runbusy([&](const BusyProgress& progress) {
-            e = cabfacdecompose(d.abund, d.M, d.N, false);
+            e = cabfacdecompose(d.abund, d.M, d.N, false, nlprogress(progress));
             progress(-1);
             // The rotation can only turn factors that exist, so the count
             // is also held to the retained eigenvectors.
@@ -165,11 +167,15 @@ void TcabfacForm::execute() {
             fn = std::min(d.N < 4 ? d.N : 4, most);
             m = cabfacmodel(d, e, fn, false);
             progress(-1);
+            // The names of hundreds of thousands of rows take a while of
+            // their own.
+            texts = selectiontexts(*fresh);
+            progress(-1);
         })) {
         if (mainForm) mainForm->freearray(fresh);
         return;
     }
-    adoptarray(std::move(fresh));
+    adoptarray(std::move(fresh), std::move(texts));
     // Nothing may be recomputed from the earlier selection's decomposition
     // while the new one is being set up.
     computed = false;

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "forms/graphplace.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
@@ -219,12 +220,16 @@ void TpcaForm::execute() {
     // A table the analysis refuses (a constant column, say) is taken all
     // the same: the window opens with the message and empty results.
     PcaResult r;
-    const Analysis outcome = analyse(*fresh, r);
+    Tselectiontexts texts;
+    const Analysis outcome = analyse(*fresh, r, &texts);
     if (outcome == Analysis::Failed) {
         if (!isVisible()) mainForm->freearray(arr);
         return;
     }
-    adoptarray(std::move(fresh));
+    if (outcome == Analysis::Done)
+        adoptarray(std::move(fresh), std::move(texts));
+    else
+        adoptarray(std::move(fresh));
     M = arr->numrows;
     N = arr->numcolumns;
     nmiss = missingcells(arr->arr, M, N);
@@ -235,7 +240,7 @@ void TpcaForm::execute() {
     show();
 }
 
-TpcaForm::Analysis TpcaForm::analyse(const Tmyarray& data, PcaResult& r) {
+TpcaForm::Analysis TpcaForm::analyse(const Tmyarray& data, PcaResult& r, Tselectiontexts* texts) {
     err = 0;
     const PcaOptions o = options();
 
@@ -245,12 +250,18 @@ TpcaForm::Analysis TpcaForm::analyse(const Tmyarray& data, PcaResult& r) {
     const bool done = runbusy(
         [&](const BusyProgress& progress) {
             try {
-                r = computePca(data, o);
+                r = computePca(data, o, nlprogress(progress));
             } catch (const StelkError& e) {
                 refusal = QString::fromStdString(e.what());
                 return;
             }
             progress(-1);
+            // The names of hundreds of thousands of rows take a while of
+            // their own.
+            if (texts) {
+                *texts = selectiontexts(data);
+                progress(-1);
+            }
         },
         {recomputeButton});
     if (!refusal.isEmpty()) {

@@ -89,8 +89,9 @@ private:
     enum class Analysis { Done, Refused, Failed };  // Failed: stopped, or no result to show
     PcaOptions options() const;
     // Runs the analysis of data with the bar and Stop; a refusal or failure
-    // has been told.
-    Analysis analyse(const Tmyarray& data, PcaResult& r);
+    // has been told. texts, when given, receives the texts of data's rows,
+    // made in the same busy block.
+    Analysis analyse(const Tmyarray& data, PcaResult& r, Tselectiontexts* texts = nullptr);
     // Takes r as the window's results and fills its tables and plots.
     void present(PcaResult r);
     void bootstrap();
