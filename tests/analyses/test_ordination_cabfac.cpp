@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -28,6 +27,7 @@
 #include "numlib/nlmessage.h"
 #include "platform/eventloop.h"
 #include "platform/numtext.h"
+#include "support/busystop.h"
 #include "support/pageopen.h"
 #include "support/testdialogs.h"
 
@@ -524,19 +524,12 @@ TEST_F(CabfacWindow, StopDuringTheDecompositionKeepsTheEarlierResults) {
             s.setCell(20 + j, 3 + i, std::to_string(1 + (i * 37 + j * 11) % 23 + (i % (j + 2)) * 0.5));
     s.endUpdate();
     s.selectRange(20, 3, 19 + N, 2 + M);
-    int at = -1;
-    QTimer click;
-    QObject::connect(&click, &QTimer::timeout, w, [&] {
-        if (at >= 0 || !w->processing || w->TMSFNCProgressBar1->value() <= 0) return;
-        at = w->TMSFNCProgressBar1->value();
-        w->stopButton->click();
-    });
-    click.start(0);
+    stelk::test::StopWhenTheBarMoves stop(w);
     answerNext(true, "No");
     w->execute();
-    click.stop();
-    EXPECT_GT(at, 0);
-    EXPECT_LT(at, 100);
+    stop.end();
+    ASSERT_EQ(stop.shown.size(), 1u);
+    EXPECT_LT(stop.shown.front(), 100);
     EXPECT_FALSE(w->processing);
     EXPECT_EQ(w->data()->numrows, rows);
     EXPECT_EQ(gridcell(w->summaryGrid, 1, 1), eigenvalue);

@@ -30,6 +30,7 @@
 #include "numlib/vecstat.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
+#include "support/busystop.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -512,18 +513,11 @@ TEST_F(PcaWindow, StopDuringTheDecompositionKeepsTheEarlierResults) {
     ASSERT_TRUE(w->isVisible());
     const double eigenvalue = cellvalue(w->summaryGrid, 1, 1);
     w->matrixCombo->setCurrentIndex(1);
-    int at = -1;
-    QTimer click;
-    QObject::connect(&click, &QTimer::timeout, w, [&] {
-        if (at >= 0 || !w->processing || w->TMSFNCProgressBar1->value() <= 0) return;
-        at = w->TMSFNCProgressBar1->value();
-        w->stopButton->click();
-    });
-    click.start(0);
+    stelk::test::StopWhenTheBarMoves stop(w);
     w->recomputeButton->click();
-    click.stop();
-    EXPECT_GT(at, 0);
-    EXPECT_LT(at, 100);
+    stop.end();
+    ASSERT_EQ(stop.shown.size(), 1u);
+    EXPECT_LT(stop.shown.front(), 100);
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(cellvalue(w->summaryGrid, 1, 1), eigenvalue);
