@@ -131,6 +131,12 @@ TcabfacForm::TcabfacForm(QWidget* owner)
         connect(c, &QCheckBox::toggled, this, [this] { columnsplot3(); });
 }
 
+struct TcabfacForm::Tmade {
+    int a = 0, c = 0;
+    bool labels = false;
+    grobjectlist rows;  // empty: not made
+};
+
 TcabfacForm::~TcabfacForm() = default;
 
 void TcabfacForm::execute() {
@@ -158,6 +164,7 @@ void TcabfacForm::execute() {
     CabfacModel m;
     int fn = 0, most = 1;
     Tselectiontexts texts;
+    auto made = std::make_unique<Tmade>();
     if (!runbusy([&](const BusyProgress& progress) {
             e = cabfacdecompose(d.abund, d.M, d.N, false, nlprogress(progress));
             progress(-1);
@@ -171,11 +178,28 @@ void TcabfacForm::execute() {
             // their own.
             texts = selectiontexts(*fresh);
             progress(-1);
+            // The scatter plot's largest parts, on the factors it opens with.
+            const int items = cabfacfactorlist(e.lambda, d.N, fn);
+            made->a = 1;
+            made->c = items > 1 ? 2 : 1;
+            if (items < 1 || made->c > m.k) return;
+            made->labels = labelsCheck->isChecked();
+            TarrayD x(static_cast<std::size_t>(d.M) + 1), y(static_cast<std::size_t>(d.M) + 1);
+            for (int i = 1; i <= d.M; ++i) {
+                x[i] = m.F[i][made->a];
+                y[i] = m.F[i][made->c];
+            }
+            grcontext scratch;
+            plotscoresymbols(scratch, x, y, texts.rowsymbols, texts.rownames, fresh->rowcolors);
+            plotlabels(scratch, x, y, blue, texts.rownames, made->labels, false);
+            made->rows = std::move(scratch.grobjects);
+            progress(-1);
         })) {
         if (mainForm) mainForm->freearray(fresh);
         return;
     }
     adoptarray(std::move(fresh), std::move(texts));
+    made_ = std::move(made);
     // Nothing may be recomputed from the earlier selection's decomposition
     // while the new one is being set up.
     computed = false;
@@ -326,8 +350,14 @@ void TcabfacForm::columnsplot1() {
         x[i] = mdl.F[i][a];
         y[i] = mdl.F[i][c];
     }
-    plotscoresymbols(g, x, y);
-    plotscorelabels(g, x, y);
+    if (made_ && !made_->rows.empty() && made_->a == a && made_->c == c && made_->labels == labelsCheck->isChecked() &&
+        g.grobjects.empty()) {
+        g.grobjects = std::move(made_->rows);
+    } else {
+        plotscoresymbols(g, x, y);
+        plotscorelabels(g, x, y);
+    }
+    if (made_) made_->rows = grobjectlist();
     if (convexCheck->isChecked()) plotscorehulls(g, x, y);
     if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
     // The tree joins the points as they lie in the plot plane.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <tuple>
 
 #include "analyses/ordination/cabfacUnit.h"
 #include "app/mainUnit.h"
@@ -533,6 +534,37 @@ TEST_F(CabfacWindow, StopDuringTheDecompositionKeepsTheEarlierResults) {
     EXPECT_FALSE(w->processing);
     EXPECT_EQ(w->data()->numrows, rows);
     EXPECT_EQ(gridcell(w->summaryGrid, 1, 1), eigenvalue);
+    w->close();
+}
+
+// The scatter plot's row symbols and labels, made with the analysis for
+// the factors and labels the plot opens with, are those the plot makes
+// itself: the same objects in the same order, with labels shown and
+// hidden.
+TEST_F(CabfacWindow, ScatterPlotMadeWithTheAnalysisIsThePlotsOwn) {
+    fill(12, 6, &Xdata[0][0]);
+    auto* w = openform<TcabfacForm>(form.get());
+    auto objects = [w] {
+        std::vector<std::tuple<int, double, double, QString, bool, int>> out;
+        for (const grobject& o : w->PaintBox1->grc()->grobjects)
+            out.emplace_back(static_cast<int>(o.otyp), o.x1, o.y1, o.text, o.visible, o.tag);
+        return out;
+    };
+    for (const bool labels : {false, true}) {
+        w->labelsCheck->setChecked(labels);
+        answerNext(true, "Yes");
+        w->execute();
+        ASSERT_TRUE(w->isVisible());
+        const auto made = objects();
+        ASSERT_EQ(made.size(), 24u);
+        w->columnsplot1();
+        EXPECT_EQ(objects(), made) << (labels ? "labels shown" : "labels hidden");
+    }
+    // On other factors the plot makes its own.
+    w->pc2Combo->setCurrentIndex(2);
+    const auto other = objects();
+    w->columnsplot1();
+    EXPECT_EQ(objects(), other);
     w->close();
 }
 
