@@ -8,6 +8,8 @@
 #include "forms/ordinationFrame.h"
 #include "forms/scatter3d.h"
 
+#include <memory>
+
 class QComboBox;
 class QGroupBox;
 class QRadioButton;
@@ -100,6 +102,11 @@ private:
     int bootn_ = 0;
     bool computed = false;
     PcaResult res;
+    // The scatter plot's row symbols and labels for the components and
+    // options it opens with, made in the analysis's busy block: the next
+    // plot takes them (or makes its own where they differ).
+    struct Tmade;
+    std::unique_ptr<Tmade> made_;
 };
 
 }  // namespace stelk

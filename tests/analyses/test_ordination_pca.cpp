@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "analyses/ordination/pcaUnit.h"
 #include "forms/virtualGrid.h"
@@ -525,6 +526,38 @@ TEST_F(PcaWindow, StopDuringTheDecompositionKeepsTheEarlierResults) {
     double sum = 0;
     for (int k = 1; k <= 4; ++k) sum += cellvalue(w->summaryGrid, 1, k);
     EXPECT_NEAR(sum, 4, 1e-4);
+    w->close();
+}
+
+// The scatter plot's row symbols and labels, made with the analysis for
+// the components and options the plot opens with, are those the plot makes
+// itself: the same objects in the same order, on a new selection and on
+// Recompute with the eigenvalue scale and labels shown; with the biplot on
+// the plot makes its own.
+TEST_F(PcaWindow, ScatterPlotMadeWithTheAnalysisIsThePlotsOwn) {
+    fill(false);
+    auto* w = open();
+    ASSERT_TRUE(w->isVisible());
+    auto objects = [w] {
+        std::vector<std::tuple<int, double, double, QString, bool, int>> out;
+        for (const grobject& o : w->PaintBox1->grc()->grobjects)
+            out.emplace_back(static_cast<int>(o.otyp), o.x1, o.y1, o.text, o.visible, o.tag);
+        return out;
+    };
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1) {
+            w->scaleCheck->setChecked(true);
+            w->labelsCheck->setChecked(true);
+            w->recomputeButton->click();
+        } else if (round == 2) {
+            w->biplotCheck->setChecked(true);
+            w->recomputeButton->click();
+        }
+        const auto made = objects();
+        ASSERT_GE(made.size(), 16u);
+        w->columnsplot1();
+        EXPECT_EQ(objects(), made) << "round " << round;
+    }
     w->close();
 }
 
