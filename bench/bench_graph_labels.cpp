@@ -4,11 +4,13 @@
 // the placement alone (the render calls it before its layers); "Render"
 // a whole render on screen, every label drawn or left out. "Crowd" places
 // the labels of points nearly all crowded into a spot a few pixels wide,
-// as scores are where outliers stretch the axes.
+// as scores are where outliers stretch the axes. "ClearOfMarks" asks
+// whether a few boxes stand clear of the points.
 #include <benchmark/benchmark.h>
 
 #include <QPainter>
 #include <cmath>
+#include <vector>
 
 #include "graph/grcontext.h"
 #include "graph/grrender.h"
@@ -69,6 +71,16 @@ void BM_LabelPlacementCrowd(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LabelPlacementCrowd)->Arg(2000)->Arg(200000)->ArgNames({"labels"})->Unit(benchmark::kMillisecond);
+
+// Whether a score plot's tick labels stand clear of its points, as its
+// axes through the origin ask at every render: twenty boxes among n dots.
+void BM_ClearOfMarks(benchmark::State& state) {
+    graph gr(static_cast<int>(state.range(0)));
+    std::vector<QRectF> boxes;
+    for (int i = 0; i < 20; ++i) boxes.emplace_back(30 + i * 28, 200 + (i % 3) * 12, 24, 12);
+    for (auto _ : state) benchmark::DoNotOptimize(clearofmarks(*gr.g, boxes));
+}
+BENCHMARK(BM_ClearOfMarks)->Arg(2000)->Arg(200000)->ArgNames({"points"})->Unit(benchmark::kMillisecond);
 
 void BM_LabelledRender(benchmark::State& state) {
     graph gr(static_cast<int>(state.range(0)));

@@ -154,13 +154,17 @@ void pairwisegrid(QTableWidget* grid, const QStringList& names) {
 
 QStringList qlist(const std::vector<std::string>& list) {
     // The names of a table of 200,000 rows are converted on all cores, in
-    // runs of rows, each text into its own slot.
+    // runs of rows, each text into its own slot. A text equal to the one
+    // before it shares that one's copy: a column of symbols or groups
+    // repeats a few texts down all its rows, and one copy per row would
+    // take hundreds of thousands of allocations of fresh memory.
     constexpr std::size_t run = 16384;
     QStringList out(static_cast<qsizetype>(list.size()));
     QString* texts = out.data();
     parallelfor(static_cast<int>((list.size() + run - 1) / run), [&](int k) {
         const std::size_t from = static_cast<std::size_t>(k) * run, to = std::min(list.size(), from + run);
-        for (std::size_t i = from; i < to; ++i) texts[i] = QString::fromStdString(list[i]);
+        for (std::size_t i = from; i < to; ++i)
+            texts[i] = i > from && list[i] == list[i - 1] ? texts[i - 1] : QString::fromStdString(list[i]);
     });
     return out;
 }

@@ -96,9 +96,8 @@ void plotlinmultivar(grcontext& g, const Tmyarray& data, const TarrayDD& values,
     // every point keeps its own row's symbol, colour and name.
     TarrayD px(static_cast<std::size_t>(M) + 1), py(static_cast<std::size_t>(M) + 1);
     double xmin = 2147483647.0, xmax = -2147483647.0;
-    QStringList symbols, names;
-    symbols.reserve(M);
-    names.reserve(M);
+    // The rows' symbols and names are made texts on all cores.
+    const QStringList symbols = qlist(data.rowsymbols), names = qlist(data.rownames);
     for (int i = 1; i <= M; ++i) {
         const bool present = !ismissing(values[i][1]);
         px[i] = present ? values[i][1] : MISSING;
@@ -107,8 +106,6 @@ void plotlinmultivar(grcontext& g, const Tmyarray& data, const TarrayDD& values,
             xmin = std::min(xmin, px[i]);
             xmax = std::max(xmax, px[i]);
         }
-        symbols << QString::fromStdString(data.rowsymbols[static_cast<std::size_t>(i - 1)]);
-        names << QString::fromStdString(data.rownames[static_cast<std::size_t>(i - 1)]);
     }
     const double a = r.slopes[k], b = r.intercepts[k];
     addline(g, xmin, b + a * xmin, xmax, b + a * xmax, 1, red, dashstyle::Solid, -1);

@@ -120,11 +120,20 @@ void TtabbedForm::refuse(TmyarrayP& fresh, const QString& message) {
         fresh.reset();
 }
 
+TtabbedForm::Tselectiontexts TtabbedForm::selectiontexts(const Tmyarray& a) {
+    return {qlist(a.rownames), qlist(a.rowsymbols), qlist(a.group1names)};
+}
+
 void TtabbedForm::adoptarray(TmyarrayP fresh) {
+    Tselectiontexts texts = selectiontexts(*fresh);
+    adoptarray(std::move(fresh), std::move(texts));
+}
+
+void TtabbedForm::adoptarray(TmyarrayP fresh, Tselectiontexts texts) {
     arr = std::move(fresh);
-    rownames_ = qlist(arr->rownames);
-    rowsymbols_ = qlist(arr->rowsymbols);
-    group1names_ = qlist(arr->group1names);
+    rownames_ = std::move(texts.rownames);
+    rowsymbols_ = std::move(texts.rowsymbols);
+    group1names_ = std::move(texts.group1names);
 }
 
 bool TtabbedForm::adoptorrestore(TmyarrayP fresh, bool keepprevious, const std::function<bool()>& compute) {

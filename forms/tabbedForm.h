@@ -97,6 +97,13 @@ protected:
     void refuse(TmyarrayP& fresh, const QString& message);
     // The checked copy becomes the window's data copy.
     void adoptarray(TmyarrayP fresh);
+    // The texts adoptarray makes of a copy's rows: made beforehand, in a
+    // computation in the background, a large copy is taken at once.
+    struct Tselectiontexts {
+        QStringList rownames, rowsymbols, group1names;
+    };
+    static Tselectiontexts selectiontexts(const Tmyarray& a);
+    void adoptarray(TmyarrayP fresh, Tselectiontexts texts);
     // Adopts the checked copy and runs compute on it. When compute fails and
     // keepprevious is set (the window shows results of its earlier data),
     // the earlier copy comes back, so that the window goes on showing its

@@ -19,6 +19,7 @@
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
+#include "numlib/bigadvise.h"
 
 namespace stelk {
 
@@ -128,18 +129,34 @@ double antilogwithin(double v, double lo, double hi) {
 // the marks' centres) does not depend on where lines stand among boxes.
 class markgrid {
 public:
+    // expected: the boxes about to be filed. Their room is faulted in on
+    // all cores before it is filled: hundreds of thousands of marks take
+    // megabytes of fresh memory at every render, whose first writes on one
+    // core took longer than all the rest of the filing.
     markgrid(const QRectF& area, double cell, std::size_t expected = 0)
         : area_(area),
           cell_(cell),
           cols_(std::max(1, static_cast<int>(std::ceil(area.width() / cell)))),
           rows_(std::max(1, static_cast<int>(std::ceil(area.height() / cell)))),
           cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)) {
-        // Room reserved is touched only as far as it is used.
-        boxes_.reserve(expected);
+        bigreservefaulted(boxes_, expected);
+    }
+
+    // Files from now on only what reaches the cells of the boxes given: a
+    // grid asked about a few boxes only (are they clear?) then holds the
+    // marks around them, not every mark of the graph. What it answers
+    // about those boxes is the same, as it looks at their cells only.
+    void focuson(const std::vector<QRectF>& boxes) {
+        focus_.assign(cells_.size(), 0);
+        for (const QRectF& b : boxes) {
+            const auto [c0, r0, c1, r1] = span(b);
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) focus_[index(c, r)] = 1;
+        }
     }
 
     void addbox(const QRectF& box, bool mark) {
-        if (!box.intersects(area_)) return;
+        if (!box.intersects(area_) || !infocus(box)) return;
         const int k = static_cast<int>(boxes_.size());
         boxes_.push_back({box, mark});
         if (mark) sums_.clear();
@@ -172,6 +189,7 @@ public:
         start_.assign(cells + 1, 0);
         each([&](std::size_t cell, int) { ++start_[cell + 1]; });
         for (std::size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
+        bigreservefaulted(fixed_, start_[cells]);
         fixed_.resize(start_[cells]);
         std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
         each([&](std::size_t cell, int k) { fixed_[next[cell]++] = k; });
@@ -183,6 +201,11 @@ public:
         if (!std::isfinite(x1 + y1 + x2 + y2) ||
             !clipline(x1, y1, x2, y2, area_.left(), area_.right(), area_.top(), area_.bottom()))
             return;
+        if (!focus_.empty()) {
+            bool reaches = false;
+            alongsegment(QLineF(x1, y1, x2, y2), [&](std::size_t cell) { reaches = reaches || focus_[cell]; });
+            if (!reaches) return;
+        }
         const int k = -1 - static_cast<int>(segments_.size());
         segments_.push_back({QLineF(x1, y1, x2, y2), leader});
         if (!settled_) return;
@@ -483,6 +506,14 @@ private:
     std::array<int, 4> span(const QRectF& box) const {
         return {column(box.left()), row(box.top()), column(box.right()), row(box.bottom())};
     }
+    bool infocus(const QRectF& box) const {
+        if (focus_.empty()) return true;
+        const auto [c0, r0, c1, r1] = span(box);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                if (focus_[index(c, r)]) return true;
+        return false;
+    }
 
     // The marks' centres of each cell, summed: their count, sum and box.
     struct cellsum {
@@ -542,6 +573,7 @@ private:
     std::vector<std::uint32_t> start_;
     std::vector<int> fixed_;
     std::vector<std::vector<int>> cells_;
+    std::vector<char> focus_;  // empty: every cell
     mutable std::vector<cellsum> sums_;
     std::vector<entry> boxes_;
     std::vector<segment> segments_;
@@ -638,6 +670,14 @@ void filemarks(const grcontext& g, markgrid& grid) {
     }
 }
 
+// How many marks filemarks may file at most: the point symbols and bubbles
+// of layers 0 to 3.
+std::size_t markcount(const grcontext& g) {
+    return static_cast<std::size_t>(std::count_if(g.grobjects.begin(), g.grobjects.end(), [](const grobject& o) {
+        return o.tag >= 0 && o.tag <= 3 && (o.otyp == otype::Bubble || issymbolkind(o.otyp));
+    }));
+}
+
 // The boxes of the texts that stay where they are: the axis texts inside
 // the plot area, and the centred, right-aligned and turned texts of the
 // plot (a turned text by the upright box around it).
@@ -714,7 +754,8 @@ std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& bo
     std::vector<bool> out(boxes.size(), false);
     if (!g.bitmap || boxes.empty()) return out;
     const QRectF whole(0, 0, g.bitmap->width(), g.bitmap->height());
-    markgrid grid(whole, 16, g.grobjects.size());
+    markgrid grid(whole, 16);
+    grid.focuson(boxes);
     filemarks(g, grid);
     grid.settle();
     // No mark is the box's own.
@@ -823,10 +864,11 @@ void repellabels(grcontext& g, QPainter& canvas) {
     // hundreds, and each label's look at its cells would cost as much as
     // the marks there: the cells then shrink to about the marks' spacing.
     const double spacing = std::sqrt(area.width() * area.height() / static_cast<double>(std::max<std::size_t>(g.grobjects.size(), 1)));
-    markgrid base(area, std::max(4.0, std::min(std::max(16.0, 2 * h), 4 * spacing)), g.grobjects.size());
+    const std::vector<QRectF> fixed = fixedtexts(g, fm);
+    markgrid base(area, std::max(4.0, std::min(std::max(16.0, 2 * h), 4 * spacing)), markcount(g) + fixed.size());
     filemarks(g, base);
     for (const QLineF& l : guidelines(g, fm)) base.addsegment(l.p1(), l.p2());
-    for (const QRectF& f : fixedtexts(g, fm)) base.addbox(f, false);
+    for (const QRectF& f : fixed) base.addbox(f, false);
     base.settle();
 
     const double hb = h;

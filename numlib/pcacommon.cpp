@@ -91,14 +91,14 @@ TarrayDD withingroups(const TarrayDD& A, const TarrayI& codes, int n, int p, int
     return W;
 }
 
-bool svdeigen(const TarrayDD& X, int n, int p, TarrayD& d, TarrayDD& V, bool quiet) {
+bool svdeigen(const TarrayDD& X, int n, int p, TarrayD& d, TarrayDD& V, bool quiet, const NlProgress& progress) {
     TarrayDD a(sz(std::max(n, p)), sz(p), 0.0);
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= p; ++j) a[i][j] = X[i][j];
     TarrayD w(sz(p), 0.0);
     V = TarrayDD(sz(p), sz(p), 0.0);
     std::int32_t err = 0;
-    svd(a, n, p, w, V, err, {}, quiet);
+    svd(a, n, p, w, V, err, progress, quiet);
     if (err) return false;
     d = TarrayD(sz(p), 0.0);
     for (int k = 1; k <= p; ++k) d[k] = w[k] * w[k] / (n - 1);

@@ -47,8 +47,9 @@ TarrayDD withingroups(const TarrayDD& A, const TarrayI& codes, int n, int p, int
 // d[1..p] (descending) and the columns of V[1..p][1..p] from the SVD of a
 // copy of X (n x p): the eigenvalues w^2 / (n - 1) of the covariance matrix
 // and their eigenvectors. False when the decomposition did not converge
-// ("SVD did not converge" unless quiet).
-bool svdeigen(const TarrayDD& X, int n, int p, TarrayD& d, TarrayDD& V, bool quiet);
+// ("SVD did not converge" unless quiet). progress is handed to the
+// decomposition (answering false ends it: false, no message).
+bool svdeigen(const TarrayDD& X, int n, int p, TarrayD& d, TarrayDD& V, bool quiet, const NlProgress& progress = {});
 
 // The same analysis without any p x p array, for data with many more
 // variables than rows (landmark and outline shapes of thousands of

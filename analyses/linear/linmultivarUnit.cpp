@@ -80,64 +80,91 @@ QWidget* TlinmultivarForm::currentOutput() const {
 }
 
 void TlinmultivarForm::execute() {
-    if (!mainForm->getarray(orgarr, false)) return;
+    if (processing) return;
+    // The new selection is analysed before the window takes it: stopped,
+    // refused or failed, the window keeps showing its earlier results with
+    // the selection they came from.
+    TmyarrayP fresh;
+    if (!mainForm->getarray(fresh, false)) return;
     // The regressions divide by the variance of each variable.
-    if (!magnitudesok(*orgarr, Tmagnitudes::LargeAndSmall)) return mainForm->freearray(orgarr);
-    M = orgarr->numrows;
-    N = orgarr->numcolumns;
-    Mnonmiss = 0;
-    for (int i = 1; i <= M; ++i)
-        if (!ismissing(orgarr->arr[i][1])) ++Mnonmiss;
-    if (Mnonmiss < 3 || N < 2) {
+    if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return mainForm->freearray(fresh);
+    const int m = fresh->numrows, n = fresh->numcolumns;
+    int nonmiss = 0;
+    for (int i = 1; i <= m; ++i)
+        if (!ismissing(fresh->arr[i][1])) ++nonmiss;
+    if (nonmiss < 3 || n < 2) {
         showError("At least 3 rows and 2 columns required");
-        mainForm->freearray(orgarr);
+        mainForm->freearray(fresh);
         return;
     }
     // Missing dependents take their column's mean over every selected row;
     // a missing x keeps its row out of everything else.
-    arr = TarrayDD(M + 1, N + 1);
-    for (int i = 1; i <= M; ++i)
-        for (int j = 1; j <= N; ++j) arr[i][j] = orgarr->arr[i][j];
-    for (int j = 2; j <= N; ++j) {
+    TarrayDD values(m + 1, n + 1);
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j) values[i][j] = fresh->arr[i][j];
+    for (int j = 2; j <= n; ++j) {
         double sum = 0;
         int count = 0;
-        for (int i = 1; i <= M; ++i)
-            if (!ismissing(arr[i][j])) {
-                sum += arr[i][j];
+        for (int i = 1; i <= m; ++i)
+            if (!ismissing(values[i][j])) {
+                sum += values[i][j];
                 ++count;
             }
         // A dependent without any value has no mean to stand in for its cells.
         if (count == 0) {
-            showError("No valid data in column " + QString::fromStdString(orgarr->colnames[j - 1]));
-            mainForm->freearray(orgarr);
+            showError("No valid data in column " + QString::fromStdString(fresh->colnames[j - 1]));
+            mainForm->freearray(fresh);
             return;
         }
-        for (int i = 1; i <= M; ++i)
-            if (ismissing(arr[i][j])) arr[i][j] = sum / count;
+        for (int i = 1; i <= m; ++i)
+            if (ismissing(values[i][j])) values[i][j] = sum / count;
     }
-    plotpanel.setvariates(*orgarr);
-    compute();
-    if (error == 0) show();
-}
-
-void TlinmultivarForm::compute() {
-    error = 0;
-    const int n = Mnonmiss, p = N - 1;
-    TarrayD x(n + 1);
-    TarrayDD Y(n + 1, p + 1);
-    for (int i = 1, c = 0; i <= M; ++i) {
-        if (ismissing(arr[i][1])) continue;
-        ++c;
-        x[c] = arr[i][1];
-        for (int k = 1; k <= p; ++k) Y[c][k] = arr[i][k + 1];
-    }
-    try {
-        result = computeLinmultivar(x, Y, n, p);
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
-        error = 1;
+    // Hundreds of thousands of rows take a while: the regressions run with
+    // the bar and Stop, the window answering before and after them.
+    LinmultivarResult r;
+    QString refusal;
+    if (!runbusy([&](const BusyProgress& progress) {
+            const int p = n - 1;
+            TarrayD x(nonmiss + 1);
+            TarrayDD Y(nonmiss + 1, p + 1);
+            for (int i = 1, c = 0; i <= m; ++i) {
+                if (ismissing(values[i][1])) continue;
+                ++c;
+                x[c] = values[i][1];
+                for (int k = 1; k <= p; ++k) Y[c][k] = values[i][k + 1];
+            }
+            progress(-1);
+            try {
+                r = computeLinmultivar(x, Y, nonmiss, p);
+            } catch (const StelkError& e) {
+                refusal = QString::fromStdString(e.what());
+                return;
+            }
+            progress(-1);
+        })) {
+        mainForm->freearray(fresh);
         return;
     }
+    if (!refusal.isEmpty()) {
+        error = 1;
+        showError(refusal);
+        mainForm->freearray(fresh);
+        return;
+    }
+    if (orgarr) mainForm->freearray(orgarr);
+    orgarr = std::move(fresh);
+    arr = std::move(values);
+    M = m;
+    N = n;
+    Mnonmiss = nonmiss;
+    plotpanel.setvariates(*orgarr);
+    present(std::move(r));
+    show();
+}
+
+void TlinmultivarForm::present(LinmultivarResult r) {
+    error = 0;
+    result = std::move(r);
     for (const std::string& m : result.messages) showError(QString::fromStdString(m));
     slopes = result.slopes;
     intercepts = result.intercepts;

@@ -50,7 +50,8 @@ public:
     TlinmultivarPanel plotpanel;  // the plot tab's options, made once
 
     void execute();
-    void compute();
+    // Takes r as the window's results and shows them.
+    void present(LinmultivarResult r);
     void columnsplot();
     void filltable();
 

@@ -343,8 +343,13 @@ void TshapeForm::showoutputs() {
 void TshapeForm::fillscoretable() {
     if (!computed || processing) return;
     const bool scaled = scaleCheck->isChecked();
-    QStringList rows;
-    for (int i = 1; i <= specimens(); ++i) rows << rowname(i);
+    // The names of the table's rows are shared whole where every row is a
+    // specimen: hundreds of thousands of them are not listed again.
+    QStringList rows = rownames_;
+    if (rows.size() != specimens()) {
+        rows.clear();
+        for (int i = 1; i <= specimens(); ++i) rows << rowname(i);
+    }
     fillcomponenttable(TMSFNCGrid1, rows, tableheads(), [this, scaled](int i, int c) { return tablescore(i, c, scaled); });
 }
 

@@ -11,6 +11,7 @@
 #include "numlib/nlmessage.h"
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -59,18 +60,31 @@ CabfacData cabfacprepare(const TarrayDD& arr, int rows, int cols, bool hasenv) {
     return d;
 }
 
-CabfacEigen cabfacdecompose(const TarrayDD& abund, int M, int N, bool quiet) {
+CabfacEigen cabfacdecompose(const TarrayDD& abund, int M, int N, bool quiet, const NlProgress& progress) {
+    // The cross-products are summed row by row, each over the rows in
+    // order as before, reading the table once in its own order rather
+    // than once down its rows for every pair of columns. The sums take
+    // the first part of the progress in proportion to their work against
+    // the decomposition's, about N^3.
     TarrayDD c(sz(N), sz(N));
-    for (int p = 1; p <= N; ++p)
-        for (int q = 1; q <= p; ++q) {
-            double s = 0;
-            for (int i = 1; i <= M; ++i) s += abund[i][p] * abund[i][q];
-            c[p][q] = c[q][p] = s;
+    const double sums = static_cast<double>(M) * N * (N + 1) / 2, share = sums / (sums + 4.0 * N * N * N);
+    // A report about every million products.
+    const int block = static_cast<int>(std::max<long long>(1, (1LL << 20) / (static_cast<long long>(N) * (N + 1) / 2)));
+    for (int i = 1; i <= M; ++i) {
+        if (progress && i % block == 0 && !progress(share * i / M)) throw ComputationStopped();
+        for (int p = 1; p <= N; ++p) {
+            const double a = abund[i][p];
+            for (int q = 1; q <= p; ++q) c[p][q] += a * abund[i][q];
         }
+    }
+    for (int p = 1; p <= N; ++p)
+        for (int q = 1; q < p; ++q) c[q][p] = c[p][q];
     CabfacEigen e;
     e.Fpca = TarrayDD(sz(N), sz(N));
     std::int32_t iter = 0;
-    eigensym(c, N, e.lambda, e.Fpca, iter, quiet);
+    const NlProgress rest = [&](double f) { return progress(share + (1 - share) * f); };
+    eigensym(c, N, e.lambda, e.Fpca, iter, quiet, progress ? rest : NlProgress());
+    if (iter == -1) throw ComputationStopped();
     eigsort(e.lambda, e.Fpca, N);
     for (int p = 1; p <= N; ++p) e.eigtotal += e.lambda[p];
     return e;

@@ -14,6 +14,7 @@
 
 #include "app/formats/cabfacfile.h"
 #include "numlib/arrays.h"
+#include "numlib/nlmessage.h"
 
 namespace stelk {
 
@@ -41,7 +42,9 @@ struct CabfacEigen {
 
 // Cross-product matrix of abund and its eigen decomposition (eigensym, then
 // eigsort); a failure shows the library's message unless quiet.
-CabfacEigen cabfacdecompose(const TarrayDD& abund, int M, int N, bool quiet);
+// progress, when set, is told the share done; answering false stops the
+// computation (ComputationStopped), as does what it throws.
+CabfacEigen cabfacdecompose(const TarrayDD& abund, int M, int N, bool quiet, const NlProgress& progress = {});
 
 // Eigenvalues below this are treated as zero: they end the summary table
 // and the factor lists.

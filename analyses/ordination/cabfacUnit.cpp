@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "forms/graphplace.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
@@ -130,6 +131,12 @@ TcabfacForm::TcabfacForm(QWidget* owner)
         connect(c, &QCheckBox::toggled, this, [this] { columnsplot3(); });
 }
 
+struct TcabfacForm::Tmade {
+    int a = 0, c = 0;
+    bool labels = false;
+    grobjectlist rows;  // empty: not made
+};
+
 TcabfacForm::~TcabfacForm() = default;
 
 void TcabfacForm::execute() {
@@ -156,8 +163,10 @@ void TcabfacForm::execute() {
     CabfacEigen e;
     CabfacModel m;
     int fn = 0, most = 1;
+    Tselectiontexts texts;
+    auto made = std::make_unique<Tmade>();
     if (!runbusy([&](const BusyProgress& progress) {
-            e = cabfacdecompose(d.abund, d.M, d.N, false);
+            e = cabfacdecompose(d.abund, d.M, d.N, false, nlprogress(progress));
             progress(-1);
             // The rotation can only turn factors that exist, so the count
             // is also held to the retained eigenvectors.
@@ -165,11 +174,32 @@ void TcabfacForm::execute() {
             fn = std::min(d.N < 4 ? d.N : 4, most);
             m = cabfacmodel(d, e, fn, false);
             progress(-1);
+            // The names of hundreds of thousands of rows take a while of
+            // their own.
+            texts = selectiontexts(*fresh);
+            progress(-1);
+            // The scatter plot's largest parts, on the factors it opens with.
+            const int items = cabfacfactorlist(e.lambda, d.N, fn);
+            made->a = 1;
+            made->c = items > 1 ? 2 : 1;
+            if (items < 1 || made->c > m.k) return;
+            made->labels = labelsCheck->isChecked();
+            TarrayD x(static_cast<std::size_t>(d.M) + 1), y(static_cast<std::size_t>(d.M) + 1);
+            for (int i = 1; i <= d.M; ++i) {
+                x[i] = m.F[i][made->a];
+                y[i] = m.F[i][made->c];
+            }
+            grcontext scratch;
+            plotscoresymbols(scratch, x, y, texts.rowsymbols, texts.rownames, fresh->rowcolors);
+            plotlabels(scratch, x, y, blue, texts.rownames, made->labels, false);
+            made->rows = std::move(scratch.grobjects);
+            progress(-1);
         })) {
         if (mainForm) mainForm->freearray(fresh);
         return;
     }
-    adoptarray(std::move(fresh));
+    adoptarray(std::move(fresh), std::move(texts));
+    made_ = std::move(made);
     // Nothing may be recomputed from the earlier selection's decomposition
     // while the new one is being set up.
     computed = false;
@@ -320,8 +350,14 @@ void TcabfacForm::columnsplot1() {
         x[i] = mdl.F[i][a];
         y[i] = mdl.F[i][c];
     }
-    plotscoresymbols(g, x, y);
-    plotscorelabels(g, x, y);
+    if (made_ && !made_->rows.empty() && made_->a == a && made_->c == c && made_->labels == labelsCheck->isChecked() &&
+        g.grobjects.empty()) {
+        g.grobjects = std::move(made_->rows);
+    } else {
+        plotscoresymbols(g, x, y);
+        plotscorelabels(g, x, y);
+    }
+    if (made_) made_->rows = grobjectlist();
     if (convexCheck->isChecked()) plotscorehulls(g, x, y);
     if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
     // The tree joins the points as they lie in the plot plane.

@@ -4,6 +4,8 @@
 // cross-validation).
 #pragma once
 
+#include <memory>
+
 #include "analyses/ordination/cabfacCompute.h"
 #include "forms/ordinationFrame.h"
 
@@ -80,6 +82,11 @@ private:
     TarrayD pred;
     int factorsn = 0;
     bool computed = false;
+    // The scatter plot's row symbols and labels for the factors and labels
+    // it opens with, made in the busy block of a new selection's analysis:
+    // the first plot takes them (or makes its own where they differ).
+    struct Tmade;
+    std::unique_ptr<Tmade> made_;
 };
 
 }  // namespace stelk

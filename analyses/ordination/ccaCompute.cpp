@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/selection.h"
+#include "forms/analysiscommon.h"
 #include "numlib/eigen.h"
 #include "numlib/nlmessage.h"
 #include "numlib/rtlrandom.h"
@@ -149,7 +150,8 @@ CcaData ccadata(const Tmyarray& data, int M, int Nmyst) {
     }
     for (int i = 1; i <= Nmyst; ++i)
         for (int j = 1; j <= d.P; ++j) d.Ymyst[i][j] = data.arr[d.N + i][M + j];
-    for (const std::string& s : data.rownames) d.rownames << QString::fromStdString(s);
+    // Hundreds of thousands of names are made texts on all cores.
+    d.rownames = qlist(data.rownames);
     for (int j = 1; j <= M; ++j) d.envnames << QString::fromStdString(data.colnames[static_cast<std::size_t>(j - 1)]);
     for (int j = 1; j <= d.P; ++j)
         d.speciesnames << QString::fromStdString(data.colnames[static_cast<std::size_t>(M + j - 1)]);

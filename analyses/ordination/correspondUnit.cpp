@@ -196,6 +196,13 @@ void relayobjects(grcontext& g, const TarrayDD& a, int M, int N, const TarrayD& 
 
 // ---- Window ------------------------------------------------------------------
 
+struct TcorrespondForm::Tmade {
+    int a = 0, b = 0, scaling = -1;
+    bool labels = false;
+    grobjectlist rows;  // empty: not made
+    std::shared_ptr<const TarrayDD> table;
+};
+
 TcorrespondForm::TcorrespondForm(QWidget* owner)
     : TordinationForm(owner, "Correspondence analysis", "correspondance.html", QSize(640, 480)) {
     useAniIndicator();
@@ -277,6 +284,18 @@ TcorrespondForm::TcorrespondForm(QWidget* owner)
 
 TcorrespondForm::~TcorrespondForm() = default;
 
+namespace {
+
+// The axes the score plot opens with: the first two of those with inertia.
+void firstaxes(const CorrespondResult& r, int& a, int& b) {
+    int axes = 0;
+    while (axes + 1 < r.it && !(r.Dalpha[axes + 1] * r.Dalpha[axes + 1] < tinyeigenvalue)) ++axes;
+    a = axes > 0 ? 1 : 0;
+    b = axes > 1 ? 2 : a;
+}
+
+}  // namespace
+
 int TcorrespondForm::scaling() const { return scaleCombo->currentIndex() == 1 ? 1 : 0; }
 
 void TcorrespondForm::execute() {
@@ -286,6 +305,7 @@ void TcorrespondForm::execute() {
     fillmissingmeanorzero(fresh->arr, fresh->numrows, fresh->numcolumns);
     if (fresh->numcolumns < 3 || fresh->numrows < 3) return refuse(fresh, "At least 3 rows and 3 columns required");
     adoptarray(std::move(fresh));
+    made_.reset();
     M = arr->numrows;
     N = arr->numcolumns;
     indx = TarrayD(static_cast<std::size_t>(N) + 1);
@@ -319,8 +339,28 @@ void TcorrespondForm::compute(const TarrayDD& a) {
         CorrespondResult fresh;
         CorrespondStatus status = CorrespondStatus::ok;
         // The window answers once more between the analysis and its plot.
+        auto made = std::make_unique<Tmade>();
         const bool done = runbusy([&](const BusyProgress& progress) {
             status = computeCorrespondence(a, M, N, fresh, nlprogress(progress));
+            progress(-1);
+            if (status != CorrespondStatus::ok) return;
+            // The plots' largest parts take long on hundreds of thousands of
+            // rows: made here, the window answering between them.
+            made->table = std::make_shared<const TarrayDD>(a);
+            progress(-1);
+            firstaxes(fresh, made->a, made->b);
+            if (made->a == 0 || !rowsCheck->isChecked()) return;
+            made->scaling = scaling();
+            made->labels = labelsCheck->isChecked();
+            TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
+            for (int i = 1; i <= M; ++i) {
+                x[i] = correspondrowscore(fresh, made->scaling, i, made->a);
+                y[i] = correspondrowscore(fresh, made->scaling, i, made->b);
+            }
+            grcontext scratch;
+            plotscoresymbols(scratch, x, y);
+            plotlabels(scratch, x, y, colBlack, rownames_, made->labels, false);
+            made->rows = std::move(scratch.grobjects);
             progress(-1);
         });
         if (!done || status == CorrespondStatus::svdfailed) {
@@ -338,6 +378,7 @@ void TcorrespondForm::compute(const TarrayDD& a) {
             return;
         }
         res = std::move(fresh);
+        made_ = std::move(made);
 
         const int it = res.it;
         summaryGrid->clearContents();
@@ -404,9 +445,15 @@ void TcorrespondForm::columnsplot() {
         y[i] = correspondrowscore(res, sc, i, b);
     }
     if (rowsCheck->isChecked()) {
-        plotscoresymbols(g, x, y);
-        plotlabels(g, x, y, colBlack, rownames_, labelsCheck->isChecked(), false);
+        if (made_ && !made_->rows.empty() && made_->a == a && made_->b == b && made_->scaling == sc &&
+            made_->labels == labelsCheck->isChecked() && g.grobjects.empty()) {
+            g.grobjects = std::move(made_->rows);
+        } else {
+            plotscoresymbols(g, x, y);
+            plotlabels(g, x, y, colBlack, rownames_, labelsCheck->isChecked(), false);
+        }
     }
+    if (made_) made_->rows = grobjectlist();
     if (convexCheck->isChecked()) plotscorehulls(g, x, y);
     if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
     if (grouplabelsCheck->isChecked()) plotscoregrouplabels(g, x, y);
@@ -436,7 +483,8 @@ void TcorrespondForm::relayplot() {
     const int sc = scaling();
     auto score = std::make_shared<const TarrayD>(relayindex(res, sc, invertCheck->isChecked(), logrelay));
     auto order = std::make_shared<const TarrayD>(relayorder(res, sc));
-    auto table = std::make_shared<const TarrayDD>(arr->arr);
+    std::shared_ptr<const TarrayDD> table = made_ ? std::move(made_->table) : nullptr;
+    if (!table) table = std::make_shared<const TarrayDD>(arr->arr);
     auto built = std::make_shared<grobjectlist>();
     const int rows = M, cols = N;
     // A large table gives hundreds of thousands of objects, whose memory

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "forms/ordinationFrame.h"
 #include "numlib/arrays.h"
@@ -132,6 +133,12 @@ private:
     CorrespondResult res;
     TarrayD indx, sampscore;
     bool computed = false;
+    // What a large table's first plots take, made in the computation's busy
+    // block: the score plot's row symbols and labels for the axes and
+    // options it opens with, and the relay plot's copy of the table. The
+    // next plot takes them (or makes its own where its options differ).
+    struct Tmade;
+    std::unique_ptr<Tmade> made_;
 };
 
 }  // namespace stelk

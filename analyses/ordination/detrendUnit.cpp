@@ -171,6 +171,7 @@ void TdetrendForm::compute(std::shared_ptr<TmyarrayP> pending, std::shared_ptr<c
     // from the names, symbols and colours of the table they belong to.
     struct Plot {
         PlotChoice choice;
+        Tselectiontexts texts;  // of a new table, for the window to take
         QStringList colnames, rownames, rowsymbols;
         TarrayCol rowcolours;
         grobjectlist objects;
@@ -193,8 +194,9 @@ void TdetrendForm::compute(std::shared_ptr<TmyarrayP> pending, std::shared_ptr<c
                 if (table) {
                     const Tmyarray& t = **table;
                     plot->colnames = qlist(t.colnames);
-                    plot->rownames = qlist(t.rownames);
-                    plot->rowsymbols = qlist(t.rowsymbols);
+                    plot->texts = selectiontexts(t);
+                    plot->rownames = plot->texts.rownames;
+                    plot->rowsymbols = plot->texts.rowsymbols;
                     plot->rowcolours = t.rowcolors;
                 }
                 progress(-1);
@@ -215,7 +217,7 @@ void TdetrendForm::compute(std::shared_ptr<TmyarrayP> pending, std::shared_ptr<c
                 return;
             }
             if (pending) {
-                adoptarray(std::move(*pending));
+                adoptarray(std::move(*pending), std::move(plot->texts));
                 dcaN = N;
                 dcaM = M;
                 dcarr = data;

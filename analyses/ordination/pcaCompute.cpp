@@ -12,6 +12,7 @@
 #include "numlib/specfunc.h"
 #include "numlib/svd.h"
 #include "numlib/vecstat.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -97,7 +98,7 @@ double kmomeasure(const TarrayDD& X, int nobs, int p) {
     return r2 + p2 > 0 ? r2 / (r2 + p2) : 0;
 }
 
-PcaResult computePca(const Tmyarray& data, const PcaOptions& o) {
+PcaResult computePca(const Tmyarray& data, const PcaOptions& o, const NlProgress& progress) {
     PcaResult r;
     const int M = r.M = data.numrows;
     const int N = r.N = data.numcolumns;
@@ -154,7 +155,11 @@ PcaResult computePca(const Tmyarray& data, const PcaOptions& o) {
     r.nobs = between ? ng : M;
     r.KMO = correlation ? kmomeasure(X, r.nobs, p) : 0;
 
-    if (svderr || !svdeigen(X, r.nobs, p, r.d, r.V, false)) {
+    bool stopped = false;
+    const NlProgress told = [&](double fraction) { return !(stopped = !progress(fraction)); };
+    const bool decomposed = !svderr && svdeigen(X, r.nobs, p, r.d, r.V, false, progress ? told : NlProgress());
+    if (stopped) throw ComputationStopped();
+    if (!decomposed) {
         r.err = 1;
         return r;
     }

@@ -69,8 +69,10 @@ struct PcaResult {
 double kmomeasure(const TarrayDD& X, int nobs, int p);
 
 // The whole computation on the selection (steps up to the supplementary
-// correlations). Throws StelkError to stop with a message.
-PcaResult computePca(const Tmyarray& data, const PcaOptions& options);
+// correlations). Throws StelkError to stop with a message. progress, when
+// set, is told the share of the decomposition done; answering false stops
+// the computation (ComputationStopped), as does what it throws.
+PcaResult computePca(const Tmyarray& data, const PcaOptions& options, const NlProgress& progress = {});
 
 // The Euclidean distances between the rows of r.arr, made on first use: an
 // M x M matrix that only the minimal spanning tree of the scatter plot

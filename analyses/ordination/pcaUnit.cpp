@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "forms/graphplace.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
@@ -191,6 +192,12 @@ TpcaForm::TpcaForm(QWidget* owner)
     connect(panel3d->savejpgButton, &QPushButton::clicked, this, [this] { savejpgimage(*Viewport3D1); });
 }
 
+struct TpcaForm::Tmade {
+    int a = 0, b = 0;
+    bool scaled = false, labels = false;
+    grobjectlist rows;  // empty: not made
+};
+
 TpcaForm::~TpcaForm() = default;
 
 PcaOptions TpcaForm::options() const {
@@ -219,12 +226,16 @@ void TpcaForm::execute() {
     // A table the analysis refuses (a constant column, say) is taken all
     // the same: the window opens with the message and empty results.
     PcaResult r;
-    const Analysis outcome = analyse(*fresh, r);
+    Tselectiontexts texts;
+    const Analysis outcome = analyse(*fresh, r, &texts);
     if (outcome == Analysis::Failed) {
         if (!isVisible()) mainForm->freearray(arr);
         return;
     }
-    adoptarray(std::move(fresh));
+    if (outcome == Analysis::Done)
+        adoptarray(std::move(fresh), std::move(texts));
+    else
+        adoptarray(std::move(fresh));
     M = arr->numrows;
     N = arr->numcolumns;
     nmiss = missingcells(arr->arr, M, N);
@@ -235,21 +246,46 @@ void TpcaForm::execute() {
     show();
 }
 
-TpcaForm::Analysis TpcaForm::analyse(const Tmyarray& data, PcaResult& r) {
+TpcaForm::Analysis TpcaForm::analyse(const Tmyarray& data, PcaResult& r, Tselectiontexts* texts) {
     err = 0;
     const PcaOptions o = options();
 
     // With the bar and Stop; the window answers between the analysis and
     // its plots, which take their own time on hundreds of thousands of rows.
     QString refusal;
+    auto made = std::make_unique<Tmade>();
     const bool done = runbusy(
         [&](const BusyProgress& progress) {
             try {
-                r = computePca(data, o);
+                r = computePca(data, o, nlprogress(progress));
             } catch (const StelkError& e) {
                 refusal = QString::fromStdString(e.what());
                 return;
             }
+            progress(-1);
+            // The names of hundreds of thousands of rows take a while of
+            // their own.
+            if (texts) {
+                *texts = selectiontexts(data);
+                progress(-1);
+            }
+            // So do the scatter plot's largest parts, for the components it
+            // opens with, where nothing stands between its symbols and labels.
+            if (r.err != 0 || r.naxes < 1 || biplotCheck->isChecked() || triplotCheck->isChecked()) return;
+            made->a = 1;
+            made->b = r.naxes > 1 ? 2 : 1;
+            made->scaled = scaleCheck->isChecked();
+            made->labels = labelsCheck->isChecked();
+            TarrayD x(static_cast<std::size_t>(data.numrows) + 1), y(static_cast<std::size_t>(data.numrows) + 1);
+            for (int i = 1; i <= data.numrows; ++i) {
+                x[i] = pcascore(r, i, made->a, made->scaled);
+                y[i] = pcascore(r, i, made->b, made->scaled);
+            }
+            grcontext scratch;
+            const QStringList& names = texts ? texts->rownames : rownames_;
+            plotscoresymbols(scratch, x, y, texts ? texts->rowsymbols : rowsymbols_, names, data.rowcolors);
+            plotlabels(scratch, x, y, blue, names, made->labels, false);
+            made->rows = std::move(scratch.grobjects);
             progress(-1);
         },
         {recomputeButton});
@@ -276,6 +312,7 @@ TpcaForm::Analysis TpcaForm::analyse(const Tmyarray& data, PcaResult& r) {
         }
         return Analysis::Failed;
     }
+    made_ = std::move(made);
     return Analysis::Done;
 }
 
@@ -416,7 +453,14 @@ void TpcaForm::columnsplot1() {
         if (i == 1 || y[i] < ymin) ymin = y[i];
         if (i == 1 || y[i] > ymax) ymax = y[i];
     }
-    plotscoresymbols(g, x, y);
+    const bool taken = made_ && !made_->rows.empty() && made_->a == a && made_->b == b && made_->scaled == scaled &&
+                       made_->labels == labelsCheck->isChecked() && !biplotCheck->isChecked() &&
+                       !triplotCheck->isChecked() && g.grobjects.empty();
+    if (taken)
+        g.grobjects = std::move(made_->rows);
+    else
+        plotscoresymbols(g, x, y);
+    if (made_) made_->rows = grobjectlist();
     const double L = 0.7 * (ymax - ymin);
     const int envn = N - res.p;
     if (biplotCheck->isChecked())
@@ -431,7 +475,7 @@ void TpcaForm::columnsplot1() {
             addline(g, 0, 0, ex, ey, 1, blue, dashstyle::Solid, -1);
             addtxt(g, ex, ey, 1, blue, colname(e), true);
         }
-    plotscorelabels(g, x, y);
+    if (!taken) plotscorelabels(g, x, y);
     if (convexCheck->isChecked()) plotscorehulls(g, x, y);
     if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
     if (mstCheck->isChecked()) plotscoremst(g, x, y, pcarowdistances(res));

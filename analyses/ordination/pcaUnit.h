@@ -8,6 +8,8 @@
 #include "forms/ordinationFrame.h"
 #include "forms/scatter3d.h"
 
+#include <memory>
+
 class QComboBox;
 class QGroupBox;
 class QRadioButton;
@@ -89,8 +91,9 @@ private:
     enum class Analysis { Done, Refused, Failed };  // Failed: stopped, or no result to show
     PcaOptions options() const;
     // Runs the analysis of data with the bar and Stop; a refusal or failure
-    // has been told.
-    Analysis analyse(const Tmyarray& data, PcaResult& r);
+    // has been told. texts, when given, receives the texts of data's rows,
+    // made in the same busy block.
+    Analysis analyse(const Tmyarray& data, PcaResult& r, Tselectiontexts* texts = nullptr);
     // Takes r as the window's results and fills its tables and plots.
     void present(PcaResult r);
     void bootstrap();
@@ -99,6 +102,11 @@ private:
     int bootn_ = 0;
     bool computed = false;
     PcaResult res;
+    // The scatter plot's row symbols and labels for the components and
+    // options it opens with, made in the analysis's busy block: the next
+    // plot takes them (or makes its own where they differ).
+    struct Tmade;
+    std::unique_ptr<Tmade> made_;
 };
 
 }  // namespace stelk

@@ -19,6 +19,7 @@
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "platform/reportview.h"
+#include "support/busystop.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
 
@@ -450,6 +451,40 @@ TEST_F(MultipleWindows, MultivariateRegressionWindow) {
     w = openform<TlinmultivarForm>(form.get());
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList{"At least 3 rows and 2 columns required"});
+    w->close();
+}
+
+// A new selection is analysed with the bar and Stop: stopped, the window
+// keeps the selection and results it shows; not stopped, the new ones
+// replace them (u on x over five rows: slope Sxy / Sxx = 19.8 / 10).
+TEST_F(MultipleWindows, MultivariateRegressionStopKeepsTheShownSelection) {
+    column(4, "x", {"1", "2", "3", "4", "5", "6"});
+    column(5, "u", {"2.1", "3.9", "6.2", "8.1", "9.9", "12.2"});
+    column(6, "v", {"5", "4.1", "3.3", "2.8", "2.2", "0.9"});
+    sheet().selectRange(4, 3, 6, 8);
+    auto* w = openform<TlinmultivarForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    const double slope = w->slopes[1];
+    const QString label = w->slopeLabel->text();
+    sheet().selectRange(4, 3, 5, 7);
+    {
+        stelk::test::StopAtProgressPoint stop(w, 1);
+        w->execute();
+        EXPECT_TRUE(stop.clicked);
+    }
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->M, 6);
+    EXPECT_EQ(w->orgarr->numrows, 6);
+    EXPECT_EQ(w->varCombo->count(), 2);
+    EXPECT_EQ(w->slopes[1], slope);
+    EXPECT_EQ(w->slopeLabel->text(), label);
+    w->execute();
+    EXPECT_EQ(w->M, 5);
+    EXPECT_EQ(w->varCombo->count(), 1);
+    EXPECT_NEAR(w->slopes[1], 1.98, 1e-12);
+    EXPECT_NE(w->slopeLabel->text(), label);
     w->close();
 }
 

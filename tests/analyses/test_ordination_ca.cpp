@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 
 #include "analyses/ordination/correspondUnit.h"
 #include "analyses/ordination/detrendUnit.h"
@@ -329,6 +330,44 @@ TEST_F(CaWindows, CorrespondenceSizeChecksAndRefusals) {
         }
         delete w;
     }
+}
+
+// The score plot's row symbols and labels, made with the analysis for the
+// axes and options the plot opens with, are those the plot makes itself:
+// the same objects in the same order, on the first two axes as on the
+// second and third with the other scaling and labels hidden.
+TEST_F(CaWindows, ScorePlotMadeWithTheAnalysisIsThePlotsOwn) {
+    fillX();
+    auto* w = openform<TcorrespondForm>(form.get());
+    for (const bool other : {false, true}) {
+        if (other) {
+            w->labelsCheck->setChecked(false);
+            w->scaleCombo->setCurrentIndex(1);
+        }
+        w->execute();
+        stelk::test::waitidle(w);
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        auto objects = [w] {
+            std::vector<std::tuple<int, double, double, QString, bool, int>> out;
+            for (const grobject& o : w->PaintBox1->grc()->grobjects)
+                out.emplace_back(static_cast<int>(o.otyp), o.x1, o.y1, o.text, o.visible, o.tag);
+            return out;
+        };
+        const auto made = objects();
+        ASSERT_GT(made.size(), 12u);
+        w->columnsplot();
+        EXPECT_EQ(objects(), made) << (other ? "column principal, no labels" : "row principal");
+        if (!other) {
+            // On other axes the plot makes its own.
+            w->pc1Combo->setCurrentIndex(1);
+            w->pc2Combo->setCurrentIndex(2);
+            const auto second = objects();
+            w->columnsplot();
+            EXPECT_EQ(objects(), second);
+            EXPECT_NE(second, made);
+        }
+    }
+    w->close();
 }
 
 TEST_F(CaWindows, CorrespondenceTablesScalingAndRelay) {

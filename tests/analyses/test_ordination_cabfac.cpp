@@ -14,8 +14,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <tuple>
 
 #include "analyses/ordination/cabfacUnit.h"
 #include "app/mainUnit.h"
@@ -24,7 +26,9 @@
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
+#include "platform/eventloop.h"
 #include "platform/numtext.h"
+#include "support/busystop.h"
 #include "support/pageopen.h"
 #include "support/testdialogs.h"
 
@@ -146,6 +150,33 @@ TEST(CabfacCompute, DecompositionFactorsAndTransferFunctionAgainstR) {
 
     // A factor count beyond the retained eigenvectors is held to them.
     EXPECT_EQ(cabfacmodel(d, e, 9, true).k, 5);
+}
+
+// The decomposition of a large table tells its progress as it goes and
+// stops when told to; told nothing, it gives the same results. Every
+// sample has unit length, so the eigenvalues sum to the sample count.
+TEST(CabfacCompute, LargeDecompositionReportsItsProgressAndStops) {
+    const int M = 6000, N = 30;
+    TarrayDD a(M + 1, N + 1);
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= N; ++j) a[i][j] = 1 + (i * 37 + j * 11) % 23 + (i % (j + 2)) * 0.5;
+    const CabfacData d = cabfacprepare(a, M, N, false);
+    const CabfacEigen plain = cabfacdecompose(d.abund, M, N, true);
+    EXPECT_NEAR(plain.eigtotal, M, 1e-9 * M);
+    std::vector<double> told;
+    const CabfacEigen e = cabfacdecompose(d.abund, M, N, true, [&](double f) {
+        told.push_back(f);
+        return true;
+    });
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GT(told.front(), 0);
+    EXPECT_LE(told.back(), 1);
+    EXPECT_EQ(e.lambda, plain.lambda);
+    EXPECT_EQ(e.Fpca, plain.Fpca);
+    int asked = 0;
+    EXPECT_THROW(cabfacdecompose(d.abund, M, N, true, [&](double) { return ++asked < 1; }), ComputationStopped);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(CabfacCompute, CrossValidationAgainstR) {
@@ -474,6 +505,66 @@ TEST_F(CabfacWindow, StoppedFactorCountKeepsTheEarlierResults) {
     EXPECT_EQ(w->factorsGrid->columnCount(), 3);
     EXPECT_EQ(w->compoCombo->count(), 2);
     EXPECT_NE(w->model().b.length(), b.length());
+    w->close();
+}
+
+// Stop while a large selection's decomposition reports its progress (the
+// bar moved off zero): the window keeps its earlier selection and results.
+TEST_F(CabfacWindow, StopDuringTheDecompositionKeepsTheEarlierResults) {
+    fill(12, 6, &Xdata[0][0]);
+    auto* w = open(true, "No");
+    ASSERT_TRUE(w->isVisible());
+    const QString eigenvalue = gridcell(w->summaryGrid, 1, 1);
+    const int rows = w->data()->numrows;
+    TSheet& s = form->currentSheet();
+    const int M = 6000, N = 30;
+    s.beginUpdate();
+    s.setSize(std::max(s.colCount(), 21 + N), std::max(s.rowCount(), 4 + M));
+    for (int j = 0; j < N; ++j)
+        for (int i = 0; i < M; ++i)
+            s.setCell(20 + j, 3 + i, std::to_string(1 + (i * 37 + j * 11) % 23 + (i % (j + 2)) * 0.5));
+    s.endUpdate();
+    s.selectRange(20, 3, 19 + N, 2 + M);
+    stelk::test::StopWhenTheBarMoves stop(w);
+    answerNext(true, "No");
+    w->execute();
+    stop.end();
+    ASSERT_EQ(stop.shown.size(), 1u);
+    EXPECT_LT(stop.shown.front(), 100);
+    EXPECT_FALSE(w->processing);
+    EXPECT_EQ(w->data()->numrows, rows);
+    EXPECT_EQ(gridcell(w->summaryGrid, 1, 1), eigenvalue);
+    w->close();
+}
+
+// The scatter plot's row symbols and labels, made with the analysis for
+// the factors and labels the plot opens with, are those the plot makes
+// itself: the same objects in the same order, with labels shown and
+// hidden.
+TEST_F(CabfacWindow, ScatterPlotMadeWithTheAnalysisIsThePlotsOwn) {
+    fill(12, 6, &Xdata[0][0]);
+    auto* w = openform<TcabfacForm>(form.get());
+    auto objects = [w] {
+        std::vector<std::tuple<int, double, double, QString, bool, int>> out;
+        for (const grobject& o : w->PaintBox1->grc()->grobjects)
+            out.emplace_back(static_cast<int>(o.otyp), o.x1, o.y1, o.text, o.visible, o.tag);
+        return out;
+    };
+    for (const bool labels : {false, true}) {
+        w->labelsCheck->setChecked(labels);
+        answerNext(true, "Yes");
+        w->execute();
+        ASSERT_TRUE(w->isVisible());
+        const auto made = objects();
+        ASSERT_EQ(made.size(), 24u);
+        w->columnsplot1();
+        EXPECT_EQ(objects(), made) << (labels ? "labels shown" : "labels hidden");
+    }
+    // On other factors the plot makes its own.
+    w->pc2Combo->setCurrentIndex(2);
+    const auto other = objects();
+    w->columnsplot1();
+    EXPECT_EQ(objects(), other);
     w->close();
 }
 

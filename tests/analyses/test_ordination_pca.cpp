@@ -15,8 +15,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "analyses/ordination/pcaUnit.h"
 #include "forms/virtualGrid.h"
@@ -27,7 +29,9 @@
 #include "graph/grpaintbox.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"
+#include "platform/eventloop.h"
 #include "platform/reportview.h"
+#include "support/busystop.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -71,6 +75,27 @@ double cellvalue(const QTableWidget* g, int col, int row) {
 }
 
 }  // namespace
+
+// The decomposition tells its progress as it goes and stops when told
+// to; told nothing, it gives the same results (R: prcomp(X)$sdev[1]^2).
+TEST(OrdinationPca, DecompositionReportsItsProgressAndStops) {
+    const Tmyarray a = selection();
+    std::vector<double> told;
+    const PcaResult r = computePca(a, {}, [&](double f) {
+        told.push_back(f);
+        return true;
+    });
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GE(told.front(), 0);
+    EXPECT_LE(told.back(), 1);
+    ASSERT_EQ(r.err, 0);
+    EXPECT_NEAR(r.d[1], 9.4097067824853653, 1e-10);
+    EXPECT_EQ(r.d, computePca(a, {}).d);
+    int asked = 0;
+    EXPECT_THROW(computePca(a, {}, [&](double) { return ++asked < 2; }), ComputationStopped);
+    EXPECT_EQ(asked, 2);
+}
 
 TEST(OrdinationPca, CovarianceAndCorrelationMatchPrcomp) {
     const Tmyarray a = selection();
@@ -480,6 +505,62 @@ TEST_F(PcaWindow, StoppedRecomputeKeepsTheEarlierResults) {
 // table its results came from: the next Recompute analyses the earlier
 // eight rows (the stopped selection had twelve, and the window had taken
 // its size while keeping the earlier table, reading past its rows).
+// Stop while the decomposition reports its progress (the bar moved off
+// zero): the earlier eigenvalues stay; not stopped, the correlation
+// analysis replaces them (R: prcomp(X, scale. = TRUE)$sdev^2 sums to 4).
+TEST_F(PcaWindow, StopDuringTheDecompositionKeepsTheEarlierResults) {
+    fill(false);
+    auto* w = open();
+    ASSERT_TRUE(w->isVisible());
+    const double eigenvalue = cellvalue(w->summaryGrid, 1, 1);
+    w->matrixCombo->setCurrentIndex(1);
+    stelk::test::StopWhenTheBarMoves stop(w);
+    w->recomputeButton->click();
+    stop.end();
+    ASSERT_EQ(stop.shown.size(), 1u);
+    EXPECT_LT(stop.shown.front(), 100);
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(cellvalue(w->summaryGrid, 1, 1), eigenvalue);
+    w->recomputeButton->click();
+    double sum = 0;
+    for (int k = 1; k <= 4; ++k) sum += cellvalue(w->summaryGrid, 1, k);
+    EXPECT_NEAR(sum, 4, 1e-4);
+    w->close();
+}
+
+// The scatter plot's row symbols and labels, made with the analysis for
+// the components and options the plot opens with, are those the plot makes
+// itself: the same objects in the same order, on a new selection and on
+// Recompute with the eigenvalue scale and labels shown; with the biplot on
+// the plot makes its own.
+TEST_F(PcaWindow, ScatterPlotMadeWithTheAnalysisIsThePlotsOwn) {
+    fill(false);
+    auto* w = open();
+    ASSERT_TRUE(w->isVisible());
+    auto objects = [w] {
+        std::vector<std::tuple<int, double, double, QString, bool, int>> out;
+        for (const grobject& o : w->PaintBox1->grc()->grobjects)
+            out.emplace_back(static_cast<int>(o.otyp), o.x1, o.y1, o.text, o.visible, o.tag);
+        return out;
+    };
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1) {
+            w->scaleCheck->setChecked(true);
+            w->labelsCheck->setChecked(true);
+            w->recomputeButton->click();
+        } else if (round == 2) {
+            w->biplotCheck->setChecked(true);
+            w->recomputeButton->click();
+        }
+        const auto made = objects();
+        ASSERT_GE(made.size(), 16u);
+        w->columnsplot1();
+        EXPECT_EQ(objects(), made) << "round " << round;
+    }
+    w->close();
+}
+
 TEST_F(PcaWindow, StoppedNewSelectionKeepsTheEarlierTable) {
     fill(false);
     auto* w = open();

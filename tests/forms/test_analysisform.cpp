@@ -70,6 +70,21 @@ TEST(AnalysisFrame, RowNamesKeepTheirRowsInALargeTable) {
             ASSERT_EQ(texts[static_cast<qsizetype>(i)], want) << i;
         }
     }
+    // Symbols and groups repeat down the rows: a text equal to the one
+    // above shares its copy, and each run ends where its text does, also
+    // on the edges of the runs of rows converted apart.
+    std::vector<std::string> symbols(40001);
+    for (std::size_t i = 0; i < symbols.size(); ++i) symbols[i] = i < 16380 ? "Dot" : i < 16390 ? "Square" : i % 3 ? "Dot" : "";
+    const QStringList texts = qlist(symbols);
+    ASSERT_EQ(static_cast<std::size_t>(texts.size()), symbols.size());
+    std::size_t shared = 0;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const auto k = static_cast<qsizetype>(i);
+        ASSERT_EQ(texts[k], QString::fromStdString(symbols[i])) << i;
+        if (i > 0 && !symbols[i].empty() && symbols[i] == symbols[i - 1])
+            shared += texts[k].constData() == texts[k - 1].constData();
+    }
+    EXPECT_GT(shared, 16000u);
 }
 
 TEST(AnalysisFrame, CopyTakesWhatTheWindowShows) {

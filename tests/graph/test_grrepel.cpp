@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
@@ -326,6 +327,61 @@ TEST(GraphRepel, TwoHundredThousandLabelsOnACrowdKeepTheRules) {
     }
     for (int i = 0; i < spread; ++i) EXPECT_TRUE(names.contains(QStringLiteral("p%1").arg(i))) << i;
     EXPECT_EQ(drawn + g.textsleftout, n);
+}
+
+// Whether boxes stand clear of the marks, for boxes all over the bitmap
+// and beyond its edges, of a pixel to a third of its width, asked about
+// together and one by one: the answers are those of every dot and line of
+// the graph looked at in turn, inside the plot, in its margins and at the
+// bitmap's edges.
+TEST(GraphRepel, ClearOfMarksAgreesWithEveryMarkInTurn) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    setrange(g, 0, 1000, 0, 1000);
+    std::mt19937 gen(20261214u);
+    std::uniform_real_distribution<double> world(0, 1000), wx(-20, 420), wy(-20, 320), ww(1, 130), wh(1, 20);
+    for (int i = 0; i < 400; ++i) adddot(g, world(gen), world(gen), 1, colBlack);
+    addline(g, 0, 0, 1000, 1000, 1, colBlack, dashstyle::Solid, -1);
+    addline(g, 0, 520, 1000, 480, 3, colBlack, dashstyle::Solid, -1);
+    // A text takes no part.
+    addtxt(g, 500, 500, 2, colBlack, QStringLiteral("over all"), true);
+    std::vector<QRectF> boxes;
+    for (int i = 0; i < 600; ++i) boxes.emplace_back(wx(gen), wy(gen), i % 3 ? wh(gen) : ww(gen), wh(gen));
+    const std::vector<bool> clear = clearofmarks(g, boxes);
+    ASSERT_EQ(clear.size(), boxes.size());
+    const QRectF whole(0, 0, 400, 300);
+    auto meets = [](const QRectF& a, const QRectF& b) {
+        return std::min(a.right(), b.right()) - std::max(a.left(), b.left()) > 0.5 &&
+               std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) > 0.5;
+    };
+    std::size_t free = 0, inside = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const QRectF& b = boxes[i];
+        bool expected = whole.adjusted(-0.5, -0.5, 0.5, 0.5).contains(b);
+        inside += expected;
+        for (const grobject& o : g.grobjects) {
+            if (!expected) break;
+            if (o.otyp == otype::Line) {
+                double x1 = o.x1, y1 = o.y1, x2 = o.x2, y2 = o.y2;
+                topixel(g, x1, y1);
+                topixel(g, x2, y2);
+                if (clipline(x1, y1, x2, y2, 0, 400, 0, 300) && clipline(x1, y1, x2, y2, b.left(), b.right(), b.top(), b.bottom()))
+                    expected = false;
+            } else if (issymbolkind(o.otyp)) {
+                const auto [rx, ry] = pixelreach(g, o);
+                double x = o.x1, y = o.y1;
+                topixel(g, x, y);
+                if ((rx > 0 || ry > 0) && meets(QRectF(x - rx, y - ry, 2 * rx, 2 * ry), b)) expected = false;
+            }
+        }
+        free += expected;
+        EXPECT_EQ(clearofmarks(g, {b}).front(), expected) << "box " << i << " alone";
+        EXPECT_EQ(clear[i], expected) << "box " << i << " at " << b.x() << ", " << b.y() << " of " << b.width() << " x " << b.height();
+    }
+    // Both answers are given, inside the bitmap and out of it.
+    EXPECT_GT(free, 0u);
+    EXPECT_LT(free, inside);
+    EXPECT_LT(inside, boxes.size());
 }
 
 TEST(GraphRepel, EdgesReversedAxisAndNoForce) {
