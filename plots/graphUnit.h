@@ -2,6 +2,8 @@
 // their index, as lines, points, bars, steps, stems or silhouettes.
 #pragma once
 
+#include <cstddef>
+
 #include "forms/graphFrame.h"
 
 class QCheckBox;
@@ -35,9 +37,17 @@ public:
     void columnsplot() override;
     void xlabelsCheckChange();
 
+    // From this many objects on, a column plot is built on a pool thread
+    // with the bar and Stop, and the window shows its earlier graph until
+    // the new one is complete.
+    static constexpr std::size_t backgroundfrom = 100000;
+
 private:
     void plotrowmode(grcontext& g, bool flip);
-    void plotcolumnmode(grcontext& g, bool flip);
+    void plotcolumns();
+    // The builds started so far: a build's graph is shown only while no
+    // later one has been started.
+    int builds_ = 0;
 };
 
 }  // namespace stelk

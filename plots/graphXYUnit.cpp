@@ -145,8 +145,11 @@ void TgraphXYForm::columnsplot() {
         g.legend = grouplegendCheck->isChecked();
     }
     if (vankrevelenCheck->isChecked()) addvankrevelen(g, flip);
-    const QStringList rowsymbols = qlist(c.rowsymbols), rownames = qlist(c.rownames),
-                      group1names = qlist(c.group1names);
+    const QStringList rownames = qlist(c.rownames), group1names = qlist(c.group1names);
+    // The rows' symbols as the points draw them; as texts only for the group legend.
+    const std::vector<symboluse> uses = pointsCheck->isChecked() && !bycolumns ? resolvesymbols(c.rowsymbols)
+                                                                               : std::vector<symboluse>();
+    const QStringList rowsymbols = grouplegendCheck->isChecked() ? qlist(c.rowsymbols) : QStringList();
     // Room for every series' points and labels at once, so that a large
     // table's objects are moved once at most while the series are added.
     reserveobjects(g, static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) *
@@ -173,7 +176,7 @@ void TgraphXYForm::columnsplot() {
             if (bycolumns)
                 plotsymbols(g, x, y, 1, symbols, QStringList(), colours, flip);
             else
-                plotsymbols(g, x, y, 1, rowsymbols, rownames, c.rowcolors, flip);
+                plotsymbols(g, x, y, 1, uses, c.rownames, c.rowcolors, flip);
         }
         if (silhouetteCheck->isChecked()) addsilhouettexy(g, x, y, 0, colour, flip);
         plotlabels(g, x, y, blue, rownames, labelsCheck->isChecked(), flip);

@@ -91,8 +91,8 @@ void TgraphXYerrorForm::columnsplot() {
         g.xlabeltext = QString::fromStdString(c.columnlist[0]->name);
         g.ylabeltext = QString::fromStdString(c.columnlist[1]->name);
     }
-    const QStringList rowsymbols = qlist(c.rowsymbols), rownames = qlist(c.rownames),
-                      group1names = qlist(c.group1names);
+    const QStringList rownames = qlist(c.rownames), group1names = qlist(c.group1names);
+    const std::vector<symboluse> uses = pointsCheck->isChecked() ? resolvesymbols(c.rowsymbols) : std::vector<symboluse>();
     // Room for every series' points, labels and error bars at once, so that
     // a large table's objects are moved once at most.
     reserveobjects(g, static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) *
@@ -103,7 +103,7 @@ void TgraphXYerrorForm::columnsplot() {
         const TarrayD x = rowaligned(c, column(1)), y = rowaligned(c, column(2));
         const TarrayD ex = rowaligned(c, column(3)), ey = rowaligned(c, column(4));
         if (linesCheck->isChecked()) addpolyline(g, x, y, 1, palette[s], seriesdash(rounds[s]), flip, -1);
-        if (pointsCheck->isChecked()) plotsymbols(g, x, y, 1, rowsymbols, rownames, c.rowcolors, flip);
+        if (pointsCheck->isChecked()) plotsymbols(g, x, y, 1, uses, c.rownames, c.rowcolors, flip);
         plotlabels(g, x, y, 0xFF0000FFu, rownames, labelsCheck->isChecked(), flip);
         if (convexCheck->isChecked()) plothulls(g, x, y, c.group1nums, c.numgroups1, c.rowcolors, flip);
         if (ellipseCheck->isChecked()) plotellipses(g, x, y, c.group1nums, c.rowcolors, flip);

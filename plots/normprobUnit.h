@@ -4,12 +4,15 @@
 // and the plotted pairs on a second tab.
 #pragma once
 
+#include <cstddef>
+
 #include "forms/graphFrame.h"
 
 namespace stelk {
 
 class TreportView;
 class TvirtualGrid;
+struct Tnormprobplot;
 
 // One sample's probability plot: y the present values sorted ascending, M
 // the normal order statistic medians (the standard normal quantiles of
@@ -40,8 +43,21 @@ public:
     TvirtualGrid* TMSFNCGrid1 = nullptr;
     bool groupdata = false;  // the samples are the groups of one column
 
+    // From this many values on, the plot is made on a pool thread with the
+    // bar and Stop, and the window shows its earlier plot until the new one
+    // is complete.
+    static constexpr std::size_t backgroundfrom = 100000;
+
     void execute();
     void columnsplot() override;
+
+private:
+    // Shows a plot whose objects the graph holds: legend, report, the
+    // Numbers tab and the range.
+    void showplot(const Tnormprobplot& plot);
+    // The plots started so far: a plot is shown only while no later one
+    // has been started.
+    int builds_ = 0;
 };
 
 }  // namespace stelk

@@ -105,7 +105,9 @@ void TpolarplotForm::columnsplot() {
     const bool geo = geoCheck->isChecked();
     double R = 0;
     // The rows' names and symbols serve every series.
-    const QStringList names = qlist(c.rownames), symbols = qlist(c.rowsymbols);
+    const QStringList names = qlist(c.rownames);
+    const std::vector<symboluse> uses = pointsCheck->isChecked() && !grouping ? resolvesymbols(c.rowsymbols)
+                                                                              : std::vector<symboluse>();
     // Room for every series' objects at once: a point, its label and its
     // spoke per row, so that a large table's objects are moved once at most.
     reserveobjects(g, static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) *
@@ -140,7 +142,7 @@ void TpolarplotForm::columnsplot() {
             if (grouping)
                 plotsymbols(g, x, y, 1, QStringList(n, seriessymbol), QStringList(), TarrayCol(len, colour[k]), false);
             else
-                plotsymbols(g, x, y, 1, symbols, names, rowcolour, false);
+                plotsymbols(g, x, y, 1, uses, c.rownames, rowcolour, false);
         }
         plotlabels(g, x, y, blue, names, labelsCheck->isChecked(), false);
         if (convexCheck->isChecked()) {

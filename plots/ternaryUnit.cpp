@@ -129,6 +129,7 @@ void TternaryForm::columnsplot() {
         }
     }
     TarrayD X(static_cast<std::size_t>(n) + 1, MISSING), Y(X);
+    const std::vector<symboluse> uses = bubbles ? std::vector<symboluse>() : resolvesymbols(a.rowsymbols);
     // A mark and a label per row, in room taken once.
     reserveobjects(g, 2 * static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
@@ -150,8 +151,7 @@ void TternaryForm::columnsplot() {
             const double v = a.arr[r][4];
             if (v != MISSING) addbubble(g, x, y, (v - m) * f, a.rowcolors[r], 0, false, 0, 1, true);
         } else {
-            addsymbol(g, x, y, 2, QString::fromStdString(a.rowsymbols[static_cast<std::size_t>(r - 1)]), name,
-                      a.rowcolors[r]);
+            addsymbol(g, x, y, 2, symbolofrow(uses, static_cast<std::size_t>(r)), name, a.rowcolors[r]);
         }
         addtxt(g, x, y, 2, colBlack, name, labelsCheck->isChecked());
     }

@@ -18,6 +18,7 @@
 #include "plots/graphXYUnit.h"
 #include "plots/graphXYerrorUnit.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -255,6 +256,70 @@ TEST_F(PlotWindows, GraphBarsShareTheHalfUnitAndRowMode) {
     sheet().selectRange(4, 4, 6, 4);
     w->execute();
     EXPECT_EQ(w->grc()->title, "r2");
+    delete w;
+}
+
+// A column plot of a large table is built in the background: the lines and
+// points of every row, as the values on the sheet give them; Stop ends a
+// new build and the graph shown before stays.
+TEST_F(PlotWindows, GraphOfALargeTableIsBuiltInTheBackground) {
+    const int n = 60000;
+    sheet().setSize(12, n + 10);
+    auto value = [](int col, int i) { return col == 0 ? (i * 37) % 1001 : (i * 53) % 997 - 400; };
+    column(4, "a", {});
+    column(5, "b", {});
+    for (int i = 1; i <= n; ++i) {
+        sheet().setCell(4, 2 + i, std::to_string(value(0, i)));
+        sheet().setCell(5, 2 + i, std::to_string(value(1, i)));
+        sheet().setCell(3, 2 + i, "r" + std::to_string(i));
+        // Row 7 shows its name instead of a symbol.
+        sheet().setCell(2, 2 + i, i == 7 ? "Label text" : "Dot");
+    }
+    sheet().selectRange(4, 3, 5, 2 + n);
+    auto* w = open<TgraphForm>();
+    w->pointsCheck->setChecked(true);
+    w->execute();
+    EXPECT_TRUE(w->processing);
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_NE(w->grc(), nullptr);
+    {
+        const grcontext& g = *w->grc();
+        EXPECT_EQ(g.legendstringlist, QStringList({"a", "b"}));
+        // Each column: its n - 1 segments, then a point per row.
+        ASSERT_EQ(g.grobjects.size(), static_cast<std::size_t>(2 * (2 * n - 1)));
+        std::size_t at = 0;
+        for (int col = 0; col < 2; ++col) {
+            for (int i = 1; i < n; ++i, ++at) {
+                const grobject& o = g.grobjects[at];
+                ASSERT_TRUE(o.otyp == otype::Line && o.x1 == i && o.y1 == value(col, i) && o.x2 == i + 1 &&
+                            o.y2 == value(col, i + 1))
+                    << col << " " << i;
+            }
+            for (int i = 1; i <= n; ++i, ++at) {
+                const grobject& o = g.grobjects[at];
+                ASSERT_TRUE(o.otyp == (i == 7 ? otype::TxtCenter : otype::Dot) && o.x1 == i && o.y1 == value(col, i))
+                    << col << " " << i;
+            }
+            EXPECT_EQ(g.grobjects[at - static_cast<std::size_t>(n) + 6].text, "r7");
+        }
+        EXPECT_LE(g.yscalestart, -400);
+        EXPECT_GE(g.yscaleend, 1000);
+    }
+    // Points off: stopped, the graph with its points stays.
+    w->pointsCheck->setChecked(false);
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    ASSERT_TRUE(stelk::test::idlewithin(w));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->grc()->grobjects.size(), static_cast<std::size_t>(2 * (2 * n - 1)));
+    EXPECT_EQ(count(*w->grc(), otype::Dot), 2 * (n - 1));
+    EXPECT_TRUE(w->pointsCheck->isEnabled());
+    // Built to the end, the graph without points replaces it.
+    w->logCheck->setChecked(true);
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    EXPECT_EQ(w->grc()->grobjects.size(), static_cast<std::size_t>(2 * (n - 1)));
+    EXPECT_EQ(w->grc()->grobjects[0].y1, std::log10(37.0));
     delete w;
 }
 
