@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -22,6 +23,7 @@
 #include "graph/grcolors.h"
 #include "graph/grprefwindow.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -118,6 +120,7 @@ bool TgraphFrame::toomanyshapes(long long count, long long most, const QString& 
 }
 
 grcontext& TgraphFrame::beginplot(bool* fresh, bool withcallback) {
+    ++plotsbegun_;
     bool made = false;
     Tprocedure replot;
     if (withcallback) replot = [this] { columnsplot(); };
@@ -236,6 +239,32 @@ int blockrow(const Tcolumns& c, const Tcolumn& col, int i) { return rowfrom(c, f
 void TgraphFrame::endplot() {
     PaintBox1->endplot();
     keeproomforlabels(PaintBox1);
+}
+
+void TgraphFrame::buildinbackground(std::function<void(grcontext&, const BusyProgress&)> build,
+                                    std::function<void(grcontext& g, bool fresh)> show, std::vector<QWidget*> controls) {
+    const int plot = ++plotsbegun_;
+    auto built = std::make_shared<grobjectlist>();
+    startbackground(
+        [build = std::move(build), built](const BusyProgress& progress) {
+            progress(0);
+            grcontext scratch;
+            build(scratch, progress);
+            *built = std::move(scratch.grobjects);
+            // A Stop clicked while the last objects were made is heard too.
+            progress(100);
+        },
+        [this, plot, built, show = std::move(show)] {
+            if (plot != plotsbegun_) return;
+            bool fresh;
+            grcontext& g = beginplot(&fresh);
+            // The earlier list, emptied, is freed on a pool thread.
+            auto earlier = std::make_shared<grobjectlist>(std::move(g.grobjects));
+            g.grobjects = std::move(*built);
+            releaseinbackground(std::move(earlier));
+            show(g, fresh);
+        },
+        std::move(controls));
 }
 
 void TgraphFrame::graphsetButtonClick() { PaintBox1->showsettings(); }

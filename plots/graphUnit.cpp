@@ -12,7 +12,6 @@
 #include "graph/grbuilders.h"
 #include "graph/grscale.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -94,7 +93,6 @@ void TgraphForm::columnsplot() {
         plotcolumns();
         return;
     }
-    ++builds_;
     bool fresh;
     grcontext& g = beginplot(&fresh);
     if (fresh) g.discretecolorscheme = 1;
@@ -270,17 +268,11 @@ void TgraphForm::plotcolumns() {
             setscale(g);
         }
     };
-    auto begin = [this, plot]() -> grcontext& {
+    if (p.objects < backgroundfrom) {
         bool fresh;
         grcontext& g = beginplot(&fresh);
         if (fresh) g.discretecolorscheme = 1;
-        g.flipaxes = plot->flip;
-        return g;
-    };
-    const int build = ++builds_;
-
-    if (p.objects < backgroundfrom) {
-        grcontext& g = begin();
+        g.flipaxes = p.flip;
         settings(g, c, p);
         addcolumnobjects(g, p, c.rownames, nullptr);
         fit(g, c, p);
@@ -290,24 +282,14 @@ void TgraphForm::plotcolumns() {
     // Names are taken along only where a row's symbol shows its name.
     if (std::any_of(p.uses.begin(), p.uses.end(), [](symboluse u) { return u.what == symboluse::label; }))
         p.names = c.rownames;
-    auto built = std::make_shared<grobjectlist>();
-    startbackground(
-        [plot, built](const BusyProgress& progress) {
-            progress(0);
-            grcontext scratch;
+    buildinbackground(
+        [plot](grcontext& scratch, const BusyProgress& progress) {
             addcolumnobjects(scratch, *plot, plot->names, &progress);
-            *built = std::move(scratch.grobjects);
-            // A Stop clicked while the last column was made is heard too.
-            progress(100);
         },
-        [this, plot, built, build, begin, settings, fit] {
-            if (build != builds_ || !columns) return;
-            grcontext& g = begin();
+        [this, plot, settings, fit](grcontext& g, bool fresh) {
+            if (fresh) g.discretecolorscheme = 1;
+            g.flipaxes = plot->flip;
             settings(g, *columns, *plot);
-            // The earlier list (emptied) is freed on a pool thread.
-            auto earlier = std::make_shared<grobjectlist>(std::move(g.grobjects));
-            g.grobjects = std::move(*built);
-            releaseinbackground(std::move(earlier));
             fit(g, *columns, *plot);
             endplot();
         },

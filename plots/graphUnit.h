@@ -45,9 +45,6 @@ public:
 private:
     void plotrowmode(grcontext& g, bool flip);
     void plotcolumns();
-    // The builds started so far: a build's graph is shown only while no
-    // later one has been started.
-    int builds_ = 0;
 };
 
 }  // namespace stelk

@@ -15,7 +15,6 @@
 #include "numlib/parallel.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 #include "platform/reportview.h"
 #include "plots/plotcolumns.h"
 
@@ -165,7 +164,6 @@ void TnormprobForm::columnsplot() {
     }
     auto plot = std::make_shared<Tnormprobplot>();
     plot->palette = linecolours(c.numcolumns, grc()->discretecolorscheme, &plot->rounds);
-    const int build = ++builds_;
     if (!large) {
         computesamples(c, *plot);
         addsampleobjects(*grc(), c, *plot, groupdata, nullptr);
@@ -174,27 +172,12 @@ void TnormprobForm::columnsplot() {
     }
     // The window's copy of the selection stays while the window computes
     // (a new selection makes a new window).
-    auto built = std::make_shared<grobjectlist>();
-    const bool grouped = groupdata;
-    startbackground(
-        [plot, built, columns = columns.get(), grouped](const BusyProgress& progress) {
-            progress(0);
+    buildinbackground(
+        [plot, columns = columns.get(), grouped = groupdata](grcontext& scratch, const BusyProgress& progress) {
             computesamples(*columns, *plot);
-            grcontext scratch;
             addsampleobjects(scratch, *columns, *plot, grouped, &progress);
-            *built = std::move(scratch.grobjects);
-            // A Stop clicked while the last sample was added is heard too.
-            progress(100);
         },
-        [this, plot, built, build] {
-            if (build != builds_ || !columns) return;
-            grcontext& g = beginplot();
-            // The earlier list (emptied) is freed on a pool thread.
-            auto earlier = std::make_shared<grobjectlist>(std::move(g.grobjects));
-            g.grobjects = std::move(*built);
-            releaseinbackground(std::move(earlier));
-            showplot(*plot);
-        });
+        [this, plot](grcontext&, bool) { showplot(*plot); });
 }
 
 void TnormprobForm::showplot(const Tnormprobplot& plot) {

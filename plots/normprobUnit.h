@@ -55,9 +55,6 @@ private:
     // Shows a plot whose objects the graph holds: legend, report, the
     // Numbers tab and the range.
     void showplot(const Tnormprobplot& plot);
-    // The plots started so far: a plot is shown only while no later one
-    // has been started.
-    int builds_ = 0;
 };
 
 }  // namespace stelk
