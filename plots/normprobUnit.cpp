@@ -180,7 +180,7 @@ void TnormprobForm::columnsplot() {
         [this, plot](grcontext&, bool) { showplot(*plot); });
 }
 
-void TnormprobForm::showplot(const Tnormprobplot& plot) {
+void TnormprobForm::showplot(Tnormprobplot& plot) {
     grcontext& g = *grc();
     const Tcolumns& c = *columns;
     const int samples = c.numcolumns;
@@ -192,7 +192,9 @@ void TnormprobForm::showplot(const Tnormprobplot& plot) {
         std::vector<Tnormprob> samples;
     };
     auto numbers = std::make_shared<Tnumbers>();
-    numbers->samples = plot.samples;
+    // The samples go to the grid, which keeps them (moved: tens of megabytes
+    // on a large table).
+    numbers->samples = std::move(plot.samples);
     // The rows stay as many as the longest sample has asked for so far.
     int gridrows = TMSFNCGrid1->rowCount();
     QString report = "<b>Correlation coefficient</b><br><br>";

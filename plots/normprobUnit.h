@@ -53,8 +53,8 @@ public:
 
 private:
     // Shows a plot whose objects the graph holds: legend, report, the
-    // Numbers tab and the range.
-    void showplot(const Tnormprobplot& plot);
+    // Numbers tab (which takes the samples) and the range.
+    void showplot(Tnormprobplot& plot);
 };
 
 }  // namespace stelk
