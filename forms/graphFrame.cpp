@@ -267,6 +267,27 @@ void TgraphFrame::buildinbackground(std::function<void(grcontext&, const BusyPro
         std::move(controls));
 }
 
+void TgraphFrame::makeplot(std::size_t objects, const std::function<void(grcontext& g, bool fresh)>& begun,
+                           std::function<void(grcontext&, const BusyProgress*)> build,
+                           std::function<void(grcontext&)> show, std::vector<QWidget*> controls) {
+    const bool small = objects < backgroundfrom;
+    if (small || !grc()) {
+        bool fresh;
+        grcontext& g = beginplot(&fresh);
+        begun(g, fresh);
+        if (small) {
+            build(g, nullptr);
+            show(g);
+            return;
+        }
+    } else {
+        // The graph on view stays until the new one is complete.
+        begun(*grc(), false);
+    }
+    buildinbackground([build = std::move(build)](grcontext& g, const BusyProgress& progress) { build(g, &progress); },
+                      [show = std::move(show)](grcontext& g, bool) { show(g); }, std::move(controls));
+}
+
 void TgraphFrame::graphsetButtonClick() { PaintBox1->showsettings(); }
 
 TarrayD columnseries(const Tcolumn& col) {

@@ -40,6 +40,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -141,6 +142,15 @@ protected:
     // or one a later plot has overtaken, shows nothing.
     void buildinbackground(std::function<void(grcontext&, const BusyProgress&)> build,
                            std::function<void(grcontext& g, bool fresh)> show, std::vector<QWidget*> controls = {});
+    // A plot of `objects` objects: begun gets the window's graph first (made
+    // now where there is none, fresh telling so) to set up a new graph and
+    // read what the build needs of it; a plot of fewer than backgroundfrom
+    // objects is then built on that graph at once (build without progress)
+    // and shown, a larger one built in the background (buildinbackground).
+    static constexpr std::size_t backgroundfrom = 100000;
+    void makeplot(std::size_t objects, const std::function<void(grcontext& g, bool fresh)>& begun,
+                  std::function<void(grcontext&, const BusyProgress*)> build, std::function<void(grcontext&)> show,
+                  std::vector<QWidget*> controls = {});
 
     // Puts the graph page (paint box and option panel) on a tab captioned
     // graphcaption, beside a "Numbers" tab holding the item grid

@@ -165,29 +165,19 @@ void TbubbleplotForm::columnsplot() {
         autoscale(g, true, true);
         endplot();
     };
-    const Tmyarray& a = *arr;
-    const bool small = 2 * static_cast<std::size_t>(std::max(a.numrows, 0)) < backgroundfrom;
-    if (small || !grc()) {
-        // A first plot, or a small one, begins the graph now.
-        grcontext& g = beginplot();
-        if (small) {
-            addbubbleobjects(g, a, q, nullptr);
-            settings(g, a, q);
-            return;
-        }
-    }
-    // The colours of a colour map follow the graph's gradient.
-    const int scheme = grc()->colorscheme;
-    const bool inverted = grc()->invertgradient;
-    // The window's copy of the selection stays while the window computes
-    // (a new selection makes a new window).
-    buildinbackground(
-        [plot, table = arr.get(), scheme, inverted](grcontext& scratch, const BusyProgress& progress) {
-            scratch.colorscheme = scheme;
-            scratch.invertgradient = inverted;
-            addbubbleobjects(scratch, *table, *plot, &progress);
+    // The colours of a colour map follow the graph's gradient. The window's
+    // copy of the selection stays while the window computes (a new
+    // selection makes a new window).
+    auto gradient = std::make_shared<std::pair<int, bool>>();
+    makeplot(
+        2 * static_cast<std::size_t>(std::max(arr->numrows, 0)),
+        [gradient](grcontext& g, bool) { *gradient = {g.colorscheme, g.invertgradient}; },
+        [plot, table = arr.get(), gradient](grcontext& g, const BusyProgress* progress) {
+            g.colorscheme = gradient->first;
+            g.invertgradient = gradient->second;
+            addbubbleobjects(g, *table, *plot, progress);
         },
-        [this, plot, settings](grcontext& g, bool) { settings(g, *arr, *plot); }, {Panel2});
+        [this, plot, settings](grcontext& g) { settings(g, *arr, *plot); }, {Panel2});
 }
 
 }  // namespace stelk

@@ -3,8 +3,6 @@
 // ellipses and the minimal spanning tree of the points.
 #pragma once
 
-#include <cstddef>
-
 #include "forms/graphFrame.h"
 
 class QCheckBox;
@@ -31,11 +29,6 @@ public:
     QCheckBox* subtractCheck = nullptr;
 
     void execute();
-    // From this many objects on, the plot is made on a pool thread with the
-    // bar and Stop, and the window shows its earlier plot until the new one
-    // is complete.
-    static constexpr std::size_t backgroundfrom = 100000;
-
     void columnsplot() override;
 };
 

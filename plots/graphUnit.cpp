@@ -215,8 +215,6 @@ void TgraphForm::plotcolumns() {
     p.avg = avgCheck->isChecked();
     p.flip = flipCheck->isChecked();
     p.ncols = ncols;
-    // A new graph starts with the first palette; a kept one keeps the user's.
-    p.palette = palettecolours(ncols, grc() ? grc()->discretecolorscheme : 1);
     // The rows' symbols serve only the points of a column drawn with them.
     p.rowsymbols = p.points && !(groupdata && ncols > 1);
     if (p.rowsymbols) p.uses = resolvesymbols(c.rowsymbols);
@@ -268,26 +266,18 @@ void TgraphForm::plotcolumns() {
             setscale(g);
         }
     };
-    if (p.objects < backgroundfrom) {
-        bool fresh;
-        grcontext& g = beginplot(&fresh);
-        if (fresh) g.discretecolorscheme = 1;
-        g.flipaxes = p.flip;
-        settings(g, c, p);
-        addcolumnobjects(g, p, c.rownames, nullptr);
-        fit(g, c, p);
-        endplot();
-        return;
-    }
     // Names are taken along only where a row's symbol shows its name.
     if (std::any_of(p.uses.begin(), p.uses.end(), [](symboluse u) { return u.what == symboluse::label; }))
         p.names = c.rownames;
-    buildinbackground(
-        [plot](grcontext& scratch, const BusyProgress& progress) {
-            addcolumnobjects(scratch, *plot, plot->names, &progress);
-        },
-        [this, plot, settings, fit](grcontext& g, bool fresh) {
+    makeplot(
+        p.objects,
+        [&](grcontext& g, bool fresh) {
+            // A new graph starts with the first palette; a kept one keeps the user's.
             if (fresh) g.discretecolorscheme = 1;
+            p.palette = palettecolours(ncols, g.discretecolorscheme);
+        },
+        [plot](grcontext& g, const BusyProgress* progress) { addcolumnobjects(g, *plot, plot->names, progress); },
+        [this, plot, settings, fit](grcontext& g) {
             g.flipaxes = plot->flip;
             settings(g, *columns, *plot);
             fit(g, *columns, *plot);

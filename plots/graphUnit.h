@@ -2,8 +2,6 @@
 // their index, as lines, points, bars, steps, stems or silhouettes.
 #pragma once
 
-#include <cstddef>
-
 #include "forms/graphFrame.h"
 
 class QCheckBox;
@@ -36,11 +34,6 @@ public:
     void execute();
     void columnsplot() override;
     void xlabelsCheckChange();
-
-    // From this many objects on, a column plot is built on a pool thread
-    // with the bar and Stop, and the window shows its earlier graph until
-    // the new one is complete.
-    static constexpr std::size_t backgroundfrom = 100000;
 
 private:
     void plotrowmode(grcontext& g, bool flip);

@@ -250,29 +250,19 @@ void TgraphXYForm::columnsplot() {
         }
         endplot();
     };
-    const std::size_t objects = static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) * (q.points ? 2 : 1);
-    if (objects < backgroundfrom || !grc()) {
-        // A first plot, or a small one, begins the graph now.
-        bool fresh;
-        grcontext& g = beginplot(&fresh);
-        if (fresh) g.xlabels = false;
-        // Each series has a symbol of its own too.
-        q.palette = linecolours(N2, g.discretecolorscheme, &q.rounds);
-        if (objects < backgroundfrom) {
-            addxyobjects(g, c, q, nullptr);
-            settings(g, c, q);
-            return;
-        }
-    } else {
-        q.palette = linecolours(N2, grc()->discretecolorscheme, &q.rounds);
-    }
     // The window's copy of the selection stays while the window computes
     // (a new selection makes a new window).
-    buildinbackground(
-        [plot, columns = columns.get()](grcontext& scratch, const BusyProgress& progress) {
-            addxyobjects(scratch, *columns, *plot, &progress);
+    makeplot(
+        static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) * (q.points ? 2 : 1),
+        [&](grcontext& g, bool fresh) {
+            if (fresh) g.xlabels = false;
+            // Each series has a symbol of its own too.
+            q.palette = linecolours(N2, g.discretecolorscheme, &q.rounds);
         },
-        [this, plot, settings](grcontext& g, bool) { settings(g, *columns, *plot); }, {Panel2});
+        [plot, columns = columns.get()](grcontext& g, const BusyProgress* progress) {
+            addxyobjects(g, *columns, *plot, progress);
+        },
+        [this, plot, settings](grcontext& g) { settings(g, *columns, *plot); }, {Panel2});
 }
 
 }  // namespace stelk

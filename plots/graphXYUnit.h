@@ -3,8 +3,6 @@
 // ellipses, spanning tree, legends and the van Krevelen type curves.
 #pragma once
 
-#include <cstddef>
-
 #include "forms/graphFrame.h"
 
 class QCheckBox;
@@ -35,11 +33,6 @@ public:
     int N2 = 0;  // number of (x, y) pairs
 
     void execute();
-    // From this many objects on, the graph is made on a pool thread with
-    // the bar and Stop, and the window shows its earlier graph until the new
-    // one is complete.
-    static constexpr std::size_t backgroundfrom = 100000;
-
     void columnsplot() override;
     void columnCheckChange();
 };

@@ -143,26 +143,15 @@ void TgraphXYerrorForm::columnsplot() {
         autoscale(g, q.flip, !q.flip);
         endplot();
     };
-    const std::size_t objects = static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) * (q.points ? 4 : 3);
-    if (objects < backgroundfrom || !grc()) {
-        // A first plot, or a small one, begins the graph now.
-        grcontext& g = beginplot();
-        q.palette = linecolours(N2, g.discretecolorscheme, &q.rounds);
-        if (objects < backgroundfrom) {
-            adderrorobjects(g, c, q, nullptr);
-            settings(g, c, q);
-            return;
-        }
-    } else {
-        q.palette = linecolours(N2, grc()->discretecolorscheme, &q.rounds);
-    }
     // The window's copy of the selection stays while the window computes
     // (a new selection makes a new window).
-    buildinbackground(
-        [plot, columns = columns.get()](grcontext& scratch, const BusyProgress& progress) {
-            adderrorobjects(scratch, *columns, *plot, &progress);
+    makeplot(
+        static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) * (q.points ? 4 : 3),
+        [&](grcontext& g, bool) { q.palette = linecolours(N2, g.discretecolorscheme, &q.rounds); },
+        [plot, columns = columns.get()](grcontext& g, const BusyProgress* progress) {
+            adderrorobjects(g, *columns, *plot, progress);
         },
-        [this, plot, settings](grcontext& g, bool) { settings(g, *columns, *plot); }, {Panel2});
+        [this, plot, settings](grcontext& g) { settings(g, *columns, *plot); }, {Panel2});
 }
 
 }  // namespace stelk

@@ -2,8 +2,6 @@
 // (x, y, error of x, error of y) as points with error bars.
 #pragma once
 
-#include <cstddef>
-
 #include "forms/graphFrame.h"
 
 class QCheckBox;
@@ -29,11 +27,6 @@ public:
     int N2 = 0;  // number of series (groups of four columns)
 
     void execute();
-    // From this many objects on, the graph is made on a pool thread with
-    // the bar and Stop, and the window shows its earlier graph until the new
-    // one is complete.
-    static constexpr std::size_t backgroundfrom = 100000;
-
     void columnsplot() override;
 };
 

@@ -151,33 +151,24 @@ void TnormprobForm::columnsplot() {
     const Tcolumns& c = *columns;
     std::size_t values = 0;
     for (const TcolumnP& col : c.columnlist) values += static_cast<std::size_t>(std::max(col->nall, 0));
-    const bool large = values >= backgroundfrom;
-    // A new graph gets its axis titles (the user's after that); a large
-    // plot keeps the graph shown until the new one is complete.
-    if (!large || !grc()) {
-        bool fresh;
-        grcontext& g = beginplot(&fresh);
-        if (fresh) {
-            g.xlabeltext = "Normal order statistic medians";
-            g.ylabeltext = "Sample values";
-        }
-    }
     auto plot = std::make_shared<Tnormprobplot>();
-    plot->palette = linecolours(c.numcolumns, grc()->discretecolorscheme, &plot->rounds);
-    if (!large) {
-        computesamples(c, *plot);
-        addsampleobjects(*grc(), c, *plot, groupdata, nullptr);
-        showplot(*plot);
-        return;
-    }
     // The window's copy of the selection stays while the window computes
     // (a new selection makes a new window).
-    buildinbackground(
-        [plot, columns = columns.get(), grouped = groupdata](grcontext& scratch, const BusyProgress& progress) {
-            computesamples(*columns, *plot);
-            addsampleobjects(scratch, *columns, *plot, grouped, &progress);
+    makeplot(
+        values,
+        [&](grcontext& g, bool fresh) {
+            // A new graph gets its axis titles (the user's after that).
+            if (fresh) {
+                g.xlabeltext = "Normal order statistic medians";
+                g.ylabeltext = "Sample values";
+            }
+            plot->palette = linecolours(c.numcolumns, g.discretecolorscheme, &plot->rounds);
         },
-        [this, plot](grcontext&, bool) { showplot(*plot); });
+        [plot, columns = columns.get(), grouped = groupdata](grcontext& g, const BusyProgress* progress) {
+            computesamples(*columns, *plot);
+            addsampleobjects(g, *columns, *plot, grouped, progress);
+        },
+        [this, plot](grcontext&) { showplot(*plot); });
 }
 
 void TnormprobForm::showplot(Tnormprobplot& plot) {

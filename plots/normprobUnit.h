@@ -4,8 +4,6 @@
 // and the plotted pairs on a second tab.
 #pragma once
 
-#include <cstddef>
-
 #include "forms/graphFrame.h"
 
 namespace stelk {
@@ -42,11 +40,6 @@ public:
     // shown. It takes the frame's place of the item grid of the same name.
     TvirtualGrid* TMSFNCGrid1 = nullptr;
     bool groupdata = false;  // the samples are the groups of one column
-
-    // From this many values on, the plot is made on a pool thread with the
-    // bar and Stop, and the window shows its earlier plot until the new one
-    // is complete.
-    static constexpr std::size_t backgroundfrom = 100000;
 
     void execute();
     void columnsplot() override;

@@ -236,28 +236,18 @@ void TpolarplotForm::columnsplot() {
         setscale(g);
         endplot();
     };
-    const std::size_t objects = static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) * (2 + (p.arrows ? 1 : 0));
-    if (objects < backgroundfrom || !grc()) {
-        // A first plot, or a small one, begins the graph now.
-        bool fresh;
-        grcontext& g = beginplot(&fresh);
-        if (fresh) firstsettings(g);
-        p.colour = linecolours(N2, g.discretecolorscheme, &p.rounds);
-        if (objects < backgroundfrom) {
-            addpolarobjects(g, c, p, nullptr);
-            settings(g, c, p);
-            return;
-        }
-    } else {
-        p.colour = linecolours(N2, grc()->discretecolorscheme, &p.rounds);
-    }
     // The window's copy of the selection stays while the window computes
     // (a new selection makes a new window).
-    buildinbackground(
-        [plot, columns = columns.get()](grcontext& scratch, const BusyProgress& progress) {
-            addpolarobjects(scratch, *columns, *plot, &progress);
+    makeplot(
+        static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) * (2 + (p.arrows ? 1 : 0)),
+        [&](grcontext& g, bool fresh) {
+            if (fresh) firstsettings(g);
+            p.colour = linecolours(N2, g.discretecolorscheme, &p.rounds);
         },
-        [this, plot, settings](grcontext& g, bool) { settings(g, *columns, *plot); }, {Panel2});
+        [plot, columns = columns.get()](grcontext& g, const BusyProgress* progress) {
+            addpolarobjects(g, *columns, *plot, progress);
+        },
+        [this, plot, settings](grcontext& g) { settings(g, *columns, *plot); }, {Panel2});
 }
 
 }  // namespace stelk

@@ -4,8 +4,6 @@
 // convention.
 #pragma once
 
-#include <cstddef>
-
 #include "forms/graphFrame.h"
 
 class QGroupBox;
@@ -31,11 +29,6 @@ public:
     QCheckBox* radvalsCheck = nullptr;
 
     int N2 = 0;  // number of series
-
-    // From this many objects on, the plot is made on a pool thread with the
-    // bar and Stop, and the window shows its earlier plot until the new one
-    // is complete.
-    static constexpr std::size_t backgroundfrom = 100000;
 
     void execute();
     void columnsplot() override;

@@ -214,39 +214,27 @@ void TternaryForm::columnsplot() {
         setscale(g);
         endplot();
     };
-    // The density and map layers keep what they found for the window:
-    // those plots are made here.
-    const bool small = 2 * static_cast<std::size_t>(std::max(a.numrows, 0)) < backgroundfrom || density || map;
-    if (small || !grc()) {
-        bool fresh;
-        grcontext& g = beginplot(&fresh);
-        if (fresh) first(g);
-    }
-    if (small) {
-        grcontext& g = *grc();
-        TarrayD X, Y;
-        addternaryobjects(g, a, q, X, Y, nullptr);
-        if (q.allzeros) {
-            showError("A row contains all zeros");
-            return;
-        }
-        if (density)
-            tridensity(g, a, densitycache);
-        else if (map)
-            M2 = trigrid(g, a, gridcache);
-        addternarygroups(g, a, q, X, Y);
-        settings(g, a, q);
-        return;
-    }
-    // The window's copy of the selection stays while the window computes
-    // (a new selection makes a new window).
-    buildinbackground(
-        [plot, table = arr.get()](grcontext& scratch, const BusyProgress& progress) {
-            TarrayD X, Y;
-            addternaryobjects(scratch, *table, *plot, X, Y, &progress);
-            if (!plot->allzeros) addternarygroups(scratch, *table, *plot, X, Y);
+    // The density and map layers keep what they found in the window: those
+    // plots are made at once, and only they touch the window in the build.
+    // Otherwise the window's copy of the selection stays while the window
+    // computes (a new selection makes a new window).
+    const bool here = density || map;
+    makeplot(
+        here ? 0 : 2 * static_cast<std::size_t>(std::max(a.numrows, 0)),
+        [&](grcontext& g, bool fresh) {
+            if (fresh) first(g);
         },
-        [this, plot, settings](grcontext& g, bool) {
+        [this, plot, table = arr.get(), density, map](grcontext& g, const BusyProgress* progress) {
+            TarrayD X, Y;
+            addternaryobjects(g, *table, *plot, X, Y, progress);
+            if (plot->allzeros) return;
+            if (density)
+                tridensity(g, *table, densitycache);
+            else if (map)
+                M2 = trigrid(g, *table, gridcache);
+            addternarygroups(g, *table, *plot, X, Y);
+        },
+        [this, plot, settings](grcontext& g) {
             if (plot->allzeros) {
                 showError("A row contains all zeros");
                 return;

@@ -4,8 +4,6 @@
 // row labels, group hulls, group labels and a group legend.
 #pragma once
 
-#include <cstddef>
-
 #include "forms/graphFrame.h"
 #include "forms/ternarymaps.h"
 
@@ -41,11 +39,6 @@ public:
     int M2 = 0;  // distinct points of the gridded map
 
     void execute();
-    // From this many objects on, a diagram of symbols or bubbles is made on
-    // a pool thread with the bar and Stop, and the window shows its earlier
-    // diagram until the new one is complete.
-    static constexpr std::size_t backgroundfrom = 100000;
-
     void columnsplot() override;
 
 private:
