@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "app/mainUnit.h"
@@ -21,6 +23,7 @@
 #include "graph/grcolors.h"
 #include "graph/grprefwindow.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -117,6 +120,7 @@ bool TgraphFrame::toomanyshapes(long long count, long long most, const QString& 
 }
 
 grcontext& TgraphFrame::beginplot(bool* fresh, bool withcallback) {
+    ++plotsbegun_;
     bool made = false;
     Tprocedure replot;
     if (withcallback) replot = [this] { columnsplot(); };
@@ -208,19 +212,80 @@ bool TgraphFrame::eventFilter(QObject* watched, QEvent* event) {
     return TanalysisForm::eventFilter(watched, event);
 }
 
-int blockrow(const Tcolumns& c, const Tcolumn& col, int i) {
+namespace {
+
+// The block row of the column's first entry (which may lie outside the
+// record, below 1 or past numrows); nullopt where the column's first grid
+// row is not a row of the record.
+std::optional<long> firstblockrow(const Tcolumns& c, const Tcolumn& col) {
     const auto& rows = c.gridrows.storage();
-    if (rows.size() < 2) return 0;
+    if (rows.size() < 2) return std::nullopt;
     // Grid rows of the block rows ascend.
     const auto at = std::lower_bound(rows.begin() + 1, rows.end(), col.firstrow);
-    if (at == rows.end() || *at != col.firstrow) return 0;
-    const long r = (at - rows.begin()) + i - 1;
+    if (at == rows.end() || *at != col.firstrow) return std::nullopt;
+    return at - rows.begin();
+}
+
+int rowfrom(const Tcolumns& c, std::optional<long> first, int i) {
+    if (!first) return 0;
+    const long r = *first + i - 1;
     return r >= 1 && r <= c.numrows ? static_cast<int>(r) : 0;
 }
+
+}  // namespace
+
+int blockrow(const Tcolumns& c, const Tcolumn& col, int i) { return rowfrom(c, firstblockrow(c, col), i); }
 
 void TgraphFrame::endplot() {
     PaintBox1->endplot();
     keeproomforlabels(PaintBox1);
+}
+
+void TgraphFrame::buildinbackground(std::function<void(grcontext&, const BusyProgress&)> build,
+                                    std::function<void(grcontext& g, bool fresh)> show, std::vector<QWidget*> controls) {
+    const int plot = ++plotsbegun_;
+    auto built = std::make_shared<grobjectlist>();
+    startbackground(
+        [build = std::move(build), built](const BusyProgress& progress) {
+            progress(0);
+            grcontext scratch;
+            build(scratch, progress);
+            *built = std::move(scratch.grobjects);
+            // A Stop clicked while the last objects were made is heard too.
+            progress(100);
+        },
+        [this, plot, built, show = std::move(show)] {
+            if (plot != plotsbegun_) return;
+            bool fresh;
+            grcontext& g = beginplot(&fresh);
+            // The earlier list, emptied, is freed on a pool thread.
+            auto earlier = std::make_shared<grobjectlist>(std::move(g.grobjects));
+            g.grobjects = std::move(*built);
+            releaseinbackground(std::move(earlier));
+            show(g, fresh);
+        },
+        std::move(controls));
+}
+
+void TgraphFrame::makeplot(std::size_t objects, const std::function<void(grcontext& g, bool fresh)>& begun,
+                           std::function<void(grcontext&, const BusyProgress*)> build,
+                           std::function<void(grcontext&)> show, std::vector<QWidget*> controls) {
+    const bool small = objects < backgroundfrom;
+    if (small || !grc()) {
+        bool fresh;
+        grcontext& g = beginplot(&fresh);
+        begun(g, fresh);
+        if (small) {
+            build(g, nullptr);
+            show(g);
+            return;
+        }
+    } else {
+        // The graph on view stays until the new one is complete.
+        begun(*grc(), false);
+    }
+    buildinbackground([build = std::move(build)](grcontext& g, const BusyProgress& progress) { build(g, &progress); },
+                      [show = std::move(show)](grcontext& g, bool) { show(g); }, std::move(controls));
 }
 
 void TgraphFrame::graphsetButtonClick() { PaintBox1->showsettings(); }
@@ -238,20 +303,24 @@ TarrayD presentvalues(const Tcolumn& col, int from) {
 }
 
 TarrayD presentvalues(const Tcolumns& c, const Tcolumn& col, TarrayI& rows, int from) {
-    std::vector<double> v;
-    std::vector<int> r;
     const bool split = col.groupnum1 != 0;
-    for (int i = std::max(from, 1); i <= col.nall && static_cast<std::size_t>(i) < col.vec.length(); ++i)
+    // The column's entries follow the block rows from its first one on: the
+    // first is looked up once, not once for each of hundreds of thousands.
+    const std::optional<long> first = split || c.numrows == 0 ? std::nullopt : firstblockrow(c, col);
+    const int last = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(col.nall, 0)),
+                                                            col.vec.length() > 0 ? col.vec.length() - 1 : 0));
+    const int start = std::max(from, 1);
+    std::size_t n = 0;
+    for (int i = start; i <= last; ++i) n += col.vec[i] != MISSING;
+    TarrayD out(n + 1);
+    rows = TarrayI(n + 1, 0);
+    std::size_t k = 0;
+    for (int i = start; i <= last; ++i)
         if (col.vec[i] != MISSING) {
-            v.push_back(col.vec[i]);
-            r.push_back(split || c.numrows == 0 ? 0 : blockrow(c, col, i));
+            ++k;
+            out[k] = col.vec[i];
+            rows[k] = rowfrom(c, first, i);
         }
-    TarrayD out(v.size() + 1);
-    rows = TarrayI(r.size() + 1, 0);
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        out[i + 1] = v[i];
-        rows[i + 1] = r[i];
-    }
     return out;
 }
 

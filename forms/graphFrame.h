@@ -40,7 +40,9 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "app/selection.h"
 #include "forms/analysisForm.h"
@@ -131,6 +133,24 @@ protected:
     grcontext& beginplot(bool* fresh = nullptr, bool withcallback = true);
     // Renders the graph and repaints.
     void endplot();
+    // A plot of hundreds of thousands of objects, made on a pool thread with
+    // the bar and Stop (controls disabled meanwhile): build appends the
+    // objects to the graph it gets (a list of its own: it touches nothing of
+    // the window) and reports progress; once they are complete, show gets
+    // the window's graph, begun and holding them, sets the rest and ends the
+    // plot. The window shows its earlier graph until then; a stopped build,
+    // or one a later plot has overtaken, shows nothing.
+    void buildinbackground(std::function<void(grcontext&, const BusyProgress&)> build,
+                           std::function<void(grcontext& g, bool fresh)> show, std::vector<QWidget*> controls = {});
+    // A plot of `objects` objects: begun gets the window's graph first (made
+    // now where there is none, fresh telling so) to set up a new graph and
+    // read what the build needs of it; a plot of fewer than backgroundfrom
+    // objects is then built on that graph at once (build without progress)
+    // and shown, a larger one built in the background (buildinbackground).
+    static constexpr std::size_t backgroundfrom = 100000;
+    void makeplot(std::size_t objects, const std::function<void(grcontext& g, bool fresh)>& begun,
+                  std::function<void(grcontext&, const BusyProgress*)> build, std::function<void(grcontext&)> show,
+                  std::vector<QWidget*> controls = {});
 
     // Puts the graph page (paint box and option panel) on a tab captioned
     // graphcaption, beside a "Numbers" tab holding the item grid
@@ -160,6 +180,9 @@ private:
     QWidget* boxplace_ = nullptr;  // holds the paint box when it follows the window
     boxrule boxrule_ = boxrule::boxheight;
     std::function<int(int, int)> boxsize_;
+    // The plots begun so far: a background build is shown only while no
+    // later plot has been begun.
+    int plotsbegun_ = 0;
 };
 
 // "<count> <shapes> cannot be drawn; select at most <most> <units>" where

@@ -1,11 +1,13 @@
 #include "graph/grbuilders.h"
 
 #include <QHash>
+#include <algorithm>
 
 #include "graph/grimages.h"
 #include "graph/grlines.h"
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
+#include "numlib/parallel.h"
 
 namespace stelk {
 
@@ -17,6 +19,13 @@ constexpr double nopoint = -2147483647.0;
 std::size_t rowsof(const TarrayD& a) { return a.length() > 0 ? a.length() - 1 : 0; }
 
 QString entry(const QStringList& list, std::size_t row) { return list.value(static_cast<qsizetype>(row) - 1); }
+
+// The sheet's text of row `row` (from 1) as a QString, made only for a
+// symbol that shows it.
+QString labelof(symboluse use, const std::vector<std::string>& labels, std::size_t row) {
+    if (use.what != symboluse::label || row < 1 || row > labels.size()) return QString();
+    return QString::fromStdString(labels[row - 1]);
+}
 
 bool present(double v) { return !ismissing(v); }
 
@@ -41,6 +50,24 @@ symboluse resolvesymbol(const QString& symbol) {
     return uses.value(symbol);
 }
 
+std::vector<symboluse> resolvesymbols(const std::vector<std::string>& symbols) {
+    constexpr std::size_t run = 16384;
+    std::vector<symboluse> uses(symbols.size());
+    parallelfor(static_cast<int>((symbols.size() + run - 1) / run), [&](int k) {
+        const std::size_t from = static_cast<std::size_t>(k) * run, to = std::min(symbols.size(), from + run);
+        const std::string* last = nullptr;
+        symboluse use;
+        for (std::size_t i = from; i < to; ++i) {
+            if (!last || symbols[i] != *last) {
+                use = resolvesymbol(QString::fromStdString(symbols[i]));
+                last = &symbols[i];
+            }
+            uses[i] = use;
+        }
+    });
+    return uses;
+}
+
 void addsymbol(grcontext& g, double x, double y, int layer, const QString& symbol, const QString& label,
                TColor colour) {
     addsymbol(g, x, y, layer, resolvesymbol(symbol), label, colour);
@@ -63,6 +90,30 @@ void plotsymbols(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, co
         if (!present(h) || !present(v)) continue;
         placed(swap, h, v);
         addsymbol(g, h, v, layer, entry(symbols, i), entry(labels, i), colours[i]);
+    }
+}
+
+void plotsymbols(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, const std::vector<symboluse>& uses,
+                 const std::vector<std::string>& labels, const TarrayCol& colours, bool swap) {
+    reserveobjects(g, rowsof(x));
+    for (std::size_t i = 1; i <= rowsof(x); ++i) {
+        double h = x[i], v = y[i];
+        if (!present(h) || !present(v)) continue;
+        placed(swap, h, v);
+        const symboluse use = symbolofrow(uses, i);
+        addsymbol(g, h, v, layer, use, labelof(use, labels, i), colours[i]);
+    }
+}
+
+void plotrowsymbols(grcontext& g, const TarrayD& values, const std::vector<symboluse>& uses,
+                    const std::vector<std::string>& labels, int start, TColor colour, bool swap) {
+    reserveobjects(g, rowsof(values));
+    for (std::size_t i = 1; i <= rowsof(values); ++i) {
+        if (!present(values[i])) continue;
+        double h = start + static_cast<double>(i) - 1, v = values[i];
+        placed(swap, h, v);
+        const symboluse use = symbolofrow(uses, i);
+        addsymbol(g, h, v, 2, use, labelof(use, labels, i), colour);
     }
 }
 

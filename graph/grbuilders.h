@@ -13,6 +13,7 @@
 // stands at start + i - 1.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <QString>
@@ -35,6 +36,17 @@ symboluse resolvesymbol(const QString& symbol);
 // waits on memory at every row. `label` is read only for "Label text".
 void addsymbol(grcontext& g, double x, double y, int layer, symboluse use, const QString& label, TColor colour);
 
+// The symbols of rows given as the sheet's texts (row i - 1 of the list for
+// row i), resolved in row order on all cores. Most rows share their symbol
+// with the row before: a run of rows with one symbol is looked up once,
+// without making a QString of every row's text.
+std::vector<symboluse> resolvesymbols(const std::vector<std::string>& symbols);
+// The entry of row i (from 1) of a list resolvesymbols made; nothing for a
+// row past its end.
+inline symboluse symbolofrow(const std::vector<symboluse>& uses, std::size_t row) {
+    return row >= 1 && row <= uses.size() ? uses[row - 1] : symboluse{};
+}
+
 // One object chosen by the symbol name: the sixteen symbol names give their
 // point symbol, "Label text" a TxtCenter with `label`, "Image 1".."Image 8"
 // an image of that slot; any other name adds nothing.
@@ -43,9 +55,17 @@ void addsymbol(grcontext& g, double x, double y, int layer, const QString& symbo
 
 void plotsymbols(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, const QStringList& symbols,
                  const QStringList& labels, const TarrayCol& colours, bool swap);
+// plotsymbols with the rows' symbols resolved (resolvesymbols) and their
+// names as the sheet's texts: a name becomes a QString only where its row's
+// symbol shows it.
+void plotsymbols(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, const std::vector<symboluse>& uses,
+                 const std::vector<std::string>& labels, const TarrayCol& colours, bool swap);
 // Symbols of a series at start + i - 1, layer 2, one colour.
 void plotrowsymbols(grcontext& g, const TarrayD& values, const QStringList& symbols, const QStringList& labels,
                     int start, TColor colour, bool swap);
+// The same with the rows' symbols resolved and their names as the sheet's texts.
+void plotrowsymbols(grcontext& g, const TarrayD& values, const std::vector<symboluse>& uses,
+                    const std::vector<std::string>& labels, int start, TColor colour, bool swap);
 // Dots of a series, layer 2.
 void plotseries(grcontext& g, const TarrayD& values, int start, TColor colour, bool swap);
 // Dots of pairs, layer 2.

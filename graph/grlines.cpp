@@ -68,7 +68,9 @@ namespace {
 grobject* appendobject(grcontext& g, otype kind, double x1, double y1, double x2, double y2, int tag,
                        TColor colour) {
     if (ismissing(x1) || ismissing(y1) || ismissing(x2) || ismissing(y2)) return nullptr;
-    grobject o;
+    // Made in its place in the list: a plot of hundreds of thousands of
+    // segments would otherwise make each object twice and destroy one.
+    grobject& o = g.grobjects.emplace_back();
     o.x1 = x1;
     o.y1 = y1;
     o.x2 = x2;
@@ -76,8 +78,7 @@ grobject* appendobject(grcontext& g, otype kind, double x1, double y1, double x2
     o.tag = tag;
     o.Color = colour;
     o.otyp = kind;
-    g.grobjects.push_back(std::move(o));
-    return &g.grobjects.back();
+    return &o;
 }
 
 // Fills a rectangle in bands of at most 16 pixel rows, cut at whole rows.

@@ -16,6 +16,7 @@
 #include "graph/grrepel.h"
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
+#include "numlib/parallel.h"
 
 namespace stelk {
 
@@ -105,6 +106,12 @@ struct extent {
         any = true;
         if (v < lo) lo = v;
         if (v > hi) hi = v;
+    }
+    void join(const extent& e) {
+        if (!e.any) return;
+        any = true;
+        lo = std::min(lo, e.lo);
+        hi = std::max(hi, e.hi);
     }
 };
 
@@ -389,47 +396,68 @@ void fitrange(grcontext& g, double x0, double x1, double y0, double y1) {
     setscale(g);
 }
 
+namespace {
+
+// Widens ex and ey by what object o covers in world units.
+void widenby(const grcontext& g, const grobject& o, extent& ex, extent& ey) {
+    if (o.otyp == otype::Ellipse) {
+        // Sized by the rule the drawer and the ellipse export use; an
+        // ellipse of fewer than three points has no size and no extent.
+        double u = 0, t = 0;
+        if (!ellipsesemiaxes(o, g.ellipselevel, u, t)) return;
+        const double cs = std::cos(o.r), sn = std::sin(o.r);
+        const double dx = std::fabs(u * cs) + std::fabs(t * sn);
+        const double dy = std::fabs(t * cs) + std::fabs(u * sn);
+        ex.widen(o.x1 - dx);
+        ex.widen(o.x1 + dx);
+        ey.widen(o.y1 - dy);
+        ey.widen(o.y1 + dy);
+    } else if (ispolykind(o.otyp)) {
+        const std::size_t n = o.pointlistx ? o.pointlistx->size() : 0;
+        const std::size_t ny = o.pointlisty ? o.pointlisty->size() : 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            ex.widen((*o.pointlistx)[i]);
+            if (i < ny) ey.widen((*o.pointlisty)[i]);
+        }
+    } else if (o.otyp == otype::Bubble && !o.colormapped && std::isfinite(o.r) && !g.logx && !g.logy) {
+        // A bubble's radius is in world x units: the whole circle is
+        // shown, not half of it cut at the range's end. Its height in y
+        // units depends on the range itself and is added below.
+        ex.widen(o.x1 - std::fabs(o.r));
+        ex.widen(o.x1 + std::fabs(o.r));
+        ey.widen(o.y1);
+    } else if (is3dkind(o.otyp)) {
+        ex.widen(o.x1r / o.z1r);
+        ex.widen(o.x2r / o.z2r);
+        ey.widen(o.y1r / o.z1r);
+        ey.widen(o.y2r / o.z2r);
+    } else {
+        ex.widen(o.x1);
+        ex.widen(o.x2);
+        ey.widen(o.y1);
+        ey.widen(o.y2);
+    }
+}
+
+}  // namespace
+
 void autoscale(grcontext& g, bool xflag, bool yflag) {
     if (g.grobjects.empty()) return;
+    // The objects' extents are found in runs on all cores (a plot of a
+    // large table holds hundreds of thousands); least and greatest of the
+    // runs' extents are those of the whole list.
+    constexpr std::size_t run = 32768;
+    const std::size_t count = g.grobjects.size(), runs = (count + run - 1) / run;
+    std::vector<extent> exs(runs), eys(runs);
+    parallelfor(static_cast<int>(runs), [&](int k) {
+        const std::size_t from = static_cast<std::size_t>(k) * run, to = std::min(count, from + run);
+        const std::size_t at = static_cast<std::size_t>(k);
+        for (std::size_t i = from; i < to; ++i) widenby(g, g.grobjects[i], exs[at], eys[at]);
+    });
     extent ex, ey;
-    for (const grobject& o : g.grobjects) {
-        if (o.otyp == otype::Ellipse) {
-            // Sized by the rule the drawer and the ellipse export use; an
-            // ellipse of fewer than three points has no size and no extent.
-            double u = 0, t = 0;
-            if (!ellipsesemiaxes(o, g.ellipselevel, u, t)) continue;
-            const double cs = std::cos(o.r), sn = std::sin(o.r);
-            const double dx = std::fabs(u * cs) + std::fabs(t * sn);
-            const double dy = std::fabs(t * cs) + std::fabs(u * sn);
-            ex.widen(o.x1 - dx);
-            ex.widen(o.x1 + dx);
-            ey.widen(o.y1 - dy);
-            ey.widen(o.y1 + dy);
-        } else if (ispolykind(o.otyp)) {
-            const std::size_t n = o.pointlistx ? o.pointlistx->size() : 0;
-            const std::size_t ny = o.pointlisty ? o.pointlisty->size() : 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                ex.widen((*o.pointlistx)[i]);
-                if (i < ny) ey.widen((*o.pointlisty)[i]);
-            }
-        } else if (o.otyp == otype::Bubble && !o.colormapped && std::isfinite(o.r) && !g.logx && !g.logy) {
-            // A bubble's radius is in world x units: the whole circle is
-            // shown, not half of it cut at the range's end. Its height in y
-            // units depends on the range itself and is added below.
-            ex.widen(o.x1 - std::fabs(o.r));
-            ex.widen(o.x1 + std::fabs(o.r));
-            ey.widen(o.y1);
-        } else if (is3dkind(o.otyp)) {
-            ex.widen(o.x1r / o.z1r);
-            ex.widen(o.x2r / o.z2r);
-            ey.widen(o.y1r / o.z1r);
-            ey.widen(o.y2r / o.z2r);
-        } else {
-            ex.widen(o.x1);
-            ex.widen(o.x2);
-            ey.widen(o.y1);
-            ey.widen(o.y2);
-        }
+    for (std::size_t k = 0; k < runs; ++k) {
+        ex.join(exs[k]);
+        ey.join(eys[k]);
     }
     // An axis without a single finite coordinate keeps its range.
     double xmin = g.xscalestart, xmax = g.xscaleend, ymin = g.yscalestart, ymax = g.yscaleend;

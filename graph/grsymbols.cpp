@@ -124,13 +124,13 @@ void addsymbolkind(grcontext& g, otype kind, double x, double y, int layer, TCol
     // A missing coordinate would put the symbol far outside every range and
     // stretch an automatic scale to it.
     if (ismissing(x) || ismissing(y)) return;
-    grobject o;
+    // Made in its place in the list (a point per row of a large table).
+    grobject& o = g.grobjects.emplace_back();
     o.x1 = o.x2 = x;
     o.y1 = o.y2 = y;
     o.tag = layer;
     o.Color = colour;
     o.otyp = kind;
-    g.grobjects.push_back(std::move(o));
 }
 
 void adddot(grcontext& g, double x, double y, int l, TColor c) { addsymbolkind(g, otype::Dot, x, y, l, c); }

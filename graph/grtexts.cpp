@@ -25,15 +25,17 @@ namespace {
 void addtextkind(grcontext& g, otype kind, double x, double y, int tag, TColor colour, const QString& text,
                  bool visible) {
     if (ismissing(x) || ismissing(y)) return;
-    grobject o;
+    // Made in its place in the list (a label per row of a large table); the
+    // text is taken first, as it may be an object's of the same list.
+    QString held = text;
+    grobject& o = g.grobjects.emplace_back();
     o.x1 = o.x2 = o.x1r = x;
     o.y1 = o.y2 = o.y1r = y;
     o.tag = tag;
     o.Color = colour;
-    o.text = text;
+    o.text = std::move(held);
     o.visible = visible;
     o.otyp = kind;
-    g.grobjects.push_back(std::move(o));
 }
 
 void addedgelabel(grcontext& g, otype kind, double position, double lastslot, int tag, TColor colour,

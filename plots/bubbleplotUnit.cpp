@@ -55,16 +55,23 @@ void TbubbleplotForm::execute() {
     columnsplot();
 }
 
-void TbubbleplotForm::columnsplot() {
-    if (!arr) return;
-    grcontext& g = beginplot();
-    const bool colourmap = colorCheck->isChecked(), flip = flipCheck->isChecked();
-    subtractCheck->setEnabled(!colourmap);
-    setscale(g);
-    g.flipaxes = flip;
-    const Tmyarray& a = *arr;
-    g.xlabeltext = QString::fromStdString(a.colnames[0]);
-    g.ylabeltext = QString::fromStdString(a.colnames[1]);
+namespace {
+
+// What the plot's objects are made from, read from the window beforehand:
+// a build on a pool thread touches nothing of the window.
+struct Tbubbleplot {
+    bool colourmap = false, flip = false, subtract = false, labels = false, mst = false, ellipses = false;
+    int v = 0;       // the size box's value
+    double s = 0;    // world units of radius per unit of value
+    double zmin = MISSING, zmax = 0;  // the third variable's range, found with the objects
+};
+
+// Appends a bubble and a label per row, the largest first, and the tree and
+// ellipses asked for; a colour map takes its colours from g's gradient over
+// the third variable's range, which g gets. progress (when given) hears
+// Stop once the rows are ordered.
+void addbubbleobjects(grcontext& g, const Tmyarray& a, Tbubbleplot& q, const TanalysisForm::BusyProgress* progress) {
+    const bool colourmap = q.colourmap, flip = q.flip;
     const int n = a.numrows;
     TarrayD x(static_cast<std::size_t>(n) + 1), y(x), z(x);
     double zmin = MISSING;
@@ -77,25 +84,15 @@ void TbubbleplotForm::columnsplot() {
     double zmax = 0;
     for (int r = 1; r <= n; ++r) {
         if (z[r] == MISSING) continue;
-        if (subtractCheck->isChecked() && !colourmap) z[r] -= zmin;
+        if (q.subtract && !colourmap) z[r] -= zmin;
         if (z[r] < 0) z[r] = 0;
         zmax = std::max(zmax, z[r]);
     }
-    // The third variable is keyed: by the colour scale on a colour map
-    // (switching it off takes the scale away too), else by a key of bubble
-    // sizes; both are titled with its column's name.
-    const QString zname = QString::fromStdString(a.colnames[2]);
-    const int v = bubbleComboTrackBar->value();
-    const double s = bubblefactor(v);
-    g.colorscale = colourmap;
+    q.zmin = zmin;
+    q.zmax = zmax;
     if (colourmap) {
         g.colorscalemin = zmin;
         g.colorscalemax = zmax;
-        g.colorscaletitle = zname;
-    } else {
-        g.sizekeymax = zmax;
-        g.sizekeyfactor = s;
-        g.sizekeytitle = zname;
     }
     // Largest bubble first, so that smaller ones lie on top.
     TarrayD key(static_cast<std::size_t>(n) + 1);
@@ -105,6 +102,7 @@ void TbubbleplotForm::columnsplot() {
         order[r] = r;
     }
     sortvec2(n, key, order);
+    if (progress) (*progress)(30);
     // A bubble and a label per row, in room taken once.
     reserveobjects(g, 2 * static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
@@ -113,22 +111,73 @@ void TbubbleplotForm::columnsplot() {
         const double px = flip ? y[r] : x[r], py = flip ? x[r] : y[r];
         if (colourmap) {
             const TColor c = gradientcolor(g, z[r]);
-            addbubble(g, px, py, v, c, c, true, z[r], 1, true);
+            addbubble(g, px, py, q.v, c, c, true, z[r], 1, true);
         } else {
-            addbubble(g, px, py, z[r] * s, a.rowcolors[r], 0, false, 0, 1, true);
+            addbubble(g, px, py, z[r] * q.s, a.rowcolors[r], 0, false, 0, 1, true);
         }
         addtxt(g, px, py, 2, 0xFF0000FFu, QString::fromStdString(a.rownames[static_cast<std::size_t>(r - 1)]),
-               labelsCheck->isChecked());
+               q.labels);
     }
-    if (mstCheck->isChecked()) {
+    if (q.mst) {
         TarrayD tx = x, ty = y;
         for (int r = 1; r <= n; ++r)
             if (z[r] == MISSING) tx[r] = ty[r] = MISSING;
         plotmst(g, tx, ty, n, TarrayDD(), false, flip);
     }
-    if (ellipseCheck->isChecked()) plotellipses(g, x, y, a.group1nums, a.rowcolors, flip);
-    autoscale(g, true, true);
-    endplot();
+    if (q.ellipses) plotellipses(g, x, y, a.group1nums, a.rowcolors, flip);
+}
+
+}  // namespace
+
+void TbubbleplotForm::columnsplot() {
+    if (!arr) return;
+    auto plot = std::make_shared<Tbubbleplot>();
+    Tbubbleplot& q = *plot;
+    q.colourmap = colorCheck->isChecked();
+    q.flip = flipCheck->isChecked();
+    q.subtract = subtractCheck->isChecked();
+    q.labels = labelsCheck->isChecked();
+    q.mst = mstCheck->isChecked();
+    q.ellipses = ellipseCheck->isChecked();
+    q.v = bubbleComboTrackBar->value();
+    q.s = bubblefactor(q.v);
+    subtractCheck->setEnabled(!q.colourmap);
+    // The titles and keys, and the range once the graph holds its objects.
+    // The third variable is keyed: by the colour scale on a colour map
+    // (switching it off takes the scale away too), else by a key of bubble
+    // sizes; both are titled with its column's name.
+    auto settings = [this](grcontext& g, const Tmyarray& a, const Tbubbleplot& q) {
+        setscale(g);
+        g.flipaxes = q.flip;
+        g.xlabeltext = QString::fromStdString(a.colnames[0]);
+        g.ylabeltext = QString::fromStdString(a.colnames[1]);
+        const QString zname = QString::fromStdString(a.colnames[2]);
+        g.colorscale = q.colourmap;
+        if (q.colourmap) {
+            g.colorscalemin = q.zmin;
+            g.colorscalemax = q.zmax;
+            g.colorscaletitle = zname;
+        } else {
+            g.sizekeymax = q.zmax;
+            g.sizekeyfactor = q.s;
+            g.sizekeytitle = zname;
+        }
+        autoscale(g, true, true);
+        endplot();
+    };
+    // The colours of a colour map follow the graph's gradient. The window's
+    // copy of the selection stays while the window computes (a new
+    // selection makes a new window).
+    auto gradient = std::make_shared<std::pair<int, bool>>();
+    makeplot(
+        2 * static_cast<std::size_t>(std::max(arr->numrows, 0)),
+        [gradient](grcontext& g, bool) { *gradient = {g.colorscheme, g.invertgradient}; },
+        [plot, table = arr.get(), gradient](grcontext& g, const BusyProgress* progress) {
+            g.colorscheme = gradient->first;
+            g.invertgradient = gradient->second;
+            addbubbleobjects(g, *table, *plot, progress);
+        },
+        [this, plot, settings](grcontext& g) { settings(g, *arr, *plot); }, {Panel2});
 }
 
 }  // namespace stelk

@@ -4,6 +4,9 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "graph/grbuilders.h"
@@ -86,15 +89,16 @@ void TgraphForm::execute() {
 
 void TgraphForm::columnsplot() {
     if (!columns) return;
+    if (!(rowsCheck->isChecked() && arr)) {
+        plotcolumns();
+        return;
+    }
     bool fresh;
     grcontext& g = beginplot(&fresh);
     if (fresh) g.discretecolorscheme = 1;
     const bool flip = flipCheck->isChecked();
     g.flipaxes = flip;
-    if (rowsCheck->isChecked() && arr)
-        plotrowmode(g, flip);
-    else
-        plotcolumnmode(g, flip);
+    plotrowmode(g, flip);
     endplot();
 }
 
@@ -153,66 +157,133 @@ void TgraphForm::plotrowmode(grcontext& g, bool flip) {
     }
 }
 
-void TgraphForm::plotcolumnmode(grcontext& g, bool flip) {
+namespace {
+
+// What the objects of a column plot are made from, read from the window
+// beforehand: a build on a pool thread touches nothing of the window.
+struct Tcolumnplot {
+    bool line = false, points = false, silhouette = false, bars = false, steps = false, stems = false;
+    bool log = false, avg = false, flip = false;
+    // Points drawn with their rows' symbols (else as plain dots).
+    bool rowsymbols = false;
+    int ncols = 0;
+    TarrayCol palette;
+    std::vector<TarrayD> series;     // each column's values 1..nall
+    std::vector<symboluse> uses;     // the rows' symbols, with rowsymbols
+    std::vector<std::string> names;  // the rows' names where a symbol shows them
+    std::size_t objects = 0;         // room for all objects
+};
+
+// Appends every column's objects, in column order; progress (when given)
+// hears Stop after each column.
+void addcolumnobjects(grcontext& g, Tcolumnplot& p, const std::vector<std::string>& names,
+                      const TanalysisForm::BusyProgress* progress) {
+    reserveobjects(g, p.objects);
+    for (int k = 1; k <= p.ncols; ++k) {
+        TarrayD& series = p.series[static_cast<std::size_t>(k - 1)];
+        styleseries(series, p.log, p.avg);
+        const TColor colour = p.palette[k];
+        if (p.silhouette) addsilhouette(g, series, 0, colour, p.flip);
+        if (p.line) plotlines(g, series, 1, colour, dashstyle::Solid, p.flip, -1);
+        if (p.points) {
+            if (p.rowsymbols)
+                plotrowsymbols(g, series, p.uses, names, 1, colour, p.flip);
+            else
+                plotseries(g, series, 1, colour, p.flip);
+        }
+        if (p.bars) plotbars(g, series, 1, k, p.ncols, TarrayCol(series.length(), colour), p.flip);
+        if (p.steps) plotsteps(g, series, 1, colour, p.flip);
+        if (p.stems) plotstems(g, series, 1, colour, p.flip);
+        if (progress) (*progress)(100 * k / p.ncols);
+    }
+}
+
+}  // namespace
+
+void TgraphForm::plotcolumns() {
     const Tcolumns& c = *columns;
     const int ncols = c.numcolumns;
-    const TarrayCol palette = palettecolours(ncols, g.discretecolorscheme);
-    setscale(g);
-    if (xlabelsCheck->isChecked()) {
-        g.xlabels = true;
-        g.M = c.numrows;
-        g.xlabelstringlist = qlist(c.rownames);
-        if (labelcolorCheck->isChecked()) {
-            g.xlabelcolors = TarrayCol(static_cast<std::size_t>(c.numrows) + 1);
-            for (int i = 1; i <= c.numrows; ++i) g.xlabelcolors[i] = c.rowcolors[i];
-        }
-    } else {
-        g.xlabels = false;
-    }
-    g.legend = ncols != 1;
-    g.legendstringlist = QStringList();
-    g.legendcolors = TarrayCol(static_cast<std::size_t>(ncols) + 1);
-    const QStringList symbols = qlist(c.rowsymbols), names = qlist(c.rownames);
+    auto plot = std::make_shared<Tcolumnplot>();
+    Tcolumnplot& p = *plot;
+    p.line = lineCheck->isChecked();
+    p.points = pointsCheck->isChecked();
+    p.silhouette = silhouetteCheck->isChecked();
+    p.bars = barsCheck->isChecked();
+    p.steps = stepsCheck->isChecked();
+    p.stems = stemsCheck->isChecked();
+    p.log = logCheck->isChecked();
+    p.avg = avgCheck->isChecked();
+    p.flip = flipCheck->isChecked();
+    p.ncols = ncols;
+    // The rows' symbols serve only the points of a column drawn with them.
+    p.rowsymbols = p.points && !(groupdata && ncols > 1);
+    if (p.rowsymbols) p.uses = resolvesymbols(c.rowsymbols);
     // Room for every column's objects at once, so that a large table's
     // objects are moved once at most while the columns are added.
-    const std::size_t perrow = (lineCheck->isChecked() ? 1 : 0) + (pointsCheck->isChecked() ? 1 : 0) +
-                               (barsCheck->isChecked() ? 1 : 0) + (stepsCheck->isChecked() ? 2 : 0) +
-                               (stemsCheck->isChecked() ? 1 : 0);
+    const std::size_t perrow = (p.line ? 1 : 0) + (p.points ? 1 : 0) + (p.bars ? 1 : 0) + (p.steps ? 2 : 0) +
+                               (p.stems ? 1 : 0);
     std::size_t rows = 0;
-    for (const auto& col : c.columnlist) rows += static_cast<std::size_t>(std::max(col->nall, 0));
-    reserveobjects(g, perrow * rows + static_cast<std::size_t>(ncols));
-    for (int k = 1; k <= ncols; ++k) {
-        const Tcolumn& col = *c.columnlist[static_cast<std::size_t>(k - 1)];
-        if (ncols == 1) g.title = QString::fromStdString(col.name);
-        g.legendstringlist << QString::fromStdString(col.name);
-        g.legendcolors[k] = palette[k];
-        TarrayD series = columnseries(col);
-        styleseries(series, logCheck->isChecked(), avgCheck->isChecked());
-        const TColor colour = palette[k];
-        if (silhouetteCheck->isChecked()) addsilhouette(g, series, 0, colour, flip);
-        if (lineCheck->isChecked()) plotlines(g, series, 1, colour, dashstyle::Solid, flip, -1);
-        if (pointsCheck->isChecked()) {
-            if (groupdata && ncols > 1)
-                plotseries(g, series, 1, colour, flip);
-            else
-                plotrowsymbols(g, series, symbols, names, 1, colour, flip);
-        }
-        if (barsCheck->isChecked())
-            plotbars(g, series, 1, k, ncols, TarrayCol(static_cast<std::size_t>(col.nall) + 1, colour), flip);
-        if (stepsCheck->isChecked()) plotsteps(g, series, 1, colour, flip);
-        if (stemsCheck->isChecked()) plotstems(g, series, 1, colour, flip);
+    for (const auto& col : c.columnlist) {
+        rows += static_cast<std::size_t>(std::max(col->nall, 0));
+        p.series.push_back(columnseries(*col));
     }
-    autoscale(g, flip, !flip);
-    if (barsCheck->isChecked()) {
-        if (flip) {
-            g.yscalestart = 0;
-            g.yscaleend = c.numrows + 1;
-        } else {
-            g.xscalestart = 0;
-            g.xscaleend = c.numrows + 1;
-        }
+    p.objects = perrow * rows + static_cast<std::size_t>(ncols);
+
+    // The graph's own settings, and its range once it holds the objects.
+    auto settings = [this](grcontext& g, const Tcolumns& c, const Tcolumnplot& p) {
         setscale(g);
-    }
+        if (xlabelsCheck->isChecked()) {
+            g.xlabels = true;
+            g.M = c.numrows;
+            g.xlabelstringlist = qlist(c.rownames);
+            if (labelcolorCheck->isChecked()) {
+                g.xlabelcolors = TarrayCol(static_cast<std::size_t>(c.numrows) + 1);
+                for (int i = 1; i <= c.numrows; ++i) g.xlabelcolors[i] = c.rowcolors[i];
+            }
+        } else {
+            g.xlabels = false;
+        }
+        g.legend = p.ncols != 1;
+        g.legendstringlist = QStringList();
+        g.legendcolors = TarrayCol(static_cast<std::size_t>(p.ncols) + 1);
+        for (int k = 1; k <= p.ncols; ++k) {
+            const Tcolumn& col = *c.columnlist[static_cast<std::size_t>(k - 1)];
+            if (p.ncols == 1) g.title = QString::fromStdString(col.name);
+            g.legendstringlist << QString::fromStdString(col.name);
+            g.legendcolors[k] = p.palette[k];
+        }
+    };
+    auto fit = [](grcontext& g, const Tcolumns& c, const Tcolumnplot& p) {
+        autoscale(g, p.flip, !p.flip);
+        if (p.bars) {
+            if (p.flip) {
+                g.yscalestart = 0;
+                g.yscaleend = c.numrows + 1;
+            } else {
+                g.xscalestart = 0;
+                g.xscaleend = c.numrows + 1;
+            }
+            setscale(g);
+        }
+    };
+    // Names are taken along only where a row's symbol shows its name.
+    if (std::any_of(p.uses.begin(), p.uses.end(), [](symboluse u) { return u.what == symboluse::label; }))
+        p.names = c.rownames;
+    makeplot(
+        p.objects,
+        [&](grcontext& g, bool fresh) {
+            // A new graph starts with the first palette; a kept one keeps the user's.
+            if (fresh) g.discretecolorscheme = 1;
+            p.palette = palettecolours(ncols, g.discretecolorscheme);
+        },
+        [plot](grcontext& g, const BusyProgress* progress) { addcolumnobjects(g, *plot, plot->names, progress); },
+        [this, plot, settings, fit](grcontext& g) {
+            g.flipaxes = plot->flip;
+            settings(g, *columns, *plot);
+            fit(g, *columns, *plot);
+            endplot();
+        },
+        {Panel2});
 }
 
 }  // namespace stelk

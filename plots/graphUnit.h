@@ -37,7 +37,7 @@ public:
 
 private:
     void plotrowmode(grcontext& g, bool flip);
-    void plotcolumnmode(grcontext& g, bool flip);
+    void plotcolumns();
 };
 
 }  // namespace stelk

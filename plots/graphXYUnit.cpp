@@ -121,88 +121,148 @@ void addvankrevelen(grcontext& g, bool flip) {
     text(x1[40] + 5, y1[40], "I");
 }
 
-void TgraphXYForm::columnsplot() {
-    if (!columns) return;
-    bool fresh;
-    grcontext& g = beginplot(&fresh);
-    if (fresh) g.xlabels = false;
-    const Tcolumns& c = *columns;
-    // Each series has a symbol of its own too.
+namespace {
+
+// What an XY graph's objects are made from, read from the window
+// beforehand: a build on a pool thread touches nothing of the window.
+struct Txyplot {
+    int N2 = 0;
+    bool flip = false, bycolumns = false, vankrevelen = false, line = false, points = false, silhouette = false;
+    bool labels = false, hulls = false, ellipses = false, mst = false, grouplabels = false, grouplegend = false;
+    bool log = false, avg = false;
+    TarrayCol palette;
     TarrayI rounds;
-    const TarrayCol palette = linecolours(N2, g.discretecolorscheme, &rounds);
-    setscale(g);
-    const bool flip = flipCheck->isChecked();
-    g.flipaxes = flip;
-    const bool bycolumns = N2 > 1 && columnCheck->isChecked();
-    if (bycolumns) {
-        g.legend = true;
-        g.grouplegend = false;
-        g.legendstringlist = QStringList();
-        g.legendcolors = TarrayCol(static_cast<std::size_t>(N2) + 1);
-    } else {
-        g.xlabeltext = QString::fromStdString(c.columnlist[0]->name);
-        g.ylabeltext = QString::fromStdString(c.columnlist[1]->name);
-        g.legend = grouplegendCheck->isChecked();
-    }
-    if (vankrevelenCheck->isChecked()) addvankrevelen(g, flip);
-    const QStringList rowsymbols = qlist(c.rowsymbols), rownames = qlist(c.rownames),
-                      group1names = qlist(c.group1names);
+    // The group legend the build found.
+    QStringList legendnames, legendsymbols;
+    TarrayCol legendcolours;
+};
+
+// Appends the graph's objects in drawing order; progress (when given)
+// hears Stop after each pair of columns.
+void addxyobjects(grcontext& g, const Tcolumns& c, Txyplot& q, const TanalysisForm::BusyProgress* progress) {
+    const int N2 = q.N2;
+    const bool flip = q.flip, bycolumns = q.bycolumns;
+    if (q.vankrevelen) addvankrevelen(g, flip);
+    const QStringList rownames = qlist(c.rownames), group1names = qlist(c.group1names);
+    // The rows' symbols as the points draw them; as texts only for the group legend.
+    const std::vector<symboluse> uses = q.points && !bycolumns ? resolvesymbols(c.rowsymbols) : std::vector<symboluse>();
+    const QStringList rowsymbols = q.grouplegend ? qlist(c.rowsymbols) : QStringList();
     // Room for every series' points and labels at once, so that a large
     // table's objects are moved once at most while the series are added.
-    reserveobjects(g, static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) *
-                          (pointsCheck->isChecked() ? 2 : 1));
+    reserveobjects(g, static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) * (q.points ? 2 : 1));
     for (int p = 1; p <= N2; ++p) {
         const Tcolumn& a = *c.columnlist[static_cast<std::size_t>(2 * p - 2)];
         const Tcolumn& b = *c.columnlist[static_cast<std::size_t>(2 * p - 1)];
-        const TColor colour = palette[p];
-        if (bycolumns) {
-            g.legendstringlist << QString::fromStdString(a.name);
-            g.legendcolors[p] = colour;
-        }
+        const TColor colour = q.palette[p];
         const int n = c.numrows;
         TarrayD x = rowaligned(c, a), y = rowaligned(c, b);
         const std::size_t len = static_cast<std::size_t>(n) + 1;
         TarrayCol colours(len, colour);
         TarrayI ones(len, 1);
-        if (logCheck->isChecked()) logseries(y);
-        if (avgCheck->isChecked()) average3(y);
+        if (q.log) logseries(y);
+        if (q.avg) average3(y);
         // A series of its own symbol, without names.
         const QStringList symbols = N2 > 1 ? QStringList(n, pairsymbol(p)) : QStringList();
-        if (lineCheck->isChecked()) addpolyline(g, x, y, 1, colour, seriesdash(rounds[p]), flip, -1);
-        if (pointsCheck->isChecked()) {
+        if (q.line) addpolyline(g, x, y, 1, colour, seriesdash(q.rounds[p]), flip, -1);
+        if (q.points) {
             if (bycolumns)
                 plotsymbols(g, x, y, 1, symbols, QStringList(), colours, flip);
             else
-                plotsymbols(g, x, y, 1, rowsymbols, rownames, c.rowcolors, flip);
+                plotsymbols(g, x, y, 1, uses, c.rownames, c.rowcolors, flip);
         }
-        if (silhouetteCheck->isChecked()) addsilhouettexy(g, x, y, 0, colour, flip);
-        plotlabels(g, x, y, blue, rownames, labelsCheck->isChecked(), flip);
-        if (convexCheck->isChecked()) {
+        if (q.silhouette) addsilhouettexy(g, x, y, 0, colour, flip);
+        plotlabels(g, x, y, blue, rownames, q.labels, flip);
+        if (q.hulls) {
             if (bycolumns)
                 plothulls(g, x, y, ones, 1, colours, flip);
             else
                 plothulls(g, x, y, c.group1nums, c.numgroups1, c.rowcolors, flip);
         }
-        if (ellipseCheck->isChecked()) {
+        if (q.ellipses) {
             if (bycolumns)
                 plotellipses(g, x, y, ones, colours, flip);
             else
                 plotellipses(g, x, y, c.group1nums, c.rowcolors, flip);
         }
-        if (mstCheck->isChecked()) plotmst(g, x, y, n, TarrayDD(), false, flip);
-        if (grouplabelsCheck->isChecked()) plotgrouplabels(g, x, y, c.group1nums, group1names, flip);
-        if (grouplegendCheck->isChecked()) {
-            setgrouplegend(g, x, y, c.group1nums, group1names, c.rowcolors, rowsymbols);
+        if (q.mst) plotmst(g, x, y, n, TarrayDD(), false, flip);
+        if (q.grouplabels) plotgrouplabels(g, x, y, c.group1nums, group1names, flip);
+        if (q.grouplegend) setgrouplegend(g, x, y, c.group1nums, group1names, c.rowcolors, rowsymbols);
+        if (progress) (*progress)(100 * p / N2);
+    }
+    if (q.grouplegend) {
+        q.legendnames = g.legendstringlist;
+        q.legendsymbols = g.symbolstringlist;
+        q.legendcolours = g.legendcolors;
+    }
+}
+
+}  // namespace
+
+void TgraphXYForm::columnsplot() {
+    if (!columns) return;
+    const Tcolumns& c = *columns;
+    auto plot = std::make_shared<Txyplot>();
+    Txyplot& q = *plot;
+    q.N2 = N2;
+    q.flip = flipCheck->isChecked();
+    q.bycolumns = N2 > 1 && columnCheck->isChecked();
+    q.vankrevelen = vankrevelenCheck->isChecked();
+    q.line = lineCheck->isChecked();
+    q.points = pointsCheck->isChecked();
+    q.silhouette = silhouetteCheck->isChecked();
+    q.labels = labelsCheck->isChecked();
+    q.hulls = convexCheck->isChecked();
+    q.ellipses = ellipseCheck->isChecked();
+    q.mst = mstCheck->isChecked();
+    q.grouplabels = grouplabelsCheck->isChecked();
+    q.grouplegend = grouplegendCheck->isChecked();
+    q.log = logCheck->isChecked();
+    q.avg = avgCheck->isChecked();
+    // The titles, the legend, and the range once the graph holds its objects.
+    auto settings = [this](grcontext& g, const Tcolumns& c, const Txyplot& q) {
+        setscale(g);
+        g.flipaxes = q.flip;
+        if (q.bycolumns) {
+            g.legend = true;
+            g.grouplegend = false;
+            g.legendstringlist = QStringList();
+            g.legendcolors = TarrayCol(static_cast<std::size_t>(q.N2) + 1);
+            for (int p = 1; p <= q.N2; ++p) {
+                g.legendstringlist << QString::fromStdString(c.columnlist[static_cast<std::size_t>(2 * p - 2)]->name);
+                g.legendcolors[p] = q.palette[p];
+            }
+        } else {
+            g.xlabeltext = QString::fromStdString(c.columnlist[0]->name);
+            g.ylabeltext = QString::fromStdString(c.columnlist[1]->name);
+            g.legend = q.grouplegend;
+        }
+        if (q.grouplegend && q.N2 > 0) {
+            g.legendstringlist = q.legendnames;
+            g.symbolstringlist = q.legendsymbols;
+            g.legendcolors = q.legendcolours;
             g.grouplegend = true;
         }
-    }
-    autoscale(g, flip, !flip);
-    if (vankrevelenCheck->isChecked()) {
-        g.xscalestart = 0;
-        g.yscalestart = 0;
-        setscale(g);
-    }
-    endplot();
+        autoscale(g, q.flip, !q.flip);
+        if (q.vankrevelen) {
+            g.xscalestart = 0;
+            g.yscalestart = 0;
+            setscale(g);
+        }
+        endplot();
+    };
+    // The window's copy of the selection stays while the window computes
+    // (a new selection makes a new window).
+    makeplot(
+        static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) * (q.points ? 2 : 1),
+        [&](grcontext& g, bool fresh) {
+            if (fresh) g.xlabels = false;
+            // Each series has a symbol of its own too.
+            q.palette = linecolours(N2, g.discretecolorscheme, &q.rounds);
+        },
+        [plot, columns = columns.get()](grcontext& g, const BusyProgress* progress) {
+            addxyobjects(g, *columns, *plot, progress);
+        },
+        [this, plot, settings](grcontext& g) { settings(g, *columns, *plot); }, {Panel2});
 }
 
 }  // namespace stelk

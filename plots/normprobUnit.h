@@ -10,6 +10,7 @@ namespace stelk {
 
 class TreportView;
 class TvirtualGrid;
+struct Tnormprobplot;
 
 // One sample's probability plot: y the present values sorted ascending, M
 // the normal order statistic medians (the standard normal quantiles of
@@ -42,6 +43,11 @@ public:
 
     void execute();
     void columnsplot() override;
+
+private:
+    // Shows a plot whose objects the graph holds: legend, report, the
+    // Numbers tab (which takes the samples) and the range.
+    void showplot(Tnormprobplot& plot);
 };
 
 }  // namespace stelk

@@ -73,43 +73,34 @@ void TpolarplotForm::execute() {
     fitbox();
 }
 
-void TpolarplotForm::columnsplot() {
-    if (!columns || N2 == 0) return;
-    bool fresh;
-    grcontext& g = beginplot(&fresh);
-    if (fresh) {
-        g.axes = false;
-        g.polargrid = true;
-        g.frame = false;
-        // Round circles whatever the box's shape, filling it.
-        g.keepaspect = true;
-        // The angles' names stand inside the range, which leaves room
-        // around the outer ring: the box needs only a thin edge beyond it.
-        g.xmargin = g.ymargin = 6;
-    }
-    TarrayI rounds;
-    const TarrayCol colour = linecolours(N2, g.discretecolorscheme, &rounds);
-    setscale(g);
-    const Tcolumns& c = *columns;
-    const bool grouping = N2 > 1 && columnCheck->isChecked();
-    g.legend = grouping;
-    if (!grouping) {
-        g.xlabeltext = QString::fromStdString(c.columnlist[0]->name);
-        g.ylabeltext = QString::fromStdString(c.columnlist[1]->name);
-    }
-    g.legendstringlist = QStringList();
-    for (int k = 1; k <= N2; ++k)
-        g.legendstringlist << QString::fromStdString(c.columnlist[static_cast<std::size_t>(2 * k - 2)]->name);
-    g.legendcolors = colour;
+namespace {
 
-    const bool geo = geoCheck->isChecked();
+// What a polar plot's objects are made from, read from the window
+// beforehand: a build on a pool thread touches nothing of the window.
+struct Tpolarplot {
+    int N2 = 0;
+    bool grouping = false, geo = false, points = false, line = false, arrows = false, labels = false;
+    bool hulls = false, coarse = false, fine = false, radvals = false;
+    TarrayCol colour;
+    TarrayI rounds;
+    double R = 0;  // the outer ring, found with the objects
+};
+
+// Appends the series' objects and the grid in the order the plot draws
+// them, and finds the outer ring; progress (when given) hears Stop after
+// each series.
+void addpolarobjects(grcontext& g, const Tcolumns& c, Tpolarplot& p, const TanalysisForm::BusyProgress* progress) {
+    const int N2 = p.N2;
+    const bool grouping = p.grouping, geo = p.geo;
+    const TarrayCol& colour = p.colour;
     double R = 0;
-    // The rows' names and symbols serve every series.
-    const QStringList names = qlist(c.rownames), symbols = qlist(c.rowsymbols);
+    // The rows' names serve every series; their symbols, resolved once, the
+    // points of every series drawn with them.
+    const QStringList names = qlist(c.rownames);
+    const std::vector<symboluse> uses = p.points && !grouping ? resolvesymbols(c.rowsymbols) : std::vector<symboluse>();
     // Room for every series' objects at once: a point, its label and its
     // spoke per row, so that a large table's objects are moved once at most.
-    reserveobjects(g, static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) *
-                          (2 + (arrowCheck->isChecked() ? 1 : 0)));
+    reserveobjects(g, static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) * (2 + (p.arrows ? 1 : 0)));
     for (int k = 1; k <= N2; ++k) {
         // The angle and the radius of one sheet row make a point, also when
         // the two columns start at different rows.
@@ -132,27 +123,29 @@ void TpolarplotForm::columnsplot() {
             x[i] = r * std::cos(a);
             y[i] = r * std::sin(a);
         }
-        if (lineCheck->isChecked()) addpolyline(g, x, y, 1, colour[k], seriesdash(rounds[k]), false, -1);
-        if (arrowCheck->isChecked())
+        if (p.line) addpolyline(g, x, y, 1, colour[k], seriesdash(p.rounds[k]), false, -1);
+        if (p.arrows)
             for (int i = 1; i <= n; ++i)
                 addline(g, 0, 0, x[i], y[i], 1, grouping ? colour[k] : rowcolour[i], dashstyle::Solid, 2);
-        if (pointsCheck->isChecked()) {
+        if (p.points) {
             if (grouping)
                 plotsymbols(g, x, y, 1, QStringList(n, seriessymbol), QStringList(), TarrayCol(len, colour[k]), false);
             else
-                plotsymbols(g, x, y, 1, symbols, names, rowcolour, false);
+                plotsymbols(g, x, y, 1, uses, c.rownames, rowcolour, false);
         }
-        plotlabels(g, x, y, blue, names, labelsCheck->isChecked(), false);
-        if (convexCheck->isChecked()) {
+        plotlabels(g, x, y, blue, names, p.labels, false);
+        if (p.hulls) {
             if (grouping)
                 plothulls(g, x, y, TarrayI(len, 1), 1, TarrayCol(len, colour[k]), false);
             else
                 plothulls(g, x, y, groups, std::max(1, c.numgroups1), rowcolour, false);
         }
+        if (progress) (*progress)(100 * k / N2);
     }
 
     // Without a radius other than 0 the grid keeps a unit range.
     if (!(R > 0)) R = 1;
+    p.R = R;
     // An angle's name stands beyond the outer ring where its direction
     // meets it, clear of the ring and of the grid's spokes.
     auto label = [&](double degrees, const QString& text) {
@@ -162,7 +155,7 @@ void TpolarplotForm::columnsplot() {
     auto radius = [&](double r) { addtxt(g, 0, r, 2, colBlack, generalformat(r, 4), true); };
     auto circle = [&](double r) { addellipse(g, 0, 0, r, r, 0, 0, gridgrey, dashstyle::Solid, 0, false, true); };
     const std::size_t grid = g.grobjects.size();
-    if (coarseRadio->isChecked()) {
+    if (p.coarse) {
         circle(R);
         circle(R / 2);
         addline(g, -R, 0, R, 0, 0, gridgrey, dashstyle::Solid, -1);
@@ -170,11 +163,11 @@ void TpolarplotForm::columnsplot() {
         // Right, up, left, down.
         const std::array<int, 4> mathematical = {0, 90, 180, 270}, geographic = {90, 0, 270, 180};
         for (const int degrees : geo ? geographic : mathematical) label(degrees, QString::number(degrees));
-        if (radvalsCheck->isChecked()) {
+        if (p.radvals) {
             radius(R / 2);
             radius(R);
         }
-    } else if (fineRadio->isChecked()) {
+    } else if (p.fine) {
         for (int i = 0; i < 12; ++i) {
             const double a = i * std::numbers::pi / 6;
             addline(g, 0, 0, R * std::cos(a), R * std::sin(a), 0, gridgrey, dashstyle::Solid, -1);
@@ -182,23 +175,79 @@ void TpolarplotForm::columnsplot() {
         }
         for (double f : {0.25, 0.5, 0.75, 1.0}) {
             circle(f * R);
-            if (radvalsCheck->isChecked()) radius(f * R);
+            if (p.radvals) radius(f * R);
         }
     }
     markguides(g, grid);
+}
 
-    g.xscalestart = g.yscalestart = -1.25 * R;
-    g.xscaleend = g.yscaleend = 1.25 * R;
-    // The range is fitted to the outer ring, and each render widens it just
-    // enough to hold the angles' names and the symbols whole at the box's
-    // size, so that the rings take what the names leave of the box.
-    for (int k = 0; k < 4; ++k) {
-        g.autofit[k] = k % 2 == 0 ? -R : R;
-        g.autoset[k] = k % 2 == 0 ? -1.25 * R : 1.25 * R;
-    }
-    g.autoscaled = true;
-    setscale(g);
-    endplot();
+}  // namespace
+
+void TpolarplotForm::columnsplot() {
+    if (!columns || N2 == 0) return;
+    const Tcolumns& c = *columns;
+    auto plot = std::make_shared<Tpolarplot>();
+    Tpolarplot& p = *plot;
+    p.N2 = N2;
+    p.grouping = N2 > 1 && columnCheck->isChecked();
+    p.geo = geoCheck->isChecked();
+    p.points = pointsCheck->isChecked();
+    p.line = lineCheck->isChecked();
+    p.arrows = arrowCheck->isChecked();
+    p.labels = labelsCheck->isChecked();
+    p.hulls = convexCheck->isChecked();
+    p.coarse = coarseRadio->isChecked();
+    p.fine = fineRadio->isChecked();
+    p.radvals = radvalsCheck->isChecked();
+    // A new graph has the first palette, a kept one the user's.
+    auto firstsettings = [](grcontext& g) {
+        g.axes = false;
+        g.polargrid = true;
+        g.frame = false;
+        // Round circles whatever the box's shape, filling it.
+        g.keepaspect = true;
+        // The angles' names stand inside the range, which leaves room
+        // around the outer ring: the box needs only a thin edge beyond it.
+        g.xmargin = g.ymargin = 6;
+    };
+    // The legend and titles, and the range fitted to the outer ring.
+    auto settings = [this](grcontext& g, const Tcolumns& c, const Tpolarplot& p) {
+        setscale(g);
+        g.legend = p.grouping;
+        if (!p.grouping) {
+            g.xlabeltext = QString::fromStdString(c.columnlist[0]->name);
+            g.ylabeltext = QString::fromStdString(c.columnlist[1]->name);
+        }
+        g.legendstringlist = QStringList();
+        for (int k = 1; k <= p.N2; ++k)
+            g.legendstringlist << QString::fromStdString(c.columnlist[static_cast<std::size_t>(2 * k - 2)]->name);
+        g.legendcolors = p.colour;
+        const double R = p.R;
+        g.xscalestart = g.yscalestart = -1.25 * R;
+        g.xscaleend = g.yscaleend = 1.25 * R;
+        // The range is fitted to the outer ring, and each render widens it
+        // just enough to hold the angles' names and the symbols whole at the
+        // box's size, so that the rings take what the names leave of the box.
+        for (int k = 0; k < 4; ++k) {
+            g.autofit[k] = k % 2 == 0 ? -R : R;
+            g.autoset[k] = k % 2 == 0 ? -1.25 * R : 1.25 * R;
+        }
+        g.autoscaled = true;
+        setscale(g);
+        endplot();
+    };
+    // The window's copy of the selection stays while the window computes
+    // (a new selection makes a new window).
+    makeplot(
+        static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) * (2 + (p.arrows ? 1 : 0)),
+        [&](grcontext& g, bool fresh) {
+            if (fresh) firstsettings(g);
+            p.colour = linecolours(N2, g.discretecolorscheme, &p.rounds);
+        },
+        [plot, columns = columns.get()](grcontext& g, const BusyProgress* progress) {
+            addpolarobjects(g, *columns, *plot, progress);
+        },
+        [this, plot, settings](grcontext& g) { settings(g, *columns, *plot); }, {Panel2});
 }
 
 }  // namespace stelk

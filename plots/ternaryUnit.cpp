@@ -83,52 +83,41 @@ void TternaryForm::execute() {
     show();
 }
 
-void TternaryForm::columnsplot() {
-    if (!arr) return;
-    bool fresh;
-    grcontext& g = beginplot(&fresh);
-    if (fresh) {
-        g.ternary = true;
-        g.frame = false;
-        // An equilateral triangle whatever the box's shape, filling it: the
-        // margins need only hold the corner names and the keys, which the
-        // render widens them for.
-        g.keepaspect = true;
-        g.xmargin = g.ymargin = 20;
-    }
-    const Tmyarray& a = *arr;
-    const bool four = a.numcolumns == 4, density = densityCheck->isChecked();
-    const bool bubbles = four && bubblesRadio->isChecked(), map = four && mapRadio->isChecked();
-    g.colorscale = density;
-    g.colorscaletitle = "Density";
-    if (four) {
-        showbubbleoptions(bubbles);
-        g.colorscale = map;
-    }
-    setscale(g);
-    g.legend = grouplegendCheck->isChecked();
-    g.ternarylabel1 = QString::fromStdString(a.colnames[0]);
-    g.ternarylabel2 = QString::fromStdString(a.colnames[1]);
-    g.ternarylabel3 = QString::fromStdString(a.colnames[2]);
-    addternaryframe(g, finegridCheck->isChecked());
+namespace {
 
+// What the diagram's marks are made from, read from the window beforehand:
+// a build on a pool thread touches nothing of the window.
+struct Tternaryplot {
+    bool bubbles = false, labels = false, hulls = false, grouplabels = false, grouplegend = false, finegrid = false;
+    double f = 0, m = 0;  // bubble size factor and the value subtracted
+    // What the build found: a row of zeros (the diagram is refused), and
+    // the group legend.
+    bool allzeros = false;
+    QStringList legendnames, legendsymbols;
+    TarrayCol legendcolours;
+};
+
+// Appends the frame, a mark and a label per row (the largest bubble
+// first) and the hulls, group labels and legend asked for; the map and
+// density layers are the window's own. X and Y get each row's place.
+// progress (when given) hears Stop once the rows are ordered.
+void addternaryobjects(grcontext& g, const Tmyarray& a, Tternaryplot& q, TarrayD& X, TarrayD& Y,
+                       const TanalysisForm::BusyProgress* progress) {
+    addternaryframe(g, q.finegrid);
     const int n = a.numrows;
     TarrayI order(static_cast<std::size_t>(n) + 1);
     for (int r = 1; r <= n; ++r) order[r] = r;
-    double f = 0, m = 0;
-    if (bubbles) {
+    if (q.bubbles) {
         // Largest bubble first (rows without a value before all), so that
         // smaller ones lie on top.
         TarrayD key(static_cast<std::size_t>(n) + 1);
         for (int r = 1; r <= n; ++r) key[r] = a.arr[r][4] == MISSING ? -MISSING : -a.arr[r][4];
         sortvec2(n, key, order);
-        f = ternarybubblefactor(bubbleComboTrackBar->value());
-        if (subtractCheck->isChecked()) {
-            m = MISSING;
-            for (int r = 1; r <= n; ++r) m = std::min(m, a.arr[r][4]);
-        }
     }
-    TarrayD X(static_cast<std::size_t>(n) + 1, MISSING), Y(X);
+    if (progress) (*progress)(30);
+    X = TarrayD(static_cast<std::size_t>(n) + 1, MISSING);
+    Y = X;
+    const std::vector<symboluse> uses = q.bubbles ? std::vector<symboluse>() : resolvesymbols(a.rowsymbols);
     // A mark and a label per row, in room taken once.
     reserveobjects(g, 2 * static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
@@ -136,7 +125,7 @@ void TternaryForm::columnsplot() {
         const double c1 = a.arr[r][1], c2 = a.arr[r][2], c3 = a.arr[r][3];
         if (c1 == MISSING || c2 == MISSING || c3 == MISSING) continue;
         if (c1 == 0 && c2 == 0 && c3 == 0) {
-            showError("A row contains all zeros");
+            q.allzeros = true;
             return;
         }
         // A composition that sums to 0 has no point; it is left out like a
@@ -146,31 +135,113 @@ void TternaryForm::columnsplot() {
         X[r] = x;
         Y[r] = y;
         const QString name = QString::fromStdString(a.rownames[static_cast<std::size_t>(r - 1)]);
-        if (bubbles) {
+        if (q.bubbles) {
             const double v = a.arr[r][4];
-            if (v != MISSING) addbubble(g, x, y, (v - m) * f, a.rowcolors[r], 0, false, 0, 1, true);
+            if (v != MISSING) addbubble(g, x, y, (v - q.m) * q.f, a.rowcolors[r], 0, false, 0, 1, true);
         } else {
-            addsymbol(g, x, y, 2, QString::fromStdString(a.rowsymbols[static_cast<std::size_t>(r - 1)]), name,
-                      a.rowcolors[r]);
+            addsymbol(g, x, y, 2, symbolofrow(uses, static_cast<std::size_t>(r)), name, a.rowcolors[r]);
         }
-        addtxt(g, x, y, 2, colBlack, name, labelsCheck->isChecked());
+        addtxt(g, x, y, 2, colBlack, name, q.labels);
     }
-    if (density)
-        tridensity(g, a, densitycache);
-    else if (map)
-        M2 = trigrid(g, a, gridcache);
-    if (convexCheck->isChecked()) plothulls(g, X, Y, a.group1nums, a.numgroups1, a.rowcolors, false);
-    if (grouplabelsCheck->isChecked()) plotgrouplabels(g, X, Y, a.group1nums, qlist(a.group1names), false);
-    if (grouplegendCheck->isChecked())
+}
+
+// The hulls, group labels and group legend over the rows' places.
+void addternarygroups(grcontext& g, const Tmyarray& a, Tternaryplot& q, const TarrayD& X, const TarrayD& Y) {
+    if (q.hulls) plothulls(g, X, Y, a.group1nums, a.numgroups1, a.rowcolors, false);
+    if (q.grouplabels) plotgrouplabels(g, X, Y, a.group1nums, qlist(a.group1names), false);
+    if (q.grouplegend) {
         setgrouplegend(g, X, Y, a.group1nums, qlist(a.group1names), a.rowcolors, qlist(a.rowsymbols));
-    // The range reaches below the base, so that the percentages written
-    // under it are inside it and drawn.
-    g.xscalestart = 0;
-    g.xscaleend = 1;
-    g.yscalestart = ternarybaseroom;
-    g.yscaleend = 1;
-    setscale(g);
-    endplot();
+        q.legendnames = g.legendstringlist;
+        q.legendsymbols = g.symbolstringlist;
+        q.legendcolours = g.legendcolors;
+    }
+}
+
+}  // namespace
+
+void TternaryForm::columnsplot() {
+    if (!arr) return;
+    const Tmyarray& a = *arr;
+    const bool four = a.numcolumns == 4, density = densityCheck->isChecked();
+    const bool bubbles = four && bubblesRadio->isChecked(), map = four && mapRadio->isChecked();
+    if (four) showbubbleoptions(bubbles);
+    auto plot = std::make_shared<Tternaryplot>();
+    Tternaryplot& q = *plot;
+    q.bubbles = bubbles;
+    q.labels = labelsCheck->isChecked();
+    q.hulls = convexCheck->isChecked();
+    q.grouplabels = grouplabelsCheck->isChecked();
+    q.grouplegend = grouplegendCheck->isChecked();
+    q.finegrid = finegridCheck->isChecked();
+    if (bubbles) {
+        q.f = ternarybubblefactor(bubbleComboTrackBar->value());
+        if (subtractCheck->isChecked()) {
+            q.m = MISSING;
+            for (int r = 1; r <= a.numrows; ++r) q.m = std::min(q.m, a.arr[r][4]);
+        }
+    }
+    auto first = [](grcontext& g) {
+        g.ternary = true;
+        g.frame = false;
+        // An equilateral triangle whatever the box's shape, filling it: the
+        // margins need only hold the corner names and the keys, which the
+        // render widens them for.
+        g.keepaspect = true;
+        g.xmargin = g.ymargin = 20;
+    };
+    // The keys, the corners' names and the range.
+    auto settings = [this, density, map](grcontext& g, const Tmyarray& a, const Tternaryplot& q) {
+        g.colorscale = density;
+        g.colorscaletitle = "Density";
+        if (a.numcolumns == 4) g.colorscale = map;
+        setscale(g);
+        g.legend = q.grouplegend;
+        if (q.grouplegend) {
+            g.legendstringlist = q.legendnames;
+            g.symbolstringlist = q.legendsymbols;
+            g.legendcolors = q.legendcolours;
+            g.grouplegend = true;
+        }
+        g.ternarylabel1 = QString::fromStdString(a.colnames[0]);
+        g.ternarylabel2 = QString::fromStdString(a.colnames[1]);
+        g.ternarylabel3 = QString::fromStdString(a.colnames[2]);
+        // The range reaches below the base, so that the percentages written
+        // under it are inside it and drawn.
+        g.xscalestart = 0;
+        g.xscaleend = 1;
+        g.yscalestart = ternarybaseroom;
+        g.yscaleend = 1;
+        setscale(g);
+        endplot();
+    };
+    // The density and map layers keep what they found in the window: those
+    // plots are made at once, and only they touch the window in the build.
+    // Otherwise the window's copy of the selection stays while the window
+    // computes (a new selection makes a new window).
+    const bool here = density || map;
+    makeplot(
+        here ? 0 : 2 * static_cast<std::size_t>(std::max(a.numrows, 0)),
+        [&](grcontext& g, bool fresh) {
+            if (fresh) first(g);
+        },
+        [this, plot, table = arr.get(), density, map](grcontext& g, const BusyProgress* progress) {
+            TarrayD X, Y;
+            addternaryobjects(g, *table, *plot, X, Y, progress);
+            if (plot->allzeros) return;
+            if (density)
+                tridensity(g, *table, densitycache);
+            else if (map)
+                M2 = trigrid(g, *table, gridcache);
+            addternarygroups(g, *table, *plot, X, Y);
+        },
+        [this, plot, settings](grcontext& g) {
+            if (plot->allzeros) {
+                showError("A row contains all zeros");
+                return;
+            }
+            settings(g, *arr, *plot);
+        },
+        {Panel2});
 }
 
 }  // namespace stelk

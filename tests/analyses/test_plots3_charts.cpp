@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QPolygonF>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "plots3support.h"
 #include "plotsfixture.h"
 #include "support/figurecheck.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -313,6 +315,53 @@ TEST_F(Polar, ConventionsNegativeRadiiAndTheGrid) {
         EXPECT_EQ(w->PaintBox1->height(), place->width()) << size.width();
         EXPECT_LT(place->width(), size.width() - 100) << size.width();
     }
+}
+
+// The plot of a large table is made in the background: a point and a
+// label per row where its angle and radius put them, the grid on the
+// outer ring; Stop ends a new plot and the plot shown before stays.
+TEST_F(Polar, LargeTableIsPlottedInTheBackground) {
+    const int n = 60000;
+    sheet().setSize(12, n + 10);
+    column(4, "angle", {});
+    column(5, "r", {});
+    auto angle = [](int i) { return (i * 37) % 360; };
+    auto radius = [](int i) { return 1 + (i * 53) % 97; };
+    for (int i = 1; i <= n; ++i) {
+        sheet().setCell(4, 2 + i, std::to_string(angle(i)));
+        sheet().setCell(5, 2 + i, std::to_string(radius(i)));
+    }
+    select(4, 5, n);
+    auto* w = open<TpolarplotForm>();
+    w->execute();
+    EXPECT_TRUE(w->processing);
+    ASSERT_TRUE(waitidle(w));
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    const auto dots = objects(*w->grc(), otype::Dot);
+    ASSERT_EQ(dots.size(), static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+        const double a = angle(i) * M_PI / 180;
+        ASSERT_NEAR(dots[static_cast<std::size_t>(i - 1)]->x1, radius(i) * std::cos(a), 1e-9) << i;
+        ASSERT_NEAR(dots[static_cast<std::size_t>(i - 1)]->y1, radius(i) * std::sin(a), 1e-9) << i;
+    }
+    EXPECT_EQ(count(*w->grc(), otype::Txt), n);  // the rows' labels, shown when ticked
+    EXPECT_EQ(w->grc()->autofit[1], 97);
+    EXPECT_EQ(count(*w->grc(), otype::Ellipse), 4);
+    const std::size_t total = w->grc()->grobjects.size();
+
+    // Spokes asked for, then stopped: the plot without them stays.
+    w->arrowCheck->setChecked(true);
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    ASSERT_TRUE(idlewithin(w));
+    EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->grc()->grobjects.size(), total);
+    EXPECT_TRUE(w->arrowCheck->isEnabled());
+    // Made to the end, the plot with a spoke per row replaces it.
+    w->geoCheck->setChecked(true);
+    ASSERT_TRUE(waitidle(w));
+    EXPECT_EQ(w->grc()->grobjects.size(), total + static_cast<std::size_t>(n));
+    delete w;
 }
 
 TEST_F(Polar, GroupingByColumnsAndZeroRadii) {

@@ -48,6 +48,56 @@ TEST(GraphFrame, BlockRowOfAColumnsEntry) {
     EXPECT_EQ(blockrow(c, col, 1), 0);  // not a row of the record
 }
 
+TEST(GraphFrame, PresentValuesKeepTheBlockRowOfEveryEntry) {
+    // Block rows 1..7 are grid rows 3, 4, 6, 7, 8, 11, 12; each case's
+    // expected rows are found by scanning the grid rows for the column's
+    // first one, entry by entry.
+    Tcolumns c;
+    c.numrows = 7;
+    c.gridrows = TarrayI::fromValues({3, 4, 6, 7, 8, 11, 12});
+    struct Tcase {
+        int firstrow, from, groupnum1;
+        std::vector<double> values;  // entries 1..nall, MISSING for an empty cell
+    };
+    const double m = MISSING;
+    const Tcase cases[] = {
+        {3, 1, 0, {1, 2, m, 4, 5, m, 7}},  // from the first block row, with gaps
+        {6, 1, 0, {m, 9, 8, 7, 6, 5}},     // from block row 3; its last entries lie past the record
+        {6, 3, 0, {m, 9, 8, 7, 6, 5}},     // read from entry 3 on
+        {5, 1, 0, {1, 2, 3}},              // grid row 5 is not a row of the record
+        {3, 1, 2, {1, m, 3}},              // a split column's entries carry no row
+        {3, 1, 0, {}},                     // no entries
+    };
+    for (const Tcase& k : cases) {
+        Tcolumn col;
+        col.firstrow = k.firstrow;
+        col.groupnum1 = k.groupnum1;
+        col.nall = static_cast<int>(k.values.size());
+        col.vec = TarrayD(k.values.size() + 1);
+        for (std::size_t i = 0; i < k.values.size(); ++i) col.vec[i + 1] = k.values[i];
+        std::vector<double> wantvalues;
+        std::vector<int> wantrows;
+        int first = 0;
+        for (int j = 1; j <= c.numrows; ++j)
+            if (c.gridrows[j] == k.firstrow) first = j;
+        for (int i = k.from; i <= col.nall; ++i) {
+            if (k.values[static_cast<std::size_t>(i - 1)] == MISSING) continue;
+            wantvalues.push_back(k.values[static_cast<std::size_t>(i - 1)]);
+            const int r = first == 0 || k.groupnum1 != 0 ? 0 : first + i - 1;
+            wantrows.push_back(r <= c.numrows ? r : 0);
+        }
+        TarrayI rows;
+        const TarrayD got = presentvalues(c, col, rows, k.from);
+        SCOPED_TRACE(testing::Message() << "first row " << k.firstrow << ", from " << k.from);
+        ASSERT_EQ(got.count(), wantvalues.size());
+        ASSERT_EQ(rows.count(), wantrows.size());
+        for (std::size_t i = 0; i < wantvalues.size(); ++i) {
+            EXPECT_EQ(got[i + 1], wantvalues[i]);
+            EXPECT_EQ(rows[i + 1], wantrows[i]);
+        }
+    }
+}
+
 TEST_F(PieChart, SlicesRunClockwiseFromTheTopAndExplodeBy15) {
     column(4, "a", {"1", "2", "", "1"});
     rownames({"r1", "r2", "r3", "r4"});

@@ -18,6 +18,7 @@
 #include "plots/graphXYUnit.h"
 #include "plots/graphXYerrorUnit.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -258,6 +259,70 @@ TEST_F(PlotWindows, GraphBarsShareTheHalfUnitAndRowMode) {
     delete w;
 }
 
+// A column plot of a large table is built in the background: the lines and
+// points of every row, as the values on the sheet give them; Stop ends a
+// new build and the graph shown before stays.
+TEST_F(PlotWindows, GraphOfALargeTableIsBuiltInTheBackground) {
+    const int n = 60000;
+    sheet().setSize(12, n + 10);
+    auto value = [](int col, int i) { return col == 0 ? (i * 37) % 1001 : (i * 53) % 997 - 400; };
+    column(4, "a", {});
+    column(5, "b", {});
+    for (int i = 1; i <= n; ++i) {
+        sheet().setCell(4, 2 + i, std::to_string(value(0, i)));
+        sheet().setCell(5, 2 + i, std::to_string(value(1, i)));
+        sheet().setCell(3, 2 + i, "r" + std::to_string(i));
+        // Row 7 shows its name instead of a symbol.
+        sheet().setCell(2, 2 + i, i == 7 ? "Label text" : "Dot");
+    }
+    sheet().selectRange(4, 3, 5, 2 + n);
+    auto* w = open<TgraphForm>();
+    w->pointsCheck->setChecked(true);
+    w->execute();
+    EXPECT_TRUE(w->processing);
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_NE(w->grc(), nullptr);
+    {
+        const grcontext& g = *w->grc();
+        EXPECT_EQ(g.legendstringlist, QStringList({"a", "b"}));
+        // Each column: its n - 1 segments, then a point per row.
+        ASSERT_EQ(g.grobjects.size(), static_cast<std::size_t>(2 * (2 * n - 1)));
+        std::size_t at = 0;
+        for (int col = 0; col < 2; ++col) {
+            for (int i = 1; i < n; ++i, ++at) {
+                const grobject& o = g.grobjects[at];
+                ASSERT_TRUE(o.otyp == otype::Line && o.x1 == i && o.y1 == value(col, i) && o.x2 == i + 1 &&
+                            o.y2 == value(col, i + 1))
+                    << col << " " << i;
+            }
+            for (int i = 1; i <= n; ++i, ++at) {
+                const grobject& o = g.grobjects[at];
+                ASSERT_TRUE(o.otyp == (i == 7 ? otype::TxtCenter : otype::Dot) && o.x1 == i && o.y1 == value(col, i))
+                    << col << " " << i;
+            }
+            EXPECT_EQ(g.grobjects[at - static_cast<std::size_t>(n) + 6].text, "r7");
+        }
+        EXPECT_LE(g.yscalestart, -400);
+        EXPECT_GE(g.yscaleend, 1000);
+    }
+    // Points off: stopped, the graph with its points stays.
+    w->pointsCheck->setChecked(false);
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    ASSERT_TRUE(stelk::test::idlewithin(w));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->grc()->grobjects.size(), static_cast<std::size_t>(2 * (2 * n - 1)));
+    EXPECT_EQ(count(*w->grc(), otype::Dot), 2 * (n - 1));
+    EXPECT_TRUE(w->pointsCheck->isEnabled());
+    // Built to the end, the graph without points replaces it.
+    w->logCheck->setChecked(true);
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    EXPECT_EQ(w->grc()->grobjects.size(), static_cast<std::size_t>(2 * (n - 1)));
+    EXPECT_EQ(w->grc()->grobjects[0].y1, std::log10(37.0));
+    delete w;
+}
+
 TEST_F(PlotWindows, GraphRefusesGroupColumnsAlone) {
     sheet().setCell(4, 1, "Group");
     column(4, "g", {"x", "y"});
@@ -267,6 +332,111 @@ TEST_F(PlotWindows, GraphRefusesGroupColumnsAlone) {
     EXPECT_EQ(dialogs().texts(), QStringList({"No data selected"}));
     EXPECT_EQ(w->grc(), nullptr);
     EXPECT_FALSE(w->isVisible());
+    delete w;
+}
+
+// An XY graph of a large table is made in the background: a point and a
+// label per row at its pair of values, the legend of its groups; Stop ends
+// a new graph and the graph shown before stays.
+TEST_F(PlotWindows, XYGraphOfALargeTableIsBuiltInTheBackground) {
+    const int n = 60000;
+    sheet().setSize(12, n + 10);
+    sheet().setCell(4, 1, "Group");
+    column(4, "g", {});
+    column(5, "x", {});
+    column(6, "y", {});
+    auto x = [](int i) { return (i * 37) % 1001; };
+    auto y = [](int i) { return (i * 53) % 997 - 400; };
+    for (int i = 1; i <= n; ++i) {
+        sheet().setCell(4, 2 + i, i <= n / 2 ? "early" : "late");
+        sheet().setCell(5, 2 + i, std::to_string(x(i)));
+        sheet().setCell(6, 2 + i, std::to_string(y(i)));
+        sheet().setCell(2, 2 + i, i <= n / 2 ? "Square" : "Star");
+    }
+    sheet().selectRange(4, 3, 6, 2 + n);
+    auto* w = open<TgraphXYForm>();
+    w->grouplegendCheck->setChecked(true);
+    w->execute();
+    EXPECT_TRUE(w->processing);
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const grcontext& g = *w->grc();
+    ASSERT_EQ(g.grobjects.size(), static_cast<std::size_t>(2 * n));
+    for (int i = 1; i <= n; ++i) {
+        const grobject& o = g.grobjects[static_cast<std::size_t>(i - 1)];
+        ASSERT_TRUE(o.otyp == (i <= n / 2 ? otype::Square : otype::Star) && o.x1 == x(i) && o.y1 == y(i)) << i;
+    }
+    EXPECT_EQ(count(g, otype::Txt), n);
+    EXPECT_EQ(g.xlabeltext, "x");
+    EXPECT_TRUE(g.legend && g.grouplegend);
+    EXPECT_EQ(g.legendstringlist, QStringList({"early", "late"}));
+    EXPECT_EQ(g.symbolstringlist, QStringList({"Square", "Star"}));
+    EXPECT_LE(g.xscalestart, 0);
+    EXPECT_GE(g.xscaleend, 1000);
+
+    // Lines asked for, then stopped: the graph without them stays.
+    w->lineCheck->setChecked(true);
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    ASSERT_TRUE(stelk::test::idlewithin(w));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->grc()->grobjects.size(), static_cast<std::size_t>(2 * n));
+    EXPECT_EQ(count(*w->grc(), otype::Polyline), 0);
+    // Made to the end, the graph with its line replaces it.
+    w->labelsCheck->setChecked(true);
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    EXPECT_EQ(count(*w->grc(), otype::Polyline), 1);
+    EXPECT_EQ(w->grc()->legendstringlist, QStringList({"early", "late"}));
+    delete w;
+}
+
+// An XY graph with error bars of a large table is made in the background:
+// each row's point and its two bars where its values put them; Stop ends a
+// new graph and the graph shown before stays.
+TEST_F(PlotWindows, XYErrorGraphOfALargeTableIsBuiltInTheBackground) {
+    const int n = 30000;
+    sheet().setSize(12, n + 10);
+    const char* names[] = {"x", "y", "ex", "ey"};
+    auto value = [](int col, int i) { return col < 2 ? (i * (37 + 16 * col)) % 1001 : 1 + (i * (7 + col)) % 13; };
+    for (int col = 0; col < 4; ++col) column(4 + col, names[col], {});
+    for (int i = 1; i <= n; ++i)
+        for (int col = 0; col < 4; ++col) sheet().setCell(4 + col, 2 + i, std::to_string(value(col, i)));
+    sheet().selectRange(4, 3, 7, 2 + n);
+    auto* w = open<TgraphXYerrorForm>();
+    w->execute();
+    EXPECT_TRUE(w->processing);
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    auto check = [&](const grcontext& g) {
+        const auto dots = objects(g, otype::Dot), across = objects(g, otype::Horibarline),
+                   upright = objects(g, otype::Vertbarline);
+        ASSERT_EQ(dots.size(), static_cast<std::size_t>(n));
+        ASSERT_EQ(across.size(), static_cast<std::size_t>(n));
+        ASSERT_EQ(upright.size(), static_cast<std::size_t>(n));
+        for (int i = 1; i <= n; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i - 1);
+            const double x = value(0, i), y = value(1, i), ex = value(2, i), ey = value(3, i);
+            ASSERT_TRUE(dots[k]->x1 == x && dots[k]->y1 == y) << i;
+            ASSERT_TRUE(across[k]->x1 == x - ex && across[k]->x2 == x + ex && across[k]->y1 == y) << i;
+            ASSERT_TRUE(upright[k]->y1 == y - ey && upright[k]->y2 == y + ey && upright[k]->x1 == x) << i;
+        }
+    };
+    check(*w->grc());
+    EXPECT_EQ(w->grc()->xlabeltext, "x");
+    const std::size_t total = w->grc()->grobjects.size();
+
+    // A line asked for, then stopped: the graph without it stays.
+    w->linesCheck->setChecked(true);
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    ASSERT_TRUE(stelk::test::idlewithin(w));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->grc()->grobjects.size(), total);
+    // Made to the end, the graph with its line replaces it.
+    w->labelsCheck->setChecked(true);
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    EXPECT_EQ(w->grc()->grobjects.size(), total + 1);
+    check(*w->grc());
     delete w;
 }
 

@@ -2,6 +2,7 @@
 // headless, with their numbers against NumPy and SciPy.
 #include <QCheckBox>
 #include <QClipboard>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include "plots/normprobUnit.h"
 #include "plots/percentilesUnit.h"
 #include "plotsfixture.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -242,5 +244,78 @@ TEST_F(NormprobWindow, ConstantGroupsWarnAndStillDrawTheirPoints) {
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList{"No data selected"});
     EXPECT_FALSE(w->isVisible());
+    delete w;
+}
+
+// The plot of a large table is made in the background: each sample's
+// points in the order of their values with the symbols of their rows and
+// its line, as the compute half gives them; Stop ends a new plot and the
+// plot shown before stays.
+TEST_F(NormprobWindow, LargeTableIsPlottedInTheBackground) {
+    const int n = 60000;
+    sheet().setSize(12, n + 10);
+    auto value = [](int col, int i) { return col == 0 ? (i * 37) % 1001 : (i * 53) % 997 - 400; };
+    column(4, "a", {});
+    column(5, "b", {});
+    TarrayD values[2] = {TarrayD(static_cast<std::size_t>(n) + 1), TarrayD(static_cast<std::size_t>(n) + 1)};
+    for (int i = 1; i <= n; ++i) {
+        for (int col = 0; col < 2; ++col) {
+            sheet().setCell(4 + col, 2 + i, std::to_string(value(col, i)));
+            values[col][static_cast<std::size_t>(i)] = value(col, i);
+        }
+        sheet().setCell(3, 2 + i, "r" + std::to_string(i));
+        // Row 7 shows its name instead of a symbol.
+        sheet().setCell(2, 2 + i, i == 7 ? "Label text" : "Square");
+    }
+    select(4, 5, n);
+    auto* w = open<TnormprobForm>();
+    w->execute();
+    EXPECT_TRUE(w->processing);
+    ASSERT_TRUE(waitidle(w));
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    const std::size_t total = 2 * (static_cast<std::size_t>(n) + 1);
+    auto check = [&](const grcontext& g) {
+        ASSERT_EQ(g.grobjects.size(), total);
+        std::size_t at = 0;
+        for (int col = 0; col < 2; ++col) {
+            TarrayI rows(static_cast<std::size_t>(n) + 1);
+            for (int i = 1; i <= n; ++i) rows[static_cast<std::size_t>(i)] = i;
+            const Tnormprob s = computenormprob(values[col], rows);
+            const grobject& line = g.grobjects[at++];
+            ASSERT_EQ(line.otyp, otype::Line);
+            EXPECT_EQ(line.x1, s.M[1]);
+            EXPECT_EQ(line.y1, s.intercept + s.slope * s.M[1]);
+            for (int i = 1; i <= n; ++i, ++at) {
+                const grobject& o = g.grobjects[at];
+                const int row = s.rows[static_cast<std::size_t>(i)];
+                ASSERT_TRUE(o.otyp == (row == 7 ? otype::TxtCenter : otype::Square) && o.x1 == s.M[i] &&
+                            o.y1 == value(col, row))
+                    << col << " " << i;
+                if (row == 7) {
+                    EXPECT_EQ(o.text, "r7");
+                }
+            }
+        }
+    };
+    check(*w->grc());
+    EXPECT_EQ(w->grc()->xlabeltext, "Normal order statistic medians");
+    EXPECT_EQ(w->grc()->legendstringlist, (QStringList{"a", "b"}));
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), n + 1);
+    EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("a<ind x=\"80\">"));
+
+    // A new plot stopped: the plot shown before stays.
+    const double y1 = w->grc()->grobjects[1].y1;
+    w->grc()->grobjects[1].y1 = y1 + 1;
+    w->columnsplot();
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    ASSERT_TRUE(idlewithin(w));
+    EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->grc()->grobjects.size(), total);
+    EXPECT_EQ(w->grc()->grobjects[1].y1, y1 + 1);
+    // Made to the end, the new plot replaces it.
+    w->columnsplot();
+    ASSERT_TRUE(waitidle(w));
+    check(*w->grc());
     delete w;
 }

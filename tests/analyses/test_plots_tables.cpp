@@ -1,6 +1,7 @@
 // The matrix plot, bubble plot and mosaic plot windows, driven headless;
 // graphs are checked by the objects they hold, numbers against R and SciPy.
 #include <QCheckBox>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QRadioButton>
@@ -8,8 +9,12 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QThreadPool>
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 
+#include "graph/grcolors.h"
 #include "graph/grmatrix.h"
 #include "graph/grrender.h"
 #include "plots/bubbleplotUnit.h"
@@ -17,6 +22,7 @@
 #include "plots/mosaicUnit.h"
 #include "plotsfixture.h"
 #include "support/figurecheck.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -121,6 +127,68 @@ TEST_F(MatrixPlot, RowNamesStayDistinctAndAConstantKeyShowsItsValueOnce) {
         EXPECT_EQ(key, QStringList{QStringLiteral("5")});
         EXPECT_EQ(stelk::test::listfaults(stelk::test::figurefaults(g)), "") << size.width();
     }
+    delete w;
+}
+
+// The plot of a large table is made in the background: a bubble and a
+// label per row where its values put them, the largest first, coloured by
+// the gradient on a colour map; Stop ends a new plot and the plot shown
+// before stays.
+TEST_F(BubblePlot, LargeTableIsPlottedInTheBackground) {
+    const int n = 60000;
+    sheet().setSize(12, n + 10);
+    column(4, "x", {});
+    column(5, "y", {});
+    column(6, "z", {});
+    auto value = [](int col, int i) { return (i * (37 + 16 * col)) % (1001 - 4 * col); };
+    std::multiset<std::pair<double, double>> points;
+    double zmax = 0;
+    for (int i = 1; i <= n; ++i) {
+        for (int col = 0; col < 3; ++col) sheet().setCell(4 + col, 2 + i, std::to_string(value(col, i)));
+        points.insert({value(0, i), value(1, i)});
+        zmax = std::max(zmax, static_cast<double>(value(2, i)));
+    }
+    select(4, 6, n);
+    auto* w = open<TbubbleplotForm>();
+    w->execute();
+    EXPECT_TRUE(w->processing);
+    ASSERT_TRUE(waitidle(w));
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    auto bubbles = [&] { return objects(*w->grc(), otype::Bubble); };
+    ASSERT_EQ(bubbles().size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(count(*w->grc(), otype::Txt), n);
+    // Every row's bubble at its place, the larger ones drawn first; v = 0
+    // gives a radius of z / 100.
+    std::multiset<std::pair<double, double>> drawn;
+    double last = 1e300;
+    for (const grobject* b : bubbles()) {
+        drawn.insert({b->x1, b->y1});
+        ASSERT_LE(b->r, last);
+        last = b->r;
+    }
+    EXPECT_EQ(drawn, points);
+    EXPECT_NEAR(bubbles()[0]->r, 0.01 * zmax, 1e-9);
+    EXPECT_EQ(w->grc()->sizekeymax, zmax);
+    EXPECT_EQ(w->grc()->xlabeltext, "x");
+
+    // The colour map: each bubble coloured by its value on the gradient
+    // over the values' range.
+    w->colorCheck->setChecked(true);
+    ASSERT_TRUE(waitidle(w));
+    EXPECT_EQ(w->grc()->colorscalemin, 0);
+    EXPECT_EQ(w->grc()->colorscalemax, zmax);
+    for (const grobject* b : bubbles()) ASSERT_EQ(b->fillColor, gradientcolor(*w->grc(), b->z1));
+    const std::size_t total = w->grc()->grobjects.size();
+    const double x1 = bubbles()[0]->x1;
+    // Flipped, then stopped: the plot as it was stays.
+    w->flipCheck->setChecked(true);
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    ASSERT_TRUE(idlewithin(w));
+    EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->grc()->grobjects.size(), total);
+    EXPECT_FALSE(w->grc()->flipaxes);
+    EXPECT_EQ(bubbles()[0]->x1, x1);
     delete w;
 }
 

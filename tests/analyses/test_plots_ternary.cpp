@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 #include "plots/ternaryUnit.h"
 #include "plotsfixture.h"
 #include "support/figurecheck.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -43,6 +45,57 @@ protected:
 };
 
 }  // namespace
+
+// The diagram of a large table is made in the background: each row's point
+// where its proportions put it; Stop ends a new diagram and the one shown
+// before stays; a row of zeros is refused as it is on a small table.
+TEST_F(TernaryPlot, LargeTableIsPlottedInTheBackground) {
+    const int n = 60000;
+    sheet().setSize(12, n + 10);
+    column(4, "top", {});
+    column(5, "left", {});
+    column(6, "right", {});
+    auto value = [](int col, int i) { return col == 0 ? 1 + i % 7 : col == 1 ? (i * 3) % 5 : (i * 5) % 11; };
+    for (int i = 1; i <= n; ++i)
+        for (int col = 0; col < 3; ++col) sheet().setCell(4 + col, 2 + i, std::to_string(value(col, i)));
+    auto* w = run(4, 6, n);
+    EXPECT_TRUE(w->processing);
+    ASSERT_TRUE(waitidle(w));
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    auto check = [&](const grcontext& g) {
+        const auto p = points(g);
+        ASSERT_EQ(p.size(), static_cast<std::size_t>(n));
+        for (int i = 1; i <= n; ++i) {
+            const double a = value(0, i), b = value(1, i), c = value(2, i), sum = a + b + c;
+            // Top corner (1, 0, 0) at (0.5, h3), left (0, 1, 0) at the
+            // origin, right (0, 0, 1) at (1, 0).
+            ASSERT_NEAR(p[static_cast<std::size_t>(i - 1)]->x1, (0.5 * a + c) / sum, 1e-12) << i;
+            ASSERT_NEAR(p[static_cast<std::size_t>(i - 1)]->y1, h3 * a / sum, 1e-12) << i;
+        }
+        EXPECT_TRUE(g.ternary);
+        EXPECT_EQ(g.ternarylabel1, "top");
+    };
+    check(*w->grc());
+    const std::size_t total = w->grc()->grobjects.size();
+    // The fine grid asked for, then stopped: the diagram as it was stays.
+    w->finegridCheck->setChecked(true);
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    ASSERT_TRUE(idlewithin(w));
+    EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->grc()->grobjects.size(), total);
+    // Made to the end, the diagram with the fine grid replaces it.
+    w->labelsCheck->setChecked(true);
+    ASSERT_TRUE(waitidle(w));
+    EXPECT_EQ(w->grc()->grobjects.size(), total + 24 + 9);
+    check(*w->grc());
+    // A row of zeros.
+    for (int col = 0; col < 3; ++col) sheet().setCell(4 + col, 2 + n / 2, "0");
+    w->execute();
+    ASSERT_TRUE(waitidle(w));
+    EXPECT_EQ(dialogs().texts(), QStringList{"A row contains all zeros"});
+    delete w;
+}
 
 TEST_F(TernaryPlot, CornersGridAndProportionalRows) {
     column(4, "top", {"1", "0", "0", "1", "2", "1", "?"});

@@ -124,6 +124,58 @@ TEST(GraphBuilders, RowsKeepTheirListEntries) {
     EXPECT_EQ(g.grobjects.size(), 3u);
 }
 
+TEST(GraphBuilders, SheetTextsDrawAsTheNamedSymbols) {
+    // The rows' symbols as the sheet's texts, resolved once per run of rows,
+    // draw what the same names draw one by one: every change of name, on
+    // and off the edges of the runs the rows are resolved in (16384 rows),
+    // names only where their symbol shows them, and lists that stop short.
+    const char* names[] = {"Dot", "Square", "", "Label text", "dot", "Image 2", "Star"};
+    const std::size_t rows = 40000;
+    std::vector<std::string> symbols(rows - 7), labels(rows - 3);
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        // Runs of varying length, and single rows at each run edge.
+        const std::size_t edge = i % 16384;
+        symbols[i] = edge == 0 || edge == 16383 ? "Label text" : names[(i / 37 + i / 1001) % 7];
+    }
+    for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = "r" + std::to_string(i + 1);
+    QStringList qsymbols, qlabels;
+    for (const std::string& t : symbols) qsymbols << QString::fromStdString(t);
+    for (const std::string& t : labels) qlabels << QString::fromStdString(t);
+    TarrayD x(rows + 1), y(rows + 1);
+    TarrayCol colours(rows + 1);
+    for (std::size_t i = 1; i <= rows; ++i) {
+        x[i] = i % 11 == 0 ? M : static_cast<double>(i);
+        y[i] = static_cast<double>(i % 97);
+        colours[i] = 0xFF000000u + static_cast<TColor>(i);
+    }
+    const std::vector<symboluse> uses = resolvesymbols(symbols);
+    ASSERT_EQ(uses.size(), symbols.size());
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const symboluse one = resolvesymbol(QString::fromStdString(symbols[i]));
+        ASSERT_TRUE(uses[i].what == one.what && uses[i].index == one.index) << i;
+    }
+    auto same = [](const grcontext& a, const grcontext& b) {
+        ASSERT_EQ(a.grobjects.size(), b.grobjects.size());
+        for (std::size_t i = 0; i < a.grobjects.size(); ++i) {
+            const grobject &p = a.grobjects[i], &q = b.grobjects[i];
+            ASSERT_TRUE(p.otyp == q.otyp && p.x1 == q.x1 && p.y1 == q.y1 && p.text == q.text && p.Color == q.Color &&
+                        p.tag == q.tag && p.symbol == q.symbol)
+                << i;
+        }
+    };
+    for (const bool swap : {false, true}) {
+        testgraph a, b;
+        plotsymbols(*a, x, y, 1, uses, labels, colours, swap);
+        plotsymbols(*b, x, y, 1, qsymbols, qlabels, colours, swap);
+        same(*a, *b);
+        EXPECT_GT(a->grobjects.size(), rows / 2);
+        testgraph c, d;
+        plotrowsymbols(*c, y, uses, labels, 3, red, swap);
+        plotrowsymbols(*d, y, qsymbols, qlabels, 3, red, swap);
+        same(*c, *d);
+    }
+}
+
 TEST(GraphBuilders, LabelsAreStoredWhateverTheirVisibility) {
     testgraph t;
     grcontext& g = *t;
