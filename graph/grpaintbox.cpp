@@ -149,12 +149,19 @@ void grpaintbox::rerender() {
     render(false, true);
 }
 
+bool grpaintbox::drawnlater(const grcontext& g) {
+    std::size_t weight = g.grobjects.size();
+    for (std::size_t i = 0; i < g.grobjects.size() && weight < backgroundfrom; ++i)
+        weight += g.grobjects[i].pointcount();
+    return weight >= backgroundfrom;
+}
+
 void grpaintbox::render(bool fit, bool repaint) {
     if (!grc_ || exportrenders(*grc_)) {
         if (repaint) update();
         return;
     }
-    const bool later = !drawnow_ && !plotting_ && grc_->grobjects.size() >= backgroundfrom;
+    const bool later = !drawnow_ && !plotting_ && drawnlater(*grc_);
     // The picture on view stays there until the worker's is finished.
     if (later) shown_ = bitmap_;
     if (fit) fitbitmap();
@@ -328,7 +335,7 @@ void grpaintbox::resizeEvent(QResizeEvent* event) {
     // draw: it is drawn once, at the size the next paint finds (paintEvent
     // fits the bitmap), and shows its last picture meanwhile. So does a
     // graph whose picture is under way, or that an export draws.
-    if (job_ || exportrenders(*grc_) || grc_->grobjects.size() >= backgroundfrom) {
+    if (job_ || exportrenders(*grc_) || drawnlater(*grc_)) {
         update();
         return;
     }

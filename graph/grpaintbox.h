@@ -48,8 +48,11 @@ public:
     explicit grpaintbox(QSize startsize, QWidget* parent = nullptr);
     ~grpaintbox() override;
 
-    // From this many objects on, the box's picture is drawn on a worker.
+    // From this many objects on, the box's picture is drawn on a worker;
+    // each vertex of a line through many points counts as an object (a
+    // line through 200,000 rows in their order crosses the plot as often).
     static constexpr std::size_t backgroundfrom = 20000;
+    static bool drawnlater(const grcontext& g);
 
     // The bitmap with the picture of the graph as it is (waits for the
     // picture under way).

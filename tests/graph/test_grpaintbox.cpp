@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <atomic>
 
+#include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grprefwindow.h"
 #include "graph/grscale.h"
@@ -267,6 +268,28 @@ TEST(GraphPaintBox, ALargeGraphIsDrawnOnAWorkerWhileTheLastPictureStays) {
     EXPECT_EQ(rgb(box->bitmap()), drawn);
     box->afterpicture([&afters] { ++afters; });  // no picture under way: at once
     EXPECT_EQ(afters, 2);
+}
+
+// A line through tens of thousands of points in their sheet order crosses
+// the plot as often as that many objects would: it is drawn on a worker
+// too, and a shorter one at once.
+TEST(GraphPaintBox, ALineThroughManyPointsIsDrawnOnAWorkerToo) {
+    shownbox s;
+    for (const int n : {1000, manydots}) {
+        SCOPED_TRACE(n);
+        TarrayD x(n), y(n);
+        for (int i = 0; i < n; ++i) x[i] = (i * 7919) % 1009, y[i] = i % 113;
+        grcontext& g = s.box->beginplot({});
+        addpolyline(g, x, y, 2, colBlack, dashstyle::Solid, false, -1);
+        autoscale(g, true, true);
+        s.box->endplot();
+        EXPECT_EQ(s.box->rendering(), n == manydots);
+        const QImage drawn = rgb(s.box->bitmap());  // waits for the worker
+        EXPECT_FALSE(s.box->rendering());
+        EXPECT_NE(drawn, s.small);
+        drawgraph(*s.box->grc());
+        EXPECT_EQ(rgb(s.box->bitmap()), drawn);
+    }
 }
 
 // A box made larger while its picture is drawn gives that picture up at the
