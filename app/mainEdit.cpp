@@ -87,13 +87,7 @@ void forEachSelectedDataCell(const TSheet& s, F f) {
 // first step; Stop ends it with the sheet, its history and the clipboard as
 // they were. False when the user stopped.
 bool editwork(TmainForm& form, const QString& caption, const std::function<void()>& work) {
-    try {
-        const TWorkProgress progress(&form, caption);
-        work();
-        return true;
-    } catch (const ComputationStopped&) {
-        return false;
-    }
+    return runwithprogress(&form, caption, work);
 }
 
 // The sheet's views hear of the cells written meanwhile once, at the end,

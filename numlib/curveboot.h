@@ -21,7 +21,7 @@ class SteadyProgress {
 public:
     using Tclock = std::chrono::steady_clock::time_point (*)();
     // `now` reads the time (the steady clock; a test's own clock).
-    explicit SteadyProgress(const std::function<void(int percent)>& progress, Tclock now = &std::chrono::steady_clock::now);
+    explicit SteadyProgress(const std::function<void(int percent)>& progress, Tclock now = [] { return std::chrono::steady_clock::now(); });
     // A fixed point of the loop.
     void report(int percent);
     // After a step between the fixed points.

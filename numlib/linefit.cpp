@@ -19,15 +19,18 @@ void fitline(const TarrayD& x, const TarrayD& y, std::int32_t n, const TarrayD& 
     auto complete = [&](std::int32_t i) { return isknown(x[i]) && isknown(y[i]); };
     std::int32_t k = 0;
     double ss = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    bool xvaries = false;
-    double firstx = 0;
+    bool xvaries = false, yvaries = false;
+    double firstx = 0, firsty = 0;
     for (std::int32_t i = 1; i <= n; ++i) {
         if (!complete(i)) continue;
         const double wt = usesig ? 1.0 / (sig[i] * sig[i]) : 1.0;
-        if (k == 0)
+        if (k == 0) {
             firstx = x[i];
-        else if (x[i] != firstx)
-            xvaries = true;
+            firsty = y[i];
+        } else {
+            xvaries = xvaries || x[i] != firstx;
+            yvaries = yvaries || y[i] != firsty;
+        }
         ++k;
         ss += wt;
         sx += wt * x[i];
@@ -75,6 +78,13 @@ void fitline(const TarrayD& x, const TarrayD& y, std::int32_t n, const TarrayD& 
     } else {
         b /= st2;
         a = (sy - sx * b) / ss;
+        // A constant y lies on its flat line exactly; its mean need not
+        // come out exact (0.1 three times sums to more than 0.3), which
+        // left a slope of rounding error.
+        if (!yvaries) {
+            b = 0;
+            a = firsty;
+        }
         siga = std::sqrt((1.0 + sx * sx / (ss * st2)) / ss);
         sigb = std::sqrt(1.0 / st2);
     }

@@ -286,8 +286,15 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
     res.loglik = glimloglik(m, y, t, mu, D, N);
     const double D0 = dev_interceptonly(m, y, t, N);
     // Exact data (y on a line, or constant) leave a deviance of rounding
-    // error, which would give a log likelihood and a G of any size.
-    res.perfect = !fixedphi && !(D > 1e-12 * D0);
+    // error, which would give a log likelihood and a G of any size. A
+    // constant y whose mean does not come out exact leaves a D0 of rounding
+    // error too: the curve is then tested against y itself.
+    double ymax = 0, offby = 0;
+    for (int i = 1; i <= N; ++i) {
+        ymax = std::max(ymax, std::fabs(y[i]));
+        offby = std::max(offby, std::fabs(y[i] - mu[i]));
+    }
+    res.perfect = !fixedphi && (!(D > 1e-12 * D0) || !(offby > 1e-12 * ymax));
     res.G = (D0 - D) / res.phi;
     if (!(res.G > 0)) res.G = 0;
     res.p = gammq(0.5, res.G / 2);

@@ -135,7 +135,7 @@ void TlinmultivarForm::execute() {
             }
             progress(-1);
             try {
-                r = computeLinmultivar(x, Y, nonmiss, p);
+                r = computeLinmultivar(x, Y, nonmiss, p, [&] { progress(-1); });
             } catch (const StelkError& e) {
                 refusal = QString::fromStdString(e.what());
                 return;

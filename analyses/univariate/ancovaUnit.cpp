@@ -22,6 +22,7 @@
 #include "numlib/nlmessage.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
+#include "platform/errortext.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
 
@@ -252,8 +253,7 @@ void ancovarows(AncovaInput& in, const Tcolumns& columns) {
     in.names = qlist(columns.rownames);
     // A plot of hundreds of thousands of rows resolves each row's symbol
     // once, not once per group.
-    in.symbols.reserve(columns.rowsymbols.size());
-    for (const std::string& s : columns.rowsymbols) in.symbols.push_back(resolvesymbol(QString::fromStdString(s)));
+    in.symbols = resolvesymbols(columns.rowsymbols);
 }
 
 // Each group's points, in its own colour, the row names as labels (shown
@@ -349,6 +349,7 @@ void TancovaForm::execute() {
     struct Outcome {
         grcontext plot;
         bool halted = false;
+        QString failure;  // why the plot could not be made (memory)
     };
     auto out = std::make_shared<Outcome>();
     out->plot.discretecolorscheme = PaintBox1->grc() ? PaintBox1->grc()->discretecolorscheme : 0;
@@ -372,9 +373,15 @@ void TancovaForm::execute() {
                 progress(-1);
             } catch (const ComputationStopped&) {
                 out->halted = true;
+            } catch (const std::exception& e) {
+                // The report and table of these rows are on view already:
+                // a plot that could not be made takes them back as Stop does.
+                out->halted = true;
+                out->failure = errortext(e);
             }
         },
         [this, out, input, made, nonmiss] {
+            if (!out->failure.isEmpty()) showError(out->failure);
             if (out->halted) {
                 // A window without results of its own has nothing to show.
                 if (!input_) {

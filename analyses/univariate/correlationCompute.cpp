@@ -378,6 +378,7 @@ void computecorrelation(const TarrayDD& data, int M, int N, CorrStat stat, bool 
                     // r is 0/0, not "no correlation" with p = 1.
                     if (isconstant(x, n) || isconstant(y, n)) {
                         s = p = MISSING;
+                        setpair(m.bayesvals, a, b, MISSING);
                         break;
                     }
                     linearr(x, y, n, s, p);
@@ -397,6 +398,7 @@ void computecorrelation(const TarrayDD& data, int M, int N, CorrStat stat, bool 
                     // pair is not available rather than "significant".
                     if (isconstant(x, n) || isconstant(y, n)) {
                         s = p = MISSING;
+                        setpair(m.bayesvals, a, b, MISSING);
                         break;
                     }
                     double d, zd, probd, rs, probrs;

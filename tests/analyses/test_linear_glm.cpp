@@ -242,6 +242,10 @@ TEST_F(LinearWindow, GlimPerfectFitShowsNoLikelihoodOrG) {
         {"a line, normal", {"3", "5", "7", "9", "11"}, 0, true},
         {"constant y, normal", {"4", "4", "4", "4", "4"}, 0, true},
         {"constant y, gamma", {"4", "4", "4", "4", "4"}, 1, true},
+        // Means that do not come out exact (five times 0.47 over 5 is
+        // 0.4699999999999999).
+        {"constant 0.47, normal", {"0.47", "0.47", "0.47", "0.47", "0.47"}, 0, true},
+        {"constant 0.21, gamma", {"0.21", "0.21", "0.21", "0.21", "0.21"}, 1, true},
         {"scattered y, normal", {"3", "6", "6", "10", "11"}, 0, false},
         // The Poisson dispersion is 1, not estimated: its likelihood stands.
         {"a line, Poisson", {"3", "5", "7", "9", "11"}, 3, false},

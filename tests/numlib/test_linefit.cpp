@@ -103,13 +103,15 @@ TEST(Fitline, ExactLineMissingPairsAndEqualX) {
     // on a graph scaled to the fitted values).
     const TarrayD xs = TarrayD::fromValues({3, 5, 4, 8, 6, 7, 2, 9, 1, 5, 6, 3});
     const TarrayD sigs = TarrayD::fromValues({0.1, 0.2, 0.1, 0.3, 0.2, 0.1, 0.2, 0.3, 0.1, 0.2, 0.3, 0.1});
-    for (const double c : {4.0, 1e6, -2.5})
+    // 0.1 and 0.7 have means that do not come out exact.
+    for (const double c : {4.0, 1e6, -2.5, 0.1, 0.7})
         for (bool usesig : {false, true}) {
             const std::vector<double> ys(12, c);
             const LineResult r = fit(xs, TarrayD::fromRange(ys.begin(), ys.end()), usesig, false, sigs);
             EXPECT_FALSE(r.err);
             EXPECT_EQ(r.b, 0) << c << " " << usesig;
-            EXPECT_NEAR(r.a, c, 1e-15 * std::fabs(c)) << c << " " << usesig;
+            EXPECT_EQ(r.a, c) << c << " " << usesig;
+            EXPECT_EQ(r.chi2, 0) << c << " " << usesig;
             // Given errors set the slope's error; without them the scatter.
             if (!usesig) {
                 EXPECT_EQ(r.sigb, 0) << c;
