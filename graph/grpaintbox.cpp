@@ -66,15 +66,17 @@ struct grpaintbox::Tjob {
         // that is gone.
         stopped = stop.load();
         // Posted while the box still lives: its destructor waits for done,
-        // and the call dies with the box when it goes first.
-        grpaintbox* b = box;
-        QMetaObject::invokeMethod(
-            b, [b] {
-                if (b->job_ && b->job_->isdone()) b->takein();
-            },
-            Qt::QueuedConnection);
+        // and the call dies with the box when it goes first. Done is set
+        // under the same lock: a hand-over that runs at once still finds
+        // the job done (it waits for the lock), never taking in nothing.
         {
             const std::lock_guard<std::mutex> hold(lock);
+            grpaintbox* b = box;
+            QMetaObject::invokeMethod(
+                b, [b] {
+                    if (b->job_ && b->job_->isdone()) b->takein();
+                },
+                Qt::QueuedConnection);
             done = true;
         }
         ended.notify_all();

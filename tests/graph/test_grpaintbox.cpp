@@ -318,8 +318,9 @@ TEST(GraphPaintBox, AResizeOrReplotDuringTheRenderStopsItAtItsNextStep) {
         plotdots(g, manydots, 2.0);
         box->endplot();
         EXPECT_TRUE(box->rendering());
+        // Finished while the gate's drawer is still in place.
+        box->finishpicture();
     }
-    box->finishpicture();
     EXPECT_FALSE(box->rendering());
     ASSERT_EQ(box->bitmap().size(), QSize(500, 350));
     const QImage drawn = rgb(box->bitmap());
