@@ -284,6 +284,9 @@ void TgraphFrame::buildinbackground(std::function<void(grcontext&, const BusyPro
 void TgraphFrame::makeplot(std::size_t objects, const std::function<void(grcontext& g, bool fresh)>& begun,
                            std::function<void(grcontext&, const BusyProgress*)> build,
                            std::function<void(grcontext&)> show, std::vector<QWidget*> controls) {
+    // The new plot replaces the picture under way: it is given up rather
+    // than waited for.
+    PaintBox1->giveuppicture();
     const bool small = objects < backgroundfrom;
     if (small || !grc()) {
         bool fresh;
