@@ -81,7 +81,8 @@ public:
     // Waits until the picture under way is finished (or given up for a
     // size the box took since, which is then drawn at once) and shows it.
     // For code that must see the box's picture, as tests do, without
-    // waiting on the clock.
+    // waiting on the clock. Under a progress listener the wait reports to
+    // it, and a Stop gives the picture up (ComputationStopped).
     void finishpicture();
     // Stops the picture under way and shows the last finished one again:
     // for code that changes the graph it keeps (adds to, empties, exports)
