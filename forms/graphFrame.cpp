@@ -1,5 +1,7 @@
 #include "forms/graphFrame.h"
 
+#include <utility>
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "app/mainUnit.h"
 #include "forms/graphplace.h"
@@ -123,7 +126,15 @@ grcontext& TgraphFrame::beginplot(bool* fresh, bool withcallback) {
     ++plotsbegun_;
     bool made = false;
     Tprocedure replot;
-    if (withcallback) replot = [this] { columnsplot(); };
+    // The settings window stays open while a plot is built in the
+    // background: a second build meanwhile would take the first one's Stop
+    // and its end would enable the controls while the second one runs. The
+    // change is plotted once the build has ended.
+    if (withcallback)
+        replot = [this] {
+            replotwanted_ = processing;
+            if (!processing) columnsplot();
+        };
     grcontext& g = PaintBox1->beginplot(std::move(replot), &made);
     if (made) g.axes = true;
     if (fresh) *fresh = made;
@@ -244,6 +255,8 @@ void TgraphFrame::endplot() {
 void TgraphFrame::buildinbackground(std::function<void(grcontext&, const BusyProgress&)> build,
                                     std::function<void(grcontext& g, bool fresh)> show, std::vector<QWidget*> controls) {
     const int plot = ++plotsbegun_;
+    // This build reads the settings as they are now.
+    replotwanted_ = false;
     auto built = std::make_shared<grobjectlist>();
     startbackground(
         [build = std::move(build), built](const BusyProgress& progress) {
@@ -263,6 +276,7 @@ void TgraphFrame::buildinbackground(std::function<void(grcontext&, const BusyPro
             g.grobjects = std::move(*built);
             releaseinbackground(std::move(earlier));
             show(g, fresh);
+            if (std::exchange(replotwanted_, false)) columnsplot();
         },
         std::move(controls));
 }
@@ -270,6 +284,9 @@ void TgraphFrame::buildinbackground(std::function<void(grcontext&, const BusyPro
 void TgraphFrame::makeplot(std::size_t objects, const std::function<void(grcontext& g, bool fresh)>& begun,
                            std::function<void(grcontext&, const BusyProgress*)> build,
                            std::function<void(grcontext&)> show, std::vector<QWidget*> controls) {
+    // The new plot replaces the picture under way: it is given up rather
+    // than waited for.
+    PaintBox1->giveuppicture();
     const bool small = objects < backgroundfrom;
     if (small || !grc()) {
         bool fresh;

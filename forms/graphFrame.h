@@ -183,6 +183,9 @@ private:
     // The plots begun so far: a background build is shown only while no
     // later plot has been begun.
     int plotsbegun_ = 0;
+    // The graph's settings changed while a plot was built in the background:
+    // plotted again once that build has ended.
+    bool replotwanted_ = false;
 };
 
 // "<count> <shapes> cannot be drawn; select at most <most> <units>" where

@@ -501,7 +501,9 @@ void TgraphprefForm::showrange() {
 
 grcontext* settledgraph::settled() const {
     if (g_)
-        if (auto* box = qobject_cast<grpaintbox*>(g_->paintbox)) box->finishpicture();
+        // The edit is drawn anew: the picture under way is given up, not
+        // waited for.
+        if (auto* box = qobject_cast<grpaintbox*>(g_->paintbox)) box->giveuppicture();
     return g_;
 }
 

@@ -35,10 +35,10 @@ void installgraphprefwindow();
 using basketaddhook = std::function<void(grcontext& g)>;
 basketaddhook setbasketaddhook(basketaddhook hook);
 
-// The graph a preferences window edits: every use first waits for a
+// The graph a preferences window edits: every use first gives up a
 // picture of it being drawn on a worker (grpaintbox.h), so that no edit
 // reaches the graph while it is drawn and every value read is the one the
-// finished picture left.
+// last finished picture left; the edit draws it anew.
 class settledgraph {
 public:
     settledgraph(grcontext* g) : g_(g) {}

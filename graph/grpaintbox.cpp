@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QThreadPool>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "platform/eventloop.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -66,15 +68,17 @@ struct grpaintbox::Tjob {
         // that is gone.
         stopped = stop.load();
         // Posted while the box still lives: its destructor waits for done,
-        // and the call dies with the box when it goes first.
-        grpaintbox* b = box;
-        QMetaObject::invokeMethod(
-            b, [b] {
-                if (b->job_ && b->job_->isdone()) b->takein();
-            },
-            Qt::QueuedConnection);
+        // and the call dies with the box when it goes first. Done is set
+        // under the same lock: a hand-over that runs at once still finds
+        // the job done (it waits for the lock), never taking in nothing.
         {
             const std::lock_guard<std::mutex> hold(lock);
+            grpaintbox* b = box;
+            QMetaObject::invokeMethod(
+                b, [b] {
+                    if (b->job_ && b->job_->isdone()) b->takein();
+                },
+                Qt::QueuedConnection);
             done = true;
         }
         ended.notify_all();
@@ -86,6 +90,11 @@ struct grpaintbox::Tjob {
     void wait() {
         std::unique_lock<std::mutex> hold(lock);
         ended.wait(hold, [this] { return done; });
+    }
+    // Waits at most `slice`; tells whether the worker has ended.
+    bool waitfor(std::chrono::milliseconds slice) {
+        std::unique_lock<std::mutex> hold(lock);
+        return ended.wait_for(hold, slice, [this] { return done; });
     }
 };
 
@@ -227,7 +236,20 @@ void grpaintbox::finishpicture() {
         ~back() { box->drawnow_ = was; }
     } restore{this, was};
     while (job_) {
-        job_->wait();
+        if (progresslistened()) {
+            // A print waits under a progress window: it hears of the wait
+            // every few hundredths of a second, so that it shows itself
+            // and offers Stop, which gives the picture up.
+            try {
+                do reportprogress(0);
+                while (!job_->waitfor(std::chrono::milliseconds(20)));
+            } catch (const ComputationStopped&) {
+                giveup(true);
+                throw;
+            }
+        } else {
+            job_->wait();
+        }
         takein();
     }
 }

@@ -81,8 +81,14 @@ public:
     // Waits until the picture under way is finished (or given up for a
     // size the box took since, which is then drawn at once) and shows it.
     // For code that must see the box's picture, as tests do, without
-    // waiting on the clock.
+    // waiting on the clock. Under a progress listener the wait reports to
+    // it, and a Stop gives the picture up (ComputationStopped).
     void finishpicture();
+    // Stops the picture under way and shows the last finished one again:
+    // for code that changes the graph it keeps (adds to, empties, exports)
+    // outside beginplot, which the worker must not be reading meanwhile.
+    // What waits for a picture waits for the next one.
+    void giveuppicture() { giveup(true); }
     // Every paint box in widget (and widget itself when it is one) shows
     // its graph as it is now, at the box's size: what a print or a grab
     // of the window then takes.

@@ -141,34 +141,42 @@ void TscriptoutputForm::copyButtonClick() {
 
 void TscriptoutputForm::repaintgraph() { PaintBox1->redraw(); }
 
+grcontext& TscriptoutputForm::changedgraph() {
+    PaintBox1->giveuppicture();
+    return *grc;
+}
+
 void TscriptoutputForm::redrawgraphic() {
-    autoscale(*grc, true, true);
+    autoscale(changedgraph(), true, true);
     repaintgraph();
     letEventLoopRun();
 }
 
-void TscriptoutputForm::cleargraphic() { cleargraph(*grc); }
+void TscriptoutputForm::cleargraphic() { cleargraph(changedgraph()); }
 
 void TscriptoutputForm::setaxes(double x1, double x2, double y1, double y2) {
-    grc->xscalestart = x1;
-    grc->xscaleend = x2;
-    grc->yscalestart = y1;
-    grc->yscaleend = y2;
-    setscale(*grc);
+    grcontext& g = changedgraph();
+    g.xscalestart = x1;
+    g.xscaleend = x2;
+    g.yscalestart = y1;
+    g.yscaleend = y2;
+    setscale(g);
     repaintgraph();
     letEventLoopRun();
 }
 
 void TscriptoutputForm::drawline(double x1, double y1, double x2, double y2, TColor color) {
-    addline(*grc, x1, y1, x2, y2, 1, color, dashstyle::Solid, -1);
+    addline(changedgraph(), x1, y1, x2, y2, 1, color, dashstyle::Solid, -1);
 }
 
 void TscriptoutputForm::drawpoints(const TarrayD& x, const TarrayD& y, TColor color) {
-    for (std::size_t i = 1; i < x.length(); ++i) adddot(*grc, x[i], y[i], 1, color);
+    grcontext& g = changedgraph();
+    for (std::size_t i = 1; i < x.length(); ++i) adddot(g, x[i], y[i], 1, color);
 }
 
 void TscriptoutputForm::drawsymbols(const TarrayD& x, const TarrayD& y, TColor color, const QString& sym) {
-    for (std::size_t i = 1; i < x.length(); ++i) addsymbol(*grc, x[i], y[i], 1, sym, QString(), color);
+    grcontext& g = changedgraph();
+    for (std::size_t i = 1; i < x.length(); ++i) addsymbol(g, x[i], y[i], 1, sym, QString(), color);
 }
 
 void TscriptoutputForm::drawconvexhull(const TarrayD& x, const TarrayD& y, TColor color) {
@@ -180,19 +188,19 @@ void TscriptoutputForm::drawconvexhull(const TarrayD& x, const TarrayD& y, TColo
     }
     TarrayI groups(n, 1);
     TarrayCol colours(n, color);
-    plothulls(*grc, xs, ys, groups, 1, colours, false);
+    plothulls(changedgraph(), xs, ys, groups, 1, colours, false);
 }
 
 void TscriptoutputForm::drawtext(double x1, double y1, const QString& text, TColor color) {
-    addtxt(*grc, x1, y1, 2, color, text, true);
+    addtxt(changedgraph(), x1, y1, 2, color, text, true);
 }
 
 void TscriptoutputForm::drawellipse(double cx, double cy, double major, double minor, double angle, TColor color) {
-    addellipse(*grc, cx, cy, major, minor, angle, 1, color, dashstyle::Solid, 0, true, false);
+    addellipse(changedgraph(), cx, cy, major, minor, angle, 1, color, dashstyle::Solid, 0, true, false);
 }
 
 void TscriptoutputForm::drawrectangle(double x1, double y1, double x2, double y2, TColor color) {
-    addrec(*grc, x1, y1, x2, y2, 1, color, false, false);
+    addrec(changedgraph(), x1, y1, x2, y2, 1, color, false, false);
 }
 
 void TscriptoutputForm::drawmatrix(const TarrayDD& a, int m, int n, bool interpol) {
@@ -205,8 +213,8 @@ void TscriptoutputForm::drawmatrix(const TarrayDD& a, int m, int n, bool interpo
             smallest = std::min(smallest, v);
         }
     // A matrix without rows or columns covers no area.
-    if (m >= 1 && n >= 1) addmatrix(*grc, a, 0, -m, n, 0, 0, 0, interpol);
-    grcontext& g = *grc;
+    grcontext& g = changedgraph();
+    if (m >= 1 && n >= 1) addmatrix(g, a, 0, -m, n, 0, 0, 0, interpol);
     g.colorscale = true;
     g.colorscalemin = smallest;
     g.colorscalemax = largest;
@@ -222,30 +230,32 @@ void TscriptoutputForm::drawmatrix(const TarrayDD& a, int m, int n, bool interpo
 void TscriptoutputForm::drawhistogram(const TarrayD& x, int nbins, TColor color, bool kde) {
     checkbins(nbins);
     double lower = MISSING, upper = MISSING;
-    plothistogram(*grc, x, 0, 1, color, nbins, lower, upper, false, kde, false, false, false);
+    plothistogram(changedgraph(), x, 0, 1, color, nbins, lower, upper, false, kde, false, false, false);
 }
 
 void TscriptoutputForm::drawbars(const TarrayD& x, TColor color) {
     TarrayCol colours(x.length(), color);
-    plotbars(*grc, x, 1, 1, 1, colours, false);
+    plotbars(changedgraph(), x, 1, 1, 1, colours, false);
 }
 
 void TscriptoutputForm::drawboxplot(const TarrayD& x, double xpos, bool outliers) {
     TarrayD values = x;
     std::vector<bool> marks;
-    plotboxplot(*grc, values, xpos, 1, boxquartilesInterpolated, false, outliers, false, boxfill, marks);
+    plotboxplot(changedgraph(), values, xpos, 1, boxquartilesInterpolated, false, outliers, false, boxfill, marks);
 }
 
 void TscriptoutputForm::drawrose(const TarrayD& x, int nbins, bool equalarea, bool kde) {
     checkbins(nbins);
     int largest = 0;
-    plotrose(*grc, x, nbins, equalarea, false, true, true, kde, false, largest);
+    plotrose(changedgraph(), x, nbins, equalarea, false, true, true, kde, false, largest);
 }
 
 void TscriptoutputForm::savegraphic(const QString& name) {
     if (name.endsWith(QLatin1String(".svg")) || name.endsWith(QLatin1String(".pdf"))) {
         const graphfiletype type = name.endsWith(QLatin1String(".svg")) ? graphfiletype::Svg : graphfiletype::Pdf;
         try {
+            // The file shows the graph as the screen does once drawn.
+            PaintBox1->finishpicture();
             exportgraphfile(*grc, name, type);
         } catch (const std::exception& e) {
             showError(errortext(e));

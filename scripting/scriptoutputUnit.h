@@ -76,6 +76,10 @@ public:
 private:
     // Draws and shows the graph as it stands, without refitting the range.
     void repaintgraph();
+    // The graph to change: a picture of it drawn on a worker (a graph of
+    // many thousands of objects) is given up first, since the worker reads
+    // the objects and the scale the change writes.
+    grcontext& changedgraph();
 };
 
 // The one script output window (null before start-up made it).

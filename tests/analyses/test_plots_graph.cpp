@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 #include <cmath>
 
 #include "app/mainUnit.h"
@@ -320,6 +321,53 @@ TEST_F(PlotWindows, GraphOfALargeTableIsBuiltInTheBackground) {
     ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(w->grc()->grobjects.size(), static_cast<std::size_t>(2 * (n - 1)));
     EXPECT_EQ(w->grc()->grobjects[0].y1, std::log10(37.0));
+    delete w;
+}
+
+// The settings window stays usable while a large plot is built: a change
+// there starts no second build beside the first (whose Stop and whose end
+// would then act on the wrong one), it is plotted once the build has ended;
+// a Stop ends the build and the change with it.
+TEST_F(PlotWindows, GraphSettingsChangedDuringABackgroundBuildArePlottedAfterIt) {
+    const int n = 60000;
+    sheet().setSize(8, n + 10);
+    column(4, "a", {});
+    column(5, "b", {});
+    for (int i = 1; i <= n; ++i) {
+        sheet().setCell(4, 2 + i, std::to_string((i * 37) % 1001));
+        sheet().setCell(5, 2 + i, std::to_string((i * 53) % 997));
+    }
+    sheet().selectRange(4, 3, 5, 2 + n);
+    auto* w = open<TgraphForm>();
+    w->pointsCheck->setChecked(true);
+    w->execute();
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    ASSERT_NE(w->grc(), nullptr);
+    const std::size_t withpoints = static_cast<std::size_t>(2 * (2 * n - 1));
+    ASSERT_EQ(w->grc()->grobjects.size(), withpoints);
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "built to the end");
+        w->pointsCheck->setChecked(!w->pointsCheck->isChecked());
+        ASSERT_TRUE(w->processing);
+        grcontext& g = *w->grc();
+        g.plotcallback();  // as the settings window does after an edit
+        EXPECT_TRUE(w->processing);
+        EXPECT_FALSE(w->pointsCheck->isEnabled());
+        if (stop) w->stopButton->click();
+        ASSERT_TRUE(stelk::test::waitidle(w));
+        // Nothing of the window's builds is left to end later.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(w->processing);
+        EXPECT_TRUE(w->pointsCheck->isEnabled());
+        EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        // Stopped: the graph with its points stays; built: without them.
+        EXPECT_EQ(w->grc()->grobjects.size(), stop ? withpoints : static_cast<std::size_t>(2 * (n - 1)));
+        if (stop) {
+            w->pointsCheck->setChecked(true);
+            ASSERT_TRUE(stelk::test::waitidle(w));
+        }
+    }
     delete w;
 }
 

@@ -11,6 +11,8 @@
 #include "graph/grpaintbox.h"
 #include "graph/grprefwindow.h"
 #include "graph/grscale.h"
+#include "platform/eventloop.h"
+#include "platform/workprogress.h"
 #include "grtesthelp.h"
 
 using namespace stelk;
@@ -318,8 +320,9 @@ TEST(GraphPaintBox, AResizeOrReplotDuringTheRenderStopsItAtItsNextStep) {
         plotdots(g, manydots, 2.0);
         box->endplot();
         EXPECT_TRUE(box->rendering());
+        // Finished while the gate's drawer is still in place.
+        box->finishpicture();
     }
-    box->finishpicture();
     EXPECT_FALSE(box->rendering());
     ASSERT_EQ(box->bitmap().size(), QSize(500, 350));
     const QImage drawn = rgb(box->bitmap());
@@ -340,6 +343,36 @@ TEST(GraphPaintBox, AResizeOrReplotDuringTheRenderStopsItAtItsNextStep) {
     }
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
+}
+
+// A print waits for the picture under a progress window: the wait reports
+// to it, so that the window shows and offers Stop, and a Stop gives the
+// picture up, leaving the last finished one.
+TEST(GraphPaintBox, WaitingForThePictureUnderAProgressWindowHearsStop) {
+    struct stoplistener final : TProgressListener {
+        void progressed(int) override {}
+        bool stopasked() const override { return true; }
+    };
+    shownbox s;
+    grpaintbox* box = s.box;
+    dotgate gate;
+    box->beginplot({});
+    plotdots(*s.g, manydots, -1.0);
+    box->endplot();
+    ASSERT_TRUE(box->rendering());
+    gate.open();
+    {
+        stoplistener listener;
+        EXPECT_THROW(box->finishpicture(), ComputationStopped);
+    }
+    EXPECT_FALSE(box->rendering());
+    EXPECT_LT(gate.drawn.load(), manydots);  // given up, not finished
+    EXPECT_EQ(rgb(box->bitmap()), s.small);
+    // Without a listener the wait is a plain one to the end.
+    box->redraw();
+    box->finishpicture();
+    EXPECT_FALSE(box->rendering());
+    EXPECT_NE(rgb(box->bitmap()), s.small);
 }
 
 // A copy and a print take the finished picture of the graph as it is.

@@ -13,8 +13,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -22,6 +25,7 @@
 #include "app/openform.h"
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
+#include "graph/grrender.h"
 #include "menu/menuTable.h"
 #include "platform/datagrid.h"
 #include "platform/eventloop.h"
@@ -567,4 +571,60 @@ TEST_F(ScriptTest, LogTransformsTheSelectionWithOneUndoState) {
     EXPECT_EQ(form->undopt1, before + 1);
     form->undo();
     EXPECT_EQ(sheet().cell(4, 4), "1000");
+}
+
+// A script that draws tens of thousands of points has its picture drawn on
+// a worker after redraw; whatever the script does next to the graph (adds,
+// empties, saves) first gives that picture up, so that the
+// worker never reads objects being added or freed.
+TEST_F(ScriptTest, ChangingTheGraphWhileItsPictureIsDrawnGivesThePictureUp) {
+    scriptoutputForm->show();
+    scriptoutputForm->TabControl1->setCurrentIndex(1);
+    QApplication::processEvents();
+    grpaintbox* box = scriptoutputForm->PaintBox1;
+    // The worker's first dot waits here until the test lets it on.
+    QSemaphore gate;
+    std::atomic<bool> shut{false};
+    const grdrawer dot = drawerfor(otype::Dot);
+    setdrawer(otype::Dot, [&gate, &shut, dot](grcontext& g, int i, QPainter& canvas) {
+        if (shut.load()) {
+            gate.acquire();
+            gate.release();
+        }
+        dot(g, i, canvas);
+    });
+    const int n = static_cast<int>(grpaintbox::backgroundfrom) + 5000;
+    TarrayD x(n + 1), y(n + 1);
+    for (int i = 1; i <= n; ++i) {
+        x[i] = i;
+        y[i] = (i * 37) % 101;
+    }
+    QTemporaryDir dir;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"drawpoints", [&] { scriptoutputForm->drawpoints(x, y, 0x0000FF); }},
+        {"drawline", [&] { scriptoutputForm->drawline(0, 0, 1, 1, 0x0000FF); }},
+        {"drawtext", [&] { scriptoutputForm->drawtext(1, 1, "a", 0x0000FF); }},
+        {"cleargraphic", [&] { scriptoutputForm->cleargraphic(); }},
+        {"savegraphic svg", [&] { scriptoutputForm->savegraphic(dir.filePath("g.svg")); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        if (scriptoutputForm->graph().grobjects.size() < static_cast<std::size_t>(n))
+            scriptoutputForm->drawpoints(x, y, 0xFF0000);
+        shut.store(true);
+        scriptoutputForm->redrawgraphic();
+        ASSERT_TRUE(box->rendering());
+        // The worker goes on, but its picture is handed over only when the
+        // event loop runs: a change that did not give it up finds it still
+        // under way.
+        shut.store(false);
+        gate.release();
+        change();
+        EXPECT_FALSE(box->rendering());
+        gate.acquire();
+    }
+    box->finishpicture();
+    setdrawer(otype::Dot, dot);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(QFile::exists(dir.filePath("g.svg")));
 }
