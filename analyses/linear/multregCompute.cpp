@@ -114,7 +114,9 @@ MultipleResult computeMultiple(const TarrayDD& data, int n, int p) {
         ssres += e[i][1] * e[i][1];
         sstot += (y[i] - ybar) * (y[i] - ybar);
     }
-    if (sstot == 0) throw StelkError("All dependent values equal - multiple regression failed");
+    // Equal values are compared as they are: their deviations from a mean
+    // that need not come out exact left an R^2 of rounding error.
+    if (sstot == 0 || allequal(n, y)) throw StelkError("All dependent values equal - multiple regression failed");
     r.R2 = 1 - ssres / sstot;
     r.adjR2 = 1 - (1 - r.R2) * (n - 1) / (n - p - 1);
     r.df1 = p;

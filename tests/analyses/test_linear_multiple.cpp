@@ -91,8 +91,12 @@ TEST(MultipleRegression, Refusals) {
     const std::vector<double> same = {1, 2, 3, 4, 5, 6};
     EXPECT_EQ(refusal([&] { computeMultiple(matrix({{3, 1, 4, 1, 5, 9}, same, same}), 6, 2); }),
               "Matrix not invertible - multiple regression failed");
-    EXPECT_EQ(refusal([&] { computeMultiple(matrix({{2, 2, 2, 2, 2, 2}, same, {1, 0, 3, 1, 2, 5}}), 6, 2); }),
-              "All dependent values equal - multiple regression failed");
+    // Equal values whose mean does not come out exact (0.1 six times): the
+    // same refusal, not an R^2 of rounding error.
+    for (const double v : {2.0, 0.1})
+        EXPECT_EQ(refusal([&] { computeMultiple(matrix({std::vector<double>(6, v), same, {1, 0, 3, 1, 2, 5}}), 6, 2); }),
+                  "All dependent values equal - multiple regression failed")
+            << v;
 }
 
 TEST(MultivariateRegression, RegressionsAndWilksAgainstR) {
