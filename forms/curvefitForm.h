@@ -71,12 +71,6 @@ private:
     QVBoxLayout* panel_ = nullptr;
 };
 
-// R^2 and the F ratio of a fit where they are undefined, as the fitting
-// windows show them: all y equal leave no spread to explain (0/0), and a
-// fit through every point with points to spare leaves none unexplained.
-inline constexpr const char* naAllYEqual = "NA (all y equal)";
-inline constexpr const char* naExactFit = "NA (exact fit)";
-
 // A window that fits the second of two selected columns against the first.
 class TxyfitForm : public TcurvefitForm {
     Q_OBJECT

@@ -80,8 +80,11 @@ TarrayD column(const TarrayDD& m, int n, int c) {
     return v;
 }
 
-// The squared simple correlation, 0 when either variable is constant.
+// The squared simple correlation, 0 when either variable is constant
+// (compared as they are: deviations from a mean that is not exact are
+// rounding error).
 double squaredcorrelation(const TarrayD& y, const TarrayD& x, int n) {
+    if (allequal(n, y) || allequal(n, x)) return 0;
     const double sy = stdevvec(y), sx = stdevvec(x);
     if (sx == 0 || sy == 0) return 0;
     const double r = std::clamp(covariancevec(y, x, n) / (sy * sx), -1.0, 1.0);
@@ -194,7 +197,9 @@ MultimultiResult computeMultimulti(const TarrayDD& data, int n, int q, int p, co
         }
         for (int j = 1; j <= p; ++j) r.r2[1 + j][k] = squaredcorrelation(y, column(X, n, 1 + j), n);
         MultimultiResult::Dependent& d = r.dependents[k - 1];
-        d.R2 = ssr / (ssr + sse);
+        // A dependent of equal values has no spread to explain (0/0); its
+        // deviations from a mean that need not come out exact are rounding.
+        d.R2 = allequal(n, y) ? MISSING : ssr / (ssr + sse);
         d.F = (ssr / p) / (sse / dfe);
         d.Fok = d.F > 0 && std::isfinite(d.F);
         if (d.Fok) d.p = fprob(d.F, p, dfe);

@@ -436,7 +436,9 @@ struct TNexusFile {
     void ensureRow(int row, const std::string& name) {
         if (row < sheet.rowCount()) return;
         const int old = sheet.rowCount();
-        limits.grow(sheet, 0, static_cast<long long>(row) + 1);
+        // The attribute columns hold the row's colour, symbol and name,
+        // also in a sheet that has no columns yet.
+        limits.grow(sheet, 4, static_cast<long long>(row) + 1);
         for (int r = old; r < sheet.rowCount(); ++r) {
             sheet.setCell(1, r, "Black");
             sheet.setColor(1, r, kBlack);
@@ -445,6 +447,7 @@ struct TNexusFile {
         }
     }
     void setRowName(int row, std::string name) {
+        limits.grow(sheet, 4, 0);
         sheet.setCell(3, row, std::move(name));
         taxa.reset();
     }
