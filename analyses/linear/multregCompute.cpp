@@ -197,11 +197,13 @@ MultimultiResult computeMultimulti(const TarrayDD& data, int n, int q, int p, co
         }
         for (int j = 1; j <= p; ++j) r.r2[1 + j][k] = squaredcorrelation(y, column(X, n, 1 + j), n);
         MultimultiResult::Dependent& d = r.dependents[k - 1];
-        // A dependent of equal values has no spread to explain (0/0); its
-        // deviations from a mean that need not come out exact are rounding.
-        d.R2 = allequal(n, y) ? MISSING : ssr / (ssr + sse);
+        // A dependent of equal values has no spread to explain (0/0): no
+        // R^2 and no F; its deviations from a mean that need not come out
+        // exact are rounding error.
+        const bool flat = allequal(n, y);
+        d.R2 = flat ? MISSING : ssr / (ssr + sse);
         d.F = (ssr / p) / (sse / dfe);
-        d.Fok = d.F > 0 && std::isfinite(d.F);
+        d.Fok = !flat && d.F > 0 && std::isfinite(d.F);
         if (d.Fok) d.p = fprob(d.F, p, dfe);
     }
 
