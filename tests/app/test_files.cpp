@@ -425,9 +425,19 @@ TEST_F(FilesTest, DamagedExchangeFilesAreRefusedByNameAndTheDocumentStays) {
         {"xls_short_dimension.xls", "The workbook is damaged and cannot be read.", false},
         {"xls_ministream_overread.xls", "The workbook is damaged and cannot be read.", false},
         {"xls_sst_empty_string.xls",
-         "The workbook's table of shared strings is damaged (cut short, or holding an empty string) and cannot be "
-         "read.",
+         "The workbook's table of shared strings is damaged: its string number 1 is empty, which the format does not "
+         "allow, and the table cannot be read.",
          false},
+        {"xls_sst_half_character.xls",
+         "The workbook's table of shared strings is damaged: its string number 8 holds half of a two-part character "
+         "(a lone UTF-16 surrogate), and the table cannot be read.",
+         false},
+        {"nexus_translate_twice.nex", "Line 13: the TRANSLATE list maps the number 1 to 'B', and on line 12 to 'A'.",
+         false},
+        {"nexus_translate_unclosed.nex",
+         "Line 15: the TRANSLATE list has no ';' after its last entry: 'tree' stands where a taxon number should.",
+         false},
+        {"fasta_nul.fas", "Line 2: a NUL byte stands in the sequence of 'one': a FASTA file holds text only.", false},
     };
     for (const auto& c : cases) {
         dialogs().clear();
