@@ -545,7 +545,7 @@ TEST_F(FormatsTest, NativeFileRoundTripKeepsEveryCellTagAndTree) {
 // file still gives the same sheet, trees and polygons, in Windows-1252 as
 // in UTF-8; and what is let go never reaches the tag lines.
 TEST_F(FormatsTest, BytesTheNativeReaderLetsGoAreNeverReadAgain) {
-    for (const std::string mark : {std::string("\xC3\xA9"), std::string("\xE9")}) {
+    for (const std::string& mark : {std::string("\xC3\xA9"), std::string("\xE9")}) {
         std::string text = ":\t-\t-\t-\tGroup\t\r\nName\t\t\tName\tA\tB\t\r\n";
         constexpr int kRows = 20000;
         for (int r = 1; r <= kRows; ++r)
