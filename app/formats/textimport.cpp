@@ -29,21 +29,22 @@ void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
     // The cells of the table count, not the sheet's default width.
     limits.check(std::max<long long>(sheet.storedColCount(), firstcol + widest), rowCount);
     // Rows that go are dropped before the columns widen; the rows are laid
-    // out once, as wide as the widest line, before they grow.
+    // out once, as wide as the widest line, and the rows the sheet gains
+    // are written as they are made.
     if (rowCount < sheet.rowCount()) sheet.setRowCount(static_cast<int>(rowCount));
     const int oldRows = sheet.rowCount();
     sheet.storeColumns(static_cast<int>(firstcol + widest));
     sheet.setColCount(static_cast<int>(colCount));
-    sheet.setRowCount(static_cast<int>(rowCount));
 
-    for (int r = 3; r < sheet.rowCount(); ++r) {
-        sheet.setCell(1, r, "Black");
+    const auto attributes = [](int r, auto&& set) {
+        set(1, "Black");
+        set(2, "Dot");
+        set(3, std::to_string(r - 2));
+    };
+    for (int r = 3; r < oldRows; ++r) {
+        attributes(r, [&](int c, std::string text) { sheet.setCell(c, r, std::move(text)); });
         sheet.setColor(1, r, kBlack);
-        sheet.setCell(2, r, "Dot");
-        sheet.setCell(3, r, std::to_string(r - 2));
-        // Rows the sheet just gained are empty already.
-        if (r < oldRows)
-            for (int c = 4; c < sheet.colCount(); ++c) sheet.setCell(c, r, std::string_view());
+        for (int c = 4; c < sheet.colCount(); ++c) sheet.setCell(c, r, std::string_view());
     }
     for (int c = 4; c < sheet.colCount(); ++c) {
         sheet.setCell(c, 1, "-");
@@ -51,11 +52,22 @@ void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
     }
     reportprogress(0.4);
     rows.rewind();
-    for (int row = firstrow; rows.next(fields) && row < sheet.rowCount(); ++row) {
-        if (row % 4096 == 0) reportprogress(0.4 + 0.6 * row / sheet.rowCount());
+    const TProgressPart writing(0.4, 1.0);
+    int row = firstrow;
+    for (; row < oldRows && rows.next(fields); ++row)
         for (std::size_t j = 0; j < fields.size(); ++j)
             sheet.setCell(firstcol + static_cast<int>(j), row, std::move(fields[j]));
-    }
+    // The rows a record fills come from the file one after the other.
+    sheet.appendRows(
+        static_cast<int>(rowCount) - oldRows,
+        [&](int r, TCell* cells) {
+            attributes(r, [cells](int c, std::string text) { cells[c].text = std::move(text); });
+            cells[1].color = kBlack;
+            if (r < row || !rows.next(fields)) return;
+            ++row;
+            for (std::size_t j = 0; j < fields.size(); ++j) cells[firstcol + static_cast<int>(j)].text = std::move(fields[j]);
+        },
+        true);
     sheet.setCell(0, 0, std::string());
 }
 
