@@ -36,6 +36,7 @@
 #include "platform/eventloop.h"
 #include "platform/progresswindow.h"
 #include "platform/reportview.h"
+#include "platform/stallwatch.h"
 #include "platform/viewport3d.h"
 
 namespace stelk {
@@ -68,6 +69,7 @@ TanalysisForm::TanalysisForm(QWidget* owner, const QString& caption, const QStri
     TMSFNCProgressBar1->setRange(0, 100);
     TMSFNCProgressBar1->setFormat("%p%");
     TMSFNCProgressBar1->setVisible(false);
+    new TstallWatch(TMSFNCProgressBar1);
     bottom->addWidget(TMSFNCProgressBar1, 1);
     button(stopButton, "Stop", "stopButton");
     stopButton->setVisible(false);
