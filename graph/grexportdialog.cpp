@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
 #include "platform/smallfile.h"
+#include "platform/windowkeys.h"
 
 namespace stelk {
 
@@ -199,6 +200,8 @@ TsavePDFForm::TsavePDFForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     layout->addWidget(group, 1);
     layout->addWidget(okButton, 0, Qt::AlignBottom);
     resize(295, 128);
+    setbuttonrow({okButton});
+    makedialoglike(this);
 }
 
 TsavePDFForm* TsavePDFForm::openfor(TgraphprefForm& form) {

@@ -11,18 +11,28 @@ namespace {
 constexpr TColor kBlack = 0xFF000000;
 }
 
-void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, std::size_t inputBytes) {
+bool importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, std::size_t inputBytes,
+                bool onlyWithData) {
     const TReadLimits limits(inputBytes);
     // The size first, so that nothing grows for a text that cannot fit.
     std::vector<std::string> fields;
     long long count = 0, widest = 0;
+    // Whether a line lands below the attribute rows, and whether one of
+    // those reaches a data column.
+    bool dataRows = false, dataCells = false;
     // Counting the rows is about a third of the work, by the bytes read.
     const double bytes = static_cast<double>(std::max<std::size_t>(inputBytes, 1));
     while (rows.next(fields)) {
         if (++count % 4096 == 0) reportprogress(0.3 * static_cast<double>(rows.bytesRead()) / bytes);
-        widest = std::max<long long>(widest, static_cast<long long>(fields.size()));
+        const auto n = static_cast<long long>(fields.size());
+        widest = std::max(widest, n);
+        if (firstrow + count - 1 >= 3 && n > 0) {
+            dataRows = true;
+            dataCells = dataCells || firstcol + n - 1 >= 4;
+        }
         limits.check(std::max<long long>(sheet.storedColCount(), firstcol + widest), count + firstrow, true);
     }
+    if (onlyWithData && dataRows && !dataCells) return false;
     // The three attribute rows stay even for an empty file.
     const long long rowCount = std::max<long long>(count + firstrow, 3);
     const long long colCount = std::max<long long>(sheet.colCount(), firstcol + widest);
@@ -69,6 +79,7 @@ void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
         },
         true);
     sheet.setCell(0, 0, std::string());
+    return true;
 }
 
 void importText(TSheet& sheet, std::string_view bytes, int firstcol, int firstrow, TImportSeparator sep) {

@@ -318,6 +318,35 @@ TEST(DelimitedText, FieldsWrittenForTheImportReadBackAsTheyWere) {
     }
 }
 
+TEST(DelimitedText, TheSeparatorIsGuessedFromTheFirstLines) {
+    std::string twentyblanks;
+    for (int i = 0; i < 20; ++i) twentyblanks += "a b\n";
+    const struct {
+        const char* name;
+        std::string text;
+        bool complete;
+        TImportSeparator expected;
+    } cases[] = {
+        {"commas on every line", "x,a,b\r\nr1,1,2\r\n", true, TImportSeparator::Comma},
+        {"a tab anywhere decides", "x,a\tb\r\nr1,1,2\r\n", true, TImportSeparator::Tab},
+        {"blanks between words", "x  a b\n  r1 1,5 2\n", true, TImportSeparator::Whitespace},
+        {"a names line without commas", "name depth\nr1 1,5\n", true, TImportSeparator::Whitespace},
+        {"one word a line", "12.5\n13\n", true, TImportSeparator::Tab},
+        {"semicolons", "x;a;b\nr1;1;2\n", true, TImportSeparator::Tab},
+        {"blanks only around the words", "  12.5  \n13 \n", true, TImportSeparator::Tab},
+        {"empty lines are passed over", "\n\nx,a\n   \n\nr1,1\n", true, TImportSeparator::Comma},
+        {"an empty text", "", true, TImportSeparator::Tab},
+        // The beginning of a file: its last line may be cut before its comma.
+        {"a cut last line", "x,a\nr1,1\nr2", false, TImportSeparator::Comma},
+        {"a whole last line", "x,a\nr1,1\nr2", true, TImportSeparator::Tab},
+        {"a cut first line alone", "x,a", false, TImportSeparator::Comma},
+        // Only the first 20 lines that hold anything are looked at.
+        {"beyond the twentieth line", twentyblanks + "single\n", true, TImportSeparator::Whitespace},
+        {"within the first twenty", twentyblanks.substr(4) + "single\n", true, TImportSeparator::Tab},
+    };
+    for (const auto& c : cases) EXPECT_EQ(guessSeparator(c.text, c.complete), c.expected) << c.name;
+}
+
 TEST(DelimitedText, ReadsUtf16AndBothEightBitEncodingsInPieces) {
     const TDelimited tab{TImportSeparator::Tab, true};
     // "é\t€" then "𝄞": UTF-16 with byte-order marks, a surrogate pair
