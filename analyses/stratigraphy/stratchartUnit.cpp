@@ -31,6 +31,7 @@
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
 #include "platform/numtext.h"
+#include "platform/windowkeys.h"
 
 namespace stelk {
 
@@ -188,6 +189,7 @@ TstratchartForm::TstratchartForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     stratchartForm = this;
     buildLayout();
     FormCreate();
+    focusatshowing(this);
 }
 
 TstratchartForm::~TstratchartForm() {
