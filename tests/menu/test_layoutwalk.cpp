@@ -30,11 +30,9 @@
 #include <QTabWidget>
 #include <QHeaderView>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,15 +40,13 @@
 
 #include "app/mainUnit.h"
 #include "forms/graphplace.h"
-#include "forms/mixeddistForm.h"
 #include "forms/optionpanel.h"
 #include "graph/grprefwindow.h"
-#include "menu/mainMenu.h"
 #include "menu/menuTable.h"
 #include "support/commandrun.h"
 #include "support/figurecheck.h"
 #include "support/layoutcheck.h"
-#include "support/modalwatch.h"
+#include "support/menuwalk.h"
 #include "support/sweeplayouts.h"
 #include "support/testdialogs.h"
 
@@ -89,10 +85,6 @@ void visitpages(QWidget* within, const std::function<void(const QString& pages)>
     tabs->setCurrentIndex(0);
 }
 
-// The answers of the walk's dialog layer for the command that runs.
-std::deque<QString> typedanswers;
-const char* (*openfile)() = nullptr;
-
 // The button that starts a window's computation, when it has one.
 QPushButton* computebutton(QWidget* w) {
     for (const char* name : {"computeButton", "goButton", "tcomputeButton", "recomputeButton", "computeButton2"})
@@ -126,13 +118,9 @@ QWidget* graphsettings(QWidget* window) {
 
 // Seventy specimens with four measurements of long names, positive and
 // varied, as a user's own table would be.
-struct Tnamedtable {
-    std::vector<Tcolumnspec> columns;
-    std::vector<std::string> rownames;
-};
-const Tnamedtable& namedmeasurements() {
-    static const Tnamedtable t = [] {
-        Tnamedtable n;
+const Tmenurerun& namedmeasurements() {
+    static const Tmenurerun t = [] {
+        Tmenurerun n;
         const char* names[] = {"Sepal length", "Sepal width", "Petal length", "Petal width"};
         const double centres[] = {5.8, 3.0, 3.8, 1.2};
         for (int j = 0; j < 4; ++j)
@@ -159,126 +147,75 @@ bool readsmeasurements(const Tlayout& layout) {
 }  // namespace
 
 TEST_P(LayoutWalk, EveryWindowShowsItsControlsWholeAtAnySize) {
-    DialogHandler recorder = setDialogHandler({});
-    setDialogHandler([](const DialogRequest& q) {
-        dialogs().requests.push_back(q);
-        if (q.kind == DialogKind::OpenFile && openfile) return DialogAnswer{true, QString::fromUtf8(openfile()), QString()};
-        if (q.kind == DialogKind::OpenFile || q.kind == DialogKind::SaveFile) return DialogAnswer{false, QString(), QString()};
-        if (q.kind == DialogKind::Input && !typedanswers.empty()) {
-            const QString typed = typedanswers.front();
-            typedanswers.pop_front();
-            return DialogAnswer{true, typed, QString()};
-        }
-        return DialogAnswer{true, q.value, QString()};
-    });
-    const MixedDialogHook oldhook = setMixedDialogHook([](TmixeddistForm&) {});
-    // Help pages are looked up in an empty folder: never on the network.
-    QTemporaryDir manual;
-    qputenv("STELK_MANUAL_URL", manual.path().toUtf8());
-
     // STELK_LAYOUT_PICTURES names a folder for a picture of every view the
     // walk checks, for looking at them.
     const QString pictures = qEnvironmentVariable("STELK_LAYOUT_PICTURES");
     std::map<std::string, std::string> faults;
     int walked = 0;
-    {
-        TmainForm form;
-        buildMainMenu(form);
-        form.show();
-        // Runs the command on the columns as its layout selects them (with
-        // row names when given) and checks every window it opens; `run`
-        // names the run in the faults.
-        auto walk = [&](const TmenuRow& r, const Tlayout& layout, const std::vector<Tcolumnspec>& columns,
-                        const std::vector<std::string>& rownames, const std::string& run) {
-            fillsheet(form, columns, layout.select);
-            for (std::size_t i = 0; i < rownames.size(); ++i)
-                form.currentSheet().setCell(3, 3 + static_cast<int>(i), rownames[i]);
-            form.mainForest.clear();
-            if (layout.prepare) layout.prepare(form);
-            typedanswers.assign(layout.answers.begin(), layout.answers.end());
-            openfile = layout.openfile;
-            // A modal window outside the dialog layer would hold the walk
-            // until its time limit: it is dismissed and fails the walk.
-            ModalWatch watch;
-            auto where = [&](QWidget* w, const QString& pages, const char* label) {
-                return run + " [" + w->windowTitle().toStdString() + "] " +
-                       (pages.isEmpty() ? "" : "tab " + pages.toStdString() + ", ") + label + " " +
-                       std::to_string(w->width()) + " x " + std::to_string(w->height());
-            };
-            auto keep = [&](const std::string& at, const std::vector<layoutfault>& found) {
-                if (!found.empty()) faults[at] += describe(found);
-            };
-            // A window may close another it opened (a dialog its own).
-            std::vector<QPointer<QWidget>> opened;
-            for (QWidget* w : runcommand(r.caption)) opened.emplace_back(w);
-            for (QWidget* w : opened) {
-                if (!w || !w->isVisible()) continue;
-                // Before Compute, an empty graph area is the blank page of
-                // the graph to come, at the window's size and larger.
-                if (QPushButton* b = computebutton(w)) {
-                    const QSize was = w->size();
-                    for (const auto& [size, label] : {std::pair{was, "before Compute"}, std::pair{was * 1.3, "before Compute, 130 %"}}) {
-                        resizewindow(w, size);
-                        visitpages(w, [&](const QString& pages) { keep(where(w, pages, label), emptygraphfaults(w)); });
-                    }
-                    resizewindow(w, was);
-                    for (const auto& [name, text] : layout.typed)
-                        if (auto* e = w->findChild<QLineEdit*>(name)) e->setText(text);
-                    b->click();
-                }
-            }
-            waitallidle();
-            QCoreApplication::processEvents();
-            // The round of sizes of a window: what it shows at each size,
-            // and its least size after.
-            auto roundofsizes = [&](QWidget* w) {
-                keep(where(w, QString(), "round of sizes"), sizeround(w, [&](const char* label) {
-                    visitpages(w, [&](const QString& pages) {
-                        if (!pictures.isEmpty())
-                            w->grab().save(QStringLiteral("%1/%2 [%3] %4 %5.png")
-                                               .arg(pictures, QString::fromStdString(run).replace('/', '-'),
-                                                    w->windowTitle().replace('/', '-'), QString(pages).replace('/', '-'),
-                                                    QString(label).remove(' ').remove('%')));
-                        std::vector<layoutfault> found = layoutfaults(w);
-                        // At its own size a window shows its whole graph
-                        // where the screen has room for it.
-                        if (label == std::string("default") || label == std::string("back"))
-                            for (layoutfault& f : croppedgraphs(w)) found.push_back(std::move(f));
-                        keep(where(w, pages, label), found);
-                    });
-                }));
-            };
-            for (QWidget* w : opened) {
-                if (!w || !w->isVisible()) continue;
-                ++walked;
-                roundofsizes(w);
-                // Its graph's settings window, with the graph's range in it.
-                if (QWidget* settings = graphsettings(w)) {
-                    roundofsizes(settings);
-                    settings->hide();
-                }
-            }
-            for (QWidget* w : opened)
-                if (w) w->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            dialogs().clear();
-            EXPECT_TRUE(watch.blocked.isEmpty()) << run << ": a modal window would block: " << watch.blocked.join(", ").toStdString();
+    const TmenuRow* previous = nullptr;
+    // A window that reads a table of measurements opens again on one as a
+    // user's own data would be: seventy named rows, columns of long names.
+    auto named = [](const Tlayout& layout) { return readsmeasurements(layout) ? &namedmeasurements() : nullptr; };
+    walkmenu(GetParam(), shards, [&](const TmenuRow& r, const Tlayout& layout, const std::vector<QPointer<QWidget>>& opened) {
+        // The second run of a row is the one on named rows.
+        const std::string run = std::string(r.caption) + (&r == previous ? " [named rows]" : "");
+        previous = &r;
+        auto where = [&](QWidget* w, const QString& pages, const char* label) {
+            return run + " [" + w->windowTitle().toStdString() + "] " +
+                   (pages.isEmpty() ? "" : "tab " + pages.toStdString() + ", ") + label + " " +
+                   std::to_string(w->width()) + " x " + std::to_string(w->height());
         };
-        int index = 0;
-        for (const TmenuRow& r : menuTable()) {
-            if (index++ % shards != GetParam() || !r.command || !r.run || std::strcmp(r.caption, "Exit") == 0) continue;
-            const Tlayout& layout = layoutof(r.caption);
-            walk(r, layout, layout.columns, {}, r.caption);
-            // A window that reads a table of measurements opens again on one
-            // as a user's own data would be: seventy named rows, columns of
-            // long names.
-            if (readsmeasurements(layout)) walk(r, layout, namedmeasurements().columns, namedmeasurements().rownames,
-                                                std::string(r.caption) + " [named rows]");
+        auto keep = [&](const std::string& at, const std::vector<layoutfault>& found) {
+            if (!found.empty()) faults[at] += describe(found);
+        };
+        for (QWidget* w : opened) {
+            if (!w || !w->isVisible()) continue;
+            // Before Compute, an empty graph area is the blank page of the
+            // graph to come, at the window's size and larger.
+            if (QPushButton* b = computebutton(w)) {
+                const QSize was = w->size();
+                for (const auto& [size, label] : {std::pair{was, "before Compute"}, std::pair{was * 1.3, "before Compute, 130 %"}}) {
+                    resizewindow(w, size);
+                    visitpages(w, [&](const QString& pages) { keep(where(w, pages, label), emptygraphfaults(w)); });
+                }
+                resizewindow(w, was);
+                for (const auto& [name, text] : layout.typed)
+                    if (auto* e = w->findChild<QLineEdit*>(name)) e->setText(text);
+                b->click();
+            }
         }
-    }
-    qunsetenv("STELK_MANUAL_URL");
-    setMixedDialogHook(oldhook);
-    setDialogHandler(recorder);
+        waitallidle();
+        QCoreApplication::processEvents();
+        // The round of sizes of a window: what it shows at each size, and
+        // its least size after.
+        auto roundofsizes = [&](QWidget* w) {
+            keep(where(w, QString(), "round of sizes"), sizeround(w, [&](const char* label) {
+                visitpages(w, [&](const QString& pages) {
+                    if (!pictures.isEmpty())
+                        w->grab().save(QStringLiteral("%1/%2 [%3] %4 %5.png")
+                                           .arg(pictures, QString::fromStdString(run).replace('/', '-'),
+                                                w->windowTitle().replace('/', '-'), QString(pages).replace('/', '-'),
+                                                QString(label).remove(' ').remove('%')));
+                    std::vector<layoutfault> found = layoutfaults(w);
+                    // At its own size a window shows its whole graph where
+                    // the screen has room for it.
+                    if (label == std::string("default") || label == std::string("back"))
+                        for (layoutfault& f : croppedgraphs(w)) found.push_back(std::move(f));
+                    keep(where(w, pages, label), found);
+                });
+            }));
+        };
+        for (const QPointer<QWidget>& w : opened) {
+            if (!w || !w->isVisible()) continue;
+            ++walked;
+            roundofsizes(w);
+            // Its graph's settings window, with the graph's range in it.
+            if (QWidget* settings = graphsettings(w)) {
+                roundofsizes(settings);
+                settings->hide();
+            }
+        }
+    }, named);
 
     EXPECT_GT(walked, 0) << "the shard opened no window";
     std::string all;
