@@ -158,3 +158,59 @@ TEST(AnalysisFrame, AComputationLeavesTheLeastSizeAndGrowsForItsResults) {
     EXPECT_EQ(during, least);
     EXPECT_GE(grid->viewport()->width(), grid->horizontalHeader()->length());
 }
+
+// A canvas larger than its view (a tree of many leaves) keeps the point it
+// was given in the middle of its view, also as the window changes its size,
+// until the user scrolls; it asks for its whole canvas and for little at
+// the least. A tree of 150 rows opened on its first leaves, its root out of
+// view.
+TEST(CanvasScroll, KeepsItsPointInViewUntilTheUserScrolls) {
+    Frame w(false);
+    auto* canvas = new QWidget;
+    canvas->resize(3000, 2000);
+    auto* scroll = new Tcanvasscroll(canvas);
+    w.contentLayout()->addWidget(scroll, 1);
+    EXPECT_EQ(scroll->sizeHint(), canvas->size() + QSize(2 * scroll->frameWidth(), 2 * scroll->frameWidth()));
+    EXPECT_LT(scroll->minimumSizeHint().width(), 100);
+    w.show();
+    const QPointF share(0.25, 0.9);
+    const QPoint root(750, 1800);
+    scroll->keepinview(share);
+    auto inview = [&] {
+        const QRect shown(QPoint(scroll->horizontalScrollBar()->value(), scroll->verticalScrollBar()->value()),
+                          scroll->viewport()->size());
+        return shown.contains(root);
+    };
+    for (const QSize size : {QSize(400, 300), QSize(700, 500), QSize(300, 250)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        resizewindow(&w, size);
+        EXPECT_TRUE(inview());
+    }
+    // The user's own scrolling is kept.
+    scroll->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    resizewindow(&w, QSize(420, 320));
+    EXPECT_EQ(scroll->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+}
+
+// A round figure that keeps a least size larger than its place scrolls
+// from its middle both ways, so that a small window shows the middle of its
+// ring rather than a quarter of it, until the user scrolls.
+TEST(GraphPlace, ARoundFigureThatScrollsShowsItsMiddle) {
+    Frame w;
+    placebyrule(w.box, squareinplace);
+    keepleastsize(w.box, QSize(900, 900));
+    w.show();
+    resizewindow(&w, QSize(420, 320));
+    QScrollArea* place = nullptr;
+    for (QWidget* p = w.box->parentWidget(); p && !place; p = p->parentWidget()) place = qobject_cast<QScrollArea*>(p);
+    ASSERT_NE(place, nullptr);
+    for (QScrollBar* bar : {place->horizontalScrollBar(), place->verticalScrollBar()}) {
+        ASSERT_GT(bar->maximum(), bar->minimum());
+        EXPECT_NEAR(bar->value(), (bar->minimum() + bar->maximum()) / 2, 1);
+    }
+    place->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    resizewindow(&w, QSize(440, 330));
+    EXPECT_EQ(place->verticalScrollBar()->value(), 0);
+}
