@@ -70,9 +70,18 @@ TanalysisForm::TanalysisForm(QWidget* owner, const QString& caption, const QStri
     TMSFNCProgressBar1->setRange(0, 100);
     TMSFNCProgressBar1->setFormat("%p%");
     TMSFNCProgressBar1->setVisible(false);
+    // The bar and Stop come and go with a computation: they take room the
+    // row keeps for them, so that a computation never makes the window's
+    // least size grow (a window grown by it stays so when it ends).
+    TMSFNCProgressBar1->setMinimumWidth(1);
     new TstallWatch(TMSFNCProgressBar1);
     bottom->addWidget(TMSFNCProgressBar1, 1);
     button(stopButton, "Stop", "stopButton");
+    for (QWidget* w : {static_cast<QWidget*>(TMSFNCProgressBar1), static_cast<QWidget*>(stopButton)}) {
+        QSizePolicy kept = w->sizePolicy();
+        kept.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(kept);
+    }
     stopButton->setVisible(false);
     setbuttonrow({closeButton, copyButton, printButton, helpButton, stopButton});
     bottom->addStretch();
@@ -162,6 +171,7 @@ QProgressBar* TanalysisForm::makeBusyIndicator() {
     b->setRange(0, 0);
     b->setTextVisible(false);
     b->setMaximumWidth(120);
+    b->setMinimumWidth(1);
     b->setVisible(false);
     bottom_->addWidget(b);
     return b;
@@ -295,15 +305,13 @@ void TanalysisForm::setBusy(bool busy) {
     if (!busy && closing_) deleteLater();
 }
 
-namespace {
-
-// What a usual screen offers a window, less its frame; a smaller screen
-// bounds it further.
 QSize screenroom(const QScreen* screen) {
     const QSize usual(1280 - 16, 800 - 48);
     if (!screen || screen->availableSize().isEmpty()) return usual;
     return usual.boundedTo(screen->availableSize() - QSize(16, 48));
 }
+
+namespace {
 
 // How much wider the window's content on view asks to be: a tab widget
 // asks for little of its tab bar's width once the bar may scroll, and a
@@ -415,7 +423,28 @@ void TanalysisForm::settlefocus() {
     placedfocus_ = focusWidget();
 }
 
+namespace {
+
+// Every tab of a window's tab bars stays on view at any size the window
+// can take, where a usual screen's width holds them all: the bar does not
+// hide pages behind its arrows, and the window's least width holds its
+// tabs. A bar of more tabs than that scrolls.
+void keeptabswhole(QWidget* window, int room) {
+    for (QTabBar* bar : window->findChildren<QTabBar*>()) {
+        if (bar->window() != window) continue;
+        int all = 0;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isTabVisible(i)) all += bar->tabRect(i).width();
+        const bool fits = all + 40 <= room;
+        if (fits) bar->setElideMode(Qt::ElideNone);
+        bar->setUsesScrollButtons(!fits);
+    }
+}
+
+}  // namespace
+
 void TanalysisForm::fitstartsize() {
+    keeptabswhole(this, screenroom(screen()).width());
     // What the controls added since the last layout pass need.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QLayout* l = layout()) l->activate();
@@ -426,8 +455,9 @@ void TanalysisForm::fitstartsize() {
 }
 
 void TanalysisForm::regrow() {
-    // A size the user chose is left alone.
-    if (!isVisible() || ownsize_.isEmpty() || size() != ownsize_) return;
+    // A size the user chose is left alone; a window that its least size
+    // made larger (a result wider than its room) is still at its own size.
+    if (!isVisible() || ownsize_.isEmpty() || size() != ownsize_.expandedTo(minimumSize())) return;
     fitstartsize();
     if (fitcontent(this)) ownsize_ = size();
 }

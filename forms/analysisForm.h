@@ -20,6 +20,7 @@
 class QCloseEvent;
 class QHBoxLayout;
 class QProgressBar;
+class QScreen;
 class QPushButton;
 class QShortcut;
 class QTableWidget;
@@ -97,9 +98,14 @@ public:
     // options), within a usual screen.
     void setVisible(bool visible) override;
     // The window's own size: its start size as grown at its first showing
-    // (empty before). The options beside its graphs show whole at this size
-    // and any larger one.
+    // (empty before), and after a computation while the user has not
+    // chosen another.
     QSize ownsize() const { return ownsize_; }
+    // A window still at its own size grows (as at its first showing) where
+    // its pages now ask for more room: results that arrived, a graph that
+    // keeps a larger least size for its names. A size the user chose is
+    // left alone.
+    void regrow();
 
 protected:
     // What Copy copies: a QTableWidget, a TreportView or a grpaintbox; the
@@ -120,10 +126,6 @@ private:
     // After a busy state: the focus that the window's first showing placed
     // while options were disabled goes to the first option.
     void settlefocus();
-    // After a computation has shown its results: a window still at its own
-    // size grows (as at its first showing) where the results ask for more
-    // room, as a report that asks for its table's width does.
-    void regrow();
 
     QString helppage_;
     QVBoxLayout* content_ = nullptr;
@@ -139,6 +141,10 @@ private:
     QPointer<QWidget> placedfocus_;
     QSize ownsize_;
 };
+
+// What a usual screen offers a window, less its frame (1264 x 752); a
+// smaller screen bounds it further. Windows open within it.
+QSize screenroom(const QScreen* screen);
 
 // A read-only result grid with the usual look: default column width 100,
 // row height 20, no editing; row 0 and column 0 are ordinary cells that

@@ -34,7 +34,7 @@ TcurvefitForm::TcurvefitForm(QWidget* owner, const QString& caption, const QStri
     auto* ph = tabbed ? new QHBoxLayout(plotPage) : new QHBoxLayout;
     PaintBox1 = named(new grpaintbox(plotsize), "PaintBox1");
     ph->addWidget(PaintBox1, 1);
-    auto* column = new Toptioncolumn(PaintBox1, panelwidth);
+    auto* column = new Toptioncolumn(panelwidth);
     column->setObjectName("panelColumn");
     panel_ = column->column();
     panel_->setContentsMargins(9, 9, 9, 9);

@@ -38,7 +38,7 @@ TgraphFrame::TgraphFrame(QWidget* owner, const QString& caption, const QString& 
     row->setContentsMargins(0, 0, 0, 0);
     PaintBox1 = new grpaintbox(bitmapsize, graphPage);
     row->addWidget(PaintBox1, 1);
-    auto* column = new Toptioncolumn(PaintBox1, 148);
+    auto* column = new Toptioncolumn(148);
     column->setObjectName("Panel2Column");
     Panel2 = column->inner();
     Panel2->setObjectName("Panel2");
@@ -171,56 +171,22 @@ void TgraphFrame::copyButtonClick() {
     if (!copyvirtualgrid(currentOutput())) TanalysisForm::copyButtonClick();
 }
 
-namespace {
-
-// The place of a paint box that follows the window: it asks for the box's
-// start size, so that the window's own size makes room for the graph.
-class boxplace final : public QWidget {
-public:
-    boxplace(QSize start, QWidget* parent) : QWidget(parent), start_(start) {}
-    QSize sizeHint() const override { return start_; }
-
-private:
-    QSize start_;
-};
-
-}  // namespace
-
 void TgraphFrame::boxfollowswindow(boxrule which, std::function<int(int, int)> rule) {
-    boxrule_ = which;
-    boxsize_ = std::move(rule);
-    if (boxplace_) return;
     // The box leaves the layout for a place of its own, so that its size
     // follows the rule instead of the layout (and never holds the window's
     // size up).
-    auto* row = static_cast<QHBoxLayout*>(graphPage->layout());
-    boxplace_ = new boxplace(PaintBox1->sizeHint(), graphPage);
-    boxplace_->setObjectName("PaintBox1Place");
-    // The layout hands back the box's old item, and with it its ownership.
-    delete row->replaceWidget(PaintBox1, boxplace_);
-    PaintBox1->setParent(boxplace_);
-    PaintBox1->show();
-    boxplace_->installEventFilter(this);
-    fitbox();
+    placebyrule(PaintBox1, [this, which, rule = std::move(rule)](QSize place) {
+        const int ruled = rule(width(), place.width());
+        if (ruled < 0) return place;
+        return which == boxrule::boxheight ? QSize(place.width(), ruled) : QSize(ruled, place.height());
+    });
 }
 
-void TgraphFrame::fitbox() {
-    if (!boxplace_) return;
-    const int placew = boxplace_->width(), placeh = boxplace_->height();
-    int w = placew, h = placeh;
-    const int ruled = boxsize_ ? boxsize_(width(), placew) : -1;
-    if (ruled >= 0) (boxrule_ == boxrule::boxheight ? h : w) = ruled;
-    if (PaintBox1->geometry() != QRect(0, 0, w, h)) PaintBox1->setGeometry(0, 0, w, h);
-}
+void TgraphFrame::fitbox() { fitruledbox(PaintBox1); }
 
 void TgraphFrame::resizeEvent(QResizeEvent* event) {
     TanalysisForm::resizeEvent(event);
     fitbox();
-}
-
-bool TgraphFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == boxplace_ && event->type() == QEvent::Resize) fitbox();
-    return TanalysisForm::eventFilter(watched, event);
 }
 
 namespace {

@@ -163,8 +163,8 @@ protected:
     // window: on every resize of the window or of the box's place, rule gets
     // the window's width and the width of the box's place and returns the
     // box's height (or width); a negative result leaves the box filling its
-    // place. The box may then be larger than its place (it is clipped), and
-    // the graph follows it on the box's own resize.
+    // place. The box never grows past its place (placebyrule,
+    // forms/graphplace.h), and the graph follows it on the box's own resize.
     enum class boxrule { boxheight, boxwidth };
     void boxfollowswindow(boxrule which, std::function<int(int windowwidth, int placewidth)> rule);
     // Applies the rule now (after what it depends on changed).
@@ -172,14 +172,10 @@ protected:
 
     QWidget* currentOutput() const override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QVBoxLayout* panel_ = nullptr;
     QWidget* numbers_ = nullptr;  // the grid on the Numbers tab
-    QWidget* boxplace_ = nullptr;  // holds the paint box when it follows the window
-    boxrule boxrule_ = boxrule::boxheight;
-    std::function<int(int, int)> boxsize_;
     // The plots begun so far: a background build is shown only while no
     // later plot has been begun.
     int plotsbegun_ = 0;

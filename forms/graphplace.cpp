@@ -7,11 +7,14 @@
 #include <QLayout>
 #include <QScrollBar>
 #include <QMetaObject>
+#include <QPointer>
+#include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include "forms/analysisForm.h"
 #include "graph/grlegend.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
@@ -37,20 +40,24 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         // A round figure (a triangle or circle centred in its box) that
         // comes to scroll opens at its middle, not at the empty corner
-        // beside its apex.
+        // beside its apex or a quarter of its ring.
         // It stays there as the room changes until the user scrolls.
-        if (held != box) {
-            connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this] { scrolled_ = true; });
-            connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int low, int high) {
-                if (high <= low)
-                    scrolled_ = false;
-                else if (!scrolled_)
-                    horizontalScrollBar()->setValue((low + high) / 2);
-            });
-        }
+        if (held != box)
+            for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+                connect(bar, &QScrollBar::actionTriggered, this, [this] { scrolled_ = true; });
+                connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int low, int high) {
+                    if (high <= low)
+                        scrolled_ = false;
+                    else if (!scrolled_)
+                        bar->setValue((low + high) / 2);
+                });
+            }
     }
-    // The box's start size (its own hint follows its bitmap).
-    QSize sizeHint() const override { return start_; }
+    // The box's start size (its own hint follows its bitmap), or the least
+    // size it keeps where that is larger.
+    QSize sizeHint() const override {
+        return widget() ? start_.expandedTo(widget()->minimumSize()) : start_;
+    }
     QSize minimumSizeHint() const override { return {60, 60}; }
 
 private:
@@ -140,10 +147,19 @@ void keepleastsize(grpaintbox* box, QSize least) {
         place->show();
     }
     const QSize kept(std::max(least.width(), 0), std::max(least.height(), 0));
+    const QSize was = box->minimumSize();
     // A place that sizes its box by a rule keeps the least size too, so
     // that the scroll area reaches over the whole box.
     if (QWidget* held = place->widget(); held != box) held->setMinimumSize(kept);
     box->setMinimumSize(kept);
+    place->updateGeometry();
+    // A window at its own size grows to show the larger graph whole, where
+    // the screen has room, once its layout has taken the new size in.
+    if (kept.width() > was.width() || kept.height() > was.height())
+        if (auto* form = qobject_cast<TanalysisForm*>(box->window()))
+            QMetaObject::invokeMethod(form, [form = QPointer<TanalysisForm>(form)] {
+                if (form) form->regrow();
+            }, Qt::QueuedConnection);
 }
 
 namespace {
@@ -356,6 +372,106 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// The place of its own of a box sized by a rule: it asks for the box's
+// start size and for little at the least, and it has no layout, so that the
+// box's size follows the rule rather than what a layout would give it.
+class ruledplace final : public QWidget {
+public:
+    ruledplace(grpaintbox* box, boxsizerule rule)
+        : QWidget(box->parentWidget()), box_(box), rule_(std::move(rule)), start_(box->sizeHint()) {
+        setObjectName(box->objectName() + QStringLiteral("Place"));
+    }
+    QSize sizeHint() const override { return start_; }
+    QSize minimumSizeHint() const override { return {60, 60}; }
+
+    void fit() {
+        const QSize room = size();
+        QSize ruled = rule_ ? rule_(room) : room;
+        if (!ruled.isValid()) ruled = room;
+        // Never larger than the place, and never below what the box keeps
+        // for its names (its place then keeps as much and scrolls).
+        ruled = ruled.boundedTo(room).expandedTo(box_->minimumSize()).expandedTo(QSize(1, 1));
+        const QRect at(std::max(0, (room.width() - ruled.width()) / 2), 0, ruled.width(), ruled.height());
+        if (box_->geometry() != at) box_->setGeometry(at);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        fit();
+    }
+
+private:
+    grpaintbox* box_;
+    boxsizerule rule_;
+    QSize start_;
+};
+
+ruledplace* ruledplaceof(grpaintbox* box) { return dynamic_cast<ruledplace*>(box->parentWidget()); }
+
+}  // namespace
+
+QWidget* placebyrule(grpaintbox* box, boxsizerule rule) {
+    if (ruledplace* place = ruledplaceof(box)) return place;
+    QWidget* page = box->parentWidget();
+    QLayout* layout = page ? page->layout() : nullptr;
+    if (!layout) return nullptr;
+    auto* place = new ruledplace(box, std::move(rule));
+    // The layout hands back the box's old item, and with it its ownership;
+    // the stretch stays with the place.
+    delete layout->replaceWidget(box, place);
+    box->setParent(place);
+    box->show();
+    place->show();
+    place->fit();
+    return place;
+}
+
+void fitruledbox(grpaintbox* box) {
+    if (ruledplace* place = ruledplaceof(box)) place->fit();
+}
+
+QSize squareinplace(QSize place) {
+    const int side = std::max(1, std::min(place.width(), place.height()));
+    return {side, side};
+}
+
+Tcanvasscroll::Tcanvasscroll(QWidget* canvas) {
+    setWidgetResizable(false);
+    setWidget(canvas);
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        connect(bar, &QScrollBar::actionTriggered, this, [this] { scrolled_ = true; });
+        connect(bar, &QScrollBar::rangeChanged, this, [this] {
+            if (!scrolled_) centre();
+        });
+    }
+}
+
+QSize Tcanvasscroll::sizeHint() const {
+    const int frame = 2 * frameWidth();
+    return widget()->size() + QSize(frame, frame);
+}
+
+bool Tcanvasscroll::eventFilter(QObject* watched, QEvent* event) {
+    // A new canvas (a new tree, a zoom) asks for other room.
+    if (watched == widget() && event->type() == QEvent::Resize) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void Tcanvasscroll::keepinview(QPointF share) {
+    share_ = share;
+    scrolled_ = false;
+    centre();
+}
+
+void Tcanvasscroll::centre() {
+    const QSize view = viewport()->size(), canvas = widget()->size();
+    horizontalScrollBar()->setValue(static_cast<int>(std::lround(share_.x() * canvas.width() - view.width() / 2.0)));
+    verticalScrollBar()->setValue(static_cast<int>(std::lround(share_.y() * canvas.height() - view.height() / 2.0)));
+}
 
 void endplotonview(grpaintbox* box) {
     drawonview* watch = nullptr;

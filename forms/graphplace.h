@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QSize>
 #include <QStringList>
+#include <functional>
 
 namespace stelk {
 
@@ -33,7 +34,27 @@ QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebysid
 // size there); where its place is smaller, the place scrolls. The first
 // call puts the box in a scroll area at its place in its page's layout;
 // a box that needs no least size (an empty `least`) is left as it is.
+// The place asks for the box's least size (within a usual screen the
+// window opens that large), so that a window shows its whole graph where
+// the screen has room and scrolls only when made smaller.
 void keepleastsize(grpaintbox* box, QSize least);
+
+// A paint box whose size follows a rule of its own rather than its page's
+// layout (a round figure kept about square, a triangle's box): the box
+// leaves the layout for a place of its own, which takes the box's share of
+// the page. The place asks for the box's start size, so that the window's
+// own size makes room for the graph, and never holds the window's least
+// size up. On every resize of the place the box takes the size `rule`
+// gives for the place's size, never larger than the place (a figure cut at
+// its rim hides its outer ring and names): at the top of the place,
+// centred across it. Returns the place.
+using boxsizerule = std::function<QSize(QSize place)>;
+QWidget* placebyrule(grpaintbox* box, boxsizerule rule);
+// Applies the box's rule now (after what the rule depends on changed).
+void fitruledbox(grpaintbox* box);
+// The rule of a figure drawn on equal scales: the largest square the
+// place holds.
+QSize squareinplace(QSize place);
 
 // A graph of a few dozen point labels that leaves some out at its place
 // (a box in a page's layout, or in a place of its own that sizes it by a
@@ -49,6 +70,32 @@ void keepleastsize(grpaintbox* box, QSize least);
 // without rendering again. Call after the box rendered its graph (endplot);
 // a picture still being drawn is looked at once it is finished.
 void keeproomforlabels(grpaintbox* box, bool belowownsize = false);
+
+// The scroll box of a graph drawn on a canvas of a size of its own (a
+// tree along its leaves, a relay plot along its columns). It asks for the
+// whole canvas, so that the window opens showing all of it where the screen
+// has room, and for little at the least, so that the window can be made
+// small. Where the canvas is larger than its view, the view can keep a
+// point of it (a tree's root) in its middle, also as the window or the
+// canvas changes its size, until the user scrolls: a view of a tree's
+// first few leaves without its root tells nothing of the tree's shape.
+class Tcanvasscroll final : public QScrollArea {
+public:
+    explicit Tcanvasscroll(QWidget* canvas);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {60, 60}; }
+    // Brings the point at this share of the canvas's width and height
+    // (0 to 1) to the middle of the view, and keeps it there.
+    void keepinview(QPointF share);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void centre();
+    QPointF share_;
+    bool scrolled_ = true;
+};
 
 // A ring of nodes on the unit circle with their names outside it, each a
 // tenth of the radius beyond its node: sets the range of g (its scale fitted

@@ -205,7 +205,7 @@ QVBoxLayout* reportwithpanel(QBoxLayout* parent, TreportView*& view, const QStri
     view->setObjectName("TMSFNCHTMLText1");
     view->setReport(text);
     row->addWidget(view, 1);
-    auto* panel = new Toptioncolumn(view, 170);
+    auto* panel = new Toptioncolumn(170);
     auto* v = panel->column();
     row->addWidget(panel);
     parent->addLayout(row, 1);

@@ -57,7 +57,7 @@ grpaintbox* TtabbedForm::addgraphtab(const QString& caption, QSize startsize, co
     auto* box = new grpaintbox(startsize, page);
     box->setObjectName(boxname);
     row->addWidget(box, 1);
-    auto* side = new Toptioncolumn(box);
+    auto* side = new Toptioncolumn();
     side->column()->setContentsMargins(0, 0, 0, 0);
     row->addWidget(side);
     if (panel) *panel = side->column();

@@ -71,7 +71,9 @@ public:
 QPushButton* button(const char* name, const char* caption, QWidget* parent) {
     auto* b = new QPushButton(QString::fromLatin1(caption), parent);
     b->setObjectName(name);
-    b->setFixedSize(97, 22);
+    // 97 pixels wide at the least, wider where the caption needs it.
+    b->setMinimumWidth(97);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
 
@@ -83,7 +85,9 @@ TbasketForm::TbasketForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     resize(640, 385);
     TMSFNCBitmapSelector1 = new QListWidget(this);
     TMSFNCBitmapSelector1->setObjectName("TMSFNCBitmapSelector1");
-    TMSFNCBitmapSelector1->setFixedHeight(240);
+    // Two rows of items at the window's own size; a larger window shows
+    // more of them, the buttons staying below.
+    TMSFNCBitmapSelector1->setMinimumHeight(240);
     TMSFNCBitmapSelector1->setViewMode(QListView::IconMode);
     // Two rows of items, scrolling sideways.
     TMSFNCBitmapSelector1->setFlow(QListView::TopToBottom);
@@ -110,9 +114,8 @@ TbasketForm::TbasketForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     grid->addWidget(loadButton, 1, 3);
     grid->addWidget(saveButton, 1, 4);
     auto* outer = new QVBoxLayout(this);
-    outer->addWidget(TMSFNCBitmapSelector1);
+    outer->addWidget(TMSFNCBitmapSelector1, 1);
     outer->addLayout(grid);
-    outer->addStretch();
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(closeButton);

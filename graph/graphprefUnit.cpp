@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "graph/grexportdialog.h"
@@ -73,6 +74,14 @@ QLabel* label(const char* caption, QWidget* parent) { return new QLabel(QString:
 
 // Shows a font size as the size list writes it.
 QString sizetext(double size) { return generalformat(size, 7); }
+
+// An edit of a range end, wide enough for the end rounded to its range
+// (rangeendtext) at any size of the window.
+QLineEdit* rangeedit(const char* name, QWidget* parent) {
+    auto* e = named(new QLineEdit(parent), name);
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-0.000000000")) + 12);
+    return e;
+}
 
 }  // namespace
 
@@ -144,10 +153,10 @@ void TgraphprefForm::buildlayout() {
 
     // Viewport
     auto* viewport = new QGroupBox(QStringLiteral("Viewport"), this);
-    xstartEdit = named(new QLineEdit(viewport), "xstartEdit");
-    xendEdit = named(new QLineEdit(viewport), "xendEdit");
-    ystartEdit = named(new QLineEdit(viewport), "ystartEdit");
-    yendEdit = named(new QLineEdit(viewport), "yendEdit");
+    xstartEdit = rangeedit("xstartEdit", viewport);
+    xendEdit = rangeedit("xendEdit", viewport);
+    ystartEdit = rangeedit("ystartEdit", viewport);
+    yendEdit = rangeedit("yendEdit", viewport);
     equalButton = named(new QPushButton(QStringLiteral("Equal axes"), viewport), "equalButton");
     zoominButton = makezoom("zoominButton", QStringLiteral("+"), viewport);
     zoomoutButton = makezoom("zoomoutButton", QString(QChar(0x2212)), viewport);
@@ -234,8 +243,8 @@ void TgraphprefForm::buildlayout() {
     auto* gradient = new QGroupBox(QStringLiteral("Color gradient"), this);
     colorCombo = named(new QComboBox(gradient), "colorCombo");
     for (const char* n : gradientnames) colorCombo->addItem(QString::fromLatin1(n));
-    colorminEdit = named(new QLineEdit(gradient), "colorminEdit");
-    colormaxEdit = named(new QLineEdit(gradient), "colormaxEdit");
+    colorminEdit = rangeedit("colorminEdit", gradient);
+    colormaxEdit = rangeedit("colormaxEdit", gradient);
     invertCheck = makecheck("invertCheck", "Invert", gradient);
     {
         auto* l = new QGridLayout(gradient);
@@ -440,6 +449,10 @@ void TgraphprefForm::init() {
         xlabelEdit->setText(g.xlabeltext);
         ylabelEdit->setText(g.ylabeltext);
         titleEdit->setText(g.title);
+        // A title or label the window wrote shows whole, up to a
+        // reasonable width; a longer one scrolls in its box.
+        for (QLineEdit* e : {xlabelEdit, ylabelEdit, titleEdit})
+            e->setMinimumWidth(std::min(e->fontMetrics().horizontalAdvance(e->text()) + 16, 420));
         colorsCheck->setChecked(g.colors);
         thickCheck->setChecked(g.penwidth != 1);
         filledregionsCheck->setChecked(g.filledpoly);
@@ -474,10 +487,20 @@ void TgraphprefForm::init() {
     }
     TMSFNCFontSizePicker1->setCurrentIndex(si);
 
-    // These keep their handlers: a value that differs from the one shown
-    // acts as if the user had chosen it.
-    colorminEdit->setText(generalformat(g.colorscalemin));
-    colormaxEdit->setText(generalformat(g.colorscalemax));
+    // A colour range end is shown rounded to its range, as the world range
+    // is, while the scale keeps its exact ends; a text that differs from
+    // the one shown redraws, as a user's change of it would.
+    const double colourspan = std::fabs(g.colorscalemax - g.colorscalemin);
+    for (const auto& [edit, value] : {std::pair{colorminEdit, g.colorscalemin}, std::pair{colormaxEdit, g.colorscalemax}}) {
+        const QString text = rangeendtext(value, colourspan);
+        if (edit->text() == text) continue;
+        {
+            const QSignalBlocker quiet(edit);
+            edit->setText(text);
+            edit->setCursorPosition(0);
+        }
+        redraw();
+    }
     colorCombo->setCurrentIndex(g.colorscheme);
     schemeCombo->setCurrentIndex(g.discretecolorscheme);
 
@@ -485,21 +508,37 @@ void TgraphprefForm::init() {
     invertCheck->setChecked(g.invertgradient);
 }
 
+QString rangeendtext(double v, double span) {
+    if (!std::isfinite(v) || !std::isfinite(span) || !(span > 0) || v == 0) return generalformat(v);
+    // The digits down to a thousandth of the span (finer than a plot of a
+    // thousand pixels tells apart), and all of a whole number's: beyond them
+    // a range end tells nothing the plot could show, and a box of a few
+    // digits' width would show only the tail of a fitted end ("...8571429").
+    const int lead = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+    const int last = static_cast<int>(std::floor(std::log10(span))) - 3;
+    return generalformat(v, std::clamp(std::max(lead - last, lead) + 1, 1, 15));
+}
+
 void TgraphprefForm::showrange() {
     // An edit whose text already reads as the value keeps it: rewriting it
     // while the user types there would turn "0.0" back into "0" and make
-    // "0.05" impossible to enter.
-    auto show = [](QLineEdit* edit, double v) {
-        const QString text = generalformat(v);
+    // "0.05" impossible to enter. The range keeps its exact ends until the
+    // user types one.
+    auto show = [](QLineEdit* edit, double v, double span) {
+        const QString text = rangeendtext(v, span);
         double shown = 0;
-        if (numberedittext(edit->text(), shown) && generalformat(shown) == text) return;
+        if (numberedittext(edit->text(), shown) && (shown == v || rangeendtext(shown, span) == text)) return;
         const QSignalBlocker b(edit);
         edit->setText(text);
+        // Its start in view, should the box still be narrower than it.
+        edit->setCursorPosition(0);
     };
-    show(xstartEdit, mygrc->xscalestart);
-    show(xendEdit, mygrc->xscaleend);
-    show(ystartEdit, mygrc->yscalestart);
-    show(yendEdit, mygrc->yscaleend);
+    const grcontext& g = *mygrc;
+    const double dx = g.xscaleend - g.xscalestart, dy = g.yscaleend - g.yscalestart;
+    show(xstartEdit, g.xscalestart, std::fabs(dx));
+    show(xendEdit, g.xscaleend, std::fabs(dx));
+    show(ystartEdit, g.yscalestart, std::fabs(dy));
+    show(yendEdit, g.yscaleend, std::fabs(dy));
 }
 
 grcontext* settledgraph::settled() const {
@@ -561,11 +600,12 @@ void TgraphprefForm::zoom(double half) {
     const grcontext& g = *mygrc;
     const double cx = (g.xscalestart + g.xscaleend) / 2, cy = (g.yscalestart + g.yscaleend) / 2;
     const double dx = g.xscaleend - g.xscalestart, dy = g.yscaleend - g.yscalestart;
-    // Each edit's own handler applies its value.
-    xstartEdit->setText(generalformat(cx - half * dx));
-    ystartEdit->setText(generalformat(cy - half * dy));
-    xendEdit->setText(generalformat(cx + half * dx));
-    yendEdit->setText(generalformat(cy + half * dy));
+    // Each edit's own handler applies its value, rounded to what tells the
+    // new range apart.
+    xstartEdit->setText(rangeendtext(cx - half * dx, 2 * half * std::fabs(dx)));
+    ystartEdit->setText(rangeendtext(cy - half * dy, 2 * half * std::fabs(dy)));
+    xendEdit->setText(rangeendtext(cx + half * dx, 2 * half * std::fabs(dx)));
+    yendEdit->setText(rangeendtext(cy + half * dy, 2 * half * std::fabs(dy)));
 }
 
 void TgraphprefForm::pan(double fx, double fy) {
@@ -573,11 +613,11 @@ void TgraphprefForm::pan(double fx, double fy) {
     const double dx = g.xscaleend - g.xscalestart, dy = g.yscaleend - g.yscalestart;
     const double xs = g.xscalestart, xe = g.xscaleend, ys = g.yscalestart, ye = g.yscaleend;
     if (fx != 0) {
-        xstartEdit->setText(generalformat(xs + fx * dx));
-        xendEdit->setText(generalformat(xe + fx * dx));
+        xstartEdit->setText(rangeendtext(xs + fx * dx, std::fabs(dx)));
+        xendEdit->setText(rangeendtext(xe + fx * dx, std::fabs(dx)));
     } else {
-        ystartEdit->setText(generalformat(ys + fy * dy));
-        yendEdit->setText(generalformat(ye + fy * dy));
+        ystartEdit->setText(rangeendtext(ys + fy * dy, std::fabs(dy)));
+        yendEdit->setText(rangeendtext(ye + fy * dy, std::fabs(dy)));
     }
 }
 

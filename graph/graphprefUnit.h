@@ -157,5 +157,10 @@ private:
 // "," or "." is still being typed; otherwise it must read as a number with
 // the program's decimal mark.
 bool numberedittext(const QString& text, double& value);
+// A range end as the range edits show it: in the general number format,
+// rounded to the digits that tell a thousandth of the range's span apart,
+// and at least its whole number's digits (at most 15); exactly as the
+// general format where the span or the value is zero or not finite.
+QString rangeendtext(double v, double span);
 
 }  // namespace stelk

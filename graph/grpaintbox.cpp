@@ -327,6 +327,12 @@ void grpaintbox::releasegraph() {
 
 void grpaintbox::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // Before its first plot (or once its graph is released) the box is the
+    // blank page its graph will fill, whatever size its place gives it.
+    if (!grc_ && !job_) {
+        p.fillRect(rect(), Qt::white);
+        return;
+    }
     p.fillRect(rect(), palette().window());
     if (job_) {
         // A picture at the size the box had is under way: it is given up

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace stelk {
@@ -250,7 +252,7 @@ double cellWidth(const Cell& cell, const QFont& font) {
 void TreportView::setReport(const QString& markup) {
     markup_ = markup;
     render();
-    if (fitcontent_) updateGeometry();
+    updateGeometry();
 }
 
 void TreportView::fitcontent(bool on) {
@@ -261,6 +263,29 @@ void TreportView::fitcontent(bool on) {
 QSize TreportView::sizeHint() const {
     QSize s = QTextBrowser::sizeHint();
     if (fitcontent_) s.setWidth(std::max(s.width(), std::min(contentwidth() + verticalScrollBar()->sizeHint().width(), 900)));
+    return s;
+}
+
+QSize TreportView::minimumSizeHint() const {
+    QSize s = QTextBrowser::minimumSizeHint();
+    int needs = contentwidth();
+    if (lineWrapMode() != QTextEdit::NoWrap) {
+        if (measured_ != revision_) {
+            // Laid out as narrow as it goes, a copy of the report is as wide
+            // as its widest word.
+            std::unique_ptr<QTextDocument> narrow(document()->clone());
+            QTextOption words = document()->defaultTextOption();
+            words.setWrapMode(QTextOption::WordWrap);
+            narrow->setDefaultTextOption(words);
+            narrow->setTextWidth(1);
+            widestword_ = static_cast<int>(std::ceil(narrow->idealWidth()));
+            measured_ = revision_;
+        }
+        needs = widestword_ + 2 * frameWidth() + 4;
+    }
+    const QScreen* shown = screen();
+    const int most = shown ? shown->availableSize().width() - 100 : 1180;
+    s.setWidth(std::max(s.width(), std::min(needs + verticalScrollBar()->sizeHint().width(), most)));
     return s;
 }
 
@@ -325,6 +350,7 @@ std::vector<Tstops> stoppositions(const std::vector<Line>& lines, const QFont& f
 }  // namespace
 
 void TreportView::render() {
+    ++revision_;
     const std::vector<Line> lines = Parser().parse(markup_);
     QTextDocument* doc = document();
     doc->clear();

@@ -38,6 +38,11 @@ public:
     // takes the room.
     void fitcontent(bool on);
     QSize sizeHint() const override;
+    // As narrow as the report lets it be: a report that does not wrap is
+    // as wide as its widest line (a table cut at the window's edge hides a
+    // column of results), a wrapping one as its widest word; neither wider
+    // than its screen leaves room for (a wider report scrolls).
+    QSize minimumSizeHint() const override;
 
 protected:
     void changeEvent(QEvent* e) override;
@@ -47,6 +52,11 @@ private:
 
     QString markup_;
     bool fitcontent_ = false;
+    // The widest word of the report as last measured, and the report's
+    // revision it was measured for (-1: not measured).
+    mutable int widestword_ = 0;
+    mutable int measured_ = -1;
+    int revision_ = 0;
 };
 
 // A plain text (a column name, a typed value, a message) ready to stand in

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,16 +92,9 @@ TnetworkForm::TnetworkForm(QWidget* owner) : TtabbedForm(owner, "Network plot", 
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
     TMSFNCHTMLText1 = addreporttab("Statistics", "TMSFNCHTMLText1");
-    auto* page = PaintBox1->parentWidget();
-    auto* pagerow = qobject_cast<QHBoxLayout*>(page->layout());
-    boxplace_ = new QWidget(page);
-    boxplace_->setObjectName("PaintBox1Place");
-    // The layout hands back the box's old item, and with it its ownership.
-    delete pagerow->replaceWidget(PaintBox1, boxplace_);
-    pagerow->setStretchFactor(boxplace_, 1);
-    PaintBox1->setParent(boxplace_);
-    PaintBox1->show();
-    boxplace_->installEventFilter(this);
+    // The paint box stays square inside its place, so that the arcs of the
+    // circular layout, drawn in x units, meet their nodes.
+    placebyrule(PaintBox1, squareinplace);
 
     connect(corrCombo, &QComboBox::currentIndexChanged, this, [this] { recomputeandplot(); });
     connect(algoCombo, &QComboBox::currentIndexChanged, this, [this] {
@@ -120,14 +112,6 @@ TnetworkForm::TnetworkForm(QWidget* owner) : TtabbedForm(owner, "Network plot", 
         Label4->setText(QString::number(v));
         plotonly();
     });
-}
-
-bool TnetworkForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == boxplace_ && event->type() == QEvent::Resize) {
-        const int side = std::min(boxplace_->width(), boxplace_->height());
-        PaintBox1->setGeometry(0, 0, side, side);
-    }
-    return TtabbedForm::eventFilter(watched, event);
 }
 
 Tnetworkalgorithm TnetworkForm::algorithm() const {

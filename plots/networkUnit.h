@@ -55,13 +55,7 @@ public:
     // takes a tenth of a second at most, above it up to seconds.
     int busyrows = 250;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // The paint box stays square inside its place, so that the arcs of the
-    // circular layout, drawn in x units, meet their nodes.
-    QWidget* boxplace_ = nullptr;
     Tnetworkalgorithm algorithm() const;
     void columnsplot();
     void columnsplot_bipartite();

@@ -49,6 +49,10 @@ TnormprobForm::TnormprobForm(QWidget* owner)
     TMSFNCHTMLText1 = new TreportView(Panel2);
     TMSFNCHTMLText1->setObjectName("TMSFNCHTMLText1");
     TMSFNCHTMLText1->setFrameShape(QFrame::NoFrame);
+    // The report is as wide as its lines (the side panel's width, set after
+    // each plot), not as a report view asks by default: the graph takes
+    // the rest of the window.
+    TMSFNCHTMLText1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     panellayout()->addWidget(TMSFNCHTMLText1, 1);
     finishpanel();
     TMSFNCGrid1->setcells(2, 100, {});

@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,10 +107,13 @@ const Registration registrations[] = {
 };
 static_assert(std::size(registrations) == 64);
 
-QPushButton* button(const char* name, const QString& caption, QWidget* parent, int x, int y) {
+// A button of the panel's grid: at least 74 pixels wide, wider where its
+// caption asks for more.
+QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
-    b->setGeometry(x, y, 74, 22);
+    b->setMinimumWidth(74);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
 
@@ -134,17 +137,28 @@ void TscriptForm::buildLayout() {
     TMSFNCMemo1->setObjectName("TMSFNCMemo1");
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
-    Panel1->setFixedHeight(72);
-    runButton = button("runButton", "Run", Panel1, 24, 12);
-    openButton = button("openButton", "Open", Panel1, 136, 12);
-    saveButton = button("saveButton", "Save", Panel1, 136, 40);
-    copyButton = button("copyButton", "Copy", Panel1, 248, 12);
-    pasteButton = button("pasteButton", "Paste", Panel1, 248, 40);
-    undoButton = button("undoButton", "Undo", Panel1, 360, 12);
-    redoButton = button("redoButton", "Redo", Panel1, 360, 40);
-    closeButton = button("closeButton", "Close", Panel1, 472, 12);
-    stopButton = button("stopButton", "Stop", Panel1, 24, 40);
+    runButton = button("runButton", "Run", Panel1);
+    openButton = button("openButton", "Open", Panel1);
+    saveButton = button("saveButton", "Save", Panel1);
+    copyButton = button("copyButton", "Copy", Panel1);
+    pasteButton = button("pasteButton", "Paste", Panel1);
+    undoButton = button("undoButton", "Undo", Panel1);
+    redoButton = button("redoButton", "Redo", Panel1);
+    closeButton = button("closeButton", "Close", Panel1);
+    stopButton = button("stopButton", "Stop", Panel1);
     stopButton->setEnabled(false);
+    // Five columns of two buttons, spread over the panel's width with at
+    // least a small gap between them, so that the window is never narrower
+    // than its buttons.
+    auto* buttons = new QGridLayout(Panel1);
+    buttons->setContentsMargins(24, 12, 24, 10);
+    buttons->setVerticalSpacing(6);
+    QPushButton* const grid[2][5] = {{runButton, openButton, copyButton, undoButton, closeButton},
+                                     {stopButton, saveButton, pasteButton, redoButton, nullptr}};
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 5; ++col)
+            if (grid[row][col]) buttons->addWidget(grid[row][col], row, 2 * col);
+    for (int gap = 1; gap < 9; gap += 2) buttons->setColumnStretch(gap, 1);
     escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape_->setContext(Qt::WindowShortcut);
     escape_->setEnabled(false);

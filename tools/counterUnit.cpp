@@ -161,11 +161,6 @@ void TcounterForm::execute() {
     colstart = newcolstart;
     N = newN;
     const TSheet& s = mainForm->gridOf(sheet)->sheet();
-    const int w = std::min(N, kPerRow);
-    Rectangle1->setFixedSize(kStepX * w + 1, kStepY * (N / kPerRow + 1) + 4);
-    // As tall as its rows of counters (as many as a usual screen holds), so
-    // that the count buttons show without scrolling.
-    resize(std::max(kStepX * w + 140, 400), std::max(height(), std::min(sizeHint().height(), 700)));
     setWindowTitle("Counter, row " + QString::fromStdString(s.cell(0, row)));
 
     totalcount = 0;
@@ -173,8 +168,6 @@ void TcounterForm::execute() {
     for (int i = 1; i <= N; ++i) {
         auto* panel = new Tcpanel(Rectangle1);
         panel->index = i - 1;
-        panel->setGeometry(((i - 1) % kPerRow) * kStepX + 4, ((i - 1) / kPerRow) * kStepY + 4, kPanelWidth,
-                           kPanelHeight);
         panel->namelabel->setText(QString::fromStdString(s.cell(colstart + i - 1, 2)));
         panel->plusbutton->setText(shortcutcaption(i));
         double v = 0;
@@ -192,7 +185,30 @@ void TcounterForm::execute() {
     totLabel->setText(QString::number(totalcount));
     updateprogress();
     changefonts();
+    placepanels();
     showtool(this);
+}
+
+void TcounterForm::placepanels() {
+    // Every panel as wide as the longest column name needs in its large
+    // type, so that no name is cut ("Sepal leng"), and all alike, so that
+    // the panels stand in a regular grid.
+    int panelwidth = kPanelWidth;
+    for (int i = 1; i <= N; ++i) {
+        const Tcpanel* p = cpanels[i];
+        const QMargins m = p->layout()->contentsMargins();
+        panelwidth = std::max(panelwidth, p->namelabel->sizeHint().width() + m.left() + m.right() + 2 * p->frameWidth());
+    }
+    const int stepx = panelwidth + kStepX - kPanelWidth;
+    for (int i = 1; i <= N; ++i)
+        cpanels[i]->setGeometry(((i - 1) % kPerRow) * stepx + 4, ((i - 1) / kPerRow) * kStepY + 4, panelwidth,
+                                kPanelHeight);
+    const int w = std::min(N, kPerRow);
+    Rectangle1->setFixedSize(stepx * w + 1, kStepY * (N / kPerRow + 1) + 4);
+    // As wide as a row of counters and as tall as its rows of counters (as
+    // many as a usual screen holds), so that the count buttons show without
+    // scrolling.
+    resize(std::max(stepx * w + 140, 400), std::max(height(), std::min(sizeHint().height(), 700)));
 }
 
 void TcounterForm::plusbuttonclick(QObject* Sender) {

@@ -76,6 +76,9 @@ private:
     // their text.
     void writecounts();
     void removepanels();
+    // Places the panels in rows of eight, as wide as their names need, and
+    // sizes the window to them.
+    void placepanels();
 };
 
 }  // namespace stelk

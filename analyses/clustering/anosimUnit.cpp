@@ -118,7 +118,7 @@ TanosimForm::TanosimForm(QWidget* owner)
     PaintBox1 = new grpaintbox(QSize(381, 346));
     PaintBox1->setObjectName("PaintBox1");
     ph->addWidget(PaintBox1, 1);
-    auto* plotpanel = new Toptioncolumn(PaintBox1, 170);
+    auto* plotpanel = new Toptioncolumn(170);
     auto* pp = plotpanel->column();
     outlierCheck = new QCheckBox("Outliers");
     outlierCheck->setObjectName("outlierCheck");

@@ -23,6 +23,7 @@
 #include "app/output.h"
 #include "forms/dendrogram.h"
 #include "forms/distanceindex.h"
+#include "forms/graphplace.h"
 #include "forms/matrixroom.h"
 #include "forms/mixeddistForm.h"
 #include "forms/negativecounts.h"
@@ -121,10 +122,8 @@ TclusterForm::TclusterForm(QWidget* owner)
     options->addWidget(graphsetButton);
     options->addStretch();
 
-    ScrollBox1 = named(new QScrollArea, "ScrollBox1");
-    ScrollBox1->setWidgetResizable(false);
     PaintBox1 = new TdendroPaintBox(QSize(391, 380));
-    ScrollBox1->setWidget(PaintBox1);
+    ScrollBox1 = named(new Tcanvasscroll(PaintBox1), "ScrollBox1");
     row->addWidget(ScrollBox1, 1);
     row->addLayout(options);
     contentLayout()->addLayout(row, 1);
@@ -366,6 +365,8 @@ void TclusterForm::dendroplot() {
     if (twowaypage && root && root2) {
         plotpagetwoway();
         FormResize();
+    } else {
+        showroot();
     }
 }
 
@@ -389,6 +390,22 @@ void TclusterForm::flipCheckChange() {
     PaintBox1->grc()->vertfontrotation = flipCheck->isChecked() ? 0 : 90;
     plotpage();
     FormResize();
+    showroot();
+}
+
+void TclusterForm::showroot() {
+    grcontextP g = PaintBox1->grc();
+    if (!g || !root || !root->root) return;
+    const nodetype& top = *root->root;
+    const double middle = (top.leftx + top.rightx) / 2;
+    double x = middle, y = top.level;
+    if (flipCheck->isChecked()) {
+        x = top.level;
+        y = M + 1 - middle;
+    }
+    topixel(*g, x, y);
+    const QSize canvas = PaintBox1->bitmap().size();
+    ScrollBox1->keepinview(QPointF(x / canvas.width(), y / canvas.height()));
 }
 
 void TclusterForm::plusButtonClick() {

@@ -22,6 +22,7 @@ class QSpinBox;
 namespace stelk {
 
 class TdendroPaintBox;
+class Tcanvasscroll;
 struct grcontext;
 
 class TclusterForm : public TanalysisForm {
@@ -47,7 +48,7 @@ public:
     QPushButton* saveButton = nullptr;
     QPushButton* savematButton = nullptr;
     QPushButton* graphsetButton = nullptr;
-    QScrollArea* ScrollBox1 = nullptr;
+    Tcanvasscroll* ScrollBox1 = nullptr;
     TdendroPaintBox* PaintBox1 = nullptr;
 
     void execute();
@@ -84,6 +85,8 @@ private:
     ClusterItems rowitems() const;
     // Draws the current page again (graph settings changed).
     void replot();
+    // Brings the one-way tree's root to the middle of the view.
+    void showroot();
     void plotpage();
     void plotpagetwoway();
     void plotree(nodetypeP root, bool rotated);

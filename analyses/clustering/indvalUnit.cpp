@@ -124,7 +124,7 @@ TindvalForm::TindvalForm(QWidget* owner)
     PaintBox1 = new grpaintbox(QSize(480, 414));
     PaintBox1->setObjectName("PaintBox1");
     ph->addWidget(PaintBox1, 1);
-    auto* panel = new Toptioncolumn(PaintBox1, 170);
+    auto* panel = new Toptioncolumn(170);
     auto* pv = panel->column();
     auto* sigGroup = new QGroupBox("Significance");
     sigGroup->setObjectName("sigGroup");

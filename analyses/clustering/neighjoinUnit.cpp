@@ -16,6 +16,7 @@
 #include "app/mainUnit.h"
 #include "forms/dendrogram.h"
 #include "forms/distanceindex.h"
+#include "forms/graphplace.h"
 #include "forms/matrixroom.h"
 #include "forms/valuerange.h"
 #include "graph/grlines.h"
@@ -80,12 +81,9 @@ TneighjoinForm::TneighjoinForm(QWidget* owner)
     panel->addStretch();
     row->addLayout(panel);
 
-    ScrollBox1 = new QScrollArea;
-    ScrollBox1->setObjectName("ScrollBox1");
-    ScrollBox1->setWidgetResizable(false);
-    ScrollBox1->setMinimumSize(startsize);
     PaintBox1 = new TdendroPaintBox(startsize);
-    ScrollBox1->setWidget(PaintBox1);
+    ScrollBox1 = new Tcanvasscroll(PaintBox1);
+    ScrollBox1->setObjectName("ScrollBox1");
     row->addWidget(ScrollBox1, 1);
     contentLayout()->addLayout(row);
 
@@ -229,6 +227,7 @@ void TneighjoinForm::rerun() {
         showError("Ill conditioned replicate, cannot cluster");
     }
     replot();
+    showroot();
 }
 
 void TneighjoinForm::replot() {
@@ -263,6 +262,19 @@ void TneighjoinForm::replot() {
     }
     // FormResize sets the scale, renders and repaints at the canvas size.
     FormResize();
+}
+
+void TneighjoinForm::showroot() {
+    grcontextP g = PaintBox1->grc();
+    if (!g || !root) return;
+    double x = root->xpos, y = 0;
+    if (flipCheck->isChecked()) {
+        x = 0;
+        y = M + 1 - root->xpos;
+    }
+    topixel(*g, x, y);
+    const QSize canvas = PaintBox1->bitmap().size();
+    ScrollBox1->keepinview(QPointF(x / canvas.width(), y / canvas.height()));
 }
 
 void TneighjoinForm::plot_tree(nodetypeP node, double depth) {

@@ -17,6 +17,7 @@ class QSpinBox;
 namespace stelk {
 
 class TdendroPaintBox;
+class Tcanvasscroll;
 
 class TneighjoinForm : public TanalysisForm {
     Q_OBJECT
@@ -32,13 +33,16 @@ public:
     QPushButton* saveButton = nullptr;
     QPushButton* addcollectionButton = nullptr;
     QPushButton* graphsetButton = nullptr;
-    QScrollArea* ScrollBox1 = nullptr;
+    Tcanvasscroll* ScrollBox1 = nullptr;
     TdendroPaintBox* PaintBox1 = nullptr;
 
     void execute();
     void rerun();
     void recomputeButtonClick() { rerun(); }
-    void flipCheckChange() { replot(); }
+    void flipCheckChange() {
+        replot();
+        showroot();
+    }
     void saveButtonClick();
     void addcollectionButtonClick();
     void graphsetButtonClick();
@@ -47,6 +51,8 @@ public:
     void replot();
     void plot_tree(neighjoin::nodetypeP node, double depth);
     void FormResize();
+    // Brings the tree's root to the middle of the view.
+    void showroot();
 
     // Read by the tests.
     const neighjoin::nodetype* tree() const { return root; }

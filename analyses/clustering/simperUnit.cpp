@@ -180,7 +180,7 @@ TsimperForm::TsimperForm(QWidget* owner) : TanalysisForm(owner, "SIMPER", "simpe
     simperGrid = makeResultGrid("simperGrid");
     simperGrid->horizontalHeader()->setDefaultSectionSize(90);
     row->addWidget(simperGrid, 1);
-    auto* panel = new Toptioncolumn(simperGrid, 190);
+    auto* panel = new Toptioncolumn(190);
     auto* v = panel->column();
     v->addWidget(new QLabel("Group 1"));
     groupCombo1 = new QComboBox;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -245,13 +246,15 @@ TcorrespondForm::TcorrespondForm(QWidget* owner)
     // The relay plot grows with the number of columns and scrolls.
     auto* relayPage = new QWidget;
     auto* relayRow = new QHBoxLayout(relayPage);
-    ScrollBox1 = new QScrollArea;
-    ScrollBox1->setObjectName("ScrollBox1");
-    ScrollBox1->setWidgetResizable(false);
     PaintBox2 = new grpaintbox(QSize(475, 414));
     PaintBox2->setObjectName("PaintBox2");
     PaintBox2->resize(475, 414);
-    ScrollBox1->setWidget(PaintBox2);
+    ScrollBox1 = new Tcanvasscroll(PaintBox2);
+    ScrollBox1->setObjectName("ScrollBox1");
+    // It grows sideways only: as tall as its view, whose size it follows
+    // also when its page was not on view as the window changed.
+    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox1->viewport()->installEventFilter(this);
     relayRow->addWidget(ScrollBox1, 1);
     auto* relayPanel = new QVBoxLayout;
     box(relayPanel, invertCheck, "Invert relay axis", "invertCheck", false);
@@ -548,6 +551,11 @@ void TcorrespondForm::FormResize() {
 void TcorrespondForm::resizeEvent(QResizeEvent* event) {
     TordinationForm::resizeEvent(event);
     FormResize();
+}
+
+bool TcorrespondForm::eventFilter(QObject* watched, QEvent* event) {
+    if (ScrollBox1 && watched == ScrollBox1->viewport() && event->type() == QEvent::Resize) FormResize();
+    return TordinationForm::eventFilter(watched, event);
 }
 
 }  // namespace stelk

@@ -14,10 +14,10 @@
 #include "numlib/nlmessage.h"
 
 class QComboBox;
-class QScrollArea;
 
 namespace stelk {
 
+class Tcanvasscroll;
 class grpaintbox;
 class TvirtualGrid;
 struct grcontext;
@@ -100,7 +100,7 @@ public:
     TvirtualGrid* TMSFNCGrid1 = nullptr;
     TvirtualGrid* TMSFNCGrid2 = nullptr;
     // Relay plot tab.
-    QScrollArea* ScrollBox1 = nullptr;
+    Tcanvasscroll* ScrollBox1 = nullptr;
     grpaintbox* PaintBox2 = nullptr;
     QCheckBox* invertCheck = nullptr;
     QCheckBox* logCheck = nullptr;
@@ -121,6 +121,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void compute(const TarrayDD& a);

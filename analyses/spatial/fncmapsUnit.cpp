@@ -157,7 +157,12 @@ MapObjects fncmapobjects(const Tmyarray& arr, const FncMapOptions& o) {
                    ? QString::fromStdString(arr.rownames[static_cast<std::size_t>(i - 1)])
                    : QString();
     };
-    auto placed = [&arr](int i) { return present(arr.arr[i][1]) && present(arr.arr[i][2]); };
+    // A latitude beyond the poles is no place on the earth: drawn at the
+    // map's edge, rows of other numbers (depths, counts) would pile up
+    // there as a streak of marks along the top or the foot.
+    auto placed = [&arr](int i) {
+        return present(arr.arr[i][1]) && present(arr.arr[i][2]) && std::fabs(arr.arr[i][1]) <= 90;
+    };
     auto labelmarker = [&](int i, int x) {
         MapMarker m;
         m.at = {arr.arr[i][1], arr.arr[i][2]};

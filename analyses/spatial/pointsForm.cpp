@@ -1,8 +1,6 @@
 #include "analyses/spatial/pointsForm.h"
 
 #include <QCheckBox>
-#include <QEvent>
-#include <QLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +10,7 @@
 #include <cmath>
 
 #include "forms/graphFrame.h"
+#include "forms/graphplace.h"
 #include "graph/grpaintbox.h"
 #include "numlib/circular.h"
 #include "numlib/nlmessage.h"
@@ -128,41 +127,7 @@ grcontext& beginnetplot(grpaintbox* box, std::function<void()> replot, bool* fre
     return g;
 }
 
-namespace {
-
-class SquareKeeper : public QObject {
-public:
-    SquareKeeper(grpaintbox* box) : QObject(box), box_(box) { box->parentWidget()->installEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) fit(static_cast<QWidget*>(watched));
-        return false;
-    }
-
-private:
-    void fit(QWidget* place) {
-        const QLayout* layout = place->layout();
-        if (!layout) return;
-        const QMargins m = layout->contentsMargins();
-        int others = 0, items = 0;
-        for (int i = 0; i < layout->count(); ++i) {
-            const QLayoutItem* item = layout->itemAt(i);
-            if (item->widget() == box_) continue;
-            others += item->sizeHint().width();
-            ++items;
-        }
-        const int w = place->width() - m.left() - m.right() - others - items * std::max(0, layout->spacing());
-        const int h = place->height() - m.top() - m.bottom();
-        const int side = std::max(1, std::min(w, h));
-        box_->setFixedSize(side, side);
-    }
-
-    grpaintbox* box_;
-};
-
-}  // namespace
-
-void keepsquare(grpaintbox* box) { new SquareKeeper(box); }
+void keepsquare(grpaintbox* box) { placebyrule(box, squareinplace); }
 
 bool TpairsForm::takepairs(TarrayD& x, TarrayD& y, TarrayI& rows, const PairsCheck& check) {
     TcolumnsP fresh = fetchcolumns();

@@ -60,8 +60,9 @@ QLabel* addpaneloutput(QVBoxLayout* panel, const char* caption, const char* name
 // whether it was.
 grcontext& beginnetplot(grpaintbox* box, std::function<void()> replot, bool* fresh = nullptr);
 // Keeps the box square (a net drawn on unequal scales would be an ellipse):
-// whenever its place resizes, the box takes the largest square left beside
-// the place's other items.
+// whenever its place resizes, the box takes the largest square the place
+// holds, and the window can be made small again after it was made large
+// (placebyrule, forms/graphplace.h).
 void keepsquare(grpaintbox* box);
 
 class TpairsForm : public TtimeseriesForm {

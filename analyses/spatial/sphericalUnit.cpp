@@ -373,7 +373,7 @@ TsphericalForm::TsphericalForm(QWidget* owner)
     auto* row = new QHBoxLayout(page);
     PaintBox1 = new grpaintbox(QSize(412, 412));
     PaintBox1->setObjectName("PaintBox1");
-    row->addWidget(PaintBox1, 0, Qt::AlignLeft | Qt::AlignTop);
+    row->addWidget(PaintBox1, 1);
     keepsquare(PaintBox1);
     auto* panel = new QVBoxLayout;
     row->addLayout(panel);

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QIntValidator>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -110,6 +112,14 @@ QLineEdit* numberbox(QWidget* parent, const char* name, int x, int y, int w, int
     return e;
 }
 
+// A number box in a layout: as wide as `w` at the least.
+QLineEdit* numberbox(QWidget* parent, const char* name, int w) {
+    auto* e = named(new QLineEdit(parent), name);
+    e->setMinimumWidth(w);
+    e->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return e;
+}
+
 // The number a box holds, read as the sheet's cells are (either decimal
 // mark); nothing for an empty box or one that holds no number.
 std::optional<double> boxvalue(const QLineEdit* box) {
@@ -135,14 +145,22 @@ QIcon copyicon() {
     return QIcon(pm);
 }
 
-QToolButton* imagebutton(QWidget* parent, const char* name, const QIcon& icon, const QString& text, const QString& hint,
-                         int x, int y, int size) {
+// A picture button (its text where it has no picture), as large as its
+// picture or text needs.
+QToolButton* imagebutton(QWidget* parent, const char* name, const QIcon& icon, const QString& text, const QString& hint) {
     auto* b = named(new QToolButton(parent), name);
     if (icon.isNull())
         b->setText(text);
     else
         b->setIcon(icon);
     b->setToolTip(hint);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return b;
+}
+
+QToolButton* imagebutton(QWidget* parent, const char* name, const QIcon& icon, const QString& text, const QString& hint,
+                         int x, int y, int size) {
+    QToolButton* b = imagebutton(parent, name, icon, text, hint);
     b->setGeometry(x, y, size, size);
     return b;
 }
@@ -187,43 +205,71 @@ void TstratchartForm::buildLayout() {
     outer->setSpacing(0);
 
     Panel1 = named(new QWidget(this), "Panel1");
-    Panel1->setFixedHeight(81);
     addgraphButton = named(new QPushButton("Add panel", Panel1), "addgraphButton");
-    addgraphButton->setGeometry(8, 8, 145, 22);
-    label("Chart height:", Panel1, 8, 41, 86);
-    heightNumber = numberbox(Panel1, "heightNumber", 96, 39, 60, 22);
+    addgraphButton->setMinimumWidth(145);
+    heightNumber = numberbox(Panel1, "heightNumber", 60);
     heightNumber->setValidator(new QIntValidator(0, 99999, heightNumber));
-    label("Bottom level:", Panel1, 176, 10, 86);
-    bottomlevelNumber = numberbox(Panel1, "bottomlevelNumber", 264, 8, 70, 22);
+    bottomlevelNumber = numberbox(Panel1, "bottomlevelNumber", 70);
     bottomlevelNumber->setValidator(numbervalidator(bottomlevelNumber));
-    label("Top level:", Panel1, 176, 36, 86);
-    toplevelNumber = numberbox(Panel1, "toplevelNumber", 264, 34, 70, 22);
+    toplevelNumber = numberbox(Panel1, "toplevelNumber", 70);
     toplevelNumber->setValidator(numbervalidator(toplevelNumber));
     depthCheck = named(new QCheckBox("Levels are depths", Panel1), "depthCheck");
-    depthCheck->setGeometry(168, 56, 150, 22);
-    label("Level tick marks", Panel1, 344, 12, 100);
     leveltickSpinBox = named(new QSpinBox(Panel1), "leveltickSpinBox");
-    leveltickSpinBox->setGeometry(344, 33, 60, 22);
     leveltickSpinBox->setRange(1, 25);
     leveltickSpinBox->setValue(11);
-    label("Font", Panel1, 456, 6, 60);
     FontNamePicker1 = named(new QComboBox(Panel1), "FontNamePicker1");
-    FontNamePicker1->setGeometry(456, 24, 112, 22);
     FontNamePicker1->addItems(QFontDatabase::families());
+    FontNamePicker1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FontNamePicker1->setMinimumContentsLength(10);
     FontSizePicker1 = named(new QComboBox(Panel1), "FontSizePicker1");
-    FontSizePicker1->setGeometry(456, 51, 60, 22);
     for (int s : fontsizes) FontSizePicker1->addItem(QString::number(s), double(s));
     expImageButton = named(new QPushButton("Save as...", Panel1), "expImageButton");
-    expImageButton->setGeometry(576, 24, 68, 22);
     ComboBox1 = named(new QComboBox(Panel1), "ComboBox1");
-    ComboBox1->setGeometry(576, 51, 68, 22);
     for (const graphexportformat& f : graphexportformats()) ComboBox1->addItem(QString::fromLatin1(f.caption));
     ComboBox1->setCurrentIndex(0);
-    copyButton = imagebutton(Panel1, "copyButton", copyicon(), QString(), "Copy", 649, 24, 22);
-    closeButton = imagebutton(Panel1, "closeButton", style()->standardIcon(QStyle::SP_TitleBarCloseButton), "x",
-                              "Close", 681, 24, 22);
-    zoominButton = imagebutton(Panel1, "zoominButton", QIcon(), "+", "Zoom in", 651, 51, 22);
-    zoomoutButton = imagebutton(Panel1, "zoomoutButton", QIcon(), QString(QChar(0x2212)), "Zoom out", 681, 51, 22);
+    copyButton = imagebutton(Panel1, "copyButton", copyicon(), QString(), "Copy");
+    closeButton = imagebutton(Panel1, "closeButton", style()->standardIcon(QStyle::SP_TitleBarCloseButton), "x", "Close");
+    zoominButton = imagebutton(Panel1, "zoominButton", QIcon(), "+", "Zoom in");
+    zoomoutButton = imagebutton(Panel1, "zoomoutButton", QIcon(), QString(QChar(0x2212)), "Zoom out");
+    // The controls stand in columns, left to right, each as wide as its
+    // captions need, with the export and window buttons at the right end;
+    // the window is never narrower than they are.
+    auto* top = new QHBoxLayout(Panel1);
+    top->setContentsMargins(8, 6, 8, 6);
+    top->setSpacing(8);
+    auto* chart = new QGridLayout;
+    chart->addWidget(addgraphButton, 0, 0, 1, 2);
+    chart->addWidget(new QLabel("Chart height:", Panel1), 1, 0);
+    chart->addWidget(heightNumber, 1, 1);
+    chart->setRowStretch(2, 1);
+    top->addLayout(chart);
+    auto* levels = new QGridLayout;
+    levels->addWidget(new QLabel("Bottom level:", Panel1), 0, 0);
+    levels->addWidget(bottomlevelNumber, 0, 1);
+    levels->addWidget(new QLabel("Top level:", Panel1), 1, 0);
+    levels->addWidget(toplevelNumber, 1, 1);
+    levels->addWidget(depthCheck, 2, 0, 1, 2);
+    top->addLayout(levels);
+    auto* ticks = new QVBoxLayout;
+    ticks->addWidget(new QLabel("Level tick marks", Panel1));
+    ticks->addWidget(leveltickSpinBox, 0, Qt::AlignLeft);
+    ticks->addStretch();
+    top->addLayout(ticks);
+    auto* fonts = new QVBoxLayout;
+    fonts->addWidget(new QLabel("Font", Panel1));
+    fonts->addWidget(FontNamePicker1);
+    fonts->addWidget(FontSizePicker1, 0, Qt::AlignLeft);
+    top->addLayout(fonts);
+    top->addStretch();
+    auto* tools = new QGridLayout;
+    tools->addWidget(expImageButton, 0, 0);
+    tools->addWidget(copyButton, 0, 1);
+    tools->addWidget(closeButton, 0, 2);
+    tools->addWidget(ComboBox1, 1, 0);
+    tools->addWidget(zoominButton, 1, 1);
+    tools->addWidget(zoomoutButton, 1, 2);
+    top->addLayout(tools);
+    top->setAlignment(tools, Qt::AlignBottom);
     outer->addWidget(Panel1);
 
     ScrollBox1 = named(new QScrollArea(this), "ScrollBox1");

@@ -111,7 +111,7 @@ grpaintbox* addgraphpage(QTabWidget* tabs, const QString& caption, const char* n
         row->addWidget(new ringarea(box), 1);
     else
         row->addWidget(box, 1);
-    auto* side = new Toptioncolumn(box, 148);
+    auto* side = new Toptioncolumn(148);
     *panel = side->column();
     row->addWidget(side);
     tabs->addTab(page, caption);

@@ -94,7 +94,7 @@ TanovaForm::TanovaForm(QWidget* owner)
     auto* h = new QHBoxLayout(residualsPage);
     PaintBox1 = new grpaintbox(QSize(630, 343));
     h->addWidget(PaintBox1, 1);
-    auto* panel = new Toptioncolumn(PaintBox1, 170);
+    auto* panel = new Toptioncolumn(170);
     auto* pv = panel->column();
     pv->addWidget(new QLabel("Plot type"));
     ComboBox1 = captionCombo("ComboBox1", residualPlotCaptions, 0);

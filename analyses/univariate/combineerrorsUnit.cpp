@@ -67,7 +67,7 @@ TcombineerrorsForm::TcombineerrorsForm(QWidget* owner)
     auto* h = new QHBoxLayout;
     PaintBox1 = new grpaintbox(QSize(392, 360));
     h->addWidget(PaintBox1, 1);
-    auto* panel = new Toptioncolumn(PaintBox1, 150);
+    auto* panel = new Toptioncolumn(150);
     auto* v = panel->column();
     v->addWidget(new QLabel("Bins:"));
     binsSpin = new QSpinBox;

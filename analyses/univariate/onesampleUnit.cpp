@@ -219,7 +219,7 @@ TonesampleForm::TonesampleForm(QWidget* owner)
         *t.view = new TreportView;
         (*t.view)->setObjectName(t.viewName);
         h->addWidget(*t.view, 1);
-        auto* panel = new Toptioncolumn(*t.view, 128);
+        auto* panel = new Toptioncolumn(128);
         auto* v = panel->column();
         v->addWidget(new QLabel(t.label));
         *t.edit = new QLineEdit("0");

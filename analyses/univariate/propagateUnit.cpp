@@ -107,7 +107,7 @@ TpropagateForm::TpropagateForm(QWidget* owner)
     TMSFNCHTMLText1->setObjectName("TMSFNCHTMLText1");
     h->addWidget(TMSFNCHTMLText1, 1);
 
-    auto* panel = new Toptioncolumn(TMSFNCHTMLText1, 180);
+    auto* panel = new Toptioncolumn(180);
     auto* pv = panel->column();
     auto* box = new QGroupBox("Function");
     auto* bv = new QVBoxLayout(box);

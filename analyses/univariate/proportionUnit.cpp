@@ -65,7 +65,7 @@ TproportionForm::TproportionForm(QWidget* owner)
     p_HTMLText->setObjectName("p_HTMLText");
     p_HTMLText->document()->setDocumentMargin(10);
     h->addWidget(p_HTMLText, 1);
-    auto* panel = new Toptioncolumn(p_HTMLText, 150);
+    auto* panel = new Toptioncolumn(150);
     auto* v = panel->column();
     auto box = [&](const char* label, QLineEdit*& edit, const char* name, const QString& text) {
         v->addWidget(new QLabel(label));

@@ -191,7 +191,7 @@ TsurvivalForm::TsurvivalForm(QWidget* owner)
     auto* ph = new QHBoxLayout(plotpage);
     PaintBox1 = new grpaintbox(QSize(381, 346));
     ph->addWidget(PaintBox1, 1);
-    auto* panel = new Toptioncolumn(PaintBox1, 160);
+    auto* panel = new Toptioncolumn(160);
     auto* pv = panel->column();
     censorCheck = new QCheckBox("Censoring marks");
     censorCheck->setObjectName("censorCheck");

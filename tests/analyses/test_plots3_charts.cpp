@@ -307,13 +307,16 @@ TEST_F(Polar, ConventionsNegativeRadiiAndTheGrid) {
     w->noneRadio->setChecked(true);
     EXPECT_EQ(count(*w->grc(), otype::Ellipse), 0);
     // The plot stays about square: the box is as tall as its place beside
-    // the options is wide, also when the window shrinks.
-    for (const QSize size : {QSize(560, 420), QSize(340, 300)}) {
+    // the options is wide, also when the window shrinks, but never taller
+    // than its place (a circle sized to the width lost its lower rim and
+    // "270" in a wide window).
+    for (const QSize size : {QSize(560, 420), QSize(340, 300), QSize(900, 440)}) {
         w->resize(size);
         QCoreApplication::processEvents();
         const QWidget* place = w->PaintBox1->parentWidget();
-        EXPECT_EQ(w->PaintBox1->height(), place->width()) << size.width();
-        EXPECT_LT(place->width(), size.width() - 100) << size.width();
+        EXPECT_EQ(w->PaintBox1->height(), std::min(place->width(), place->height())) << size.width();
+        EXPECT_TRUE(place->rect().contains(w->PaintBox1->geometry())) << size.width();
+        EXPECT_LT(place->width(), w->width() - 100) << size.width();
     }
 }
 

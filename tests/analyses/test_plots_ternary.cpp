@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/analysisForm.h"
 #include "graph/grpaintbox.h"
 #include "graph/grsymbols.h"
 #include "numlib/nlmessage.h"
@@ -266,8 +267,9 @@ TEST_F(TernaryPlot, GroupHullsLabelsAndLegend) {
 TEST_F(TernaryPlot, ThirtyTwoLongRowNamesAllShowAtTheWindowsOwnSize) {
     // Thirty-two lakes named with 10 to 19 characters: at the window's own
     // size every name is drawn whole as its point's own, the triangle keeps
-    // its size, and where the box needs more room than its place gives, the
-    // place scrolls instead of leaving names out.
+    // its size, the window grows to show the whole box where the screen has
+    // room, and where the box needs more room than that, the place scrolls
+    // instead of leaving names out.
     const std::vector<std::string> names = lakes({"Sand", "Silt", "Clay"});
     ASSERT_EQ(names.size(), 32u);
     auto* w = run(4, 6, 32);
@@ -285,8 +287,13 @@ TEST_F(TernaryPlot, ThirtyTwoLongRowNamesAllShowAtTheWindowsOwnSize) {
     for (const std::string& name : names) EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << name;
     auto* place = qobject_cast<QScrollArea*>(w->PaintBox1->parentWidget()->parentWidget()->parentWidget());
     ASSERT_NE(place, nullptr);
-    EXPECT_TRUE(place->viewport()->width() < w->PaintBox1->width() ||
-                place->viewport()->height() < w->PaintBox1->height());
+    const QSize room = screenroom(w->screen());
+    const bool whole = place->viewport()->width() >= w->PaintBox1->width() &&
+                       place->viewport()->height() >= w->PaintBox1->height();
+    EXPECT_TRUE(whole || w->width() >= room.width() || w->height() >= room.height())
+        << "box " << w->PaintBox1->width() << " x " << w->PaintBox1->height() << " in a window of " << w->width()
+        << " x " << w->height();
+    EXPECT_GT(w->PaintBox1->minimumHeight(), 0) << "the names keep a least size";
     EXPECT_GE(w->PaintBox1->width(), w->PaintBox1->minimumWidth());
     EXPECT_GE(w->PaintBox1->height(), w->PaintBox1->minimumHeight());
     // It opens at the triangle's middle, not at the empty corner left of

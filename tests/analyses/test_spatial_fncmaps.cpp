@@ -277,3 +277,28 @@ TEST_F(FncmapsWindow, ZoomTilesLegendAndOneColumn) {
     EXPECT_TRUE(objects(w).markers.empty());
     w->close();
 }
+
+// A latitude beyond the poles is no place on the earth: rows of other
+// numbers (depths, counts) taken as latitudes are not drawn, where they
+// piled up as a streak of marks along the map's top or foot; latitudes of
+// exactly 90 and -90 are places.
+TEST(FncmapsPlaces, RowsBeyondThePolesAreNotDrawn) {
+    const double lats[] = {45, 120, -95, 90, -90, 90.5};
+    const int n = static_cast<int>(std::size(lats));
+    Tmyarray a;
+    a.numrows = n;
+    a.numcolumns = 2;
+    a.arr.setlength(n + 1, 3);
+    a.rowcolors.setlength(n + 1);
+    for (int i = 1; i <= n; ++i) {
+        a.arr[i][1] = lats[i - 1];
+        a.arr[i][2] = 10;
+        a.rownames.push_back("r" + std::to_string(i));
+        a.rowsymbols.push_back("Dot");
+        a.rowcolors[i] = 0xFF000000u;
+    }
+    const MapObjects out = fncmapobjects(a, FncMapOptions{});
+    std::vector<std::string> drawn;
+    for (const auto& m : out.markers) drawn.push_back(m.title.toStdString());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"r1", "r4", "r5"}));
+}

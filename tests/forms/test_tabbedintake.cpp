@@ -96,10 +96,10 @@ QComboBox* widecombo(QVBoxLayout* panel) {
 
 }  // namespace
 
-TEST(TabbedGraphTab, OptionsNarrowOnASmallWindowAndStayWhole) {
+TEST(TabbedGraphTab, OptionsStayWholeOnASmallWindow) {
     // A graph tab whose options are wide: at the window's own size they
-    // show whole beside the graph; shrunk to 60 %, they give up width (at
-    // most two fifths of the page stay theirs) but none of their height.
+    // show whole beside the graph; made as small as it goes, the window
+    // keeps them whole across and down and the graph gives way.
     BlockWindow w;
     QVBoxLayout* panel = nullptr;
     grpaintbox* box = w.addgraphtab("Plot", QSize(480, 414), "PaintBox1", &panel);
@@ -120,8 +120,10 @@ TEST(TabbedGraphTab, OptionsNarrowOnASmallWindowAndStayWhole) {
     for (int i = 0; i < 4; ++i) QApplication::processEvents();
     const QScrollArea* options = page->findChild<QScrollArea*>();
     ASSERT_NE(options, nullptr);
-    EXPECT_LE(options->width(), page->width() * 2 / 5);
-    EXPECT_GE(box->width(), page->width() * 3 / 5 - 30) << box->width() << " of " << page->width();
+    EXPECT_GE(combo->width(), wide);
+    EXPECT_FALSE(options->horizontalScrollBar()->isVisible());
+    EXPECT_GT(box->width(), 0);
+    EXPECT_TRUE(stelk::test::layoutfaults(&w).empty()) << stelk::test::describe(stelk::test::layoutfaults(&w));
     // Every option is still in view, top to bottom.
     for (QCheckBox* c : checks) {
         const QRect r(c->mapTo(page, QPoint(0, 0)), c->size());
@@ -130,7 +132,7 @@ TEST(TabbedGraphTab, OptionsNarrowOnASmallWindowAndStayWhole) {
     w.close();
 }
 
-TEST(TabbedGraphTab, TheWindowHoldsTheGraphBesideItsWholeOptionsAtItsOwnSizeAndAfterShrinking) {
+TEST(TabbedGraphTab, TheWindowHoldsTheGraphBesideItsWholeOptionsAtAnySize) {
     // A window whose given size holds neither its graph nor its options.
     BlockWindow w;
     QVBoxLayout* panel = nullptr;
@@ -154,12 +156,13 @@ TEST(TabbedGraphTab, TheWindowHoldsTheGraphBesideItsWholeOptionsAtItsOwnSizeAndA
     EXPECT_LT(box->width(), graphwas);
     EXPECT_TRUE(stelk::test::layoutfaults(&w).empty()) << stelk::test::describe(stelk::test::layoutfaults(&w));
 
-    // Smaller than its own size the options may narrow and scroll; at its own
-    // size again they show whole.
+    // Smaller than its own size, and at its own size again, the options
+    // show whole.
     stelk::test::resizewindow(&w, own * 0.6);
     const QScrollArea* options = box->parentWidget()->findChild<QScrollArea*>();
     ASSERT_NE(options, nullptr);
-    EXPECT_LT(options->width(), options->sizeHint().width());
+    EXPECT_EQ(options->width(), options->sizeHint().width());
+    EXPECT_TRUE(stelk::test::layoutfaults(&w).empty()) << stelk::test::describe(stelk::test::layoutfaults(&w));
     stelk::test::resizewindow(&w, own);
     EXPECT_TRUE(stelk::test::layoutfaults(&w).empty()) << stelk::test::describe(stelk::test::layoutfaults(&w));
     w.close();
@@ -238,13 +241,16 @@ void plotcrowd(grpaintbox* box, int count) {
     box->endplot();
 }
 
-// A window with one graph tab, shown.
+// A window with one graph tab beside options 150 pixels wide, shown.
 struct crowdwindow {
     BlockWindow w;
     grpaintbox* box = nullptr;
     crowdwindow() {
         QVBoxLayout* panel = nullptr;
         box = w.addgraphtab("Plot", QSize(300, 240), "PaintBox1", &panel);
+        auto* options = new QWidget;
+        options->setFixedWidth(150);
+        panel->addWidget(options);
         w.show();
         QApplication::processEvents();
     }

@@ -317,6 +317,42 @@ TEST(GraphPrefWindow, SetscaleShowsTheRangeWithoutRedrawing) {
     EXPECT_EQ(p.redraws, 0);
 }
 
+// A fitted range end is shown to the digits that tell a thousandth of the
+// range apart: "0.1429", not the tail "...8571429" of
+// "0.142857142857143" in a box a few digits wide. The range keeps its exact
+// ends until one is typed, and a zoom writes (and applies) ends so rounded.
+TEST(GraphPrefWindow, RangeEndsAreShownRoundedToTheirRange) {
+    struct {
+        double v, span;
+        const char* shown;
+    } cases[] = {
+        {1.0 / 7, 5.0 / 7, "0.1429"},
+        {6.0 / 7, 5.0 / 7, "0.8571"},
+        {1000.0 + 1.0 / 3, 0.5, "1000.3333"},
+        {-2.6841256300001, 6.5, "-2.684"},
+        {123456.789, 2e6, "123457"},
+        {0.000123456, 0.0001, "0.0001235"},
+        {0, 1.0 / 3, "0"},
+        {2.0 / 3, 0, "0.666666666666667"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(rangeendtext(c.v, c.span), QString::fromLatin1(c.shown));
+    }
+
+    prefgraph p;
+    p.setrange(1.0 / 7, 6.0 / 7, -2.6841256300001, 3.8158743699999);
+    EXPECT_EQ(p.form->xstartEdit->text(), "0.1429");
+    EXPECT_EQ(p.form->yendEdit->text(), "3.816");
+    EXPECT_EQ(p.g().xscalestart, 1.0 / 7);
+    // Each text fits its box at the window's size.
+    for (QLineEdit* e : {p.form->xstartEdit, p.form->xendEdit, p.form->ystartEdit, p.form->yendEdit})
+        EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), e->minimumWidth()) << e->text().toStdString();
+    p.form->zoominButton->click();
+    EXPECT_EQ(p.form->xstartEdit->text(), "0.2143");
+    EXPECT_EQ(p.g().xscalestart, 0.2143);
+}
+
 TEST(GraphPrefWindow, ZoomAndPan) {
     struct {
         const char* what;

@@ -1,10 +1,16 @@
-// Every window of the menu shows its options and results whole: each command
-// runs from its menu row on the small table that fits it (the sweep's
-// layouts, support/sweeplayouts.h), its Compute button is pressed, and every
-// tab page of every window it opened is looked at at the window's own size
-// and at 130 % of it (support/layoutcheck.h). A window added to the menu is
-// walked by itself; one whose data need a layout of their own gets it where
-// the sweep gets it. STELK_LAYOUT_PICTURES=folder saves what the walk saw.
+// Every window of the menu shows its options and results whole at any size
+// it can take: each command runs from its menu row on the small table that
+// fits it (the sweep's layouts, support/sweeplayouts.h), and a window that
+// reads a table of measurements runs again on seventy named rows of long
+// column names, as a user's own table would be. Before its Compute button
+// is pressed, an empty graph area must be the blank page of its graph; then
+// every tab page of every window it opened is looked at at the window's
+// own size (where its graphs must show whole if the screen has room), at
+// 130 % of it, at 500 x 380 (or its least size) and at its own size again,
+// after which its least size must not have grown (support/layoutcheck.h).
+// A window added to the menu is walked by itself; one whose data need a
+// layout of their own gets it where the sweep gets it.
+// STELK_LAYOUT_PICTURES=folder saves what the walk saw.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,24 +30,23 @@
 #include <QTabWidget>
 #include <QHeaderView>
 #include <QTableWidget>
-#include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "app/mainUnit.h"
-#include "forms/mixeddistForm.h"
+#include "forms/graphplace.h"
 #include "forms/optionpanel.h"
-#include "menu/mainMenu.h"
+#include "graph/grprefwindow.h"
 #include "menu/menuTable.h"
 #include "support/commandrun.h"
 #include "support/figurecheck.h"
 #include "support/layoutcheck.h"
-#include "support/modalwatch.h"
+#include "support/menuwalk.h"
 #include "support/sweeplayouts.h"
 #include "support/testdialogs.h"
 
@@ -79,10 +85,6 @@ void visitpages(QWidget* within, const std::function<void(const QString& pages)>
     tabs->setCurrentIndex(0);
 }
 
-// The answers of the walk's dialog layer for the command that runs.
-std::deque<QString> typedanswers;
-const char* (*openfile)() = nullptr;
-
 // The button that starts a window's computation, when it has one.
 QPushButton* computebutton(QWidget* w) {
     for (const char* name : {"computeButton", "goButton", "tcomputeButton", "recomputeButton", "computeButton2"})
@@ -92,89 +94,128 @@ QPushButton* computebutton(QWidget* w) {
 
 class LayoutWalk : public ::testing::TestWithParam<int> {};
 
+// The object names of the controls the faults name.
+std::set<std::string> faultnames(const std::vector<layoutfault>& faults) {
+    std::set<std::string> names;
+    for (const layoutfault& f : faults) names.insert(f.control.substr(0, f.control.find(' ')));
+    return names;
+}
+
+// The settings window of the first graph the window offers settings for,
+// shown; nullptr where it offers none.
+QWidget* graphsettings(QWidget* window) {
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        if (b->window() != window || !b->isVisible() || !b->isEnabled() || !b->objectName().startsWith("graphsetButton"))
+            continue;
+        const QSet<QWidget*> before = shownwindows();
+        b->click();
+        QCoreApplication::processEvents();
+        for (QWidget* w : shownwindows() - before)
+            if (dynamic_cast<grprefwindow*>(w)) return w;
+    }
+    return nullptr;
+}
+
+// Seventy specimens with four measurements of long names, positive and
+// varied, as a user's own table would be.
+const Tmenurerun& namedmeasurements() {
+    static const Tmenurerun t = [] {
+        Tmenurerun n;
+        const char* names[] = {"Sepal length", "Sepal width", "Petal length", "Petal width"};
+        const double centres[] = {5.8, 3.0, 3.8, 1.2};
+        for (int j = 0; j < 4; ++j)
+            n.columns.push_back(num(names[j], cellsof(70, [&](int i) {
+                return fixed(centres[j] * (1 + 0.5 * jitter(i, j + 1)) + 0.02 * (i % 7), 1);
+            })));
+        for (int i = 1; i <= 70; ++i) n.rownames.push_back("Specimen " + std::to_string(i));
+        return n;
+    }();
+    return t;
+}
+
+// Whether a command's layout is the table of measurements of the sweep,
+// with nothing besides that the named table would not fit (a tree of its
+// rows, typed column names, a file).
+bool readsmeasurements(const Tlayout& layout) {
+    if (layout.prepare || !layout.typed.empty() || layout.openfile || layout.columns.size() != generic.size())
+        return false;
+    for (std::size_t j = 0; j < generic.size(); ++j)
+        if (layout.columns[j].name != generic[j].name) return false;
+    return true;
+}
+
 }  // namespace
 
-TEST_P(LayoutWalk, EveryWindowShowsItsControlsWholeAtItsSizeAndLarger) {
-    DialogHandler recorder = setDialogHandler({});
-    setDialogHandler([](const DialogRequest& q) {
-        dialogs().requests.push_back(q);
-        if (q.kind == DialogKind::OpenFile && openfile) return DialogAnswer{true, QString::fromUtf8(openfile()), QString()};
-        if (q.kind == DialogKind::OpenFile || q.kind == DialogKind::SaveFile) return DialogAnswer{false, QString(), QString()};
-        if (q.kind == DialogKind::Input && !typedanswers.empty()) {
-            const QString typed = typedanswers.front();
-            typedanswers.pop_front();
-            return DialogAnswer{true, typed, QString()};
-        }
-        return DialogAnswer{true, q.value, QString()};
-    });
-    const MixedDialogHook oldhook = setMixedDialogHook([](TmixeddistForm&) {});
-    // Help pages are looked up in an empty folder: never on the network.
-    QTemporaryDir manual;
-    qputenv("STELK_MANUAL_URL", manual.path().toUtf8());
-
+TEST_P(LayoutWalk, EveryWindowShowsItsControlsWholeAtAnySize) {
     // STELK_LAYOUT_PICTURES names a folder for a picture of every view the
     // walk checks, for looking at them.
     const QString pictures = qEnvironmentVariable("STELK_LAYOUT_PICTURES");
     std::map<std::string, std::string> faults;
     int walked = 0;
-    {
-        TmainForm form;
-        buildMainMenu(form);
-        form.show();
-        int index = 0;
-        for (const TmenuRow& r : menuTable()) {
-            if (index++ % shards != GetParam() || !r.command || !r.run || std::strcmp(r.caption, "Exit") == 0) continue;
-            const Tlayout& layout = layoutof(r.caption);
-            fillsheet(form, layout.columns, layout.select);
-            form.mainForest.clear();
-            if (layout.prepare) layout.prepare(form);
-            typedanswers.assign(layout.answers.begin(), layout.answers.end());
-            openfile = layout.openfile;
-            // A modal window outside the dialog layer would hold the walk
-            // until its time limit: it is dismissed and fails the walk.
-            ModalWatch watch;
-            // A window may close another it opened (a dialog its own).
-            std::vector<QPointer<QWidget>> opened;
-            for (QWidget* w : runcommand(r.caption)) opened.emplace_back(w);
-            for (QWidget* w : opened) {
-                if (!w) continue;
-                for (const auto& [name, text] : layout.typed)
-                    if (auto* e = w->findChild<QLineEdit*>(name)) e->setText(text);
-                if (QPushButton* b = computebutton(w)) b->click();
-            }
-            waitallidle();
-            QCoreApplication::processEvents();
-            for (QWidget* w : opened) {
-                if (!w || !w->isVisible()) continue;
-                ++walked;
+    const TmenuRow* previous = nullptr;
+    // A window that reads a table of measurements opens again on one as a
+    // user's own data would be: seventy named rows, columns of long names.
+    auto named = [](const Tlayout& layout) { return readsmeasurements(layout) ? &namedmeasurements() : nullptr; };
+    walkmenu(GetParam(), shards, [&](const TmenuRow& r, const Tlayout& layout, const std::vector<QPointer<QWidget>>& opened) {
+        // The second run of a row is the one on named rows.
+        const std::string run = std::string(r.caption) + (&r == previous ? " [named rows]" : "");
+        previous = &r;
+        auto where = [&](QWidget* w, const QString& pages, const char* label) {
+            return run + " [" + w->windowTitle().toStdString() + "] " +
+                   (pages.isEmpty() ? "" : "tab " + pages.toStdString() + ", ") + label + " " +
+                   std::to_string(w->width()) + " x " + std::to_string(w->height());
+        };
+        auto keep = [&](const std::string& at, const std::vector<layoutfault>& found) {
+            if (!found.empty()) faults[at] += describe(found);
+        };
+        for (QWidget* w : opened) {
+            if (!w || !w->isVisible()) continue;
+            // Before Compute, an empty graph area is the blank page of the
+            // graph to come, at the window's size and larger.
+            if (QPushButton* b = computebutton(w)) {
                 const QSize was = w->size();
-                for (const auto& [size, label] : {std::pair{was, "default"}, std::pair{was * 1.3, "130 %"}}) {
+                for (const auto& [size, label] : {std::pair{was, "before Compute"}, std::pair{was * 1.3, "before Compute, 130 %"}}) {
                     resizewindow(w, size);
-                    visitpages(w, [&](const QString& pages) {
-                        if (!pictures.isEmpty())
-                            w->grab().save(QStringLiteral("%1/%2 %3 %4.png")
-                                               .arg(pictures, QString(r.caption).replace('/', '-'),
-                                                    QString(pages).replace('/', '-'), label == std::string("default") ? "default" : "130"));
-                        const std::vector<layoutfault> found = layoutfaults(w);
-                        if (found.empty()) return;
-                        const std::string where = std::string(r.caption) + " [" + w->windowTitle().toStdString() + "] " +
-                                                  (pages.isEmpty() ? "" : "tab " + pages.toStdString() + ", ") + label +
-                                                  " " + std::to_string(w->width()) + " x " + std::to_string(w->height());
-                        faults[where] = describe(found);
-                    });
+                    visitpages(w, [&](const QString& pages) { keep(where(w, pages, label), emptygraphfaults(w)); });
                 }
                 resizewindow(w, was);
+                for (const auto& [name, text] : layout.typed)
+                    if (auto* e = w->findChild<QLineEdit*>(name)) e->setText(text);
+                b->click();
             }
-            for (QWidget* w : opened)
-                if (w) w->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            dialogs().clear();
-            EXPECT_TRUE(watch.blocked.isEmpty()) << r.caption << ": a modal window would block: " << watch.blocked.join(", ").toStdString();
         }
-    }
-    qunsetenv("STELK_MANUAL_URL");
-    setMixedDialogHook(oldhook);
-    setDialogHandler(recorder);
+        waitallidle();
+        QCoreApplication::processEvents();
+        // The round of sizes of a window: what it shows at each size, and
+        // its least size after.
+        auto roundofsizes = [&](QWidget* w) {
+            keep(where(w, QString(), "round of sizes"), sizeround(w, [&](const char* label) {
+                visitpages(w, [&](const QString& pages) {
+                    if (!pictures.isEmpty())
+                        w->grab().save(QStringLiteral("%1/%2 [%3] %4 %5.png")
+                                           .arg(pictures, QString::fromStdString(run).replace('/', '-'),
+                                                w->windowTitle().replace('/', '-'), QString(pages).replace('/', '-'),
+                                                QString(label).remove(' ').remove('%')));
+                    std::vector<layoutfault> found = layoutfaults(w);
+                    // At its own size a window shows its whole graph where
+                    // the screen has room for it.
+                    if (label == std::string("default") || label == std::string("back"))
+                        for (layoutfault& f : croppedgraphs(w)) found.push_back(std::move(f));
+                    keep(where(w, pages, label), found);
+                });
+            }));
+        };
+        for (const QPointer<QWidget>& w : opened) {
+            if (!w || !w->isVisible()) continue;
+            ++walked;
+            roundofsizes(w);
+            // Its graph's settings window, with the graph's range in it.
+            if (QWidget* settings = graphsettings(w)) {
+                roundofsizes(settings);
+                settings->hide();
+            }
+        }
+    }, named);
 
     EXPECT_GT(walked, 0) << "the shard opened no window";
     std::string all;
@@ -342,5 +383,167 @@ TEST(LayoutCheck, FindsATableThatCutsAnEntry) {
         std::set<std::string> found;
         for (const layoutfault& f : layoutfaults(&window)) found.insert(f.control.substr(0, f.control.find(' ')));
         EXPECT_EQ(found, widened ? std::set<std::string>{} : std::set<std::string>{"results"}) << describe(layoutfaults(&window));
+    }
+}
+
+// Buttons are measured as a layout measures them: one placed by hand or
+// fixed narrower than its style draws it for its caption ("Save as..." in
+// 68 px, a "+" picture button of 12 px) is a fault, as is a grid of
+// buttons fixed at 74 px; the same buttons in a layout are not.
+TEST(LayoutCheck, FindsButtonsNarrowerThanTheirStyleDrawsThem) {
+    for (const bool laidout : {false, true}) {
+        SCOPED_TRACE(laidout ? "laid out" : "placed by hand");
+        QWidget window;
+        auto* save = new QPushButton("Save as...", &window);
+        save->setObjectName("expImageButton");
+        auto* plus = new QToolButton(&window);
+        plus->setText("+");
+        plus->setObjectName("zoominButton");
+        auto* close = new QPushButton("Close", &window);
+        close->setObjectName("closeButton");
+        if (laidout) {
+            auto* row = new QHBoxLayout(&window);
+            for (QWidget* b : std::initializer_list<QWidget*>{save, plus, close}) row->addWidget(b);
+            row->addStretch();
+        } else {
+            save->setGeometry(8, 8, 68, 22);
+            plus->setGeometry(80, 8, 12, 12);
+            close->setGeometry(100, 8, 74, 22);
+        }
+        window.show();
+        resizewindow(&window, QSize(400, 100));
+        const std::set<std::string> cut = {"expImageButton", "zoominButton", "closeButton"};
+        EXPECT_EQ(faultnames(layoutfaults(&window)), laidout ? std::set<std::string>{} : cut) << describe(layoutfaults(&window));
+    }
+}
+
+// A table header whose section is narrower than its caption cuts it
+// ("Sepal leng"): a fault; none once the columns have their captions' room.
+TEST(LayoutCheck, FindsATableHeaderThatCutsACaption) {
+    for (const bool widened : {false, true}) {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* table = new QTableWidget(3, 2);
+        table->setObjectName("results");
+        table->setHorizontalHeaderLabels({"Sepal length", "Sepal width"});
+        table->horizontalHeader()->setDefaultSectionSize(40);
+        table->horizontalHeader()->resizeSection(0, 40);
+        table->horizontalHeader()->resizeSection(1, 40);
+        if (widened) table->resizeColumnsToContents();
+        row->addWidget(table);
+        window.show();
+        resizewindow(&window, QSize(400, 200));
+        EXPECT_EQ(faultnames(layoutfaults(&window)), widened ? std::set<std::string>{} : std::set<std::string>{"results"})
+            << describe(layoutfaults(&window));
+    }
+}
+
+namespace {
+
+// A round figure's box kept square the broken way: fixed at the largest
+// square of its window on every resize, which holds the window's least
+// size up once it was made larger.
+class fixedsquare final : public QObject {
+public:
+    fixedsquare(QWidget* window, QWidget* box) : QObject(window), box_(box) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            auto* w = static_cast<QWidget*>(watched);
+            const int side = std::max(1, std::min(w->width(), w->height()) - 40);
+            box_->setFixedSize(side, side);
+        }
+        return false;
+    }
+
+private:
+    QWidget* box_;
+};
+
+// An empty graph area painted the broken way: a white page of its start
+// size in a corner, the window's ground around it.
+class startsizedbox final : public grpaintbox {
+public:
+    using grpaintbox::grpaintbox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        p.fillRect(QRect(QPoint(0, 0), sizeHint()), Qt::white);
+    }
+};
+
+}  // namespace
+
+// A window whose least size follows it once it was made larger cannot be
+// made small again: the round of sizes finds it; a box kept square within
+// a place of its own lets the window shrink.
+TEST(LayoutCheck, FindsAWindowThatCannotBeMadeSmallAgain) {
+    for (const bool broken : {true, false}) {
+        SCOPED_TRACE(broken ? "fixed at its place's size" : "placed by its rule");
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* box = new grpaintbox(QSize(300, 300), &window);
+        row->addWidget(box, 1);
+        auto* options = new QVBoxLayout;
+        options->addWidget(new QCheckBox("Kernel density"));
+        row->addLayout(options);
+        if (broken)
+            new fixedsquare(&window, box);
+        else
+            placebyrule(box, squareinplace);
+        window.resize(460, 360);
+        window.show();
+        resizewindow(&window, QSize(460, 360));
+        const std::vector<layoutfault> grown = sizeround(&window, [](const char*) {});
+        EXPECT_EQ(grown.empty(), !broken) << describe(grown);
+    }
+}
+
+// Before Compute an empty graph area is the blank page its graph will fill,
+// over all of its place: one that paints a page of its start size in a
+// corner (a white box that keeps its size at 130 %) is a fault.
+TEST(LayoutCheck, FindsAnEmptyGraphAreaThatDoesNotFillItsPlace) {
+    for (const bool broken : {true, false}) {
+        SCOPED_TRACE(broken ? "start-size page" : "graph box");
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        grpaintbox* box = broken ? new startsizedbox(QSize(200, 150)) : new grpaintbox(QSize(200, 150));
+        box->setObjectName("PaintBox1");
+        row->addWidget(box, 1);
+        window.show();
+        resizewindow(&window, QSize(420, 330));
+        EXPECT_EQ(faultnames(emptygraphfaults(&window)), broken ? std::set<std::string>{"PaintBox1"} : std::set<std::string>{});
+    }
+}
+
+// At its own size a window shows its whole graph where the screen has room:
+// a graph scrolled in a window that could be larger is a fault; one too
+// large for any window the screen holds may scroll.
+TEST(LayoutCheck, FindsAGraphScrolledInAWindowTheScreenHasRoomFor) {
+    struct Tcase {
+        const char* name;
+        QSize graph;
+        bool roomy;  // the window as large as the screen's room
+        bool fault;
+    };
+    const Tcase cases[] = {
+        {"graph larger than its window", {600, 500}, false, true},
+        {"graph whole", {300, 200}, false, false},
+        {"graph larger than the screen's room", {3000, 300}, true, false},
+    };
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* area = new QScrollArea;
+        auto* box = new grpaintbox(c.graph);
+        box->setObjectName("PaintBox1");
+        box->setFixedSize(c.graph);
+        area->setWidget(box);
+        row->addWidget(area);
+        window.show();
+        resizewindow(&window, c.roomy ? screenroom(window.screen()) : QSize(420, 330));
+        EXPECT_EQ(faultnames(croppedgraphs(&window)), c.fault ? std::set<std::string>{"PaintBox1"} : std::set<std::string>{});
     }
 }

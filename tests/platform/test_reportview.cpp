@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -154,4 +155,29 @@ TEST(ReportView, PlainTextsAreEscapedOnceAndShownAsTyped) {
     // A tag never closed is dropped, as Copy drops it.
     Shown cut("value <unfinished");
     EXPECT_EQ(cut.doc()->toPlainText(), "value ");
+}
+
+// A report is never squeezed below what it shows whole: a table that does
+// not wrap keeps its widest line (a window made small hid the last columns
+// of an ANOVA table), a wrapping text its widest word; a text longer than
+// its screen leaves room for does not hold the window wider than that.
+TEST(ReportView, ItsLeastWidthShowsItsTableOrItsLongestWord) {
+    const QString table = "<b>Source</b><ind x=\"150\">Sum of sqrs<ind x=\"260\">df<ind x=\"320\">Mean square<ind x=\"440\">F"
+                          "<ind x=\"520\">p (same)<br>Between groups:<ind x=\"150\">0.163066<ind x=\"260\">1<ind x=\"320\">"
+                          "0.163066<ind x=\"440\">0.06255<ind x=\"520\">0.805";
+    Shown wide(table, 700);
+    EXPECT_GE(wide.view.minimumSizeHint().width(), wide.view.contentwidth());
+
+    const QString prose = "The distribution is not significantly different from normal (Shapiro-Wilk test, "
+                          "W = 0.976, p = 0.0102) in Neogloboquadrinapachyderma";
+    Shown wrapped(prose, 700, true);
+    const int least = wrapped.view.minimumSizeHint().width();
+    const QFontMetricsF fm(wrapped.doc()->defaultFont());
+    EXPECT_GE(least, fm.horizontalAdvance("Neogloboquadrinapachyderma"));
+    EXPECT_LT(least, fm.horizontalAdvance(prose) / 2) << "a wrapping text wraps rather than hold the window wide";
+
+    QString endless;
+    for (int i = 0; i < 400; ++i) endless += QStringLiteral("column%1 ").arg(i);
+    Shown endlessline(endless, 700);
+    EXPECT_LT(endlessline.view.minimumSizeHint().width(), endlessline.view.screen()->availableSize().width());
 }

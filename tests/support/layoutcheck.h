@@ -1,12 +1,21 @@
 // What a window shows of its controls. Every visible label, button, check
-// box, radio button, group box title, combo box text and edit box text is
-// at least as wide as its text needs (the text's font metrics, with the
-// style's indicator, frame and icon around it), and lies wholly inside
-// what each of its parents shows (a scrolling parent may hide it only
-// up or down, never sideways); no options column (a scroll area of
-// controls, not of a graph or table) shows a sideways scroll bar, a list
-// of choices shows each of its items whole across, and a tab bar shows
-// all its tabs.
+// box, radio button, group box title, combo box text, edit box text and
+// table header caption is at least as wide as its text needs (the text's
+// font metrics, with the style's indicator, frame and icon around it), a
+// button (a tool button's text too) is as wide as its style draws one for
+// its caption wherever it stands, in a layout or placed by hand, and every
+// control lies wholly inside what each of its parents shows (a scrolling
+// parent may hide it only up or down, never sideways, unless it is a board
+// of controls placed by hand that scrolls both ways); no options column (a
+// scroll area of controls laid out, not of a graph or table) shows a
+// sideways scroll bar, a list of choices shows each of its items whole
+// across, and a tab bar shows all its tabs.
+//
+// Besides: a graph area that has no graph yet is the blank page its graph
+// will fill, over its whole place (emptygraphfaults); at the window's own
+// size a graph scrolls only where the screen has no room for the window
+// to show it whole (croppedgraphs); and a window made small and large
+// again has the least size it had (sizeround).
 //
 // The texts are measured here, not taken from the controls' size hints, so
 // that a control a layout squeezes below its text, or a fixed width that
@@ -20,6 +29,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -37,10 +47,13 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "forms/analysisForm.h"
 #include "graph/grpaintbox.h"
+#include "support/figurecheck.h"
 #include "platform/reportview.h"
 #include "platform/viewport3d.h"
 
@@ -179,6 +192,15 @@ inline bool scrollsupanddown(const QWidget* viewport) {
     return area && area->viewport() == viewport && area->verticalScrollBar()->isVisible();
 }
 
+// Whether a widget is the viewport of a board of controls placed by hand
+// (a widget without a layout, such as a counter's panels) that scrolls
+// sideways: what lies beyond its edge is in reach.
+inline bool boardscrollssideways(const QWidget* viewport) {
+    auto* area = qobject_cast<const QScrollArea*>(viewport->parentWidget());
+    return area && area->viewport() == viewport && area->horizontalScrollBar()->isVisible() && area->widget() &&
+           !area->widget()->layout();
+}
+
 // The first ancestor that does not show all of w, as a fault text. Past a
 // viewport that scrolls up and down only the part of w in its view goes on
 // up (none: w is scrolled out of view up or down, which is allowed).
@@ -187,7 +209,7 @@ inline std::string clippedby(const QWidget* w, const QWidget* window) {
     for (const QWidget *child = w, *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
         r.translate(child->pos());
         const QRect shown = p->rect();
-        const bool sideways = r.left() < shown.left() || r.right() > shown.right();
+        const bool sideways = (r.left() < shown.left() || r.right() > shown.right()) && !boardscrollssideways(p);
         const bool scrolls = scrollsupanddown(p);
         const bool updown = (r.top() < shown.top() || r.bottom() > shown.bottom()) && !scrolls;
         if (sideways || updown)
@@ -198,6 +220,11 @@ inline std::string clippedby(const QWidget* w, const QWidget* window) {
             r.setTop(std::max(r.top(), shown.top()));
             r.setBottom(std::min(r.bottom(), shown.bottom()));
             if (r.height() <= 0) return {};
+        }
+        if (boardscrollssideways(p)) {
+            r.setLeft(std::max(r.left(), shown.left()));
+            r.setRight(std::min(r.right(), shown.right()));
+            if (r.width() <= 0) return {};
         }
         if (p == window) break;
     }
@@ -211,7 +238,8 @@ inline std::string narrower(int room, int needs) {
 // A scroll area of controls: one that holds no graph, 3D view or table.
 inline bool optionscolumn(const QScrollArea* a) {
     const QWidget* inner = a->widget();
-    return inner && inner->findChildren<grpaintbox*>().isEmpty() && inner->findChildren<TViewport3D*>().isEmpty() &&
+    return inner && inner->layout() && inner->findChildren<grpaintbox*>().isEmpty() &&
+           inner->findChildren<TViewport3D*>().isEmpty() &&
            inner->findChildren<QAbstractItemView*>().isEmpty() && !qobject_cast<const grpaintbox*>(inner);
 }
 
@@ -248,6 +276,31 @@ inline std::string cutentry(const QTableView* t) {
     return {};
 }
 
+// The first caption on view of a table's header that its section cuts, as
+// a fault text (none: all whole). A caption is drawn between the style's
+// header margins, in the header's font.
+inline std::string cutcaption(const QTableView* t, const QHeaderView* h) {
+    if (!h->isVisible() || !t->model()) return {};
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    const QFontMetrics fm(h->font());
+    const int extent = h->orientation() == Qt::Horizontal ? h->viewport()->width() : h->viewport()->height();
+    const int first = std::max(0, h->logicalIndexAt(0));
+    const int last = h->logicalIndexAt(extent - 1) < 0 ? h->count() - 1 : h->logicalIndexAt(extent - 1);
+    for (int i = first; i <= last; ++i) {
+        if (h->isSectionHidden(i)) continue;
+        const QString text = t->model()->headerData(i, h->orientation(), Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        int needs = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) needs = std::max(needs, fm.horizontalAdvance(line));
+        needs += 2 * margin;
+        const int room = h->orientation() == Qt::Horizontal ? h->sectionSize(i) : h->width();
+        if (needs > room)
+            return "header caption \"" + text.left(40).toStdString() + "\" (section " + std::to_string(i) +
+                   ") cut: " + narrower(room, needs);
+    }
+    return {};
+}
+
 // Every fault of what the window shows now (its current tab pages).
 inline std::vector<layoutfault> layoutfaults(QWidget* window) {
     std::vector<layoutfault> out;
@@ -279,8 +332,17 @@ inline std::vector<layoutfault> layoutfaults(QWidget* window) {
             text = b->text();
             room = buttonroom(b);
             needs = textwidth(b, text) + iconneeds(b->icon(), b->iconSize(), !text.isEmpty());
-            if (auto* t = qobject_cast<QToolButton*>(b); t && t->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            // A tool button shows its picture alone, or its text where it
+            // has no picture.
+            if (auto* t = qobject_cast<QToolButton*>(b);
+                t && t->toolButtonStyle() == Qt::ToolButtonIconOnly && !b->icon().isNull())
                 needs = iconneeds(b->icon(), b->iconSize(), false);
+            // Measured as a layout measures it: a button placed by hand or
+            // given a fixed width is as wide as its style draws it for its
+            // caption.
+            if (const int hint = b->sizeHint().width(); b->width() < hint)
+                fault(w, text, "button " + std::to_string(b->width()) + " px wide where its caption asks for " +
+                                   std::to_string(hint) + " px");
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             text = g->title();
             const QRect title = grouptitle(g);
@@ -330,18 +392,19 @@ inline std::vector<layoutfault> layoutfaults(QWidget* window) {
     // table names the first entry cut.
     for (QTableView* t : window->findChildren<QTableView*>())
         if (t->window() == window && t->isVisible() && t->model() && !partofcontrol(t, window))
-            if (const std::string cut = cutentry(t); !cut.empty()) fault(t, QString(), cut);
+            for (const std::string& cut : {cutentry(t), cutcaption(t, t->horizontalHeader()), cutcaption(t, t->verticalHeader())})
+                if (!cut.empty()) fault(t, QString(), cut);
     // A tab bar shows every page's tab whole: a tab scrolled out of view or
     // cut at the edge hides a page of the results. A window as wide as a
     // usual screen (1280 pixels), or as its own screen if smaller, offers
-    // cannot grow for its tabs; there the bar may scroll.
-    const QScreen* screen = window->screen();
-    const int room = std::min(1280, screen ? screen->availableSize().width() : 1280) - 16;
+    // cannot grow for its tabs, nor hold tabs wider than that with the
+    // window's edges around them (40 pixels); there the bar may scroll.
+    const int room = screenroom(window->screen()).width();
     const bool cangrow = window->width() < room;
     for (QTabBar* t : window->findChildren<QTabBar*>())
         if (cangrow && t->window() == window && t->isVisible() && t->count() > 0) {
             const QRect all = t->tabRect(0).united(t->tabRect(t->count() - 1));
-            if (all.left() < 0 || all.right() >= t->width())
+            if ((all.left() < 0 || all.right() >= t->width()) && all.width() + 40 <= room)
                 fault(t, t->tabText(t->count() - 1),
                       "tabs " + std::to_string(all.width()) + " px wide in a bar of " + std::to_string(t->width()));
         }
@@ -350,6 +413,86 @@ inline std::vector<layoutfault> layoutfaults(QWidget* window) {
             fault(a, QString(), "options column scrolls sideways: " + std::to_string(a->viewport()->width()) +
                                     " px shown of " + std::to_string(a->widget()->width()));
     return out;
+}
+
+// The scroll area a graph stands in (a paint box in its viewport, or a
+// place of its own that holds the box), or nullptr.
+inline const QAbstractScrollArea* graphscroll(const grpaintbox* box) {
+    for (const QWidget* p = box->parentWidget(); p; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p)) return area;
+        if (p->isWindow()) break;
+    }
+    return nullptr;
+}
+
+// At the window's own size: every graph on view shows whole, unless the
+// screen has no room for the window to show it (the window as wide, or as
+// tall, as the screen's room lets it be). A graph scrolled at its window's
+// own size shows a part of a figure that would fit.
+inline std::vector<layoutfault> croppedgraphs(QWidget* window) {
+    std::vector<layoutfault> out;
+    const QSize room = screenroom(window->screen());
+    for (grpaintbox* box : window->findChildren<grpaintbox*>()) {
+        if (box->window() != window || !box->isVisible()) continue;
+        const QAbstractScrollArea* area = graphscroll(box);
+        if (!area) continue;
+        const bool across = area->horizontalScrollBar()->isVisible() && window->width() < room.width();
+        const bool down = area->verticalScrollBar()->isVisible() && window->height() < room.height();
+        if (across || down)
+            out.push_back({controlname(box, QString()),
+                           std::string("graph scrolls ") + (across ? "sideways" : "up and down") + " at the window's own size " +
+                               std::to_string(window->width()) + " x " + std::to_string(window->height()) +
+                               " on a screen with room for " + std::to_string(room.width()) + " x " +
+                               std::to_string(room.height())});
+    }
+    return out;
+}
+
+// Every graph area on view that has no graph yet is the blank page its
+// graph will fill, over all of the box (none of the window's ground shows
+// around a page of the graph's start size).
+inline std::vector<layoutfault> emptygraphfaults(QWidget* window) {
+    std::vector<layoutfault> out;
+    for (grpaintbox* box : window->findChildren<grpaintbox*>()) {
+        if (box->window() != window || !box->isVisible() || box->grc()) continue;
+        const QImage shown = box->grab().toImage();
+        int other = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if ((shown.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu) ++other;
+        if (other > 0)
+            out.push_back({controlname(box, QString()), "empty graph area " + std::to_string(box->width()) + " x " +
+                                                            std::to_string(box->height()) + " is not blank in " +
+                                                            std::to_string(other) + " pixels"});
+    }
+    return out;
+}
+
+// A window's least size: what its layout holds it to, or what it asks.
+inline QSize leastsize(const QWidget* window) { return window->minimumSize().expandedTo(window->minimumSizeHint()); }
+
+// A window's round of sizes: its own size, 130 % of it, 500 x 380 (or its
+// least size, where that is larger) and its own size again. `atsize` checks
+// what it shows at each ("default", "130 %", "small", "back"); the faults
+// returned are the window's least size grown by the round (a window that,
+// once made larger, cannot be made small again). The window gets its own
+// size back.
+inline std::vector<layoutfault> sizeround(QWidget* window, const std::function<void(const char* label)>& atsize) {
+    const QSize own = window->size();
+    const QSize least = leastsize(window);
+    for (const auto& [size, label] : {std::pair{own, "default"}, std::pair{own * 1.3, "130 %"},
+                                      std::pair{QSize(500, 380), "small"}, std::pair{own, "back"}}) {
+        resizewindow(window, size);
+        atsize(label);
+    }
+    resizewindow(window, own);
+    const QSize after = leastsize(window);
+    if (after.width() > least.width() || after.height() > least.height())
+        return {{controlname(window, window->windowTitle()),
+                 "least size grew from " + std::to_string(least.width()) + " x " + std::to_string(least.height()) +
+                     " to " + std::to_string(after.width()) + " x " + std::to_string(after.height()) +
+                     " once made larger"}};
+    return {};
 }
 
 inline std::string describe(const std::vector<layoutfault>& faults) {

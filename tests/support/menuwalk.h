@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/mainUnit.h"
@@ -29,11 +30,22 @@
 
 namespace stelk::test {
 
+// Other data a command runs on again, right after its run on its layout's
+// columns: columns selected as the layout selects its own, with the rows'
+// names.
+struct Tmenurerun {
+    std::vector<Tcolumnspec> columns;
+    std::vector<std::string> rownames;
+};
+
 // Runs the commands of one shard; visit(row, layout, windows) gets the
-// windows each opened (some may have gone since). Returns how many windows
-// were handed over.
+// windows each opened (some may have gone since). Where `again` gives a
+// command other data (non-null), the command runs once more on them at
+// once, and visit gets that run's windows next, with the same row.
+// Returns how many windows were handed over.
 inline int walkmenu(int shard, int shards,
-                    const std::function<void(const TmenuRow&, const sheets::Tlayout&, const std::vector<QPointer<QWidget>>&)>& visit) {
+                    const std::function<void(const TmenuRow&, const sheets::Tlayout&, const std::vector<QPointer<QWidget>>&)>& visit,
+                    const std::function<const Tmenurerun*(const sheets::Tlayout&)>& again = {}) {
     static std::deque<QString> typedanswers;
     static const char* (*openfile)() = nullptr;
     DialogHandler recorder = setDialogHandler({});
@@ -61,25 +73,32 @@ inline int walkmenu(int shard, int shards,
         for (const TmenuRow& r : menuTable()) {
             if (index++ % shards != shard || !r.command || !r.run || std::strcmp(r.caption, "Exit") == 0) continue;
             const sheets::Tlayout& layout = sheets::layoutof(r.caption);
-            sheets::fillsheet(form, layout.columns, layout.select);
-            form.mainForest.clear();
-            if (layout.prepare) layout.prepare(form);
-            typedanswers.assign(layout.answers.begin(), layout.answers.end());
-            openfile = layout.openfile;
-            // A modal window outside the dialog layer would hold the walk
-            // until its time limit: it is dismissed and fails the walk.
-            ModalWatch watch;
-            // A window may close another it opened (a dialog its own).
-            std::vector<QPointer<QWidget>> opened;
-            for (QWidget* w : runcommand(r.caption)) opened.emplace_back(w);
-            for (const QPointer<QWidget>& w : opened)
-                if (w) ++handed;
-            visit(r, layout, opened);
-            for (const QPointer<QWidget>& w : opened)
-                if (w) w->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            dialogs().clear();
-            EXPECT_TRUE(watch.blocked.isEmpty()) << r.caption << ": a modal window would block: " << watch.blocked.join(", ").toStdString();
+            auto run = [&](const std::vector<Tcolumnspec>& columns, const std::vector<std::string>& rownames) {
+                sheets::fillsheet(form, columns, layout.select);
+                // Row names stand in the column left of the data.
+                for (std::size_t i = 0; i < rownames.size(); ++i)
+                    form.currentSheet().setCell(3, 3 + static_cast<int>(i), rownames[i]);
+                form.mainForest.clear();
+                if (layout.prepare) layout.prepare(form);
+                typedanswers.assign(layout.answers.begin(), layout.answers.end());
+                openfile = layout.openfile;
+                // A modal window outside the dialog layer would hold the walk
+                // until its time limit: it is dismissed and fails the walk.
+                ModalWatch watch;
+                // A window may close another it opened (a dialog its own).
+                std::vector<QPointer<QWidget>> opened;
+                for (QWidget* w : runcommand(r.caption)) opened.emplace_back(w);
+                for (const QPointer<QWidget>& w : opened)
+                    if (w) ++handed;
+                visit(r, layout, opened);
+                for (const QPointer<QWidget>& w : opened)
+                    if (w) w->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                dialogs().clear();
+                EXPECT_TRUE(watch.blocked.isEmpty()) << r.caption << ": a modal window would block: " << watch.blocked.join(", ").toStdString();
+            };
+            run(layout.columns, {});
+            if (const Tmenurerun* other = again ? again(layout) : nullptr) run(other->columns, other->rownames);
         }
     }
     qunsetenv("STELK_MANUAL_URL");

@@ -1,0 +1,216 @@
+// Where the windows put their graphs and options: the column of options
+// beside a graph shows whole at any size the window can take, a round
+// figure's box stays within its place and lets the window be made small
+// again, a graph that keeps a least size for its names opens whole where
+// the screen has room, and a computation leaves the window's least size as
+// it was.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
+
+#include "forms/analysisForm.h"
+#include "forms/graphplace.h"
+#include "forms/optioncolumn.h"
+#include "graph/grpaintbox.h"
+#include "support/figurecheck.h"
+
+using namespace stelk;
+using stelk::test::resizewindow;
+
+namespace {
+
+// A frame window whose content a test builds: a graph's page with the
+// graph at its left.
+class Frame : public TanalysisForm {
+public:
+    explicit Frame(bool graph = true) : TanalysisForm(nullptr, "Test", "test.html", QSize(520, 400)) {
+        if (!graph) return;
+        page = new QWidget;
+        row = new QHBoxLayout(page);
+        box = new grpaintbox(QSize(380, 340), page);
+        row->addWidget(box, 1);
+        contentLayout()->addWidget(page, 1);
+    }
+    using TanalysisForm::contentLayout;
+    using TanalysisForm::runbusy;
+    QWidget* page = nullptr;
+    QHBoxLayout* row = nullptr;
+    grpaintbox* box = nullptr;
+};
+
+}  // namespace
+
+// Options with long captions beside a graph show whole at the window's own
+// size, larger, and at the least size a window made small takes; the graph
+// gives way. A column that scrolled sideways showed "Quadratic (2nd order
+// polynomi" with its results cut.
+TEST(OptionColumn, ShowsItsOptionsWholeAtAnySizeTheWindowTakes) {
+    Frame w;
+    auto* column = new Toptioncolumn(148);
+    QStringList captions = {"Linear (slope and intercept)", "Quadratic (2nd order polynomial)", "Exponential (increase or decay)"};
+    std::vector<QRadioButton*> radios;
+    for (const QString& c : captions) {
+        radios.push_back(new QRadioButton(c));
+        column->column()->addWidget(radios.back());
+    }
+    auto* result = new QLabel("0.5");
+    column->column()->addWidget(result);
+    w.row->addWidget(column);
+    w.show();
+    const QSize own = w.size();
+    for (const QSize size : {own, own * 1.3, QSize(500, 380), QSize(200, 150)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        resizewindow(&w, size);
+        EXPECT_FALSE(column->horizontalScrollBar()->isVisible());
+        EXPECT_GE(column->viewport()->width(), column->widget()->sizeHint().width());
+        for (QRadioButton* r : radios) EXPECT_GE(r->width(), r->sizeHint().width()) << r->text().toStdString();
+        EXPECT_LE(column->width(), column->sizeHint().width()) << "the graph takes what the options leave";
+    }
+    // A result that arrives wider widens the column, not the window's
+    // least width beyond what it shows.
+    result->setText("0.123456789012345678901234567890123");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    resizewindow(&w, own);
+    EXPECT_GE(result->width(), result->sizeHint().width());
+}
+
+// A round figure's box is as large as the rule asks within its place, never
+// larger (a polar plot sized to its width lost its lower rim at 130 %),
+// and the window can be made small again after it was made large (a box
+// fixed at its place's size held the window's least size up).
+TEST(RuledPlace, KeepsTheBoxWithinItsPlaceAndTheWindowFreeToShrink) {
+    struct Tcase {
+        const char* name;
+        boxsizerule rule;
+    };
+    const Tcase cases[] = {
+        {"square", squareinplace},
+        {"as tall as the place is wide", [](QSize place) { return QSize(place.width(), place.width()); }},
+    };
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame w;
+        QWidget* place = placebyrule(w.box, c.rule);
+        ASSERT_NE(place, nullptr);
+        w.show();
+        const QSize own = w.size();
+        const QSize least = w.minimumSize();
+        for (const QSize size : {own, own * 1.3, QSize(900, 420), own}) {
+            resizewindow(&w, size);
+            EXPECT_TRUE(place->rect().contains(w.box->geometry()))
+                << "box " << w.box->width() << " x " << w.box->height() << " in a place of " << place->width() << " x "
+                << place->height();
+            const QSize ruled = c.rule(place->size()).boundedTo(place->size());
+            EXPECT_EQ(w.box->size(), ruled);
+        }
+        EXPECT_EQ(w.minimumSize(), least);
+        resizewindow(&w, QSize(300, 200));
+        EXPECT_LT(w.width(), own.width());
+    }
+}
+
+// A graph that keeps a least size for its names opens whole where the
+// screen has room, and scrolls only in a window made smaller.
+TEST(GraphPlace, AWindowOpensShowingAGraphsLeastSize) {
+    Frame w;
+    const QSize least(520, 420);
+    const QSize room = screenroom(w.screen());
+    ASSERT_LT(least.width() + 200, room.width()) << "the case must fit the test's screen";
+    ASSERT_LT(least.height() + 100, room.height()) << "the case must fit the test's screen";
+    keepleastsize(w.box, least);
+    w.show();
+    auto* place = qobject_cast<QScrollArea*>(w.box->parentWidget()->parentWidget());
+    ASSERT_NE(place, nullptr);
+    EXPECT_FALSE(place->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(place->verticalScrollBar()->isVisible());
+    EXPECT_GE(w.box->width(), least.width());
+    resizewindow(&w, QSize(400, 300));
+    EXPECT_TRUE(place->horizontalScrollBar()->isVisible());
+}
+
+// The bar and Stop of a computation take room the window keeps for them:
+// the window's least size does not grow while it computes, and a window
+// at its own size grows for the results that arrive (a table of four
+// samples' results opened in a window too narrow for it, which scrolled).
+TEST(AnalysisFrame, AComputationLeavesTheLeastSizeAndGrowsForItsResults) {
+    Frame w(false);
+    QTableWidget* grid = makeResultGrid("grid");
+    setgridsize(grid, 2, 5);
+    w.contentLayout()->addWidget(grid);
+    w.show();
+    const QSize least = w.minimumSize();
+    QSize during;
+    ASSERT_TRUE(w.runbusy([&](const TanalysisForm::BusyProgress& progress) {
+        progress(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        during = w.minimumSize();
+        setgridsize(grid, 6, 5);
+    }));
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(during, least);
+    EXPECT_GE(grid->viewport()->width(), grid->horizontalHeader()->length());
+}
+
+// A canvas larger than its view (a tree of many leaves) keeps the point it
+// was given in the middle of its view, also as the window changes its size,
+// until the user scrolls; it asks for its whole canvas and for little at
+// the least. A tree of 150 rows opened on its first leaves, its root out of
+// view.
+TEST(CanvasScroll, KeepsItsPointInViewUntilTheUserScrolls) {
+    Frame w(false);
+    auto* canvas = new QWidget;
+    canvas->resize(3000, 2000);
+    auto* scroll = new Tcanvasscroll(canvas);
+    w.contentLayout()->addWidget(scroll, 1);
+    EXPECT_EQ(scroll->sizeHint(), canvas->size() + QSize(2 * scroll->frameWidth(), 2 * scroll->frameWidth()));
+    EXPECT_LT(scroll->minimumSizeHint().width(), 100);
+    w.show();
+    const QPointF share(0.25, 0.9);
+    const QPoint root(750, 1800);
+    scroll->keepinview(share);
+    auto inview = [&] {
+        const QRect shown(QPoint(scroll->horizontalScrollBar()->value(), scroll->verticalScrollBar()->value()),
+                          scroll->viewport()->size());
+        return shown.contains(root);
+    };
+    for (const QSize size : {QSize(400, 300), QSize(700, 500), QSize(300, 250)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        resizewindow(&w, size);
+        EXPECT_TRUE(inview());
+    }
+    // The user's own scrolling is kept.
+    scroll->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    resizewindow(&w, QSize(420, 320));
+    EXPECT_EQ(scroll->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+}
+
+// A round figure that keeps a least size larger than its place scrolls
+// from its middle both ways, so that a small window shows the middle of its
+// ring rather than a quarter of it, until the user scrolls.
+TEST(GraphPlace, ARoundFigureThatScrollsShowsItsMiddle) {
+    Frame w;
+    placebyrule(w.box, squareinplace);
+    keepleastsize(w.box, QSize(900, 900));
+    w.show();
+    resizewindow(&w, QSize(420, 320));
+    QScrollArea* place = nullptr;
+    for (QWidget* p = w.box->parentWidget(); p && !place; p = p->parentWidget()) place = qobject_cast<QScrollArea*>(p);
+    ASSERT_NE(place, nullptr);
+    for (QScrollBar* bar : {place->horizontalScrollBar(), place->verticalScrollBar()}) {
+        ASSERT_GT(bar->maximum(), bar->minimum());
+        EXPECT_NEAR(bar->value(), (bar->minimum() + bar->maximum()) / 2, 1);
+    }
+    place->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    resizewindow(&w, QSize(440, 330));
+    EXPECT_EQ(place->verticalScrollBar()->value(), 0);
+}
