@@ -200,6 +200,28 @@ QImage matriximage(const grcontext& g, const grobject& o) {
     return e.image;
 }
 
+void namematrixbands(grcontext& g, int rows, int cols, const QStringList& colnames, const QStringList& rownames,
+                     const TarrayCol& rowcolours) {
+    auto numbers = [](int n) {
+        QStringList out;
+        for (int i = 1; i <= n; ++i) out << QString::number(i);
+        return out;
+    };
+    // Each label stands half a band before its number's place: at the centre.
+    g.xlabeloffset = -0.5;
+    g.xlabels = true;
+    g.M = cols;
+    g.xlabelstringlist = colnames.isEmpty() ? numbers(cols) : colnames;
+    g.xlabelpos = TarrayD();
+    g.xlabelcolors = TarrayCol();
+    g.ylabels = true;
+    g.N = rows;
+    g.ylabelstringlist = rownames.isEmpty() ? numbers(rows) : rownames;
+    g.ylabelcolors = rownames.isEmpty() || rowcolours.length() == 0
+                         ? TarrayCol(static_cast<std::size_t>(std::max(rows, 0)) + 1, colBlack)
+                         : rowcolours;
+}
+
 void drawmatrix(grcontext& g, int index, QPainter& canvas) {
     const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
     if (!g.bitmap || o.x2 <= o.x1 || o.y2 <= o.y1) return;

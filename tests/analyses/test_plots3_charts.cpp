@@ -18,6 +18,7 @@
 #include "plots3support.h"
 #include "plotsfixture.h"
 #include "support/figurecheck.h"
+#include "support/figureexport.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
@@ -226,6 +227,43 @@ TEST_F(Radar, SeriesAreToldApartAndTheLegendShowsTheirColours) {
     delete w;
 }
 
+// Eight or ten rows of six variables, rows without colours of their own:
+// each polygon is outlined in its own colour, with a dash of its own where a
+// colour comes round again, and none is filled, as overlapping translucent
+// fills would merge into one mass; three rows keep their light fills. The
+// exported SVG and PDF show every dash and fill the screen does.
+TEST_F(Radar, ManyOverlappingSeriesStayApartOnScreenAndInTheFiles) {
+    for (const int rows : {3, 8, 10}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        wipesheet(sheet());
+        std::vector<std::string> names;
+        for (int i = 0; i < rows; ++i) names.push_back("site " + std::to_string(i + 1));
+        for (int j = 0; j < 6; ++j) {
+            std::vector<std::string> v;
+            for (int i = 0; i < rows; ++i) v.push_back(std::to_string(20 + (i * 7 + j * 13) % 17));
+            column(4 + j, "v" + std::to_string(j + 1), v);
+        }
+        rownames(names);
+        select(4, 9, rows);
+        auto* w = open<TradarForm>();
+        w->execute();
+        grcontext& g = *w->grc();
+        const auto polys = objects(g, otype::Polygon);
+        ASSERT_EQ(polys.size(), static_cast<std::size_t>(rows));
+        for (std::size_t i = 0; i < polys.size(); ++i) {
+            EXPECT_FALSE(polys[i]->nostroke) << i;
+            EXPECT_EQ(polys[i]->force_nofill, rows > 3) << i;
+            for (std::size_t j = i + 1; j < polys.size(); ++j)
+                EXPECT_TRUE(polys[i]->Color != polys[j]->Color || polys[i]->style != polys[j]->style) << i << " " << j;
+        }
+        std::vector<figurefault> paint;
+        for (const figurefault& f : allfigurefaults(g, figureneeds{}))
+            if (f.rule == exportlookrule || f.rule == 12) paint.push_back(f);
+        EXPECT_EQ(listfaults(paint), "");
+        delete w;
+    }
+}
+
 TEST_F(Radar, NoPositiveValueKeepsAUnitRange) {
     for (const char* value : {"-3", "0", ""}) {
         wipesheet(sheet());
@@ -429,6 +467,34 @@ TEST_F(Vector, RefusesOtherThanFourOrFiveColumns) {
         EXPECT_FALSE(w->isVisible());
         delete w;
     }
+}
+
+// The range fits the arrows: positions from 0 to 1750, one arrow reaching
+// a little below zero, start the axis at -100 (whole hundreds), not at a
+// round -1000 far below the data; every arrow and its head show whole.
+TEST_F(Vector, TheRangeStartsNearTheArrows) {
+    column(4, "x", {"0", "500", "1000", "1750"});
+    column(5, "y", {"0", "100", "200", "300"});
+    column(6, "dx", {"-5", "10", "10", "10"});
+    column(7, "dy", {"0", "0", "0", "0"});
+    select(4, 7, 4);
+    auto* w = open<TvectorForm>();
+    w->execute();
+    grcontext& g = *w->grc();
+    // Hundreds round -5..1760; the longest arrow's head may take a few
+    // pixels more at the right.
+    EXPECT_EQ(g.xscalestart, -100);
+    EXPECT_GE(g.xscaleend, 1800);
+    EXPECT_LT(g.xscaleend, 1850);
+    // Tens round 0..300; the heads of the arrows along y = 0 reach a few
+    // pixels below it.
+    EXPECT_LT(g.yscalestart, 0);
+    EXPECT_GT(g.yscalestart, -30);
+    EXPECT_LT(g.yscaleend, 400);
+    ASSERT_TRUE(renderrecorded(g));
+    for (const figurefault& f : figurefaults(g, figureneeds{true, true}))
+        EXPECT_NE(f.rule, 3) << f.what;
+    delete w;
 }
 
 TEST_F(Vector, ArrowsByComponentsOrAnglesWidthsAndScale) {
