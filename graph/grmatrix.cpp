@@ -113,6 +113,9 @@ QImage crop(const QImage& image, int left, int top, int w, int h, QImage::Format
     return out;
 }
 
+// The most pixels an SVG picture of blocks is enlarged to.
+constexpr double largestblockpicture = 16e6;
+
 // Whole pixels of a picture side, at least one where the matrix shows at all
 // (a deep zoom into one value still shows it).
 int pictureside(double from, double to) {
@@ -297,7 +300,18 @@ void drawmatrix(grcontext& g, int index, QPainter& canvas) {
     }
 
     if (g.svg) {
-        const QImage picture = crop(img, left, top, pw, ph, QImage::Format_ARGB32, 0u);
+        QImage picture = crop(img, left, top, pw, ph, QImage::Format_ARGB32, 0u);
+        if (!o.colormapped) {
+            // Each value a block of whole pixels at least as large as the
+            // screen shows it: readers that smooth a picture whatever its
+            // rendering hint says would otherwise blur a few large cells
+            // into a gradient the screen does not show.
+            const int kx = static_cast<int>(std::ceil(W.toDouble() / pw)), ky = static_cast<int>(std::ceil(H.toDouble() / ph));
+            if (kx > 1 || ky > 1)
+                if (static_cast<double>(pw) * kx * ph * ky <= largestblockpicture)
+                    picture = picture.scaled(pw * std::max(kx, 1), ph * std::max(ky, 1), Qt::IgnoreAspectRatio,
+                                             Qt::FastTransformation);
+        }
         QByteArray png;
         {
             QBuffer buffer(&png);
