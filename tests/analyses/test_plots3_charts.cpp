@@ -434,6 +434,57 @@ TEST_F(Polar, GroupingByColumnsAndZeroRadii) {
     EXPECT_EQ(w->grc()->autofit[1], 1);
 }
 
+// Series by columns lay their hulls over one another: each hull is
+// outlined in its series' colour and dash, three keep their fills and more
+// go unfilled; a series that takes a colour again shows its own dash on its
+// spokes and hull too, as on its line.
+TEST_F(Polar, OverlappingSeriesKeepTheirColourAndDashOnHullsAndSpokes) {
+    for (const int pairs : {3, 24}) {
+        SCOPED_TRACE(std::to_string(pairs) + " pairs");
+        sheet().setSize(60, 40);
+        wipesheet(sheet(), 60, 10);
+        for (int k = 0; k < pairs; ++k) {
+            column(4 + 2 * k, "ang" + std::to_string(k + 1), {"10", "130", "250"});
+            column(5 + 2 * k, "r" + std::to_string(k + 1),
+                   {std::to_string(2 + k % 3), std::to_string(3 + k % 2), std::to_string(4 - k % 3)});
+        }
+        select(4, 3 + 2 * pairs, 3);
+        auto* w = open<TpolarplotForm>();
+        w->columnCheck->setChecked(true);
+        w->convexCheck->setChecked(true);
+        w->arrowCheck->setChecked(true);
+        w->execute();
+        const grcontext& g = *w->grc();
+        const auto hulls = objects(g, otype::Polygon);
+        ASSERT_EQ(hulls.size(), static_cast<std::size_t>(pairs));
+        // The spokes of series k: three lines from the origin in its colour.
+        std::vector<const grobject*> spokes;
+        for (const grobject& o : g.grobjects)
+            if (o.otyp == otype::Line && o.x1 == 0 && o.y1 == 0 && o.tag == 1) spokes.push_back(&o);
+        ASSERT_EQ(spokes.size(), static_cast<std::size_t>(3 * pairs));
+        bool shared = false;
+        for (int i = 0; i < pairs; ++i) {
+            const grobject& h = *hulls[static_cast<std::size_t>(i)];
+            EXPECT_FALSE(h.nostroke) << i;
+            EXPECT_EQ(h.force_nofill, pairs > 3) << i;
+            EXPECT_EQ(h.Color, g.legendcolors[i + 1]) << i;
+            for (int s = 0; s < 3; ++s) {
+                EXPECT_EQ(spokes[static_cast<std::size_t>(3 * i + s)]->Color, h.Color) << i;
+                EXPECT_EQ(spokes[static_cast<std::size_t>(3 * i + s)]->style, h.style) << i;
+            }
+            for (int j = i + 1; j < pairs; ++j) {
+                const grobject& o = *hulls[static_cast<std::size_t>(j)];
+                if (o.Color != h.Color) continue;
+                shared = true;
+                EXPECT_NE(o.style, h.style) << i << " " << j;
+            }
+        }
+        // Twenty-four series run past the palette's clearly different colours.
+        EXPECT_EQ(shared, pairs == 24);
+        delete w;
+    }
+}
+
 TEST_F(Polar, AnAngleAndARadiusPairByTheirSheetRow) {
     // The angle column starts a row lower than the radius column, which
     // ends a row earlier: both hold three entries, and each point takes the
