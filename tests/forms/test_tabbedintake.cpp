@@ -219,7 +219,8 @@ TEST(TabbedGraphTab, AGraphKeepsTheSizeItsNamesNeedAndItsPlaceScrolls) {
 namespace {
 
 // Plots `count` points in the box, each named with 17 or 18 characters: a
-// square crowd at the lower left, and three points that spread the ranges.
+// square crowd at the lower left, and three points that spread the ranges
+// to 0..20.
 void plotcrowd(grpaintbox* box, int count) {
     grcontext& g = box->beginplot({});
     setscale(g);
@@ -228,8 +229,8 @@ void plotcrowd(grpaintbox* box, int count) {
     const int side = static_cast<int>(std::ceil(std::sqrt(count - 3.0)));
     for (int i = 1; i <= count; ++i) {
         const int k = i - 1;
-        x[i] = k < count - 3 ? k % side : (k == count - 3 ? 12.0 : k == count - 2 ? 0.0 : 12.0);
-        y[i] = k < count - 3 ? k / side : (k == count - 3 ? 10.0 : k == count - 2 ? 10.0 : 0.0);
+        x[i] = k < count - 3 ? k % side : (k == count - 3 ? 19.0 : k == count - 2 ? 0.0 : 19.0);
+        y[i] = k < count - 3 ? k / side : (k == count - 3 ? 19.0 : k == count - 2 ? 19.0 : 0.0);
         names << QStringLiteral("Sampling station %1").arg(i);
     }
     plotxy(g, x, y, colBlack, false);
