@@ -97,6 +97,7 @@ void TimportfileForm::execute(const QString& name) {
     const QByteArray start = file.read(kLooked);
     const std::string text = formats::decodeText(std::string_view(start.constData(), static_cast<std::size_t>(start.size())));
     guessed = formats::guessSeparator(text, file.atEnd());
+    semicolons = formats::semicolonSeparated(text, file.atEnd());
     (this->*choiceof(guessed).radio)->setChecked(true);
     show();
     raise();
@@ -115,7 +116,11 @@ QString TimportfileForm::nodatacells() const {
                                       : QStringLiteral("Each line of the file lands in the attribute columns");
     text += QStringLiteral(" with the separator \"%1\", so every data cell would stay empty. Nothing was imported.")
                 .arg(choiceof(sep).caption);
-    if (guessed != sep)
+    if (semicolons)
+        text += QStringLiteral(" The lines of the file are separated by semicolons, which the import does not read: "
+                               "save the table with commas or tabs, or copy it in a spreadsheet and paste it into "
+                               "the sheet.");
+    else if (guessed != sep)
         text += QStringLiteral(" The first lines of the file are separated by %1: choose \"%2\".")
                     .arg(choiceof(guessed).splitsat, choiceof(guessed).caption);
     else

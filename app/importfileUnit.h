@@ -46,6 +46,7 @@ private:
 
     // The separator the file's first lines show.
     formats::TImportSeparator guessed = formats::TImportSeparator::Tab;
+    bool semicolons = false;  // the file is a table separated by semicolons
 };
 
 }  // namespace stelk

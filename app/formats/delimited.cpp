@@ -158,7 +158,10 @@ std::vector<std::vector<std::string>> splitRecords(std::string_view text, const 
     return rows;
 }
 
-TImportSeparator guessSeparator(std::string_view text, bool complete) {
+namespace {
+// The first 20 lines of a text that hold anything; of the beginning of a
+// file (complete false) the last line may be cut and counts only alone.
+std::vector<std::string_view> firstLines(std::string_view text, bool complete) {
     constexpr int kLooked = 20;
     std::vector<std::string_view> lines;
     std::size_t pos = 0;
@@ -171,9 +174,35 @@ TImportSeparator guessSeparator(std::string_view text, bool complete) {
             if (line.find_first_not_of(" \t") != std::string_view::npos) lines.push_back(line);
         pos = end + 1;
     }
+    return lines;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+bool semicolonSeparated(std::string_view text, bool complete) {
+    const std::vector<std::string_view> lines = firstLines(text, complete);
+    if (lines.empty()) return false;
+    const auto count = std::count(lines.front().begin(), lines.front().end(), ';');
+    if (count == 0) return false;
+    for (std::string_view l : lines) {
+        if (std::count(l.begin(), l.end(), ';') != count || l.find('\t') != std::string_view::npos) return false;
+        // Commas only as decimal marks: a comma-separated table with a
+        // semicolon in a text field has commas beside letters.
+        for (std::size_t i = l.find(','); i != std::string_view::npos; i = l.find(',', i + 1))
+            if (i == 0 || i + 1 >= l.size() || !isDigit(l[i - 1]) || !isDigit(l[i + 1])) return false;
+    }
+    return true;
+}
+
+TImportSeparator guessSeparator(std::string_view text, bool complete) {
+    const std::vector<std::string_view> lines = firstLines(text, complete);
     if (lines.empty()) return TImportSeparator::Tab;
     const auto every = [&lines](auto&& holds) { return std::all_of(lines.begin(), lines.end(), holds); };
     if (!every([](std::string_view l) { return l.find('\t') == std::string_view::npos; })) return TImportSeparator::Tab;
+    // Semicolons with decimal commas: splitting at the commas would cut the
+    // numbers, so the window's default stands and Import says why.
+    if (semicolonSeparated(text, complete)) return TImportSeparator::Tab;
     if (every([](std::string_view l) { return l.find(',') != std::string_view::npos; })) return TImportSeparator::Comma;
     // Blanks between two words: leading and trailing ones split nothing.
     const auto splitsAtBlanks = [](std::string_view l) {

@@ -47,6 +47,11 @@ std::vector<std::vector<std::string>> splitRecords(std::string_view text, const 
 // be cut and counts only when it is the only one.
 TImportSeparator guessSeparator(std::string_view text, bool complete);
 
+// Whether the first lines are a table separated by semicolons, as
+// spreadsheets save one where the comma is the decimal mark: every line holds
+// the same number of semicolons, no tab, and commas only between digits.
+bool semicolonSeparated(std::string_view text, bool complete);
+
 // A cell as a field that nextRecord reads back as the same text: in quotes
 // when it holds the separator, a quote at its start, a line end, or (under
 // the import's rules) blanks that would be dropped.

@@ -385,10 +385,14 @@ TEST_F(FilesTest, AnImportThatWouldFillNoDataCellSaysWhyAndLeavesTheChoiceOpen) 
     const TDocumentState before(*form);
     writeBytes(path("table.csv"), "Sample,Depth,Ca\r\nA,0.5,12.3\r\nB,0.7,11.0\r\n");
     writeBytes(path("semicolons.txt"), "Sample;Depth\r\nA;0,5\r\n");
+    writeBytes(path("decimalcommas.txt"), "A;0,5;12,3\r\nB;0,75;11,0\r\n");
     writeBytes(path("column.txt"), "12.5\r\n13.25\r\n9\r\n");
     writeBytes(path("attributes.csv"), "Red,Dot,A\r\nBlue,Square,B\r\n");
     const QString pickAnother =
         " Choose the separator the file uses, or \"Only data cells\" under \"Rows contain\" for a file of one column.";
+    const QString semicolons =
+        " The lines of the file are separated by semicolons, which the import does not read: save the table with "
+        "commas or tabs, or copy it in a spreadsheet and paste it into the sheet.";
     const struct {
         const char* file;
         std::initializer_list<QRadioButton * TimportfileForm::*> choices;
@@ -402,10 +406,13 @@ TEST_F(FilesTest, AnImportThatWouldFillNoDataCellSaysWhyAndLeavesTheChoiceOpen) 
          "Each line of the file lands whole in the row-name column with the separator \"Whitespace\", so every data "
          "cell would stay empty. Nothing was imported. The first lines of the file are separated by commas: choose "
          "\"Comma\"."},
-        // No separator the window knows: TAB is offered, as ever.
-        {"semicolons.txt", {},
-         "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
-         "would stay empty. Nothing was imported." + pickAnother},
+        // No separator the window knows: TAB is offered, as ever, and Import
+        // says what the file holds, with or without decimal commas (which
+        // must not make it a comma-separated file).
+        {"semicolons.txt", {}, "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
+         "would stay empty. Nothing was imported." + semicolons},
+        {"decimalcommas.txt", {}, "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
+         "would stay empty. Nothing was imported." + semicolons},
         {"column.txt", {},
          "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
          "would stay empty. Nothing was imported." + pickAnother},

@@ -333,6 +333,8 @@ TEST(DelimitedText, TheSeparatorIsGuessedFromTheFirstLines) {
         {"a names line without commas", "name depth\nr1 1,5\n", true, TImportSeparator::Whitespace},
         {"one word a line", "12.5\n13\n", true, TImportSeparator::Tab},
         {"semicolons", "x;a;b\nr1;1;2\n", true, TImportSeparator::Tab},
+        // Decimal commas between semicolons do not make it comma-separated.
+        {"semicolons and decimal commas", "r1;1,5;2,25\nr2;0,5;3,0\n", true, TImportSeparator::Tab},
         {"blanks only around the words", "  12.5  \n13 \n", true, TImportSeparator::Tab},
         {"empty lines are passed over", "\n\nx,a\n   \n\nr1,1\n", true, TImportSeparator::Comma},
         {"an empty text", "", true, TImportSeparator::Tab},
@@ -345,6 +347,22 @@ TEST(DelimitedText, TheSeparatorIsGuessedFromTheFirstLines) {
         {"within the first twenty", twentyblanks.substr(4) + "single\n", true, TImportSeparator::Tab},
     };
     for (const auto& c : cases) EXPECT_EQ(guessSeparator(c.text, c.complete), c.expected) << c.name;
+}
+
+TEST(DelimitedText, ATableSeparatedBySemicolonsIsTold) {
+    const struct {
+        const char* text;
+        bool expected;
+    } cases[] = {
+        {"Sample;Depth;Ca\r\nA;0,5;12,3\r\nB;0,7;11\r\n", true},
+        {"r1;1,5\nr2;2\n", true},
+        {"x;a;b\nr1;1\n", false},                 // one line has fewer fields
+        {"Sample,note\nA,wet; sandy\nB,dry; firm\n", false},  // commas beside words
+        {"x;a\tb\nr1;1\t2\n", false},            // a tab decides
+        {"x,a\nr1,1\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(semicolonSeparated(c.text, true), c.expected) << c.text;
 }
 
 TEST(DelimitedText, ReadsUtf16AndBothEightBitEncodingsInPieces) {

@@ -44,6 +44,8 @@ TEST_P(KeyWalk, EveryWindowOpensReadyForTheKeyboard) {
         for (const QPointer<QWidget>& w : opened) {
             if (!w || !w->isVisible()) continue;
             ++walked;
+            // Esc may close the window and delete it: keep what the report names.
+            const std::string title = w->windowTitle().toStdString();
             std::string found;
             for (const std::string& f : keyfaults(w)) found += "  " + f + "\n";
             const std::string kind = w->metaObject()->className();
@@ -53,7 +55,7 @@ TEST_P(KeyWalk, EveryWindowOpensReadyForTheKeyboard) {
                 ++dialoglike;
                 if (!escapecloses(w)) found += "  Esc leaves the window (" + kind + ") open\n";
             }
-            if (!found.empty()) faults[std::string(r.caption) + " [" + w->windowTitle().toStdString() + "]"] = found;
+            if (!found.empty()) faults[std::string(r.caption) + " [" + title + "]"] = found;
         }
     });
     EXPECT_GT(walked, 0) << "the shard opened no window";
