@@ -219,8 +219,7 @@ TEST(TabbedGraphTab, AGraphKeepsTheSizeItsNamesNeedAndItsPlaceScrolls) {
 namespace {
 
 // Plots `count` points in the box, each named with 17 or 18 characters: a
-// square crowd at the lower left, and three points that spread the ranges
-// to 0..20.
+// square crowd at the lower left, and three points that spread the ranges.
 void plotcrowd(grpaintbox* box, int count) {
     grcontext& g = box->beginplot({});
     setscale(g);
@@ -229,8 +228,8 @@ void plotcrowd(grpaintbox* box, int count) {
     const int side = static_cast<int>(std::ceil(std::sqrt(count - 3.0)));
     for (int i = 1; i <= count; ++i) {
         const int k = i - 1;
-        x[i] = k < count - 3 ? k % side : (k == count - 3 ? 19.0 : k == count - 2 ? 0.0 : 19.0);
-        y[i] = k < count - 3 ? k / side : (k == count - 3 ? 19.0 : k == count - 2 ? 19.0 : 0.0);
+        x[i] = k < count - 3 ? k % side : (k == count - 3 ? 12.0 : k == count - 2 ? 0.0 : 12.0);
+        y[i] = k < count - 3 ? k / side : (k == count - 3 ? 10.0 : k == count - 2 ? 10.0 : 0.0);
         names << QStringLiteral("Sampling station %1").arg(i);
     }
     plotxy(g, x, y, colBlack, false);
@@ -258,7 +257,7 @@ TEST(TabbedGraphTab, ACrowdedScatterKeepsTheSizeItsPointLabelsNeedAndItsPlaceScr
     BlockWindow& w = t.w;
     grpaintbox* box = t.box;
     auto plot = [&](int count) { plotcrowd(box, count); };
-    plot(12);
+    plot(20);
     // At the place the window gives it, even the least type leaves names out.
     ASSERT_FALSE(box->grc()->labelsleftout.empty());
     keeproomforlabels(box);
@@ -306,7 +305,7 @@ TEST(TabbedGraphTab, TheSameCrowdInTheSameRoomIsNotSearchedAgain) {
         ++renders;
         saved.repellabels(g, canvas);
     };
-    plotcrowd(box, 12);
+    plotcrowd(box, 20);
     const int plotted = renders;
     keeproomforlabels(box);
     // The search draws the crowd at other sizes.
@@ -320,7 +319,7 @@ TEST(TabbedGraphTab, TheSameCrowdInTheSameRoomIsNotSearchedAgain) {
     renders = 0;
     keeproomforlabels(box);
     EXPECT_EQ(renders, 0);
-    plotcrowd(box, 12);
+    plotcrowd(box, 20);
     const int again = renders;
     keeproomforlabels(box);
     EXPECT_EQ(renders, again);
