@@ -148,14 +148,18 @@ void drawarc(grcontext& g, int index, QPainter& canvas) {
         recordmark(g, grmarkkind::Arc, arcoutline(QPointF(cx, cy), R, R, startdeg, -sweepdeg), false, thickness,
                    grmarklook{otype::Line, o.Color, 0, o.style});
 
+    // The dash of the canvas's pen, in both files.
+    const bool dashed = o.style != dashstyle::Solid;
     if (g.svg)
-        svgline(g, QStringLiteral("<path d=\"M %1 %2 A %3 %3 0 0 0 %4 %5\" fill=\"none\" stroke=\"%6\" stroke-width=\"%7\"/>")
+        svgline(g, QStringLiteral("<path d=\"M %1 %2 A %3 %3 0 0 0 %4 %5\" fill=\"none\" stroke=\"%6\" stroke-width=\"%7\"%8/>")
                        .arg(n(cx + R * std::cos(o.a1)), n(cy - R * std::sin(o.a1)), n(R),
                             n(cx + R * std::cos(o.a2)), n(cy - R * std::sin(o.a2)), svgrgb(o.Color),
-                            n(static_cast<double>(thickness))));
+                            n(static_cast<double>(thickness)), svgdash(o.style, thickness)));
     if (g.pdf) {
         const double H = g.bitmap->height();
+        if (dashed) pdfcontent(g, pdfdash(o.style, thickness));
         pdfarcpath(g, o.Color, static_cast<double>(thickness), cx - R, H - cy - R, 2 * R, 2 * R, -startdeg, sweepdeg);
+        if (dashed) pdfcontent(g, QStringLiteral("[] 0 d "));
     }
 }
 
@@ -196,10 +200,9 @@ void drawsector(grcontext& g, int index, QPainter& canvas) {
                        .arg(n(cx + rx * std::cos(a2)), n(cy - ry * std::sin(a2)), svgrgb(fill), n(g.penwidth)));
     }
     if (g.pdf) {
-        // A circle of the x scale, also where the canvas shows an ellipse.
+        // The wedge of the canvas's ellipse, as the SVG path draws it too.
         const double H = g.bitmap->height();
-        const double R = o.r * g.scalex;
-        pdfsectorpath(g, fill, cx, H - cy, cx - R, H - cy - R, 2 * R, 2 * R, -o.a2, sweep);
+        pdfsectorpath(g, fill, cx, H - cy, cx - rx, H - cy - ry, 2 * rx, 2 * ry, -o.a2, sweep);
     }
 }
 

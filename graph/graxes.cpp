@@ -320,6 +320,15 @@ std::vector<axistick> axisticks(const grcontext& g, bool horizontal, const QFont
     const double lo = horizontal ? g.xscalestart : g.yscalestart;
     const double hi = horizontal ? g.xscaleend : g.yscaleend;
     tickrow row = niceticks(lo, hi, horizontal ? g.mintick : g.mintick2);
+    // An axis of rows or columns is numbered at them: a step below one or
+    // between whole numbers (2.5) gives way to the next whole one of 1, 2
+    // and 5 times a power of ten.
+    if (row.err == 0 && (horizontal ? g.wholex : g.wholey) &&
+        (row.step < 1 || std::fabs(row.step - std::round(row.step)) > 1e-9 * row.step)) {
+        double step = 1;
+        while (step < row.step * (1 - 1e-9)) step = coarserstep(step);
+        row = steprow(lo, hi, step);
+    }
     std::vector<axistick> ticks = rowticks(g, horizontal, row);
     // Each coarser step at least doubles the last; a step wider than the
     // range leaves one tick, which has nothing to collide with.

@@ -288,6 +288,15 @@ void addshade(grcontext& g, std::vector<double> px, std::vector<double> py, int 
     g.grobjects.push_back(std::move(o));
 }
 
+void keepoverlaysapart(grcontext& g, const std::vector<std::size_t>& shapes, std::size_t series) {
+    for (const std::size_t i : shapes) {
+        if (i >= g.grobjects.size()) continue;
+        grobject& o = g.grobjects[i];
+        o.nostroke = false;
+        if (series > fewoverlays) o.force_nofill = true;
+    }
+}
+
 void addpolyline(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TColor colour, dashstyle style,
                  bool swap, double width) {
     std::vector<double> px, py;

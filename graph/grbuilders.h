@@ -100,4 +100,13 @@ void addsilhouettexy(grcontext& g, const TarrayD& x, const TarrayD& y, int layer
 // The same for a series with value i at position i.
 void addsilhouette(grcontext& g, const TarrayD& values, int layer, TColor colour, bool swap);
 
+// Filled shapes of `series` series laid over one another (a radar's
+// polygons, silhouettes, hulls, ellipses; their indices in the object list)
+// stay told apart: each keeps an outline in its own colour (and dash, which
+// the caller gives it), and beyond fewoverlays series the fills go, as
+// overlapping translucent fills merge into one mass in which no series can
+// be followed.
+inline constexpr std::size_t fewoverlays = 3;
+void keepoverlaysapart(grcontext& g, const std::vector<std::size_t>& shapes, std::size_t series);
+
 }  // namespace stelk

@@ -405,6 +405,13 @@ TColor mixed(TColor c, int towards, double t) {
     return 0xFF000000u | ch(16) | ch(8) | ch(0);
 }
 
+// The colour darkened towards black just enough to be seen as a line.
+TColor darkenedtoshow(TColor c) {
+    TColor d = c;
+    for (int k = 1; k <= 20 && paleonwhite(d); ++k) d = mixed(c, 0, 0.05 * k);
+    return d;
+}
+
 bool clearofall(TColor c, const std::vector<TColor>& taken) {
     return std::all_of(taken.begin(), taken.end(), [c](TColor t) { return colourdifference(c, t) >= distinctcolours; });
 }
@@ -442,8 +449,8 @@ std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
     std::unordered_set<TColor> met;
     out.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const TColor c = palette[static_cast<std::size_t>(i)];
-        if (met.insert(c).second && (filled || !paleonwhite(c)) && clearofall(c, taken)) {
+        const TColor c = filled ? palette[static_cast<std::size_t>(i)] : darkenedtoshow(palette[static_cast<std::size_t>(i)]);
+        if (met.insert(c).second && clearofall(c, taken)) {
             taken.push_back(c);
             out[static_cast<std::size_t>(i)] = {c, 0};
         } else {
@@ -452,17 +459,27 @@ std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
     }
     if (taken.empty()) taken.push_back(colBlack);
     const std::size_t distinct = taken.size();
-    if (filled) {
+    {
         // Lighter, then darker shades of the colours taken, each clearly
-        // different from every colour taken so far.
+        // different from every colour taken so far: for fills half and
+        // three quarters of the way to white or black; for lines a third of
+        // the way to white, where that stays dark enough to follow, and
+        // nearly half and two thirds of the way to black.
+        static const std::pair<int, double> fillshades[] = {{255, 0.5}, {0, 0.45}, {255, 0.75}, {0, 0.7}};
+        static const std::pair<int, double> lineshades[] = {{255, 0.3}, {0, 0.45}, {0, 0.65}};
         std::size_t next = 0;
-        for (const auto& [towards, t] : {std::pair{255, 0.5}, std::pair{0, 0.45}, std::pair{255, 0.75}, std::pair{0, 0.7}})
+        auto shade = [&](int towards, double t) {
             for (std::size_t k = 0; k < distinct && next < wanting.size(); ++k) {
                 const TColor c = mixed(taken[k], towards, t);
-                if (!clearofall(c, taken)) continue;
+                if ((!filled && paleonwhite(c)) || !clearofall(c, taken)) continue;
                 taken.push_back(c);
                 out[static_cast<std::size_t>(wanting[next++])] = {c, 0};
             }
+        };
+        if (filled)
+            for (const auto& [towards, t] : fillshades) shade(towards, t);
+        else
+            for (const auto& [towards, t] : lineshades) shade(towards, t);
         wanting.erase(wanting.begin(), wanting.begin() + static_cast<std::ptrdiff_t>(next));
     }
     // The rest take the clearly different colours again, round by round. A

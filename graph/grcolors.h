@@ -42,21 +42,23 @@ double colourdifference(TColor c1, TColor c2);
 // Two series whose colours lie at least this far apart (Delta E) are told
 // apart at a glance; closer ones need a symbol or a dash of their own too.
 inline constexpr double distinctcolours = 20;
-// A thin line or outline lighter than this (L*) can hardly be seen on
-// white: yellow, pink, the light end of the viridis map.
-inline constexpr double palelightness = 80;
+// A thin line or outline lighter than this (L*) can hardly be followed
+// on white, least of all through a bundle of lines: yellow, pink, light
+// tints, the light end of the viridis map.
+inline constexpr double palelightness = 70;
 bool paleonwhite(TColor c);
 
 // How each of n series is drawn from the palette `scheme`: its colour,
 // and a round (0 for the first) that the window shows by a dash or a
 // symbol of its own. A series keeps the palette's colour for it where that
-// colour is clearly different from those of the series before it (and,
-// for lines, outlines and symbols, not too pale to see); the others take
-// the palette's clearly different colours again in a later round. Fills may
-// take pale tints: beyond the palette's own colours they take lighter and
-// darker shades of it that stay clearly different from every colour taken,
-// and only beyond those a later round. Lines take the palettes that sample
-// a scale (viridis, greys) only as far as it stays dark enough to see.
+// colour is clearly different from those of the series before it; the
+// others take lighter and darker shades of the colours taken that stay
+// clearly different from every colour taken, and only beyond those the
+// palette's colours again in a later round. Fills may take pale tints;
+// lines, outlines and symbols never: a palette colour too pale for a line
+// is darkened until it shows, and their shades stay dark enough too. Lines
+// take the palettes that sample a scale (viridis, greys) only as far as it
+// stays dark enough to see.
 struct serieslook {
     TColor colour = 0xFF000000u;
     int round = 0;

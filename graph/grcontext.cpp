@@ -233,6 +233,8 @@ grcontextP copygraph(const grcontext& s) {
     c->negativex = s.negativex;
     c->negativey = s.negativey;
     c->linearizey = s.linearizey;
+    c->wholex = s.wholex;
+    c->wholey = s.wholey;
     c->pointsymbols = s.pointsymbols;
     c->grouplegend = s.grouplegend;
     c->filledpoly = s.filledpoly;

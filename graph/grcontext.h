@@ -306,6 +306,9 @@ public:
         data_.append(bytes);
         data_.append("\r\n", 2);
     }
+    // Writes bytes already encoded, without a line end.
+    void append(const char* bytes, qsizetype n) { data_.append(bytes, n); }
+    void reserve(qsizetype n) { data_.reserve(n); }
     const QByteArray& bytes() const { return data_; }
     qint64 size() const { return data_.size(); }
     void clear() { data_.clear(); }
@@ -338,6 +341,7 @@ struct pdfwriterstate {
     bool hasmatrix = false;     // images were placed (objects 6.., content object 6 + count)
     std::vector<pdfimageobject> images;  // placed by the matrix drawer during the pass
     std::vector<pdffontuse> fonts;       // resources /F2, /F3, ... in order of first use
+    bool halfopaque = false;    // a fill selected the state /GS2 (opacity 0.5)
 };
 
 struct grcontext {
@@ -407,6 +411,9 @@ struct grcontext {
     bool absolutex = false, absolutey = false;
     bool negativex = false, negativey = false;
     bool linearizey = false;    // y tick labels show 2^value
+    // The x (y) axis counts rows or columns standing at whole numbers: its
+    // ticks stand at whole numbers only.
+    bool wholex = false, wholey = false;
     bool pointsymbols = false;  // every point symbol drawn as a dot
     bool grouplegend = false;
     bool filledpoly = false;    // closed regions filled

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -40,23 +41,42 @@ void penwidthtoone(QPainter& canvas) {
     canvas.setPen(p);
 }
 
-// The SVG element of both kinds, one template line per file line.
-void svgellipse(grcontext& g, double rx, double ry, double cx, double cy, const QString& rotation, TColor stroke,
-                const QString& fill, bool transparent, bool dashed) {
-    const QString n = QStringLiteral(",");
-    svgline(g, QStringLiteral("<ellipse cx=\"0\" cy=\"0\" rx=\"") + grnum(rx) + QStringLiteral("\" ry=\"") + grnum(ry) +
-                   QStringLiteral("\" transform=\"translate(") + grnum(g.xmargin) + n + grnum(g.height + g.ymargin) +
-                   QStringLiteral("),scale(") + grnum(g.scalex) + n + grnum(-g.scaley) + QStringLiteral("),translate(") +
-                   grnum(cx - g.xscalestart) + n + grnum(cy - g.yscalestart) + QStringLiteral("),") + rotation +
-                   QStringLiteral("\" stroke-width=\"") + grnum(g.penwidth / g.scalex) + QStringLiteral("\" stroke=\"") +
-                   svgrgb(stroke) + QStringLiteral("\" "));
-    if (transparent) svgline(g, QStringLiteral("fill-opacity=\"0.25\" "));
-    svgline(g, QStringLiteral("fill=\"") + fill + QStringLiteral("\""));
-    if (dashed) {
-        const QString d = grnum(5 / g.scalex);
-        svgline(g, QStringLiteral(" stroke-dasharray=\"") + d + n + d + QStringLiteral("\""));
+// The pixel points of the canvas's path of the ellipse inscribed in the
+// world box, turned by `angle` radians: a start and four Bezier quarters of
+// three points each.
+std::array<QPointF, 13> ellipsepoints(const grcontext& g, double left, double right, double top, double bottom,
+                                      double angle) {
+    if (angle < 0) angle += 2 * pi;
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const double a = (right - left) / 2, b = (top - bottom) / 2, k = kappacanvas;
+    const double px[13] = {cx - a, cx - a,     cx - k * a, cx, cx + k * a, cx + a, cx + a,
+                           cx + a, cx + k * a, cx,         cx - k * a, cx - a, cx - a};
+    const double py[13] = {cy,     cy + k * b, cy + b, cy + b, cy + b,     cy + k * b, cy,
+                           cy - k * b, cy - b, cy - b, cy - b, cy - k * b, cy};
+    const double cs = std::cos(angle), sn = std::sin(angle);
+    std::array<QPointF, 13> p;
+    for (int i = 0; i < 13; ++i) {
+        const double x = (px[i] - cx) * cs - (py[i] - cy) * sn + cx;
+        const double y = (px[i] - cx) * sn + (py[i] - cy) * cs + cy;
+        p[static_cast<std::size_t>(i)] =
+            QPointF((x - g.xscalestart) * g.scalex + g.xmargin, g.height - (y - g.yscalestart) * g.scaley + g.ymargin);
     }
-    svgline(g, QStringLiteral("/>"));
+    return p;
+}
+
+// The SVG element of both kinds: the canvas's own path in pixels, so that
+// its outline, width and dash come out as on screen whatever the x and y
+// scales.
+void svgellipse(grcontext& g, const std::array<QPointF, 13>& p, TColor stroke, const QString& fill, bool transparent,
+                dashstyle style) {
+    auto pt = [](const QPointF& q) { return grnum(q.x()) + QLatin1Char(' ') + grnum(q.y()); };
+    QString d = QStringLiteral("M ") + pt(p[0]);
+    for (std::size_t i = 1; i < 13; i += 3)
+        d += QStringLiteral(" C ") + pt(p[i]) + QLatin1Char(' ') + pt(p[i + 1]) + QLatin1Char(' ') + pt(p[i + 2]);
+    svgline(g, QStringLiteral("<path d=\"") + d + QStringLiteral(" Z\" stroke-width=\"") + grnum(g.penwidth) +
+                   QStringLiteral("\" stroke=\"") + svgrgb(stroke) + QStringLiteral("\" fill=\"") + fill +
+                   QStringLiteral("\"") + (transparent ? QStringLiteral(" fill-opacity=\"0.25\"") : QString()) +
+                   svgdash(style, g.penwidth) + QStringLiteral("/>"));
 }
 
 // Records the ellipse that ellipsepath draws in the world box, turned by
@@ -116,22 +136,9 @@ void addcolcircle(grcontext& g, double x, double y, double radius, double value,
 
 void ellipsepath(const grcontext& g, QPainter& canvas, double left, double right, double top, double bottom,
                  double angle, bool transparent, bool nofill) {
-    if (angle < 0) angle += 2 * pi;
-    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
-    const double a = (right - left) / 2, b = (top - bottom) / 2, k = kappacanvas;
-    const double px[13] = {cx - a, cx - a,     cx - k * a, cx, cx + k * a, cx + a, cx + a,
-                           cx + a, cx + k * a, cx,         cx - k * a, cx - a, cx - a};
-    const double py[13] = {cy,     cy + k * b, cy + b, cy + b, cy + b,     cy + k * b, cy,
-                           cy - k * b, cy - b, cy - b, cy - b, cy - k * b, cy};
-    const double cs = std::cos(angle), sn = std::sin(angle);
-    QPointF p[13];
-    for (int i = 0; i < 13; ++i) {
-        const double x = (px[i] - cx) * cs - (py[i] - cy) * sn + cx;
-        const double y = (px[i] - cx) * sn + (py[i] - cy) * cs + cy;
-        p[i] = QPointF((x - g.xscalestart) * g.scalex + g.xmargin, g.height - (y - g.yscalestart) * g.scaley + g.ymargin);
-    }
+    const std::array<QPointF, 13> p = ellipsepoints(g, left, right, top, bottom, angle);
     QPainterPath path(p[0]);
-    for (int i = 1; i < 13; i += 3) path.cubicTo(p[i], p[i + 1], p[i + 2]);
+    for (std::size_t i = 1; i < 13; i += 3) path.cubicTo(p[i], p[i + 1], p[i + 2]);
 
     canvas.setOpacity(1);
     if (g.filledpoly && !nofill) {
@@ -144,7 +151,7 @@ void ellipsepath(const grcontext& g, QPainter& canvas, double left, double right
 
 QString pdfellipsepath(const grcontext& g, double rx, double ry, double angle, double left, double right, double top,
                        double bottom, bool stroke, bool fill, bool clip, const QString& strokecolour,
-                       const QString& fillcolour, double width, const QString& alpha) {
+                       const QString& fillcolour, double width, const QString& alpha, const QString& dash) {
     const double ka = kappapdf * rx, kb = kappapdf * ry;
     const double Xc = g.xmargin + ((left + right) / 2 - g.xscalestart) * g.scalex;
     const double Yc = bottommargin(g) + ((top + bottom) / 2 - g.yscalestart) * g.scaley;
@@ -155,8 +162,9 @@ QString pdfellipsepath(const grcontext& g, double rx, double ry, double angle, d
     auto curve = [&](double u1, double v1, double u2, double v2, double u3, double v3) {
         return pt(u1, v1) + QLatin1Char(' ') + pt(u2, v2) + QLatin1Char(' ') + pt(u3, v3) + QStringLiteral(" c ");
     };
-    QString t = QStringLiteral("q ");
-    if (width != 1) t += grnum(width) + QStringLiteral(" w ");
+    QString t = QStringLiteral("q ") + dash;
+    // A stroke sets its width, whatever the line before it left.
+    if (stroke || width != 1) t += grnum(width) + QStringLiteral(" w ");
     if (stroke) t += strokecolour + QStringLiteral(" RG ");
     if (fill) t += fillcolour + QStringLiteral(" rg ");
     if (!alpha.isEmpty()) t += QStringLiteral("/GS1 gs ");
@@ -201,12 +209,13 @@ void drawellipse(grcontext& g, int index, QPainter& canvas) {
     if (recordingmarks(g))
         recordellipse(g, L, R, T, B, deg * pi / 180, grmarklook{otype::Line, stroke, fill ? fc : 0, o.style});
     if (g.svg)
-        svgellipse(g, rx, ry, cx, cy, QStringLiteral("rotate(") + grnum(deg) + QStringLiteral(",0,0)"), stroke,
-                   fill ? svgrgb(fc) : QStringLiteral("none"), o.transparent, o.style != dashstyle::Solid);
+        svgellipse(g, ellipsepoints(g, L, R, T, B, deg * pi / 180), stroke, fill ? svgrgb(fc) : QStringLiteral("none"),
+                   fill && o.transparent, o.style);
     if (g.pdf)
         pdfcontent(g, pdfellipsepath(g, rx, ry, deg, L, R, T, B, true, fill, false, pdfcolor(stroke),
                                      fill ? pdfcolor(fc) : QString(), g.penwidth,
-                                     o.transparent ? QStringLiteral("0.25") : QString()));
+                                     o.transparent ? QStringLiteral("0.25") : QString(),
+                                     o.style == dashstyle::Solid ? QString() : pdfdash(o.style, g.penwidth)));
 }
 
 void drawcolcircle(grcontext& g, int index, QPainter& canvas) {
@@ -217,16 +226,17 @@ void drawcolcircle(grcontext& g, int index, QPainter& canvas) {
 
     const TColor stroke = g.colors ? gradientcolor(g, o.fillValue) : colBlack;
     canvas.setPen(grpen(stroke, g.penwidth, dashstyle::Solid));
-    ellipsepath(g, canvas, L, R, T, B, 0, false, false);
+    // Translucent where the files say so.
+    ellipsepath(g, canvas, L, R, T, B, 0, o.transparent, false);
     penwidthtoone(canvas);
 
     const double rx = (R - L) / 2, ry = std::fabs(B - T) / 2;
     const bool fill = g.filledpoly;
-    const TColor fc = fillcolourof(g, stroke, false);
+    const TColor fc = fillcolourof(g, stroke, o.transparent);
     if (recordingmarks(g)) recordellipse(g, L, R, T, B, 0, grmarklook{otype::Line, stroke, fill ? fc : 0, dashstyle::Solid});
     if (g.svg)
-        svgellipse(g, rx, ry, cx, cy, QStringLiteral("rotate(0,0,0)"), stroke,
-                   fill ? svgrgb(fc) : QStringLiteral("none"), o.transparent, false);
+        svgellipse(g, ellipsepoints(g, L, R, T, B, 0), stroke, fill ? svgrgb(fc) : QStringLiteral("none"),
+                   fill && o.transparent, dashstyle::Solid);
     if (g.pdf) {
         // The circle is drawn about the page origin and moved to its centre
         // by the placement matrix written where pdfellipse puts a dash.

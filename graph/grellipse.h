@@ -39,9 +39,11 @@ void drawcolcircle(grcontext& g, int index, QPainter& canvas);
 void ellipsepath(const grcontext& g, QPainter& canvas, double left, double right, double top, double bottom,
                  double angle, bool transparent, bool nofill);
 // One PDF content line of the ellipse with semi-axes rx, ry (world units)
-// centred in the world box, turned by `angle` degrees.
+// centred in the world box, turned by `angle` degrees; `dash` (pdfdash) is
+// set after its "q ".
 QString pdfellipsepath(const grcontext& g, double rx, double ry, double angle, double left, double right, double top,
                        double bottom, bool stroke, bool fill, bool clip, const QString& strokecolour,
-                       const QString& fillcolour, double width, const QString& alpha);
+                       const QString& fillcolour, double width, const QString& alpha,
+                       const QString& dash = QString());
 
 }  // namespace stelk

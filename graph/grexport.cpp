@@ -17,45 +17,87 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/progresswindow.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
+
+namespace {
+
+// The share of an export's progress its render takes; writing the file
+// takes the rest.
+constexpr double rendershare = 0.9;
+
+// Writes the bytes in pieces of a megabyte, telling how far it is
+// between them (a Stop there ends the writing, and the file is then not
+// replaced): a file of a hundred megabytes takes a second or more to write.
+bool writepieces(QSaveFile& file, const QByteArray& bytes) {
+    constexpr qsizetype piece = qsizetype(1) << 20;
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        const qsizetype n = std::min(piece, bytes.size() - at);
+        if (file.write(bytes.constData() + at, n) != n) return false;
+        reportprogress(static_cast<double>(at + n) / static_cast<double>(bytes.size()));
+    }
+    return true;
+}
+
+}  // namespace
 
 bool exportgraphfile(grcontext& g, const QString& filename, graphfiletype type) {
     grtextfile& target = type == graphfiletype::Svg ? g.svgfile : g.pdffile;
     bool& flag = type == graphfiletype::Svg ? g.svg : g.pdf;
+    // The graph writes no file once the export has ended, on every way out.
+    struct ending {
+        bool& flag;
+        grtextfile& target;
+        ~ending() {
+            flag = false;
+            target.clear();
+        }
+    } end{flag, target};
     target.clear();
-    flag = true;
     bool drawn = false;
+    enum class failure { none, create, write } failed = failure::none;
+    QString reason;
     try {
-        // A graph of many thousands of objects takes seconds to write: it
-        // shows how far it is, and Stop leaves the file as it was.
+        // A graph of many thousands of points takes seconds to write: it
+        // shows how far it is, by the points and segments written and then
+        // by the bytes stored, and Stop leaves the file as it was.
         const TWorkProgress progress(QApplication::activeWindow(), "Saving " + QFileInfo(filename).fileName());
-        const grrenderwatch watch(g);
-        drawn = drawgraph(g);
+        QByteArray bytes;
+        {
+            const TProgressPart rendering(0, rendershare);
+            flag = true;
+            const grrenderwatch watch(g);
+            drawn = drawgraph(g);
+            flag = false;
+            bytes = target.bytes();
+            target.clear();
+        }
+        if (drawn) {
+            const TProgressPart writing(rendershare, 1);
+            QSaveFile file(filename);
+            if (!file.open(QIODevice::WriteOnly)) {
+                failed = failure::create;
+                reason = file.errorString();
+            } else if (!writepieces(file, bytes) || !file.commit()) {
+                failed = failure::write;
+                reason = file.errorString();
+            }
+        }
     } catch (const ComputationStopped&) {
-        flag = false;
-        target.clear();
         return false;
-    } catch (...) {
-        flag = false;
-        target.clear();
-        throw;
     }
-    flag = false;
-    QByteArray bytes = target.bytes();
-    target.clear();
     if (!drawn) {
         showError(QStringLiteral("The graph cannot be saved: its range is empty or reversed, or its margins are wider "
                                  "than the graph."));
         return false;
     }
-    QSaveFile file(filename);
-    if (!file.open(QIODevice::WriteOnly)) {
-        showError(QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(filename).absoluteFilePath(), file.errorString()));
+    if (failed == failure::create) {
+        showError(QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(filename).absoluteFilePath(), reason));
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        showError(QStringLiteral("Cannot write file \"%1\". %2").arg(QFileInfo(filename).absoluteFilePath(), file.errorString()));
+    if (failed == failure::write) {
+        showError(QStringLiteral("Cannot write file \"%1\". %2").arg(QFileInfo(filename).absoluteFilePath(), reason));
         return false;
     }
     return true;

@@ -1,10 +1,12 @@
 #include "graph/grfiles.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "graph/grcolors.h"
 #include "graph/grformat.h"
 #include "graph/grpdffont.h"
+#include "graph/grrender.h"
 #include "graph/grscale.h"
 
 namespace stelk {
@@ -123,7 +125,8 @@ QString pdfellipse(double cx, double cy, double rx, double ry, bool stroke, bool
     if (!clip) {
         s += QStringLiteral("q ");
         if (!dash.isEmpty()) s += dash + QLatin1Char(' ');
-        if (width != 1) s += grnum(width) + QStringLiteral(" w ");
+        // A stroke sets its width, whatever the line before it left.
+        if (stroke || width != 1) s += grnum(width) + QStringLiteral(" w ");
         if (stroke) s += strokecolour + QStringLiteral(" RG ");
         if (fill) s += fillcolour + QStringLiteral(" rg ");
         if (!alpha.isEmpty() && alpha != QLatin1String("1 ca")) s += QStringLiteral("/GS1 gs ");
@@ -288,7 +291,8 @@ void pdfend(grcontext& g) {
     pdfline(g, QStringLiteral("endobj"));
     g.pdfw.objoffset[4] = g.pdfw.offset;
     pdfline(g, QStringLiteral("4 0 obj<</Font <</F1 5 0 R") + pdffontresources(g, C + 1) +
-                   QStringLiteral(">> /ExtGState << /GS1 <</ca 0.25>> >>"));
+                   QStringLiteral(">> /ExtGState << /GS1 <</ca 0.25>> ") +
+                   (g.pdfw.halfopaque ? QStringLiteral("/GS2 <</ca 0.5>> ") : QString()) + QStringLiteral(">>"));
     if (g.pdfw.hasmatrix) {
         QString names;
         for (int k = 1; k <= images; ++k) names += QStringLiteral("/Im%1 %2 0 R ").arg(k).arg(5 + k);
@@ -316,7 +320,20 @@ void pdfend(grcontext& g) {
     pdfline(g, QStringLiteral("%1 0 obj").arg(C));
     pdfline(g, QStringLiteral("<< /Length %1>>").arg(g.pdfw.contentlength));
     pdfline(g, QStringLiteral("stream"));
-    pdfbytesline(g, g.pdfw.content);
+    // The content in pieces that tell the render how far the document is
+    // (a stream of a hundred megabytes takes a second to put in place, and a
+    // Stop is heard between them); it is not needed once in the file.
+    const QByteArray& content = g.pdfw.content;
+    g.pdffile.reserve(g.pdffile.size() + content.size() + 4096);
+    constexpr qsizetype piece = qsizetype(1) << 20;
+    for (qsizetype at = 0; at < content.size(); at += piece) {
+        const qsizetype k = std::min(piece, content.size() - at);
+        g.pdffile.append(content.constData() + at, k);
+        renderpart(g, static_cast<double>(at + k), static_cast<double>(content.size()));
+    }
+    g.pdffile.append("\r\n", 2);
+    g.pdfw.offset += content.size() + 2;
+    g.pdfw.content = QByteArray();
     pdfline(g, QStringLiteral("endstream"));
     pdfline(g, QStringLiteral("endobj"));
     pdfwritefonts(g, C + 1);

@@ -59,8 +59,9 @@ QString pdfshowtext(grcontext& g, const QString& text, const QString& size, cons
 // shown as pdfshowtext says: "{colour} rg BT ... ET ".
 void pdftext(grcontext& g, const QString& text, double x, double y, TColor colour, float size);
 // Path text of an ellipse in PDF coordinates (Bezier quarters). Unless clip
-// it is wrapped in "q ... Q" with the given dash, width, colours and the
-// semi-transparent fill state; with clip the path ends in "W n".
+// it is wrapped in "q ... Q" with the given dash, width (always for a
+// stroked one), colours and the semi-transparent fill state; with clip the
+// path ends in "W n".
 QString pdfellipse(double cx, double cy, double rx, double ry, bool stroke, bool fill, bool clip,
                    const QString& strokecolour, const QString& fillcolour, double width, const QString& alpha,
                    const QString& dash);

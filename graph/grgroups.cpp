@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "graph/grbuilders.h"
 #include "graph/grellipse.h"
 #include "graph/grtexts.h"
 
@@ -92,6 +93,7 @@ void plothulls(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayI& 
                const TarrayCol& colours, bool swap) {
     if (numgroups < 1) return;
     const groupset s = collect(x, y, groups, static_cast<std::size_t>(numgroups), swap);
+    std::vector<std::size_t> hulls;
     for (std::size_t k = 1; k < s.u.size(); ++k) {
         const std::vector<double>& u = s.u[k];
         const std::vector<double>& v = s.v[k];
@@ -121,13 +123,16 @@ void plothulls(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayI& 
         o.fillColor = 0;
         o.style = dashstyle::Solid;
         o.otyp = otype::Polygon;
+        hulls.push_back(g.grobjects.size());
         g.grobjects.push_back(std::move(o));
     }
+    keepoverlaysapart(g, hulls, hulls.size());
 }
 
 void plotellipses(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayI& groups, const TarrayCol& colours,
                   bool swap) {
     const groupset s = collect(x, y, groups, groups.count(), swap);
+    std::vector<std::size_t> ellipses;
     for (std::size_t k = 1; k < s.u.size(); ++k) {
         const std::vector<double>& u = s.u[k];
         const std::vector<double>& v = s.v[k];
@@ -154,9 +159,11 @@ void plotellipses(grcontext& g, const TarrayD& x, const TarrayD& y, const Tarray
         // covariance entries are all equal.
         double d1 = 0, d2 = 0, angle = 0;
         symeigen2(s11 / dn, s12 / dn, s22 / dn, d1, d2, angle);
+        ellipses.push_back(g.grobjects.size());
         addellipse(g, mu, mv, d1, d2, angle, 0, rowcolour(colours, s.firstrow[k]), dashstyle::Solid,
                    static_cast<int>(n), true, false);
     }
+    keepoverlaysapart(g, ellipses, ellipses.size());
 }
 
 void plotgrouplabels(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayI& groups,

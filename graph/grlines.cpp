@@ -11,6 +11,7 @@
 #include "graph/grcolors.h"
 #include "graph/grfiles.h"
 #include "graph/grrecord.h"
+#include "graph/grrender.h"
 #include "graph/grscale.h"
 
 namespace stelk {
@@ -44,20 +45,57 @@ QColor withalpha(TColor c, int alpha) {
 
 }  // namespace
 
+namespace {
+
+// The dashes and gaps of each style in units of the stroke's thickness: the
+// canvas's own patterns for the named styles, five on and five off for the
+// custom one.
+QList<qreal> dashunits(dashstyle style) {
+    switch (style) {
+        case dashstyle::Dash: return {4, 2};
+        case dashstyle::Dot: return {1, 2};
+        case dashstyle::DashDot: return {4, 2, 1, 2};
+        case dashstyle::DashDotDot: return {4, 2, 1, 2, 1, 2};
+        case dashstyle::Custom: return {5, 5};
+        default: return {};
+    }
+}
+
+}  // namespace
+
 QPen grpen(TColor colour, double thickness, dashstyle style) {
     QPen pen(QColor::fromRgba(colour));
     pen.setWidthF(thickness);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
-    switch (style) {
-        case dashstyle::Dash: pen.setStyle(Qt::DashLine); break;
-        case dashstyle::Dot: pen.setStyle(Qt::DotLine); break;
-        case dashstyle::DashDot: pen.setStyle(Qt::DashDotLine); break;
-        case dashstyle::DashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
-        case dashstyle::Custom: pen.setDashPattern({5, 5}); break;
-        default: pen.setStyle(Qt::SolidLine); break;
-    }
+    const QList<qreal> units = dashunits(style);
+    if (units.isEmpty())
+        pen.setStyle(Qt::SolidLine);
+    else
+        pen.setDashPattern(units);
     return pen;
+}
+
+std::vector<double> dashpixels(dashstyle style, double thickness) {
+    // The canvas counts a pattern in widths of at least one pixel.
+    const double unit = std::isfinite(thickness) ? std::max(thickness, 1.0) : 1.0;
+    std::vector<double> out;
+    for (const qreal u : dashunits(style)) out.push_back(u * unit);
+    return out;
+}
+
+QString svgdash(dashstyle style, double thickness, double scale) {
+    const std::vector<double> d = dashpixels(style, thickness);
+    if (d.empty()) return {};
+    QStringList parts;
+    for (const double v : d) parts << grnum(v / scale);
+    return QStringLiteral(" stroke-dasharray=\"") + parts.join(QLatin1Char(',')) + QLatin1Char('"');
+}
+
+QString pdfdash(dashstyle style, double thickness) {
+    QStringList parts;
+    for (const double v : dashpixels(style, thickness)) parts << grnum(v);
+    return QLatin1Char('[') + parts.join(QLatin1Char(' ')) + QStringLiteral("] 0 d ");
 }
 
 namespace {
@@ -276,14 +314,14 @@ void drawline(grcontext& g, int index, QPainter& canvas) {
     if (g.svg) {
         svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke-width=\"%5\" stroke=\"%6\"")
                        .arg(n(X1), n(Y1), n(X2), n(Y2), n(T), svgrgb(c)));
-        if (dashed) svgline(g, QStringLiteral(" stroke-dasharray=\"5,5\""));
+        // The dash the canvas drew, whatever its style.
+        if (dashed) svgline(g, svgdash(o.style, T));
         svgline(g, QStringLiteral("/>"));
     }
     if (g.pdf) {
         const QString path = QStringLiteral("%1 w %2 RG %3 %4 m %5 %6 l S ")
                                  .arg(n(T), pdfcolor(c), n(X1), n(H - Y1), n(X2), n(H - Y2));
-        pdfcontent(g, dashed ? QStringLiteral("[5] 0 d ") + path + QStringLiteral("[] 0 d ")
-                             : QStringLiteral("[] 0 d ") + path);
+        pdfcontent(g, dashed ? pdfdash(o.style, T) + path + QStringLiteral("[] 0 d ") : QStringLiteral("[] 0 d ") + path);
     }
 }
 
@@ -318,12 +356,14 @@ void drawarrow(grcontext& g, int index, QPainter& canvas) {
                           : QPolygonF{QPointF(B1x, B1y), QPointF(Tx, Ty), QPointF(B2x, B2y)},
                    filled, T, grmarklook{otype::Line, c, filled ? c : 0, dashstyle::Solid});
     }
+    // The head is stroked as the shaft is, a filled one outlined all round
+    // as the canvas draws it.
     if (o.symbol == 0) {
         canvas.drawLine(QPointF(Tx, Ty), QPointF(B1x, B1y));
         canvas.drawLine(QPointF(Tx, Ty), QPointF(B2x, B2y));
         if (g.svg)
-            svgline(g, QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %6\" fill=\"none\" stroke=\"%7\"/>")
-                           .arg(n(B1x), n(B1y), n(Tx), n(Ty), n(B2x), n(B2y), svgrgb(c)));
+            svgline(g, QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %6\" fill=\"none\" stroke=\"%7\" stroke-width=\"%8\"/>")
+                           .arg(n(B1x), n(B1y), n(Tx), n(Ty), n(B2x), n(B2y), svgrgb(c), n(T)));
         if (g.pdf)
             pdfcontent(g, QStringLiteral("%1 %2 m %3 %4 l %5 %6 l S ")
                               .arg(n(B1x), n(H - B1y), n(Tx), n(H - Ty), n(B2x), n(H - B2y)));
@@ -331,10 +371,10 @@ void drawarrow(grcontext& g, int index, QPainter& canvas) {
         canvas.setBrush(QColor::fromRgba(c));
         canvas.drawPolygon(QPolygonF{QPointF(Tx, Ty), QPointF(B1x, B1y), QPointF(B2x, B2y), QPointF(Tx, Ty)});
         if (g.svg)
-            svgline(g, QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %6\" fill=\"%7\" stroke=\"%8\"/>")
-                           .arg(n(Tx), n(Ty), n(B1x), n(B1y), n(B2x), n(B2y), svgrgb(c), svgrgb(c)));
+            svgline(g, QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %6 Z\" fill=\"%7\" stroke=\"%8\" stroke-width=\"%9\"/>")
+                           .arg(n(Tx), n(Ty), n(B1x), n(B1y), n(B2x), n(B2y), svgrgb(c), svgrgb(c), n(T)));
         if (g.pdf)
-            pdfcontent(g, QStringLiteral("%1 rg %2 %3 m %4 %5 l %6 %7 l f ")
+            pdfcontent(g, QStringLiteral("%1 rg %2 %3 m %4 %5 l %6 %7 l b ")
                               .arg(pdfcolor(c), n(B1x), n(H - B1y), n(Tx), n(H - Ty), n(B2x), n(H - B2y)));
     }
 }
@@ -356,6 +396,11 @@ void drawbarline(grcontext& g, int index, QPainter& canvas, bool horizontal) {
     canvas.setBrush(Qt::NoBrush);
     const double H = bitmapheight(g);
     const QString PWt = n(PW);
+    // The dash of the canvas's pen; each of the three strokes starts it
+    // anew, as each subpath of the files does.
+    const QString svgd = svgdash(o.style, PW);
+    const bool dashed = !svgd.isEmpty();
+    const QString pdfon = dashed ? pdfdash(o.style, PW) : QString(), pdfoff = dashed ? QStringLiteral("[] 0 d ") : QString();
     if (recordingmarks(g)) {
         // The bar line with its end ticks, as one stroke.
         const QPolygonF path = horizontal ? QPolygonF{QPointF(X1, Y1 - 3), QPointF(X1, Y1 + 3), QPointF(X1, Y1),
@@ -370,22 +415,24 @@ void drawbarline(grcontext& g, int index, QPainter& canvas, bool horizontal) {
         canvas.drawLine(QPointF(X2, Y1 - 3), QPointF(X2, Y1 + 3));
         if (g.svg)
             svgline(g, QStringLiteral("<path d=\"M %1 %2 L %3 %2 M %1 %4 L %1 %5 M %3 %4 L %3 %5\" stroke=\"%6\" "
-                                      "fill=\"none\" stroke-width=\"%7\"/>")
-                           .arg(n(X1), n(Y1), n(X2), n(Y1 - 3), n(Y1 + 3), svgrgb(c), PWt));
+                                      "fill=\"none\" stroke-width=\"%7\"%8/>")
+                           .arg(n(X1), n(Y1), n(X2), n(Y1 - 3), n(Y1 + 3), svgrgb(c), PWt, svgd));
         if (g.pdf)
-            pdfcontent(g, QStringLiteral("%1 RG %2 w %3 %4 m %5 %4 l %3 %6 m %3 %7 l %5 %6 m %5 %7 l S ")
-                              .arg(pdfcolor(c), PWt, n(X1), n(H - Y1), n(X2), n(H - Y1 + 3), n(H - Y1 - 3)));
+            pdfcontent(g, pdfon + QStringLiteral("%1 RG %2 w %3 %4 m %5 %4 l %3 %6 m %3 %7 l %5 %6 m %5 %7 l S ")
+                                      .arg(pdfcolor(c), PWt, n(X1), n(H - Y1), n(X2), n(H - Y1 + 3), n(H - Y1 - 3)) +
+                              pdfoff);
     } else {
         canvas.drawLine(QPointF(X1, Y1), QPointF(X1, Y2));
         canvas.drawLine(QPointF(X1 - 3, Y1), QPointF(X1 + 3, Y1));
         canvas.drawLine(QPointF(X1 - 3, Y2), QPointF(X1 + 3, Y2));
         if (g.svg)
             svgline(g, QStringLiteral("<path d=\"M %1 %2 L %1 %3 M %4 %2 L %5 %2 M %4 %3 L %5 %3\" stroke=\"%6\" "
-                                      "fill=\"none\" stroke-width=\"%7\"/>")
-                           .arg(n(X1), n(Y1), n(Y2), n(X1 - 3), n(X1 + 3), svgrgb(c), PWt));
+                                      "fill=\"none\" stroke-width=\"%7\"%8/>")
+                           .arg(n(X1), n(Y1), n(Y2), n(X1 - 3), n(X1 + 3), svgrgb(c), PWt, svgd));
         if (g.pdf)
-            pdfcontent(g, QStringLiteral("%1 RG %2 w %3 %4 m %3 %5 l %6 %4 m %7 %4 l %6 %5 m %7 %5 l S ")
-                              .arg(pdfcolor(c), PWt, n(X1), n(H - Y1), n(H - Y2), n(X1 - 3), n(X1 + 3)));
+            pdfcontent(g, pdfon + QStringLiteral("%1 RG %2 w %3 %4 m %3 %5 l %6 %4 m %7 %4 l %6 %5 m %7 %5 l S ")
+                                      .arg(pdfcolor(c), PWt, n(X1), n(H - Y1), n(H - Y2), n(X1 - 3), n(X1 + 3)) +
+                              pdfoff);
     }
 }
 
@@ -445,7 +492,11 @@ void drawrec(grcontext& g, int index, QPainter& canvas) {
     if (g.pdf && (filled || stroked)) {
         QString s = QStringLiteral("q 0 0 0 RG ");
         if (filled) s += pdfcolor(fc) + QStringLiteral(" rg ");
-        if (opacity != QLatin1String("1")) s += QStringLiteral("/GS1 gs ");
+        // Half opaque, as on the canvas and in SVG.
+        if (opacity != QLatin1String("1")) {
+            s += QStringLiteral("/GS2 gs ");
+            g.pdfw.halfopaque = true;
+        }
         s += QStringLiteral("%1 w %2 %3 %4 %5 re ").arg(n(PW), n(x1), n(H - y2), n(x2 - x1), n(y2 - y1));
         s += !filled ? QStringLiteral("s ") : (stroked ? QStringLiteral("b ") : QStringLiteral("f "));
         s += QStringLiteral("Q ");
@@ -460,56 +511,49 @@ void drawbubble(grcontext& g, int index, QPainter& canvas) {
     if (isoutside(g, X, Y)) return;
     topixel(g, X, Y);
     const double R = o.colormapped ? o.r : o.r * g.scalex;
-    const QRectF box(X - R - 1, Y - R - 1, 2 * R + 2, 2 * R + 2);
+    // The circle stands a pixel beyond its radius, on screen and in the
+    // files alike.
+    const double drawn = R + 1;
+    const QRectF box(X - drawn, Y - drawn, 2 * drawn, 2 * drawn);
     const TColor outline = !g.colors ? colBlack : (o.colormapped ? gradientcolor(g, o.z1) : o.Color);
 
+    // The fill: its own colour (the value's, when colour-mapped), else
+    // with filled regions the outline's, translucent or opaque. The files
+    // write the colour and opacity the canvas fills with.
     QString opacity = QStringLiteral("1");
-    QString svgfill = QStringLiteral("none"), pdffill;
     bool filled = true;
-    QColor canvasfill;
-    double fillopacity = 1;
+    TColor fill = 0;
     if (o.fillColor != 0) {
-        canvasfill = QColor::fromRgba(o.colormapped ? gradientcolor(g, o.z1) : o.fillColor);
-        svgfill = svgrgb(o.fillColor);
-        pdffill = pdfcolor(o.fillColor);
+        fill = o.colormapped ? gradientcolor(g, o.z1) : o.fillColor;
     } else if (g.filledpoly) {
-        const TColor c = g.colors ? outline : graycolor(outline);
-        if (o.transparent) {
-            canvasfill = withalpha(c, 64);
-            fillopacity = 0.75;
-            opacity = QStringLiteral("0.25");
-        } else {
-            canvasfill = QColor::fromRgba(c);
-        }
-        svgfill = svgrgb(c);
-        pdffill = pdfcolor(c);
+        fill = g.colors ? outline : graycolor(outline);
+        if (o.transparent) opacity = QStringLiteral("0.25");
     } else {
         filled = false;
     }
+    const QColor canvasfill = withalpha(fill, opacity == QLatin1String("1") ? 255 : 64);
     const double PW = g.penwidth;
-    if (recordingmarks(g)) {
-        QColor seen = canvasfill;
-        seen.setAlphaF(seen.alphaF() * fillopacity);
-        recordmark(g, grmarkkind::Bubble, ellipseoutline(box.center(), R + 1, R + 1), true, PW,
-                   grmarklook{otype::Line, outline, filled ? seen.rgba() : 0, o.style});
-    }
+    if (recordingmarks(g))
+        recordmark(g, grmarkkind::Bubble, ellipseoutline(box.center(), drawn, drawn), true, PW,
+                   grmarklook{otype::Line, outline, filled ? canvasfill.rgba() : 0, o.style});
+    canvas.setOpacity(1);
     if (filled) {
-        canvas.setOpacity(fillopacity);
         canvas.setPen(Qt::NoPen);
         canvas.setBrush(canvasfill);
         canvas.drawEllipse(box);
     }
-    canvas.setOpacity(1);
     canvas.setPen(grpen(outline, PW, o.style));
     canvas.setBrush(Qt::NoBrush);
     canvas.drawEllipse(box);
     if (g.svg)
         g.svgfile.write(QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" stroke=\"%4\" fill=\"%5\" "
-                                       "stroke-width=\"%6\" fill-opacity=\"%7\"/>")
-                            .arg(n(X), n(Y), n(R), svgrgb(outline), svgfill, n(PW), opacity));
+                                       "stroke-width=\"%6\" fill-opacity=\"%7\"%8/>")
+                            .arg(n(X), n(Y), n(drawn), svgrgb(outline), filled ? svgrgb(fill) : QStringLiteral("none"),
+                                 n(PW), opacity, svgdash(o.style, PW)));
     if (g.pdf)
-        pdfcontent(g, pdfellipse(X, bitmapheight(g) - Y, R, R, true, filled, false, pdfcolor(outline), pdffill, PW,
-                                 opacity + QStringLiteral(" ca"), QString()));
+        pdfcontent(g, pdfellipse(X, bitmapheight(g) - Y, drawn, drawn, true, filled, false, pdfcolor(outline),
+                                 filled ? pdfcolor(fill) : QString(), PW, opacity + QStringLiteral(" ca"),
+                                 o.style == dashstyle::Solid ? QString() : pdfdash(o.style, PW).trimmed()));
 }
 
 namespace {
@@ -610,18 +654,74 @@ QPolygonF rastervertices(const QPolygonF& pts, const QTransform& todevice, const
     return reducedvertices(pts.size(), [&pts](qsizetype i) { return pts[i]; }, todevice, visible, margin);
 }
 
+namespace {
+
+// Vertices drawn or written between two reports of a long polyline or
+// polygon to the render (renderpart), where a Stop is heard.
+constexpr std::size_t vertexreport = 4096;
+
+// The length of the line through pts from vertex `from` to vertex `to`.
+double pathlength(const QPolygonF& pts, qsizetype from, qsizetype to) {
+    double along = 0;
+    for (qsizetype k = from; k < to; ++k) {
+        const double d = QLineF(pts[k], pts[k + 1]).length();
+        if (std::isfinite(d)) along += d;
+    }
+    return along;
+}
+
+// Strokes the line through pts with the canvas's pen in pieces of
+// vertexreport vertices, telling the render after each that `before` plus
+// the vertices drawn of its `parts` are done: a line of hundreds of
+// thousands of vertices is heard to stop while it is drawn. A dashed line
+// carries its dash on from one piece into the next.
+void strokepieces(const grcontext& g, QPainter& canvas, const QPolygonF& pts, double before, double parts) {
+    const qsizetype n = pts.size();
+    const auto piece = static_cast<qsizetype>(vertexreport);
+    if (n <= piece) {
+        canvas.drawPolyline(pts);
+        return;
+    }
+    QPen pen = canvas.pen();
+    const bool dashed = pen.style() != Qt::SolidLine;
+    // The canvas counts the dash offset in widths of at least a pixel.
+    const double unit = std::max(pen.widthF(), 1.0);
+    double along = 0;
+    for (qsizetype from = 0; from < n - 1; from += piece) {
+        const qsizetype to = std::min(n - 1, from + piece);
+        if (dashed) {
+            pen.setDashOffset(along / unit);
+            canvas.setPen(pen);
+            along += pathlength(pts, from, to);
+        }
+        canvas.drawPolyline(pts.constData() + from, static_cast<int>(to - from + 1));
+        renderpart(g, before + static_cast<double>(to), parts);
+    }
+}
+
+}  // namespace
+
 void drawpolyline(grcontext& g, int index, QPainter& canvas) {
     const grobject& o = objectat(g, index);
+    const std::size_t count = o.pointlisty ? std::min(o.pointcount(), o.pointlisty->size()) : 0;
+    const TColor c = strokecolour(g, o);
+    const float T = thicknessof(g, o.width);
+    const bool writes = g.svg || g.pdf, records = recordingmarks(g);
+    canvas.setOpacity(1);
+    canvas.setPen(grpen(c, T, o.style));
+    canvas.setBrush(Qt::NoBrush);
     // On a raster canvas (the screen, bitmaps) a solid line of more vertices
     // than the plot has pixels across is drawn through the few that show;
     // printers, the files and the record get every vertex. A dashed line
     // keeps them all, as its dashes run along its whole length.
-    const std::size_t count = o.pointlisty ? std::min(o.pointcount(), o.pointlisty->size()) : 0;
     const bool raster = canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster;
-    if (raster && o.style == dashstyle::Solid && count > 4 * static_cast<std::size_t>(canvas.device()->width()) &&
-        !g.svg && !g.pdf && !recordingmarks(g)) {
-        const TColor c = strokecolour(g, o);
-        const float T = thicknessof(g, o.width);
+    const bool reduced =
+        raster && o.style == dashstyle::Solid && count > 4 * static_cast<std::size_t>(canvas.device()->width());
+    // The render hears of the vertices drawn (a line drawn through the few
+    // that show takes no time to speak of), then of those written.
+    const double drawn = reduced ? 0 : static_cast<double>(count);
+    const double parts = drawn + (writes ? static_cast<double>(count) : 0);
+    if (reduced) {
         // Without a clip nothing is left out for lying beyond it.
         const QRectF visible = canvas.hasClipping() ? canvas.clipBoundingRect() : QRectF(-1e30, -1e30, 2e30, 2e30);
         const Tpointlist& lx = o.pointlistx;
@@ -636,11 +736,8 @@ void drawpolyline(grcontext& g, int index, QPainter& canvas) {
                 return QPointF(static_cast<float>(x), static_cast<float>(y));
             },
             canvas.deviceTransform(), visible, 4.0 * T + 2.0);
-        canvas.setOpacity(1);
-        canvas.setPen(grpen(c, T, o.style));
-        canvas.setBrush(Qt::NoBrush);
         canvas.drawPolyline(pts);
-        return;
+        if (!writes && !records) return;
     }
     QPolygonF pts;
     std::vector<float> px, py;
@@ -648,20 +745,22 @@ void drawpolyline(grcontext& g, int index, QPainter& canvas) {
     // point after it is not a path the SVG readers accept.
     const std::size_t nv = vertexpixels(g, o, px, py, pts);
     if (nv < 2) return;
-    const TColor c = strokecolour(g, o);
-    const float T = thicknessof(g, o.width);
-    canvas.setOpacity(1);
-    canvas.setPen(grpen(c, T, o.style));
-    canvas.setBrush(Qt::NoBrush);
-    canvas.drawPolyline(pts);
-    if (recordingmarks(g)) recordmark(g, grmarkkind::Polyline, pts, false, T, grmarklook{otype::Line, c, 0, o.style});
+    if (!reduced) strokepieces(g, canvas, pts, 0, parts);
+    if (records) recordmark(g, grmarkkind::Polyline, pts, false, T, grmarklook{otype::Line, c, 0, o.style});
 
-    if (!g.svg && !g.pdf) return;
+    if (!writes) return;
     const double H = bitmapheight(g);
     const QString sc = svgrgb(c), Tt = n(T);
     auto X = [&](std::size_t i) { return n(static_cast<double>(px[i])); };
     auto Y = [&](std::size_t i) { return n(static_cast<double>(py[i])); };
     auto PY = [&](std::size_t i) { return n(H - static_cast<double>(py[i])); };
+    auto written = [&](std::size_t i) {
+        if (i % vertexreport == 0) renderpart(g, drawn + static_cast<double>(i), parts);
+    };
+    // The canvas's dash runs on along the whole line: each piece of the
+    // files starts it where the piece before left it.
+    const bool dashed = o.style != dashstyle::Solid;
+    double along = 0;
     // Pieces of at most 30001 vertices; each later piece starts again at
     // the last vertex of the piece before, so the pieces join.
     std::size_t start = 0, end = std::min(nv - 1, polylinepiece - 1);
@@ -669,19 +768,34 @@ void drawpolyline(grcontext& g, int index, QPainter& canvas) {
     while (true) {
         if (g.svg) {
             g.svgfile.write(QStringLiteral("<path d=\"M %1 %2 L").arg(X(start), Y(start)));
-            for (std::size_t i = start + 1; i <= end; ++i)
+            for (std::size_t i = start + 1; i <= end; ++i) {
                 g.svgfile.write(QLatin1Char(' ') + X(i) + QLatin1Char(' ') + Y(i));
-            g.svgfile.writeline(
-                QStringLiteral("\" stroke=\"%1\" fill=\"none\" stroke-width=\"%2\"/>").arg(sc, Tt));
+                if (!g.pdf) written(i);
+            }
+            QString tail = QStringLiteral("\" stroke=\"%1\" fill=\"none\" stroke-width=\"%2\"").arg(sc, Tt);
+            if (dashed) {
+                tail += svgdash(o.style, T);
+                if (along > 0) tail += QStringLiteral(" stroke-dashoffset=\"%1\"").arg(n(along));
+            }
+            g.svgfile.writeline(tail + QStringLiteral("/>"));
         }
         if (g.pdf) {
             const QString move = X(start) + QLatin1Char(' ') + PY(start) + QStringLiteral(" m ");
-            pdfcontent(g, first ? pdfcolor(c) + QStringLiteral(" RG ") + Tt + QStringLiteral(" w ") + move : move);
-            for (std::size_t i = start + 1; i <= end; ++i)
+            QString head = first ? pdfcolor(c) + QStringLiteral(" RG ") + Tt + QStringLiteral(" w ") : QString();
+            if (dashed) {
+                QString dash = pdfdash(o.style, T);
+                dash.replace(QStringLiteral("] 0 d "), QStringLiteral("] ") + n(along) + QStringLiteral(" d "));
+                head += dash;
+            }
+            pdfcontent(g, head + move);
+            for (std::size_t i = start + 1; i <= end; ++i) {
                 pdfcontent(g, X(i) + QLatin1Char(' ') + PY(i) + QStringLiteral(" l "));
-            pdfcontent(g, QStringLiteral("S "));
+                written(i);
+            }
+            pdfcontent(g, dashed && end >= nv - 1 ? QStringLiteral("S [] 0 d ") : QStringLiteral("S "));
         }
         first = false;
+        if (dashed) along += pathlength(pts, static_cast<qsizetype>(start), static_cast<qsizetype>(end));
         if (end >= nv - 1) break;
         start = end;
         end = std::min(nv - 1, start + polylinepiece);
@@ -720,6 +834,9 @@ void drawpolygon(grcontext& g, int index, QPainter& canvas) {
     }
     const bool stroked = !o.nostroke;
     const double PW = g.penwidth;
+    const bool writes = g.svg || g.pdf;
+    // The render hears of the vertices outlined, then of those written.
+    const double parts = static_cast<double>(nv) * (writes ? 2 : 1);
     if (recordingmarks(g))
         recordmark(g, grmarkkind::Polygon, QPolygonF(pts.mid(0, pts.size() - 1)), true, stroked ? PW : 0,
                    grmarklook{otype::Line, stroked ? s : 0, filled ? withalpha(fc, alpha).rgba() : 0, o.style});
@@ -735,26 +852,37 @@ void drawpolygon(grcontext& g, int index, QPainter& canvas) {
     if (stroked) {
         canvas.setPen(grpen(s, PW, o.style));
         canvas.setBrush(Qt::NoBrush);
-        canvas.drawPolyline(pts);
+        strokepieces(g, canvas, pts, 0, parts);
     }
 
     const double H = bitmapheight(g);
     auto X = [&](std::size_t i) { return n(static_cast<double>(px[i])); };
+    auto written = [&](std::size_t i) {
+        if (i % vertexreport == 0) renderpart(g, static_cast<double>(nv + i), parts);
+    };
+    // The outline's dash, as the canvas strokes it (none without outline).
+    const bool dashed = stroked && o.style != dashstyle::Solid;
     if (g.svg) {
         QString d = QStringLiteral("M %1 %2 L").arg(X(0), n(static_cast<double>(py[0])));
-        for (std::size_t i = 1; i <= nv; ++i)
+        for (std::size_t i = 1; i <= nv; ++i) {
             d += QLatin1Char(' ') + X(i) + QLatin1Char(' ') + n(static_cast<double>(py[i]));
-        svgline(g, QStringLiteral("<path d=\"%1\" stroke=\"%2\" fill=\"%3\" stroke-width=\"%4\" fill-opacity=\"%5\"/>")
+            if (!g.pdf) written(i);
+        }
+        svgline(g, QStringLiteral("<path d=\"%1\" stroke=\"%2\" fill=\"%3\" stroke-width=\"%4\" fill-opacity=\"%5\"%6/>")
                        .arg(d, stroked ? svgrgb(s) : QStringLiteral("none"),
-                            filled ? svgrgb(fc) : QStringLiteral("none"), n(PW), opacity));
+                            filled ? svgrgb(fc) : QStringLiteral("none"), n(PW), opacity,
+                            dashed ? svgdash(o.style, PW) : QString()));
     }
     if (g.pdf && (filled || stroked)) {
         QString t = QStringLiteral("q %1 w %2 RG ").arg(n(PW), pdfcolor(s));
+        if (dashed) t += pdfdash(o.style, PW);
         if (filled) t += pdfcolor(fc) + QStringLiteral(" rg ");
         if (opacity != QLatin1String("1")) t += QStringLiteral("/GS1 gs ");
         t += X(0) + QLatin1Char(' ') + n(H - static_cast<double>(py[0])) + QStringLiteral(" m ");
-        for (std::size_t i = 1; i < nv; ++i)
+        for (std::size_t i = 1; i < nv; ++i) {
             t += X(i) + QLatin1Char(' ') + n(H - static_cast<double>(py[i])) + QStringLiteral(" l ");
+            written(i);
+        }
         t += !filled ? QStringLiteral("s ") : (stroked ? QStringLiteral("b ") : QStringLiteral("f "));
         t += QStringLiteral("Q ");
         pdfcontent(g, t);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QPen>
+#include <QString>
+#include <vector>
 
 #include "graph/grcontext.h"
 
@@ -42,6 +44,19 @@ void drawpolygon(grcontext& g, int index, QPainter& canvas);
 
 // A canvas pen of the colour, thickness and dash style (flat caps).
 QPen grpen(TColor colour, double thickness, dashstyle style);
+
+// The dashes and gaps of a stroke `thickness` pixels wide in turn, in
+// pixels, as the canvas draws them (grpen): the style's pattern in units of
+// the thickness, a stroke thinner than a pixel counting as one. Empty for a
+// solid stroke. The files write the same lengths, so that a dashed line or
+// outline reads alike on screen, in SVG and in PDF.
+std::vector<double> dashpixels(dashstyle style, double thickness);
+// The SVG attribute of that dash, " stroke-dasharray=\"4,2\"" (empty for a
+// solid stroke), its lengths divided by `scale` for an element drawn in
+// units of that many pixels.
+QString svgdash(dashstyle style, double thickness, double scale = 1);
+// The PDF operator that sets that dash, "[4 2] 0 d " ("[] 0 d " for solid).
+QString pdfdash(dashstyle style, double thickness);
 
 // The vertices of a solid polyline that a raster canvas needs to draw the
 // same picture as with all of pts (canvas coordinates), for a polyline of

@@ -113,6 +113,9 @@ QImage crop(const QImage& image, int left, int top, int w, int h, QImage::Format
     return out;
 }
 
+// The most pixels an SVG picture of blocks is enlarged to.
+constexpr double largestblockpicture = 16e6;
+
 // Whole pixels of a picture side, at least one where the matrix shows at all
 // (a deep zoom into one value still shows it).
 int pictureside(double from, double to) {
@@ -200,6 +203,28 @@ QImage matriximage(const grcontext& g, const grobject& o) {
     return e.image;
 }
 
+void namematrixbands(grcontext& g, int rows, int cols, const QStringList& colnames, const QStringList& rownames,
+                     const TarrayCol& rowcolours) {
+    auto numbers = [](int n) {
+        QStringList out;
+        for (int i = 1; i <= n; ++i) out << QString::number(i);
+        return out;
+    };
+    // Each label stands half a band before its number's place: at the centre.
+    g.xlabeloffset = -0.5;
+    g.xlabels = true;
+    g.M = cols;
+    g.xlabelstringlist = colnames.isEmpty() ? numbers(cols) : colnames;
+    g.xlabelpos = TarrayD();
+    g.xlabelcolors = TarrayCol();
+    g.ylabels = true;
+    g.N = rows;
+    g.ylabelstringlist = rownames.isEmpty() ? numbers(rows) : rownames;
+    g.ylabelcolors = rownames.isEmpty() || rowcolours.length() == 0
+                         ? TarrayCol(static_cast<std::size_t>(std::max(rows, 0)) + 1, colBlack)
+                         : rowcolours;
+}
+
 void drawmatrix(grcontext& g, int index, QPainter& canvas) {
     const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
     if (!g.bitmap || o.x2 <= o.x1 || o.y2 <= o.y1) return;
@@ -275,7 +300,18 @@ void drawmatrix(grcontext& g, int index, QPainter& canvas) {
     }
 
     if (g.svg) {
-        const QImage picture = crop(img, left, top, pw, ph, QImage::Format_ARGB32, 0u);
+        QImage picture = crop(img, left, top, pw, ph, QImage::Format_ARGB32, 0u);
+        if (!o.colormapped) {
+            // Each value a block of whole pixels at least as large as the
+            // screen shows it: readers that smooth a picture whatever its
+            // rendering hint says would otherwise blur a few large cells
+            // into a gradient the screen does not show.
+            const int kx = static_cast<int>(std::ceil(W.toDouble() / pw)), ky = static_cast<int>(std::ceil(H.toDouble() / ph));
+            if (kx > 1 || ky > 1)
+                if (static_cast<double>(pw) * kx * ph * ky <= largestblockpicture)
+                    picture = picture.scaled(pw * std::max(kx, 1), ph * std::max(ky, 1), Qt::IgnoreAspectRatio,
+                                             Qt::FastTransformation);
+        }
         QByteArray png;
         {
             QBuffer buffer(&png);

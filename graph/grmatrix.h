@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 
 #include "graph/grcontext.h"
 
@@ -38,6 +39,14 @@ void addmatrix(grcontext& g, TarrayDD&& values, double x1, double y1, double x2,
 // kept between renders while the object's values and the gradient settings
 // stay the same. Null for an object without values.
 QImage matriximage(const grcontext& g, const grobject& o);
+
+// A table of rows by cols values drawn over x 0..cols and y -rows..0 (row 1
+// on top) names its bands at their centres, as categories: by `colnames`
+// and `rownames` (row names in `rowcolours`) where given, else by their
+// numbers from 1. A numeric axis would number the bands' edges, in steps
+// such as 0.75 that no row has.
+void namematrixbands(grcontext& g, int rows, int cols, const QStringList& colnames = {},
+                     const QStringList& rownames = {}, const TarrayCol& rowcolours = {});
 
 // Drawer (the render pass's row). A matrix without values, or whose
 // rectangle shows no pixel in the world range, draws nothing on any target.

@@ -5,7 +5,6 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QThreadPool>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -183,7 +182,7 @@ void grpaintbox::render(bool fit, bool repaint) {
     job_ = std::make_shared<Tjob>();
     job_->g = grc_;
     job_->box = this;
-    QThreadPool::globalInstance()->start([job = job_] { job->run(); });
+    renderonglobalpool([job = job_] { job->run(); }, true);
     if (repaint) update();
 }
 

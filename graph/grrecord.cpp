@@ -80,6 +80,16 @@ int chords(double degrees) { return std::clamp(static_cast<int>(std::ceil(std::f
 
 }  // namespace
 
+double polygonarea(const QPolygonF& p) {
+    double a = 0;
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        const QPointF& u = p[i];
+        const QPointF& v = p[(i + 1) % p.size()];
+        a += u.x() * v.y() - v.x() * u.y();
+    }
+    return std::fabs(a) / 2;
+}
+
 QPolygonF ellipseoutline(QPointF centre, double rx, double ry, double turn) {
     const int n = chords(360);
     const double c = std::cos(turn), s = std::sin(turn);
@@ -113,15 +123,6 @@ bool stroke(grmarkkind k) {
     return k == grmarkkind::Segment || k == grmarkkind::Polyline || k == grmarkkind::Arc || k == grmarkkind::Arrow;
 }
 
-double area(const QPolygonF& p) {
-    double a = 0;
-    for (qsizetype i = 0; i < p.size(); ++i) {
-        const QPointF& u = p[i];
-        const QPointF& v = p[(i + 1) % p.size()];
-        a += u.x() * v.y() - v.x() * u.y();
-    }
-    return std::fabs(a) / 2;
-}
 
 // The pixel a text object is tied to, as its drawer maps it; false for
 // other kinds and anchors that do not map.
@@ -214,7 +215,7 @@ void resolveowners(grcontext& g) {
                 }
             }
             if (m.closed && m.kind != grmarkkind::Symbol && m.shape.containsPoint(p, Qt::OddEvenFill)) {
-                const double a = area(m.shape);
+                const double a = polygonarea(m.shape);
                 if (a < insidearea) {
                     insidearea = a;
                     inside = &m;

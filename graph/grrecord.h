@@ -106,6 +106,9 @@ void recordguide(grcontext& g, grmarkkind kind, const QPolygonF& shape, bool clo
 // sweep, as the canvas's arcs), each a polygon of short chords.
 QPolygonF ellipseoutline(QPointF centre, double rx, double ry, double turn = 0);
 QPolygonF arcoutline(QPointF centre, double rx, double ry, double from, double sweep);
+// The area a polygon encloses, its last vertex joined to its first (the
+// shoelace formula, so an open line encloses none).
+double polygonarea(const QPolygonF& p);
 
 // The marks of a record filed by the cells of a square grid that their box
 // (widened by `margin` pixels) touches, so that a question about a place

@@ -96,7 +96,7 @@ void drawgrid(grcontext& g, QPainter& canvas) {
             svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke-width=\"0.5\" stroke=\"gray\" />")
                            .arg(grnum(px), grnum(ym), grnum(H - bm)));
         if (g.pdf)
-            pdfcontent(g, QStringLiteral("0.75 w 0.5 0.5 0.5 RG %1 %2 m %1 %3 l S ").arg(grnum(px), grnum(H - ym), grnum(bm)));
+            pdfcontent(g, QStringLiteral("0.5 w 0.5 0.5 0.5 RG %1 %2 m %1 %3 l S ").arg(grnum(px), grnum(H - ym), grnum(bm)));
     }
     for (double y : gridvaluesy(g)) {
         const double d = (y - g.yscalestart) * g.scaley;
@@ -107,7 +107,7 @@ void drawgrid(grcontext& g, QPainter& canvas) {
             svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke-width=\"0.5\" stroke=\"gray\" />")
                            .arg(grnum(xm), grnum(py), grnum(W - rm)));
         if (g.pdf)
-            pdfcontent(g, QStringLiteral("0.75 w 0.5 0.5 0.5 RG %1 %2 m %3 %2 l S ").arg(grnum(xm), grnum(bm + d), grnum(W - rm)));
+            pdfcontent(g, QStringLiteral("0.5 w 0.5 0.5 0.5 RG %1 %2 m %3 %2 l S ").arg(grnum(xm), grnum(bm + d), grnum(W - rm)));
     }
     if (g.pdf) pdfcontent(g, QStringLiteral("Q "));
 }
@@ -153,7 +153,7 @@ grrenderstop::~grrenderstop() { renderstopflag = saved_; }
 
 namespace {
 
-// The render of g has done this fraction of its objects: told where the
+// The render of g has done this fraction of its parts: told where the
 // export waits (a report that may end the work), or left for it to tell.
 // A render given up on this thread ends here.
 void renderstep(const grcontext& g, double fraction) {
@@ -167,6 +167,36 @@ void renderstep(const grcontext& g, double fraction) {
     w->fraction.store(fraction);
     if (w->stop.load()) throw ComputationStopped();
 }
+
+// How far the render on this thread is, in the parts it draws and writes
+// (a point, a segment, a vertex of a polyline, a cell of a matrix): its
+// report is the share of those done, so that a graph whose points are all
+// in one polyline reports as steadily as one of many symbols. The step
+// under way spans [from, to] of the whole; a drawer of many parts tells how
+// far it is through them (renderpart).
+struct renderparts {
+    double from = 0, to = 0;
+};
+thread_local renderparts* partsofrender = nullptr;
+
+bool istext(otype k) { return k == otype::Txt || k == otype::TxtRight || k == otype::TxtCenter || k == otype::TxtRot; }
+
+// The parts an object draws and writes: the vertices of a polyline or a
+// polygon, the cells of a matrix, one for any other kind; none for a text
+// that is not shown.
+double partsof(const grobject& o) {
+    if (ispolykind(o.otyp)) return static_cast<double>(std::max<std::size_t>(o.pointcount(), 1));
+    if (o.otyp == otype::Matrix && o.matrix)
+        return static_cast<double>(std::max<std::size_t>(o.matrix->rows() * o.matrix->cols(), 1));
+    if (istext(o.otyp) && !o.visible) return 0;
+    return 1;
+}
+
+// The share of a PDF's render that its objects take; the document's end
+// (its streams put together) takes the rest. An SVG's end is a line.
+constexpr double pdfobjectsshare = 0.9;
+// Reports come after about this many parts.
+constexpr double partsperreport = 2048;
 
 // Past this many polygons their fills are drawn without antialiasing.
 constexpr std::ptrdiff_t manypolygons = 500;
@@ -298,19 +328,43 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     // their edges changes nothing the eye can see and takes most of the
     // render. The clip's restore gives the texts after them their smoothing.
     if (g.grobjects.size() > manymarks) canvas.setRenderHint(QPainter::Antialiasing, false);
+    const auto count = static_cast<int>(g.grobjects.size());
+    auto drawn = [](const grobject& o, int layer) {
+        return o.tag == layer && !neverdrawn(o.otyp) && !isedgelabel(o.otyp) && drawerfor(o.otyp);
+    };
+    double total = 0;
+    for (int layer = 0; layer <= 3 && scaled; ++layer)
+        for (const grobject& o : g.grobjects)
+            if (drawn(o, layer)) total += partsof(o);
+    renderparts parts;
+    struct partsscope {
+        renderparts* saved;
+        explicit partsscope(renderparts* p) : saved(std::exchange(partsofrender, p)) {}
+        ~partsscope() { partsofrender = saved; }
+    } partsnow(&parts);
+    double done = 0, reported = -partsperreport;
+    const double objectsshare = g.pdf ? pdfobjectsshare : 1;
+    auto share = [&](double d) { return total > 0 ? objectsshare * d / total : 0.0; };
     for (int layer = 0; layer <= 3 && scaled; ++layer) {
-        const auto count = static_cast<int>(g.grobjects.size());
         for (int i = 0; i < count; ++i) {
-            if (i % 1024 == 0) renderstep(g, (layer + static_cast<double>(i) / count) / 4);
             const grobject& o = g.grobjects[static_cast<std::size_t>(i)];
-            if (o.tag != layer || neverdrawn(o.otyp) || isedgelabel(o.otyp)) continue;
-            if (const grdrawer& d = drawerfor(o.otyp)) {
-                const grrecordscope record(g, grtextrole::Object, i);
-                d(g, i, canvas);
+            if (!drawn(o, layer)) continue;
+            if (done - reported >= partsperreport) {
+                renderstep(g, share(done));
+                reported = done;
             }
+            const double p = partsof(o);
+            parts = {share(done), share(done + p)};
+            {
+                const grrecordscope record(g, grtextrole::Object, i);
+                drawerfor(o.otyp)(g, i, canvas);
+            }
+            done += p;
         }
         if (layer == 0 && g.grid) drawgrid(g, canvas);
     }
+    renderstep(g, objectsshare);
+    parts = {objectsshare, 1};
     clipped.end();
     g.plainfills = false;
     g.textarea = QRectF(0, 0, w, h);
@@ -476,6 +530,15 @@ bool drawpass(grcontext& g) {
 // From this many objects on, a render runs on a thread of Qt's global pool.
 constexpr std::size_t manyobjects = 2000;
 
+// Renders widen and narrow the global pool's thread count one at a time.
+std::mutex poolroomlock;
+
+void widenpool(int by) {
+    const std::lock_guard<std::mutex> hold(poolroomlock);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(pool->maxThreadCount() + by);
+}
+
 bool drawwhole(grcontext& g) {
     // The raster engine hands every fill or stroke of more than a few dozen
     // pixel rows to the threads of Qt's global pool, unless it is painting on
@@ -489,14 +552,16 @@ bool drawwhole(grcontext& g) {
     bool drawn = false;
     std::exception_ptr failure;
     QSemaphore done;
-    const bool started = pool->tryStart([&] {
-        try {
-            drawn = drawpass(g);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done.release();
-    });
+    const bool started = renderonglobalpool(
+        [&] {
+            try {
+                drawn = drawpass(g);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done.release();
+        },
+        false);
     if (!started) return drawpass(g);
     // An export waits telling how far the render is; at Stop the render
     // ends at its next step, and the wait with it.
@@ -519,6 +584,31 @@ bool drawwhole(grcontext& g) {
 }
 
 }  // namespace
+
+void renderpart(const grcontext& g, double done, double of) {
+    const renderparts* p = partsofrender;
+    const double f = of > 0 ? std::clamp(done / of, 0.0, 1.0) : 1.0;
+    renderstep(g, p ? p->from + (p->to - p->from) * f : 0);
+}
+
+bool renderonglobalpool(std::function<void()> render, bool queue) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    widenpool(1);
+    // The room goes once the render has returned.
+    auto task = [render = std::move(render)] {
+        struct narrow {
+            ~narrow() { widenpool(-1); }
+        } room;
+        render();
+    };
+    if (queue) {
+        pool->start(std::move(task));
+        return true;
+    }
+    if (pool->tryStart(std::move(task))) return true;
+    widenpool(-1);
+    return false;
+}
 
 void forgetfontsize(const grcontext* g) {
     const std::lock_guard<std::mutex> hold(fontsizeslock);

@@ -84,6 +84,24 @@ private:
 // and its bitmap to it.
 bool exportrenders(const grcontext& g);
 
+// Runs a render of a large graph on a thread of Qt's global pool, whose
+// threads the raster engine fills on themselves instead of handing the
+// fills to the pool. The pool holds one thread more while the render runs:
+// the interface's own painting (a progress window, a repaint) hands its
+// fills to that pool and waits for them, and on a machine of one core the
+// render would hold the pool's only thread until its end. With `queue` the
+// render waits for a thread where none is free; without, it is not run and
+// the answer is false.
+bool renderonglobalpool(std::function<void()> render, bool queue);
+
+// A drawer or a writer of many parts (a polyline of many vertices, a large
+// PDF stream) tells the render how far it is through its step: `done` of
+// `of`. The render reports its progress by the parts of all its objects
+// (every vertex, point and segment) while an export watches it
+// (grrenderwatch), and a render given up or stopped ends here with
+// ComputationStopped. Cheap enough to call every few thousand parts.
+void renderpart(const grcontext& g, double done, double of);
+
 // Renders the whole graph on g.bitmap (and the SVG or PDF target). Answers
 // false when nothing could be drawn (no bitmap, margins wider than the
 // bitmap, an empty, reversed or non-finite range): the bitmap is then white,

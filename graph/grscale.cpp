@@ -115,8 +115,13 @@ struct extent {
     }
 };
 
-// The axis range of an extent: rounded to whole mantissas of one power of
-// ten when that range is at most twice the data span, else padded by 10 %.
+// The axis range of an extent: rounded outward to whole mantissas of one
+// power of ten when the data fill at least half of that range, else padded
+// by 10 %. The power is that of the larger end; where it leaves an end
+// farther from the data than a quarter of their span (a value a little
+// below zero under data in the thousands rounds down to minus a thousand),
+// finer powers are taken, down to a tenth of the span's, until both ends
+// stand near the data; failing that, the extent is padded.
 void roundrange(double min, double max, double& lo, double& hi) {
     mantissaexp a = mantexp(min), b = mantexp(max);
     while (b.e > a.e) {
@@ -127,25 +132,32 @@ void roundrange(double min, double max, double& lo, double& hi) {
         b.m = b.m * 0.1;
         ++b.e;
     }
-    const double mlo = a.m < 0 ? std::trunc(a.m) - 1 : std::trunc(a.m);
-    const double mhi = b.m < 0 ? std::trunc(b.m) : std::trunc(b.m) + 1;
-    const double rlo = mlo * pow10single(a.e);
-    const double rhi = mhi * pow10single(b.e);
+    const double span = max - min;
     // Near the largest numbers neither the rounded ends nor a padding of
     // the span exist: the range is the extent itself.
-    if (!std::isfinite(rlo) || !std::isfinite(rhi) || !std::isfinite(max - min)) {
+    auto keepextent = [&] {
         lo = min;
         hi = max;
-        return;
+    };
+    if (!std::isfinite(span)) return keepextent();
+    const int finest = std::min(a.e, mantexp(span).e - 1);
+    for (int e = a.e; e >= finest; --e) {
+        const double mlo = a.m < 0 ? std::trunc(a.m) - 1 : std::trunc(a.m);
+        const double mhi = b.m < 0 ? std::trunc(b.m) : std::trunc(b.m) + 1;
+        const double rlo = mlo * pow10single(e), rhi = mhi * pow10single(e);
+        if (!std::isfinite(rlo) || !std::isfinite(rhi)) return keepextent();
+        if (span < 0.5 * (rhi - rlo)) break;
+        if (min - rlo <= 0.25 * span && rhi - max <= 0.25 * span) {
+            lo = rlo;
+            hi = rhi;
+            return;
+        }
+        a.m *= 10;
+        b.m *= 10;
     }
-    if (max - min >= 0.5 * (rhi - rlo)) {
-        lo = rlo;
-        hi = rhi;
-    } else {
-        const double d = 0.1 * (max - min);
-        lo = min - d;
-        hi = max + d;
-    }
+    const double d = 0.1 * span;
+    lo = min - d;
+    hi = max + d;
 }
 
 // Objects that all share one value would give an empty range and a blank
@@ -357,6 +369,31 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
             note(xs, edge, o.x1 + wx);
             note(ys, edge, o.y1 - wy);
             note(ys, edge, o.y1 + wy);
+            continue;
+        }
+        // An error bar's end ticks reach three pixels across it: its ends
+        // keep as much room from the frame as the ticks have beside it.
+        // An arrow's head reaches its length from the tip. So the widest
+        // bar and the longest arrow show whole, clear of the frame.
+        if (o.otyp == otype::Horibarline || o.otyp == otype::Vertbarline || o.otyp == otype::Arrow) {
+            const double pen = std::max(1.0, static_cast<double>(g.penwidth)) / 2;
+            const double x1 = g.logx ? safelog10(o.x1) : o.x1, x2 = g.logx ? safelog10(o.x2) : o.x2;
+            const double y1 = g.logy ? safelog10(o.y1) : o.y1, y2 = g.logy ? safelog10(o.y2) : o.y2;
+            if (o.otyp == otype::Horibarline) {
+                note(xs, 3 + pen, x1);
+                note(xs, 3 + pen, x2);
+                note(ys, 3 + pen, y1);
+            } else if (o.otyp == otype::Vertbarline) {
+                note(ys, 3 + pen, y1);
+                note(ys, 3 + pen, y2);
+                note(xs, 3 + pen, x1);
+            } else if (o.r > 0) {
+                const double width = o.width == -1 ? static_cast<double>(g.penwidth) : o.width;
+                const double head = o.r + std::max(1.0, width) / 2;
+                const double tx = o.halfway ? (x1 + x2) / 2 : x2, ty = o.halfway ? (y1 + y2) / 2 : y2;
+                note(xs, head, tx);
+                note(ys, head, ty);
+            }
             continue;
         }
         const auto [rx, ry] = pixelreach(g, o);

@@ -216,7 +216,7 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
                     : QStringLiteral("<path d=\"M %1 %2 L %3 %4 %1 %5 %6 %4 %1 %2\" stroke=\"%7\" fill=\"none\"/>"))
                   .arg(n(x), n(y - s2), n(x - s2), n(y), n(y + s2), n(x + s2), sc);
         pdf = (fill ? QStringLiteral("%1 rg %2 %3 m %4 %5 l %2 %6 l %7 %5 l f ")
-                    : QStringLiteral("%1 RG 1.5 w %2 %3 m %4 %5 l %2 %6 l %7 %5 l s "))
+                    : QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %2 %6 l %7 %5 l s "))
                   .arg(pc, n(x), n(Y + s2), n(x - s2), n(Y), n(Y - s2), n(x + s2));
     };
     // A filled rectangle of w by h centred on the point.
@@ -240,7 +240,7 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
             line(x - s2, y, x + s2, y);
             line(x, y - s2, x, y + s2);
             if (writes)
-                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %2 M %4 %5 L %4 %6\" stroke-width=\"1\" stroke=\"%7\"/>")
+                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %2 M %4 %5 L %4 %6\" stroke-width=\"1\" stroke=\"%7\" fill=\"none\"/>")
                           .arg(n(x - s2), n(y), n(x + s2), n(x), n(y - s2), n(y + s2), sc);
             if (writes)
                 pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %3 l %5 %6 m %5 %7 l S ")
@@ -257,7 +257,7 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
             line(x - s2, y - s2, x + s2, y + s2);
             line(x - s2, y + s2, x + s2, y - s2);
             if (writes)
-                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 M %1 %4 L %3 %2\" stroke-width=\"1\" stroke=\"%5\"/>")
+                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 M %1 %4 L %3 %2\" stroke-width=\"1\" stroke=\"%5\" fill=\"none\"/>")
                           .arg(n(x - s2), n(y - s2), n(x + s2), n(y + s2), sc);
             if (writes)
                 pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %2 %5 m %4 %3 l S ")
@@ -306,7 +306,7 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
                 svg = QStringLiteral(
                           "<path d=\"M %1 %2 L %3 %4 M %1 %4 L %3 %2 M %5 %6 L %5 %7 M %8 %9 L %10 %9\" "
                           "stroke-width=\"1\" "
-                          "stroke=\"%11\"/>")
+                          "stroke=\"%11\" fill=\"none\"/>")
                           .arg(n(x - q), n(y - q), n(x + q), n(y + q), n(x), n(y - s2), n(y + s2), n(x - s2), n(y))
                           .arg(n(x + s2), sc);
             if (writes)

@@ -10,6 +10,7 @@
 
 #include "app/mainUnit.h"
 #include "graph/grbuilders.h"
+#include "graph/grcolors.h"
 #include "graph/grscale.h"
 #include "platform/dialogs.h"
 
@@ -98,6 +99,9 @@ void TgraphForm::columnsplot() {
     if (fresh) g.discretecolorscheme = 1;
     const bool flip = flipCheck->isChecked();
     g.flipaxes = flip;
+    // The columns stand at whole numbers along the index axis.
+    g.wholex = !flip;
+    g.wholey = flip;
     plotrowmode(g, flip);
     endplot();
 }
@@ -168,6 +172,7 @@ struct Tcolumnplot {
     bool rowsymbols = false;
     int ncols = 0;
     TarrayCol palette;
+    TarrayI rounds;  // a dash of its own for a series past the clearly different colours
     std::vector<TarrayD> series;     // each column's values 1..nall
     std::vector<symboluse> uses;     // the rows' symbols, with rowsymbols
     std::vector<std::string> names;  // the rows' names where a symbol shows them
@@ -179,12 +184,22 @@ struct Tcolumnplot {
 void addcolumnobjects(grcontext& g, Tcolumnplot& p, const std::vector<std::string>& names,
                       const TanalysisForm::BusyProgress* progress) {
     reserveobjects(g, p.objects);
+    std::vector<std::size_t> silhouettes;
     for (int k = 1; k <= p.ncols; ++k) {
         TarrayD& series = p.series[static_cast<std::size_t>(k - 1)];
         styleseries(series, p.log, p.avg);
         const TColor colour = p.palette[k];
-        if (p.silhouette) addsilhouette(g, series, 0, colour, p.flip);
-        if (p.line) plotlines(g, series, 1, colour, dashstyle::Solid, p.flip, -1);
+        const dashstyle dash = seriesdash(p.rounds[k]);
+        if (p.silhouette) {
+            const std::size_t at = g.grobjects.size();
+            addsilhouette(g, series, 0, colour, p.flip);
+            if (g.grobjects.size() > at) {
+                g.grobjects[at].style = dash;
+                silhouettes.push_back(at);
+            }
+        }
+        const std::size_t strokes = g.grobjects.size();
+        if (p.line) plotlines(g, series, 1, colour, dash, p.flip, -1);
         if (p.points) {
             if (p.rowsymbols)
                 plotrowsymbols(g, series, p.uses, names, 1, colour, p.flip);
@@ -194,8 +209,12 @@ void addcolumnobjects(grcontext& g, Tcolumnplot& p, const std::vector<std::strin
         if (p.bars) plotbars(g, series, 1, k, p.ncols, TarrayCol(series.length(), colour), p.flip);
         if (p.steps) plotsteps(g, series, 1, colour, p.flip);
         if (p.stems) plotstems(g, series, 1, colour, p.flip);
+        // Steps and stems carry the series' dash as its line does.
+        for (std::size_t i = strokes; i < g.grobjects.size(); ++i)
+            if (g.grobjects[i].otyp == otype::Line) g.grobjects[i].style = dash;
         if (progress) (*progress)(100 * k / p.ncols);
     }
+    keepoverlaysapart(g, silhouettes, silhouettes.size());
 }
 
 }  // namespace
@@ -274,11 +293,21 @@ void TgraphForm::plotcolumns() {
         [&](grcontext& g, bool fresh) {
             // A new graph starts with the first palette; a kept one keeps the user's.
             if (fresh) g.discretecolorscheme = 1;
-            p.palette = palettecolours(ncols, g.discretecolorscheme);
+            // Series drawn as lines, steps, stems or points take colours a
+            // thin line shows in, with a dash of their own past the clearly
+            // different ones; bars and silhouettes alone take fills'.
+            if (p.line || p.points || p.steps || p.stems)
+                p.palette = linecolours(ncols, g.discretecolorscheme, &p.rounds);
+            else
+                p.palette = palettecolours(ncols, g.discretecolorscheme);
+            if (p.rounds.length() == 0) p.rounds = TarrayI(static_cast<std::size_t>(ncols) + 1, 0);
         },
         [plot](grcontext& g, const BusyProgress* progress) { addcolumnobjects(g, *plot, plot->names, progress); },
         [this, plot, settings, fit](grcontext& g) {
             g.flipaxes = plot->flip;
+            // The rows stand at whole numbers along the index axis.
+            g.wholex = !plot->flip;
+            g.wholey = plot->flip;
             settings(g, *columns, *plot);
             fit(g, *columns, *plot);
             endplot();

@@ -150,6 +150,13 @@ void addxyobjects(grcontext& g, const Tcolumns& c, Txyplot& q, const TanalysisFo
     // Room for every series' points and labels at once, so that a large
     // table's objects are moved once at most while the series are added.
     reserveobjects(g, static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) * (q.points ? 2 : 1));
+    // The shapes each pair lays over the others': silhouettes, and a pair's
+    // hull and ellipse when each pair is a group.
+    std::vector<std::size_t> silhouettes, pairshapes;
+    auto shapesince = [&g](std::size_t from, std::vector<std::size_t>& into) {
+        for (std::size_t i = from; i < g.grobjects.size(); ++i)
+            if (g.grobjects[i].otyp == otype::Polygon || g.grobjects[i].otyp == otype::Ellipse) into.push_back(i);
+    };
     for (int p = 1; p <= N2; ++p) {
         const Tcolumn& a = *c.columnlist[static_cast<std::size_t>(2 * p - 2)];
         const Tcolumn& b = *c.columnlist[static_cast<std::size_t>(2 * p - 1)];
@@ -170,8 +177,14 @@ void addxyobjects(grcontext& g, const Tcolumns& c, Txyplot& q, const TanalysisFo
             else
                 plotsymbols(g, x, y, 1, uses, c.rownames, c.rowcolors, flip);
         }
-        if (q.silhouette) addsilhouettexy(g, x, y, 0, colour, flip);
+        if (q.silhouette) {
+            const std::size_t at = g.grobjects.size();
+            addsilhouettexy(g, x, y, 0, colour, flip);
+            for (std::size_t i = at; i < g.grobjects.size(); ++i) g.grobjects[i].style = seriesdash(q.rounds[p]);
+            shapesince(at, silhouettes);
+        }
         plotlabels(g, x, y, blue, rownames, q.labels, flip);
+        const std::size_t groupshapes = g.grobjects.size();
         if (q.hulls) {
             if (bycolumns)
                 plothulls(g, x, y, ones, 1, colours, flip);
@@ -184,11 +197,15 @@ void addxyobjects(grcontext& g, const Tcolumns& c, Txyplot& q, const TanalysisFo
             else
                 plotellipses(g, x, y, c.group1nums, c.rowcolors, flip);
         }
+        if (bycolumns) shapesince(groupshapes, pairshapes);
         if (q.mst) plotmst(g, x, y, n, TarrayDD(), false, flip);
         if (q.grouplabels) plotgrouplabels(g, x, y, c.group1nums, group1names, flip);
         if (q.grouplegend) setgrouplegend(g, x, y, c.group1nums, group1names, c.rowcolors, rowsymbols);
         if (progress) (*progress)(100 * p / N2);
     }
+    keepoverlaysapart(g, silhouettes, silhouettes.size());
+    // A pair's hull and ellipse are one series' shapes.
+    keepoverlaysapart(g, pairshapes, static_cast<std::size_t>(N2));
     if (q.grouplegend) {
         q.legendnames = g.legendstringlist;
         q.legendsymbols = g.symbolstringlist;

@@ -49,20 +49,12 @@ void TmatrixplotForm::columnsplot() {
     bool fresh;
     // Preference changes do not rebuild this graph: no re-plot callback.
     grcontext& g = beginplot(&fresh, false);
-    if (fresh) g.xlabeloffset = -0.5;
     const Tmyarray& a = *arr;
     const int R = a.numrows, C = a.numcolumns;
-    g.xlabels = xlabelsCheck->isChecked();
-    if (g.xlabels) {
-        g.M = C;
-        g.xlabelstringlist = qlist(a.colnames);
-    }
-    g.ylabels = ylabelsCheck->isChecked();
-    if (g.ylabels) {
-        g.N = R;
-        g.ylabelstringlist = qlist(a.rownames);
-        g.ylabelcolors = a.rowcolors;
-    }
+    // Rows and columns named at their bands' centres, by their names where
+    // asked, else by their numbers.
+    namematrixbands(g, R, C, xlabelsCheck->isChecked() ? qlist(a.colnames) : QStringList(),
+                    ylabelsCheck->isChecked() ? qlist(a.rownames) : QStringList(), a.rowcolors);
     setscale(g);
     // The colour range of the values shown (missing cells take the
     // engine's colour for missing values and stay out of it).
@@ -84,8 +76,9 @@ void TmatrixplotForm::columnsplot() {
     // Every row and column keeps its name: a box too small for them at the
     // least text size keeps the size they need (beside the colour key), and
     // its place scrolls.
-    keepleastsize(PaintBox1, leastsizefornames(g.ylabels ? g.ylabelstringlist : QStringList(),
-                                               g.xlabels ? g.xlabelstringlist : QStringList(), {}, QSize(160, 80)));
+    keepleastsize(PaintBox1, leastsizefornames(ylabelsCheck->isChecked() ? g.ylabelstringlist : QStringList(),
+                                               xlabelsCheck->isChecked() ? g.xlabelstringlist : QStringList(), {},
+                                               QSize(160, 80)));
     endplot();
 }
 

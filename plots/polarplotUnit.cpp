@@ -101,6 +101,7 @@ void addpolarobjects(grcontext& g, const Tcolumns& c, Tpolarplot& p, const Tanal
     // Room for every series' objects at once: a point, its label and its
     // spoke per row, so that a large table's objects are moved once at most.
     reserveobjects(g, static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) * (2 + (p.arrows ? 1 : 0)));
+    std::vector<std::size_t> serieshulls;
     for (int k = 1; k <= N2; ++k) {
         // The angle and the radius of one sheet row make a point, also when
         // the two columns start at different rows.
@@ -124,9 +125,12 @@ void addpolarobjects(grcontext& g, const Tcolumns& c, Tpolarplot& p, const Tanal
             y[i] = r * std::sin(a);
         }
         if (p.line) addpolyline(g, x, y, 1, colour[k], seriesdash(p.rounds[k]), false, -1);
+        // Series drawn in one colour carry their dash on their spokes and
+        // hulls too, so that two series sharing a colour stay apart.
+        const dashstyle dash = grouping ? seriesdash(p.rounds[k]) : dashstyle::Solid;
         if (p.arrows)
             for (int i = 1; i <= n; ++i)
-                addline(g, 0, 0, x[i], y[i], 1, grouping ? colour[k] : rowcolour[i], dashstyle::Solid, 2);
+                addline(g, 0, 0, x[i], y[i], 1, grouping ? colour[k] : rowcolour[i], dash, 2);
         if (p.points) {
             if (grouping)
                 plotsymbols(g, x, y, 1, QStringList(n, seriessymbol), QStringList(), TarrayCol(len, colour[k]), false);
@@ -135,13 +139,21 @@ void addpolarobjects(grcontext& g, const Tcolumns& c, Tpolarplot& p, const Tanal
         }
         plotlabels(g, x, y, blue, names, p.labels, false);
         if (p.hulls) {
-            if (grouping)
+            if (grouping) {
+                const std::size_t at = g.grobjects.size();
                 plothulls(g, x, y, TarrayI(len, 1), 1, TarrayCol(len, colour[k]), false);
-            else
+                for (std::size_t i = at; i < g.grobjects.size(); ++i) {
+                    g.grobjects[i].style = dash;
+                    serieshulls.push_back(i);
+                }
+            } else
                 plothulls(g, x, y, groups, std::max(1, c.numgroups1), rowcolour, false);
         }
         if (progress) (*progress)(100 * k / N2);
     }
+    // The series' hulls lie over one another: outlined, and unfilled
+    // beyond a few.
+    keepoverlaysapart(g, serieshulls, static_cast<std::size_t>(N2));
 
     // Without a radius other than 0 the grid keeps a unit range.
     if (!(R > 0)) R = 1;

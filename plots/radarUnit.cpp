@@ -160,6 +160,10 @@ void TradarForm::columnsplot() {
         // The spoke names stand beyond the largest value, clear of every
         // polygon: pushed about, they would land on the polygons.
         g.fixedlabels = true;
+        // Rows without colours of their own take the palette of clearly
+        // different hues: the default one runs through blues and greens,
+        // in which overlapping outlines are hard to follow.
+        g.discretecolorscheme = 1;
     }
     setscale(g);
     const Tmyarray& a = *arr;
@@ -196,6 +200,7 @@ void TradarForm::columnsplot() {
     const TarrayCol colours = seriescolours(a, series, g.discretecolorscheme, rounds);
     g.legendcolors = colours;
     std::vector<std::vector<QPointF>> polygons;
+    std::vector<std::size_t> shapes;
     for (int i = 1; i <= series; ++i) {
         const TColor colour = colours[i];
         const QString rowname = QString::fromStdString(a.rownames[static_cast<std::size_t>(i - 1)]);
@@ -223,10 +228,14 @@ void TradarForm::columnsplot() {
         o.force_nofill = false;
         o.pointlistx = makepointlist(px);
         o.pointlisty = makepointlist(py);
+        shapes.push_back(g.grobjects.size());
         g.grobjects.push_back(std::move(o));
         if (pointsCheck->isChecked())
             for (std::size_t k = 0; k < px.size(); ++k) addsymbol(g, px[k], py[k], 1, symbol, rowname, colour);
     }
+
+    // Each polygon outlined in its colour and dash; many of them unfilled.
+    keepoverlaysapart(g, shapes, shapes.size());
 
     const std::size_t grid = g.grobjects.size();
     if (!typeNonebutton->isChecked()) {

@@ -18,6 +18,7 @@
 #include "plots3support.h"
 #include "plotsfixture.h"
 #include "support/figurecheck.h"
+#include "support/figureexport.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
@@ -226,6 +227,43 @@ TEST_F(Radar, SeriesAreToldApartAndTheLegendShowsTheirColours) {
     delete w;
 }
 
+// Eight or ten rows of six variables, rows without colours of their own:
+// each polygon is outlined in its own colour, with a dash of its own where a
+// colour comes round again, and none is filled, as overlapping translucent
+// fills would merge into one mass; three rows keep their light fills. The
+// exported SVG and PDF show every dash and fill the screen does.
+TEST_F(Radar, ManyOverlappingSeriesStayApartOnScreenAndInTheFiles) {
+    for (const int rows : {3, 8, 10}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        wipesheet(sheet());
+        std::vector<std::string> names;
+        for (int i = 0; i < rows; ++i) names.push_back("site " + std::to_string(i + 1));
+        for (int j = 0; j < 6; ++j) {
+            std::vector<std::string> v;
+            for (int i = 0; i < rows; ++i) v.push_back(std::to_string(20 + (i * 7 + j * 13) % 17));
+            column(4 + j, "v" + std::to_string(j + 1), v);
+        }
+        rownames(names);
+        select(4, 9, rows);
+        auto* w = open<TradarForm>();
+        w->execute();
+        grcontext& g = *w->grc();
+        const auto polys = objects(g, otype::Polygon);
+        ASSERT_EQ(polys.size(), static_cast<std::size_t>(rows));
+        for (std::size_t i = 0; i < polys.size(); ++i) {
+            EXPECT_FALSE(polys[i]->nostroke) << i;
+            EXPECT_EQ(polys[i]->force_nofill, rows > 3) << i;
+            for (std::size_t j = i + 1; j < polys.size(); ++j)
+                EXPECT_TRUE(polys[i]->Color != polys[j]->Color || polys[i]->style != polys[j]->style) << i << " " << j;
+        }
+        std::vector<figurefault> paint;
+        for (const figurefault& f : allfigurefaults(g, figureneeds{}))
+            if (f.rule == exportlookrule || f.rule == 12) paint.push_back(f);
+        EXPECT_EQ(listfaults(paint), "");
+        delete w;
+    }
+}
+
 TEST_F(Radar, NoPositiveValueKeepsAUnitRange) {
     for (const char* value : {"-3", "0", ""}) {
         wipesheet(sheet());
@@ -399,6 +437,57 @@ TEST_F(Polar, GroupingByColumnsAndZeroRadii) {
     EXPECT_EQ(w->grc()->autofit[1], 1);
 }
 
+// Series by columns lay their hulls over one another: each hull is
+// outlined in its series' colour and dash, three keep their fills and more
+// go unfilled; a series that takes a colour again shows its own dash on its
+// spokes and hull too, as on its line.
+TEST_F(Polar, OverlappingSeriesKeepTheirColourAndDashOnHullsAndSpokes) {
+    for (const int pairs : {3, 24}) {
+        SCOPED_TRACE(std::to_string(pairs) + " pairs");
+        sheet().setSize(60, 40);
+        wipesheet(sheet(), 60, 10);
+        for (int k = 0; k < pairs; ++k) {
+            column(4 + 2 * k, "ang" + std::to_string(k + 1), {"10", "130", "250"});
+            column(5 + 2 * k, "r" + std::to_string(k + 1),
+                   {std::to_string(2 + k % 3), std::to_string(3 + k % 2), std::to_string(4 - k % 3)});
+        }
+        select(4, 3 + 2 * pairs, 3);
+        auto* w = open<TpolarplotForm>();
+        w->columnCheck->setChecked(true);
+        w->convexCheck->setChecked(true);
+        w->arrowCheck->setChecked(true);
+        w->execute();
+        const grcontext& g = *w->grc();
+        const auto hulls = objects(g, otype::Polygon);
+        ASSERT_EQ(hulls.size(), static_cast<std::size_t>(pairs));
+        // The spokes of series k: three lines from the origin in its colour.
+        std::vector<const grobject*> spokes;
+        for (const grobject& o : g.grobjects)
+            if (o.otyp == otype::Line && o.x1 == 0 && o.y1 == 0 && o.tag == 1) spokes.push_back(&o);
+        ASSERT_EQ(spokes.size(), static_cast<std::size_t>(3 * pairs));
+        bool shared = false;
+        for (int i = 0; i < pairs; ++i) {
+            const grobject& h = *hulls[static_cast<std::size_t>(i)];
+            EXPECT_FALSE(h.nostroke) << i;
+            EXPECT_EQ(h.force_nofill, pairs > 3) << i;
+            EXPECT_EQ(h.Color, g.legendcolors[i + 1]) << i;
+            for (int s = 0; s < 3; ++s) {
+                EXPECT_EQ(spokes[static_cast<std::size_t>(3 * i + s)]->Color, h.Color) << i;
+                EXPECT_EQ(spokes[static_cast<std::size_t>(3 * i + s)]->style, h.style) << i;
+            }
+            for (int j = i + 1; j < pairs; ++j) {
+                const grobject& o = *hulls[static_cast<std::size_t>(j)];
+                if (o.Color != h.Color) continue;
+                shared = true;
+                EXPECT_NE(o.style, h.style) << i << " " << j;
+            }
+        }
+        // Twenty-four series run past the palette's clearly different colours.
+        EXPECT_EQ(shared, pairs == 24);
+        delete w;
+    }
+}
+
 TEST_F(Polar, AnAngleAndARadiusPairByTheirSheetRow) {
     // The angle column starts a row lower than the radius column, which
     // ends a row earlier: both hold three entries, and each point takes the
@@ -432,6 +521,34 @@ TEST_F(Vector, RefusesOtherThanFourOrFiveColumns) {
         EXPECT_FALSE(w->isVisible());
         delete w;
     }
+}
+
+// The range fits the arrows: positions from 0 to 1750, one arrow reaching
+// a little below zero, start the axis at -100 (whole hundreds), not at a
+// round -1000 far below the data; every arrow and its head show whole.
+TEST_F(Vector, TheRangeStartsNearTheArrows) {
+    column(4, "x", {"0", "500", "1000", "1750"});
+    column(5, "y", {"0", "100", "200", "300"});
+    column(6, "dx", {"-5", "10", "10", "10"});
+    column(7, "dy", {"0", "0", "0", "0"});
+    select(4, 7, 4);
+    auto* w = open<TvectorForm>();
+    w->execute();
+    grcontext& g = *w->grc();
+    // Hundreds round -5..1760; the longest arrow's head may take a few
+    // pixels more at the right.
+    EXPECT_EQ(g.xscalestart, -100);
+    EXPECT_GE(g.xscaleend, 1800);
+    EXPECT_LT(g.xscaleend, 1850);
+    // Tens round 0..300; the heads of the arrows along y = 0 reach a few
+    // pixels below it.
+    EXPECT_LT(g.yscalestart, 0);
+    EXPECT_GT(g.yscalestart, -30);
+    EXPECT_LT(g.yscaleend, 400);
+    ASSERT_TRUE(renderrecorded(g));
+    for (const figurefault& f : figurefaults(g, figureneeds{true, true}))
+        EXPECT_NE(f.rule, 3) << f.what;
+    delete w;
 }
 
 TEST_F(Vector, ArrowsByComponentsOrAnglesWidthsAndScale) {

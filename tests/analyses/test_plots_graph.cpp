@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QPushButton>
 #include <QThreadPool>
@@ -13,11 +14,14 @@
 
 #include "app/mainUnit.h"
 #include "forms/graphFrame.h"
+#include "graph/graxes.h"
 #include "graph/grcolors.h"
+#include "graph/grrender.h"
 #include "graph/grsymbols.h"
 #include "plots/graphUnit.h"
 #include "plots/graphXYUnit.h"
 #include "plots/graphXYerrorUnit.h"
+#include "support/figureexport.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
 
@@ -668,6 +672,57 @@ TEST(PlotErrorBars, KindsAndSkippedErrors) {
     EXPECT_EQ(h[0]->x2, 11);
 }
 
+// The widest error bars, on either axis and flipped or not, stay inside the
+// frame: no bar is cut at its edge (the figure check's rule 3).
+TEST_F(PlotWindows, XYErrorWidestBarsStayInsideTheFrame) {
+    column(4, "x", {"1", "2", "3", "4"});
+    column(5, "y", {"10", "12", "11", "15"});
+    column(6, "ex", {"0.2", "2.5", "0.1", "0.3"});
+    column(7, "ey", {"1", "0.5", "6", "0.5"});
+    auto* w = open<TgraphXYerrorForm>();
+    sheet().selectRange(4, 3, 7, 6);
+    w->execute();
+    for (const bool flip : {false, true}) {
+        w->flipCheck->setChecked(flip);
+        grcontext& g = *w->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        int bars = 0;
+        for (const grmarkbox& m : g.drawnmarks) bars += m.kind == grmarkkind::Errorbar;
+        EXPECT_EQ(bars, 8);
+        for (const stelk::test::figurefault& f : stelk::test::figurefaults(g, {true, true}))
+            EXPECT_FALSE(f.rule == 3 && f.what.find("error bar") != std::string::npos) << f.what;
+    }
+    delete w;
+}
+
+// Twelve series drawn as lines take twelve colours that a thin line shows
+// in, clearly apart, and the legend tells them apart (the figure check's
+// rule 12); the exported files show the lines as the screen does.
+TEST_F(PlotWindows, GraphOfTwelveSeriesTakesNoPaleTint) {
+    for (int k = 0; k < 12; ++k) {
+        std::vector<std::string> cells;
+        for (int i = 0; i < 24; ++i) cells.push_back(std::to_string(10 + k + (i * (k + 3)) % 7));
+        column(4 + k, "month " + std::to_string(k + 1), cells);
+    }
+    auto* w = open<TgraphForm>();
+    sheet().selectRange(4, 3, 15, 26);
+    w->execute();
+    grcontext& g = *w->grc();
+    ASSERT_EQ(g.legendstringlist.size(), 12);
+    for (int i = 1; i <= 12; ++i) {
+        EXPECT_LE(cielab(g.legendcolors[i]).L, 70) << i;
+        for (int j = i + 1; j <= 12; ++j)
+            EXPECT_GE(colourdifference(g.legendcolors[i], g.legendcolors[j]), distinctcolours) << i << " " << j;
+    }
+    for (const stelk::test::figurefault& f : stelk::test::allfigurefaults(g, {false, false}))
+        EXPECT_TRUE(f.rule != 12 && f.rule != stelk::test::exportlookrule) << f.what;
+    // The rows are numbered at whole numbers (never 2.5, 7.5, ...).
+    const std::vector<axistick> ticks = axisticks(g, true, QFontMetricsF(grfont(g), g.bitmap));
+    ASSERT_FALSE(ticks.empty());
+    for (const axistick& t : ticks) EXPECT_EQ(t.value, std::round(t.value)) << t.label.toStdString();
+    delete w;
+}
+
 TEST_F(PlotWindows, XYErrorWindow) {
     const std::vector<std::string> names = {"x", "y", "ex", "ey", "x2", "y2", "ex2", "ey2"};
     const std::vector<std::vector<std::string>> cells = {{"1", "2", "3"}, {"1", "2", "3"}, {"0.3", "0", "0.3"},
@@ -696,9 +751,12 @@ TEST_F(PlotWindows, XYErrorWindow) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0]->Color, lines[1]->Color);  // palette colours 0 and 1
     EXPECT_TRUE(g.xlabeltext.isEmpty());  // no axis titles with two series
-    // Error bars count in the extent, and the x axis spans it exactly.
-    EXPECT_NEAR(g.xscalestart, 0.7, 1e-12);
-    EXPECT_NEAR(g.xscaleend, 3.3, 1e-12);
+    // Error bars count in the extent, and the x axis spans it, widened by
+    // the pixels their ends reach, so that the widest bars show whole.
+    EXPECT_LT(g.xscalestart, 0.7);
+    EXPECT_GT(g.xscalestart, 0.6);
+    EXPECT_GT(g.xscaleend, 3.3);
+    EXPECT_LT(g.xscaleend, 3.4);
 
     // Unequal columns: one message, the window closes and goes.
     dialogs().clear();

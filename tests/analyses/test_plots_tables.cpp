@@ -17,6 +17,7 @@
 #include "graph/grcolors.h"
 #include "graph/grmatrix.h"
 #include "graph/grrender.h"
+#include "graph/grscale.h"
 #include "plots/bubbleplotUnit.h"
 #include "plots/matrixplotUnit.h"
 #include "plots/mosaicUnit.h"
@@ -93,6 +94,44 @@ TEST_F(MatrixPlot, CellsRangeAndLabels) {
     knownrange(TarrayDD(2, 2, MISSING), lo, hi);
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, 1);
+}
+
+// Without names, the rows and columns are numbered by whole numbers at
+// their bands' centres (1 to 4 across, 1 to 3 down), never at the bands'
+// edges by fractions (0.5 .. 4.0, 0.75, 1.50, ...).
+TEST_F(MatrixPlot, RowsAndColumnsAreNumberedAtTheirCentres) {
+    column(4, "a", {"1", "2", "3"});
+    column(5, "b", {"4", "5", "6"});
+    column(6, "c", {"7", "8", "9"});
+    column(7, "d", {"1", "5", "9"});
+    select(4, 7, 3);
+    auto* w = open<TmatrixplotForm>();
+    w->execute();
+    grcontext& g = *w->grc();
+    EXPECT_EQ(g.xlabelstringlist, (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(g.ylabelstringlist, (QStringList{"1", "2", "3"}));
+    ASSERT_TRUE(renderrecorded(g));
+    // Each number stands within a few pixels of its band's centre:
+    // column c at x = c - 0.5, row r at y = 0.5 - r.
+    int across = 0, down = 0;
+    for (const grtextbox& t : g.drawntexts) {
+        if (t.role != grtextrole::Axis) continue;
+        EXPECT_FALSE(t.text.contains(QLatin1Char('.'))) << t.text.toStdString();
+        const int k = t.text.toInt();
+        double x = k - 0.5, y = 0.5 - k;
+        topixel(g, x, y);
+        const QPointF c = t.box.center();
+        if (c.y() > g.ymargin + g.height) {
+            ++across;
+            EXPECT_NEAR(c.x(), x, 10) << t.text.toStdString();
+        } else if (c.x() < g.xmargin) {
+            ++down;
+            EXPECT_NEAR(c.y(), y, 4) << t.text.toStdString();
+        }
+    }
+    EXPECT_EQ(across, 4);
+    EXPECT_EQ(down, 3);
+    delete w;
 }
 
 TEST_F(MatrixPlot, RowNamesStayDistinctAndAConstantKeyShowsItsValueOnce) {

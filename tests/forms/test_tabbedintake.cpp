@@ -263,7 +263,7 @@ TEST(TabbedGraphTab, ACrowdedScatterKeepsTheSizeItsPointLabelsNeedAndItsPlaceScr
     BlockWindow& w = t.w;
     grpaintbox* box = t.box;
     auto plot = [&](int count) { plotcrowd(box, count); };
-    plot(12);
+    plot(20);
     // At the place the window gives it, even the least type leaves names out.
     ASSERT_FALSE(box->grc()->labelsleftout.empty());
     keeproomforlabels(box);
@@ -311,7 +311,7 @@ TEST(TabbedGraphTab, TheSameCrowdInTheSameRoomIsNotSearchedAgain) {
         ++renders;
         saved.repellabels(g, canvas);
     };
-    plotcrowd(box, 12);
+    plotcrowd(box, 20);
     const int plotted = renders;
     keeproomforlabels(box);
     // The search draws the crowd at other sizes.
@@ -325,7 +325,7 @@ TEST(TabbedGraphTab, TheSameCrowdInTheSameRoomIsNotSearchedAgain) {
     renders = 0;
     keeproomforlabels(box);
     EXPECT_EQ(renders, 0);
-    plotcrowd(box, 12);
+    plotcrowd(box, 20);
     const int again = renders;
     keeproomforlabels(box);
     EXPECT_EQ(renders, again);

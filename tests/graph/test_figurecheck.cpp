@@ -1128,6 +1128,70 @@ TEST(FigureExport, ThePdfFileStartsEveryTextWhereTheScreenDoes) {
     EXPECT_NE(found.find("has the text \"bar\""), std::string::npos) << found;
 }
 
+// Rule 16: both files paint every mark as the screen does. A graph of every
+// kind of mark, of every point symbol and of dashed lines, outlines and
+// bars passes in the SVG and the PDF file; the same files with a dash
+// taken out or a translucent fill made opaque do not, and neither does a
+// symbol drawn in a shape other than the screen's.
+TEST(FigureExport, TheFilesPaintEveryMarkAsTheScreenDoes) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    g.filledpoly = true;
+    addeverykind(g);
+    for (int k = 0; k < symbolcount; ++k) addsymbolkind(g, symbolkind(k), 0.5 + 0.6 * k, 4, 1, 0xFF1B9E77u);
+    addline(g, 0, -4, 3, -4, 1, 0xFFD95F02u, dashstyle::DashDot, 2);
+    addpolyline(g, values({4, 5, 6}), values({-4, -3, -4}), 1, 0xFF7570B3u, dashstyle::Dot, false, -1);
+    addhoribarline(g, 7, 9, -4, 1, colBlack, dashstyle::Dash);
+    addellipse(g, 8, 2, 1, 0.5, 0.3, 1, 0xFFE7298Au, dashstyle::Dash, 0, true, false);
+    addarc(g, 5, 4, 0, std::numbers::pi / 2, 1, -1, 1, 0xFF66A61Eu, dashstyle::Dot);
+    addbubble(g, 9, 4, 0.4, 0xFFA6761Du, 0, false, 0, 1, true);
+    addrec(g, 6, -2, 7, -1, 1, 0xFF0000FFu, true, false);
+    // A polygon outlined in a dash no other mark has.
+    addshade(g, {1, 3, 2}, {-3, -3, -1}, 1, 0xFF808000u);
+    g.grobjects.back().nostroke = false;
+    g.grobjects.back().style = dashstyle::DashDotDot;
+    const QByteArray svg = stelk::test::exportrecorded(g);
+    ASSERT_FALSE(svg.isEmpty());
+    auto paintfaults = [](const std::vector<figurefault>& all) {
+        std::vector<figurefault> out;
+        for (const figurefault& f : all)
+            if (f.rule == stelk::test::exportlookrule) out.push_back(f);
+        return out;
+    };
+    EXPECT_EQ(stelk::test::listfaults(paintfaults(stelk::test::exportfaults(g, svg))), "");
+    g.recordmarks = true;
+    const QByteArray pdf = stelk::test::exportpdf(g);
+    g.recordmarks = false;
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(stelk::test::listfaults(stelk::test::pdfpaintfaults(g, pdf)), "");
+
+    // A writer that drops the polygon's dash.
+    const QByteArray svgdash = " stroke-dasharray=\"4,2,1,2,1,2\"", pdfdash = "[4 2 1 2 1 2] 0 d ";
+    ASSERT_EQ(svg.count(svgdash), 1);
+    ASSERT_EQ(pdf.count(pdfdash), 1);
+    std::vector<figurefault> f = paintfaults(stelk::test::exportfaults(g, QByteArray(svg).replace(svgdash, "")));
+    ASSERT_EQ(f.size(), 1u) << stelk::test::listfaults(f);
+    EXPECT_NE(f[0].what.find("polygon"), std::string::npos) << f[0].what;
+    EXPECT_NE(f[0].what.find("is solid in the exported SVG (its <path>), dashed 4,2,1,2,1,2 on screen"), std::string::npos) << f[0].what;
+    f = stelk::test::pdfpaintfaults(g, QByteArray(pdf).replace(pdfdash, ""));
+    ASSERT_EQ(f.size(), 1u) << stelk::test::listfaults(f);
+    EXPECT_NE(f[0].what.find("is solid in the exported PDF"), std::string::npos) << f[0].what;
+
+    // Translucent fills written opaque.
+    EXPECT_FALSE(paintfaults(stelk::test::exportfaults(g, QByteArray(svg).replace("fill-opacity=\"0.25\"", "fill-opacity=\"1\""))).empty());
+    EXPECT_FALSE(stelk::test::pdfpaintfaults(g, QByteArray(pdf).replace("/GS1 gs ", "")).empty());
+
+    // A triangle on screen that the files draw as a circle.
+    const auto triangle = std::find_if(g.drawnmarks.begin(), g.drawnmarks.end(),
+                                       [](const grmarkbox& m) { return m.look.symbol == otype::Filledtri; });
+    ASSERT_NE(triangle, g.drawnmarks.end());
+    triangle->look.symbol = otype::Dot;
+    f = stelk::test::pdfpaintfaults(g, pdf);
+    ASSERT_EQ(f.size(), 1u) << stelk::test::listfaults(f);
+    EXPECT_NE(f[0].what.find("drawn as a triangle up in the exported PDF, as a circle on screen"), std::string::npos) << f[0].what;
+}
+
 TEST(FigureExport, MarksTheFileClipsAtThePlotAreaAreCut) {
     // Without a frame the screen draws up to the bitmap's edge, and so does
     // the file; a file that clipped at the plot area would lose half the

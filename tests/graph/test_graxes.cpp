@@ -7,6 +7,7 @@
 #include "graph/graxes.h"
 #include "graph/grbuilders.h"
 #include "graph/grformat.h"
+#include "graph/grrender.h"
 #include "grdrawtest.h"
 
 using namespace stelk;
@@ -288,6 +289,40 @@ TEST(GraphAxes, TernaryCornerLabels) {
     EXPECT_EQ(out.svg[2], QStringLiteral(R"x(<text x="400" y="%1" font-size="11" fill="rgb(0,0,0)" font-family="Arial">C</text>)x").arg(grnum(339 + ascent)));
     EXPECT_EQ(out.pdf.size(), 3);
     EXPECT_TRUE(out.pdf[2].endsWith(QStringLiteral(" 400 %1 Td (C)Tj ET ").arg(grnum(414 - 339 - ascent))));
+}
+
+// An axis of rows or columns (wholex, wholey) is numbered at them: 1..24
+// with eleven ticks wanted would step by 2.5; it steps by 5 instead, and
+// a short range of 1..4 by 1, never by 0.5. Other axes keep their steps.
+TEST(GraphAxes, AnAxisOfRowsIsNumberedByWholeNumbers) {
+    const struct {
+        double lo, hi;
+        bool whole;
+        std::vector<double> ticks;
+    } cases[] = {
+        {1, 24, true, {5, 10, 15, 20}},
+        {1, 24, false, {2.5, 5, 7.5, 10, 12.5, 15, 17.5, 20, 22.5}},
+        {1, 4, true, {1, 2, 3, 4}},
+        {0, 61, true, {0, 10, 20, 30, 40, 50, 60}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lo) + ".." + std::to_string(c.hi) + (c.whole ? " whole" : ""));
+        for (const bool horizontal : {true, false}) {
+            testgraph t;
+            grcontext& g = *t;
+            if (horizontal) {
+                setrange(g, c.lo, c.hi, 0, 1);
+                g.wholex = c.whole;
+            } else {
+                setrange(g, 0, 1, c.lo, c.hi);
+                g.wholey = c.whole;
+            }
+            std::vector<double> values;
+            for (const axistick& tick : axisticks(g, horizontal, QFontMetricsF(grfont(g), g.bitmap))) values.push_back(tick.value);
+            ASSERT_EQ(values.size(), c.ticks.size()) << horizontal;
+            for (std::size_t k = 0; k < values.size(); ++k) EXPECT_NEAR(values[k], c.ticks[k], 1e-9) << horizontal;
+        }
+    }
 }
 
 TEST(GraphAxes, CategoryLabels) {

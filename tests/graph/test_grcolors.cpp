@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include "graph/grcolors.h"
 #include "grtesthelp.h"
@@ -168,20 +169,36 @@ TEST(GraphColours, SeriesAreToldApartByColourOrByRound) {
                 }
             for (const serieslook& l : lines) EXPECT_FALSE(paleonwhite(l.colour)) << std::hex << l.colour;
         }
-    // The pastel palette's eight colours differ clearly: eight series keep
-    // them, in order, lines and fills alike; the ninth line takes the first
-    // colour again in a second round, the ninth fill a shade of it.
+    // The pastel palette's eight colours differ clearly: eight fills keep
+    // them, in order, and so do eight lines but for the mustard (L* 73.5),
+    // darkened for a line to show in the same hue; the ninth fill and the
+    // ninth line take a shade of a colour taken, the line's dark enough.
     const std::vector<TColor> pastels = getpalette(8, 1);
     const std::vector<serieslook> lines = strokedseries(9, 1), fills = filledseries(9, 1);
     for (std::size_t i = 0; i < 8; ++i) {
-        EXPECT_EQ(lines[i].colour, pastels[i]);
+        if (i != 5) EXPECT_EQ(lines[i].colour, pastels[i]) << i;
         EXPECT_EQ(fills[i].colour, pastels[i]);
         EXPECT_EQ(lines[i].round, 0);
     }
-    EXPECT_EQ(lines[8].colour, pastels[0]);
-    EXPECT_EQ(lines[8].round, 1);
-    EXPECT_EQ(fills[8].round, 0);
-    EXPECT_GE(colourdifference(fills[8].colour, pastels[0]), distinctcolours);
+    EXPECT_LE(cielab(lines[5].colour).L, palelightness);
+    EXPECT_GT(cielab(lines[5].colour).L, palelightness - 5);
+    EXPECT_NEAR(std::atan2(cielab(lines[5].colour).b, cielab(lines[5].colour).a),
+                std::atan2(cielab(pastels[5]).b, cielab(pastels[5]).a), 0.1);
+    for (const std::vector<serieslook>* look : {&lines, &fills}) {
+        EXPECT_EQ((*look)[8].round, 0);
+        for (std::size_t i = 0; i < 8; ++i) EXPECT_GE(colourdifference((*look)[8].colour, (*look)[i].colour), distinctcolours);
+    }
+
+    // Twelve series in the pastels: twelve lines of their own colours, none
+    // a tint too pale to follow (the four beyond the palette once were
+    // tints of L* 72 to 78).
+    const std::vector<serieslook> twelve = strokedseries(12, 1);
+    for (std::size_t i = 0; i < twelve.size(); ++i) {
+        EXPECT_EQ(twelve[i].round, 0) << i;
+        EXPECT_LE(cielab(twelve[i].colour).L, 70) << i;
+        for (std::size_t j = i + 1; j < twelve.size(); ++j)
+            EXPECT_GE(colourdifference(twelve[i].colour, twelve[j].colour), distinctcolours) << i << " " << j;
+    }
     // Each round of lines has a dash of its own.
     EXPECT_EQ(seriesdash(0), dashstyle::Solid);
     EXPECT_NE(seriesdash(1), dashstyle::Solid);

@@ -113,16 +113,19 @@ TEST(GraphEllipse, PlainEllipseSvgAndPdfLines) {
     grcontext& g = *t;
     tenperunit(g);
     addellipse(g, 10, 10, 5, 2, 0, 0, 0xFFFF0000u, dashstyle::Solid, 0, false, false);
+    // The canvas's path in pixels, centre (180, 234): its kappa 0.55228474
+    // gives 27.614237 across 50 pixels and 11.0456948 across 20.
     const QString svg = svgof(g);
     EXPECT_TRUE(svg.contains(QStringLiteral(
-        "<ellipse cx=\"0\" cy=\"0\" rx=\"5\" ry=\"2\" transform=\"translate(80,334),scale(10,-10),translate(10,10),"
-        "rotate(0,0,0)\" stroke-width=\"0.1\" stroke=\"rgb(255,0,0)\" \r\nfill=\"none\"\r\n/>\r\n")))
+        "<path d=\"M 130 234 C 130 222.9543052 152.385763 214 180 214 C 207.614237 214 230 222.9543052 230 234 "
+        "C 230 245.0456948 207.614237 254 180 254 C 152.385763 254 130 245.0456948 130 234 Z\" stroke-width=\"1\" "
+        "stroke=\"rgb(255,0,0)\" fill=\"none\"/>\r\n")))
         << svg.toStdString();
     // Centre (180, 180) on the page; kappa 0.551784: 0.551784 * 50 = 27.5892,
     // 0.551784 * 20 = 11.03568.
     const QString pdf = pdfof(g);
     EXPECT_TRUE(pdf.contains(QStringLiteral(
-        "q 1 0 0 RG 130 180 m 130 191.03568 152.4108 200 180 200 c 207.5892 200 230 191.03568 230 180 c "
+        "q 1 w 1 0 0 RG 130 180 m 130 191.03568 152.4108 200 180 200 c 207.5892 200 230 191.03568 230 180 c "
         "230 168.96432 207.5892 160 180 160 c 152.4108 160 130 168.96432 130 180 c S Q \r\n")))
         << pdf.toStdString();
 }
@@ -134,21 +137,23 @@ TEST(GraphEllipse, FilledDashedTranslucentTurnedEllipse) {
     g.filledpoly = true;
     g.penwidth = 2;
     addellipse(g, 10, 10, 5, 2, 200 * std::numbers::pi / 180, 0, 0xFF0000FFu, dashstyle::Dash, 0, true, false);
+    // Pen width and dash in pixels, as the canvas draws them (dash: 4 on
+    // and 2 off in widths of the pen).
     const QString svg = svgof(g);
     EXPECT_TRUE(svg.contains(QStringLiteral(
-        "rotate(-160,0,0)\" stroke-width=\"0.2\" stroke=\"rgb(0,0,255)\" \r\nfill-opacity=\"0.25\" \r\n"
-        "fill=\"rgb(0,0,255)\"\r\n stroke-dasharray=\"0.5,0.5\"\r\n/>\r\n")))
+        "Z\" stroke-width=\"2\" stroke=\"rgb(0,0,255)\" fill=\"rgb(0,0,255)\" fill-opacity=\"0.25\" "
+        "stroke-dasharray=\"8,4\"/>\r\n")))
         << svg.toStdString();
     const QString pdf = pdfof(g);
-    EXPECT_TRUE(pdf.contains(QStringLiteral("q 2 w 0 0 1 RG 0 0 1 rg /GS1 gs ")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("q [8 4] 0 d 2 w 0 0 1 RG 0 0 1 rg /GS1 gs "))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral(" c B Q \r\n")));
 
     // force_nofill wins over filledpoly; colors off makes everything black.
     g.grobjects.back().force_nofill = true;
     g.colors = false;
     const QString plain = svgof(g);
-    EXPECT_TRUE(plain.contains(QStringLiteral("stroke=\"rgb(0,0,0)\" \r\nfill-opacity=\"0.25\" \r\nfill=\"none\"")));
-    EXPECT_TRUE(pdfof(g).contains(QStringLiteral("q 2 w 0 0 0 RG /GS1 gs ")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("stroke=\"rgb(0,0,0)\" fill=\"none\" stroke-dasharray")));
+    EXPECT_TRUE(pdfof(g).contains(QStringLiteral("q [8 4] 0 d 2 w 0 0 0 RG /GS1 gs ")));
 }
 
 TEST(GraphEllipse, TurnedPdfPathQuarterTurn) {
@@ -158,7 +163,7 @@ TEST(GraphEllipse, TurnedPdfPathQuarterTurn) {
     tenperunit(g);
     const QString p = pdfellipsepath(g, 5, 2, 90, 5, 15, 12, 8, true, false, false, QStringLiteral("1 0 0"),
                                      QString(), 1, QString());
-    EXPECT_TRUE(p.startsWith(QStringLiteral("q 1 0 0 RG 180 130 m "))) << p.toStdString();
+    EXPECT_TRUE(p.startsWith(QStringLiteral("q 1 w 1 0 0 RG 180 130 m "))) << p.toStdString();
     EXPECT_TRUE(p.endsWith(QStringLiteral("180 130 c S Q "))) << p.toStdString();
     EXPECT_TRUE(p.contains(QStringLiteral(" 160 180 c "))) << p.toStdString();
 }
@@ -170,10 +175,10 @@ TEST(GraphEllipse, BoxBeyondAnEdgeIsSkipped) {
     // Unturned box -3..-1 lies left of the range even though the turned
     // shape would not reach in either; the centre is outside too.
     addellipse(g, -2, 10, 1, 8, 1.2, 0, colBlack, dashstyle::Solid, 0, false, false);
-    EXPECT_FALSE(svgof(g).contains(QStringLiteral("<ellipse")));
+    EXPECT_FALSE(svgof(g).contains(QStringLiteral("<path")));
     // Partly inside: drawn whole.
     g.grobjects.back().x1 = 0.5;
-    EXPECT_TRUE(svgof(g).contains(QStringLiteral("<ellipse")));
+    EXPECT_TRUE(svgof(g).contains(QStringLiteral("<path")));
 }
 
 TEST(GraphEllipse, ColourCircleSvgAndPdfLines) {
@@ -185,13 +190,14 @@ TEST(GraphEllipse, ColourCircleSvgAndPdfLines) {
     addcolcircle(g, 10, 10, 2, 0.3, 0, false);
     const QString svg = svgof(g);
     EXPECT_TRUE(svg.contains(QStringLiteral(
-        "<ellipse cx=\"0\" cy=\"0\" rx=\"2\" ry=\"2\" transform=\"translate(80,334),scale(10,-10),translate(10,10),"
-        "rotate(0,0,0)\" stroke-width=\"0.1\" stroke=\"rgb(0,0,0)\" \r\nfill=\"rgb(0,0,0)\"\r\n/>\r\n")))
+        "<path d=\"M 160 234 C 160 222.9543052 168.9543052 214 180 214 C 191.0456948 214 200 222.9543052 200 234 "
+        "C 200 245.0456948 191.0456948 254 180 254 C 168.9543052 254 160 245.0456948 160 234 Z\" stroke-width=\"1\" "
+        "stroke=\"rgb(0,0,0)\" fill=\"rgb(0,0,0)\"/>\r\n")))
         << svg.toStdString();
     // Drawn about the page origin and placed at (180, 180); 0.551784 * 20.
     const QString pdf = pdfof(g);
     EXPECT_TRUE(pdf.contains(QStringLiteral(
-        "q 1 0 -0 1 180 180 cm 0 0 0 RG 0 0 0 rg -20 0 m -20 11.03568 -11.03568 20 0 20 c "
+        "q 1 0 -0 1 180 180 cm 1 w 0 0 0 RG 0 0 0 rg -20 0 m -20 11.03568 -11.03568 20 0 20 c "
         "11.03568 20 20 11.03568 20 0 c 20 -11.03568 11.03568 -20 0 -20 c -11.03568 -20 -20 -11.03568 -20 0 c "
         "B Q \r\n")))
         << pdf.toStdString();
@@ -204,9 +210,9 @@ TEST(GraphEllipse, ColourCircleSvgAndPdfLines) {
     g.yscaleend = 12.7;  // 20 pixels per y unit
     setscale(g);
     const QString c = svgrgb(gradientcolor(g, 0.3));
-    EXPECT_TRUE(svgof(g).contains(QStringLiteral("stroke=\"%1\" \r\nfill-opacity=\"0.25\" \r\nfill=\"none\"").arg(c)));
+    EXPECT_TRUE(svgof(g).contains(QStringLiteral("stroke=\"%1\" fill=\"none\"/>").arg(c)));
     const QString p2 = pdfof(g);
-    EXPECT_TRUE(p2.contains(QStringLiteral("q 1 0 -0 1 180 280 cm ") + pdfcolor(gradientcolor(g, 0.3)) +
+    EXPECT_TRUE(p2.contains(QStringLiteral("q 1 0 -0 1 180 280 cm 1 w ") + pdfcolor(gradientcolor(g, 0.3)) +
                             QStringLiteral(" RG /GS1 gs -20 0 m ")))
         << p2.toStdString();
     EXPECT_TRUE(p2.contains(QStringLiteral(" 0 40 c ")));

@@ -482,3 +482,41 @@ TEST(GraphExport, ALargeExportShowsItsProgressAndStopLeavesTheFile) {
         QFile::remove(dir.filePath("g.pdf"));
     }
 }
+
+// A graph whose points all lie on one line reports its export by the
+// vertices written, as steadily as one of many symbols does, from its first
+// report on; Stop is heard while the line is written, and the file stays
+// as it was.
+TEST(GraphExport, ALongLineReportsItsExportByItsVerticesAndHearsStop) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    stelk::test::testgraph t;
+    grcontext& g = *t;
+    constexpr int points = 100000;
+    TarrayD x(points + 1), y(points + 1);
+    for (int i = 1; i <= points; ++i) {
+        x[i] = i;
+        y[i] = (i * 7919) % 1000;
+    }
+    addpolyline(g, x, y, 1, 0xFF0000FFu, dashstyle::Solid, false, -1);
+    autoscale(g, true, true);
+    for (const graphfiletype type : {graphfiletype::Svg, graphfiletype::Pdf}) {
+        SCOPED_TRACE(type == graphfiletype::Svg ? "SVG" : "PDF");
+        const QString name = dir.filePath(type == graphfiletype::Svg ? "line.svg" : "line.pdf");
+        {
+            stelk::test::ProgressSeen seen;
+            ASSERT_TRUE(exportgraphfile(g, name, type));
+            ASSERT_FALSE(seen.values.empty());
+            // A report every few thousand vertices: the bar never jumps far.
+            EXPECT_LE(seen.largeststep(), 12);
+        }
+        const QByteArray before = readall(name);
+        {
+            stelk::test::StopWhenShown stop(30);
+            EXPECT_FALSE(exportgraphfile(g, name, type));
+            ASSERT_EQ(stop.clicks, 1);
+            EXPECT_LT(stop.stoppedat.front(), 90);
+        }
+        EXPECT_EQ(readall(name), before);
+    }
+}

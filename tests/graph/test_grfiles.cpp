@@ -122,9 +122,11 @@ TEST(GraphFiles, PdfTextAndContentRules) {
 }
 
 TEST(GraphFiles, PdfEllipsePath) {
-    // k = 0.551784: ex = 2.207136, ey = 1.103568 for radii 4 and 2.
+    // k = 0.551784: ex = 2.207136, ey = 1.103568 for radii 4 and 2. A
+    // stroked ellipse sets its width, 1 too: a line drawn before it may have
+    // left another.
     EXPECT_EQ(pdfellipse(10, 20, 4, 2, true, false, false, QStringLiteral("1 0 0"), QString(), 1, QString(), QString()),
-              QStringLiteral("q 1 0 0 RG 6 20 m 6 21.103568 7.792864 22 10 22 c 12.207136 22 14 21.103568 14 20 c "
+              QStringLiteral("q 1 w 1 0 0 RG 6 20 m 6 21.103568 7.792864 22 10 22 c 12.207136 22 14 21.103568 14 20 c "
                              "14 18.896432 12.207136 18 10 18 c 7.792864 18 6 18.896432 6 20 c S Q "));
     EXPECT_EQ(pdfellipse(0, 0, 1, 1, true, true, false, QStringLiteral("0 0 0"), QStringLiteral("1 1 1"), 2,
                          QStringLiteral("0.25 ca"), QStringLiteral("[3] 0 d"))

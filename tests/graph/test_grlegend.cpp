@@ -203,7 +203,7 @@ TEST(GraphLegend, SeriesSamplesAreDrawnAsTheirSeries) {
     const QString curve = QStringLiteral("<line x1=\"80\" y1=\"28\" x2=\"90\" y2=\"28\" stroke-width=\"2\" stroke=\"rgb(0,255,0)\"");
     ASSERT_TRUE(svg.contains(curve)) << svg.toStdString();
     // Dashed as the curve is.
-    EXPECT_TRUE(svg.mid(svg.indexOf(curve) + curve.size()).startsWith(QStringLiteral("\r\n stroke-dasharray=\"5,5\"")));
+    EXPECT_TRUE(svg.mid(svg.indexOf(curve) + curve.size()).startsWith(QStringLiteral("\r\n stroke-dasharray=\"8,4\"")));
     // The glyph of the points' symbol, at the legend's glyph size.
     EXPECT_TRUE(svg.contains(QStringLiteral("<rect width=\"8\" height=\"8\" x=\"81\" y=\"36\" stroke=\"rgb(0,0,255)\" fill=\"none\"/>")))
         << svg.toStdString();

@@ -69,12 +69,36 @@ TEST(GraphLines, LineSvgAndPdf) {
                                     "/>"}));
     EXPECT_EQ(out.pdf, QStringList({"[] 0 d 2 w 1 0 0 RG 90 20 m 110 40 l S "}));
 
-    // Any dash style is written as the 5,5 dash; the stored single-precision width.
+    // The dash the canvas draws, in widths of the stroke (dot: 1 on, 2
+    // off); the stored single-precision width.
     addline(g, 10, 20, 30, 40, 1, red, dashstyle::Dot, 1.2);
     out = drawlast(g);
     EXPECT_EQ(out.svg, QStringList({R"x(<line x1="90" y1="380" x2="110" y2="360" stroke-width="1.20000004768372" stroke="rgb(255,0,0)")x",
-                                    R"x( stroke-dasharray="5,5")x", "/>"}));
-    EXPECT_EQ(out.pdf, QStringList({"[5] 0 d 1.20000004768372 w 1 0 0 RG 90 20 m 110 40 l S [] 0 d "}));
+                                    R"x( stroke-dasharray="1.20000004768372,2.40000009536743")x", "/>"}));
+    EXPECT_EQ(out.pdf, QStringList({"[1.20000004768372 2.40000009536743] 0 d 1.20000004768372 w 1 0 0 RG 90 20 m 110 40 l S [] 0 d "}));
+    // Each style its own pattern, the canvas's own for the named styles; a
+    // stroke thinner than a pixel counts as one.
+    const struct {
+        dashstyle style;
+        Qt::PenStyle canvas;
+        double width;
+        const char* svg;
+        const char* pdf;
+    } dashes[] = {
+        {dashstyle::Dash, Qt::DashLine, 1, R"x( stroke-dasharray="4,2")x", "[4 2] 0 d "},
+        {dashstyle::DashDot, Qt::DashDotLine, 2, R"x( stroke-dasharray="8,4,2,4")x", "[8 4 2 4] 0 d "},
+        {dashstyle::DashDotDot, Qt::DashDotDotLine, 0.5, R"x( stroke-dasharray="4,2,1,2,1,2")x", "[4 2 1 2 1 2] 0 d "},
+        {dashstyle::Custom, Qt::CustomDashLine, 1, R"x( stroke-dasharray="5,5")x", "[5 5] 0 d "},
+        {dashstyle::Solid, Qt::SolidLine, 1, "", "[] 0 d "},
+    };
+    for (const auto& d : dashes) {
+        EXPECT_EQ(svgdash(d.style, d.width), QString::fromLatin1(d.svg));
+        EXPECT_EQ(pdfdash(d.style, d.width), QString::fromLatin1(d.pdf));
+        if (d.canvas != Qt::CustomDashLine) {
+            QPen qt(Qt::red, d.width, d.canvas);
+            EXPECT_EQ(grpen(red, d.width, d.style).dashPattern(), qt.dashPattern());
+        }
+    }
 
     // Clipped to the world range; colours off write black.
     g.colors = false;
@@ -100,15 +124,16 @@ TEST(GraphLines, ArrowHeads) {
     addarrow(g, 10, 20, 50, 20, 1, colBlack, 8, -1, 0, false);
     auto out = drawlast(g);
     EXPECT_EQ(out.svg, QStringList({R"x(<line x1="90" y1="380" x2="130" y2="380" stroke-width="1" stroke="rgb(0,0,0)"/>)x",
-                                    R"x(<path d="M 123.071796769724 384 L 130 380 123.071796769724 376" fill="none" stroke="rgb(0,0,0)"/>)x"}));
+                                    R"x(<path d="M 123.071796769724 384 L 130 380 123.071796769724 376" fill="none" stroke="rgb(0,0,0)" stroke-width="1"/>)x"}));
     EXPECT_EQ(out.pdf, QStringList({"[] 0 d 1 w 0 0 0 RG 90 20 m 130 20 l S ",
                                     "123.071796769724 16 m 130 20 l 123.071796769724 24 l S "}));
 
-    addarrow(g, 10, 20, 50, 20, 1, red, 8, -1, 1, true);  // triangle at the middle
+    // A triangle at the middle, filled and outlined all round as on the canvas.
+    addarrow(g, 10, 20, 50, 20, 1, red, 8, -1, 1, true);
     out = drawlast(g);
     ASSERT_EQ(out.svg.size(), 2);
-    EXPECT_EQ(out.svg[1], QStringLiteral(R"x(<path d="M 110 380 L 103.071796769724 384 103.071796769724 376" fill="rgb(255,0,0)" stroke="rgb(255,0,0)"/>)x"));
-    EXPECT_EQ(out.pdf.value(1), QStringLiteral("1 0 0 rg 103.071796769724 16 m 110 20 l 103.071796769724 24 l f "));
+    EXPECT_EQ(out.svg[1], QStringLiteral(R"x(<path d="M 110 380 L 103.071796769724 384 103.071796769724 376 Z" fill="rgb(255,0,0)" stroke="rgb(255,0,0)" stroke-width="1"/>)x"));
+    EXPECT_EQ(out.pdf.value(1), QStringLiteral("1 0 0 rg 103.071796769724 16 m 110 20 l 103.071796769724 24 l b "));
 
     // Halfway of the clipped part: the end beyond the range is cut first.
     addarrow(g, 10, 20, 410, 20, 1, red, 8, -1, 1, true);
@@ -127,10 +152,11 @@ TEST(GraphLines, ArrowHeads) {
 TEST(GraphLines, BarLines) {
     pixelgraph t;
     grcontext& g = *t;
+    // Dashed as on the canvas, the dash set back to solid after it.
     addhoribarline(g, 2, 5, 1, 1, colBlack, dashstyle::Dash);
     auto out = drawlast(g);
-    EXPECT_EQ(out.svg, QStringList({R"x(<path d="M 82 399 L 85 399 M 82 396 L 82 402 M 85 396 L 85 402" stroke="rgb(0,0,0)" fill="none" stroke-width="1"/>)x"}));
-    EXPECT_EQ(out.pdf, QStringList({"0 0 0 RG 1 w 82 1 m 85 1 l 82 4 m 82 -2 l 85 4 m 85 -2 l S "}));
+    EXPECT_EQ(out.svg, QStringList({R"x(<path d="M 82 399 L 85 399 M 82 396 L 82 402 M 85 396 L 85 402" stroke="rgb(0,0,0)" fill="none" stroke-width="1" stroke-dasharray="4,2"/>)x"}));
+    EXPECT_EQ(out.pdf, QStringList({"[4 2] 0 d 0 0 0 RG 1 w 82 1 m 85 1 l 82 4 m 82 -2 l 85 4 m 85 -2 l S [] 0 d "}));
     addvertbarline(g, 10, 30, 5, 1, red, dashstyle::Solid);
     out = drawlast(g);
     EXPECT_EQ(out.svg, QStringList({R"x(<path d="M 85 390 L 85 370 M 82 390 L 88 390 M 82 370 L 88 370" stroke="rgb(255,0,0)" fill="none" stroke-width="1"/>)x"}));
@@ -152,8 +178,9 @@ TEST(GraphLines, Rectangles) {
 
     addrec(g, 0, 0, 10, 20, 1, red, true, true);
     out = drawlast(g);
+    // Half opaque in both files, as on the canvas.
     EXPECT_EQ(out.svg, QStringList({R"x(<rect width="10" height="20" x="80" y="380" fill="rgb(255,0,0)" stroke="none" stroke-width="1" fill-opacity="0.5"/>)x"}));
-    EXPECT_EQ(out.pdf, QStringList({"q 0 0 0 RG 1 0 0 rg /GS1 gs 1 w 80 0 10 20 re f Q "}));
+    EXPECT_EQ(out.pdf, QStringList({"q 0 0 0 RG 1 0 0 rg /GS2 gs 1 w 80 0 10 20 re f Q "}));
 
     addrec(g, 0, 0, 10, 20, 1, 0, false, false);  // colour 0: outline only
     out = drawlast(g);
@@ -195,29 +222,38 @@ TEST(GraphLines, Bubbles) {
     addbubble(g, 1, 200, 0.5, red, 0, false, 0, 1, false);
     auto out = drawlast(g);
     // One element, no line end.
+    // The canvas draws the circle a pixel beyond its radius, and the files
+    // write it so: 51 pixels; 0.551784 * 51 = 28.140984.
     EXPECT_EQ(QString::fromLatin1(g.svgfile.bytes()),
-              QStringLiteral(R"x(<circle cx="180" cy="200" r="50" stroke="rgb(255,0,0)" fill="none" stroke-width="1" fill-opacity="1"/>)x"));
-    EXPECT_EQ(out.pdf, QStringList({"q 1 0 0 RG 130 200 m 130 227.5892 152.4108 250 180 250 c 207.5892 250 230 227.5892 230 200 c "
-                                    "230 172.4108 207.5892 150 180 150 c 152.4108 150 130 172.4108 130 200 c S Q "}));
-    // Canvas circle one pixel larger: 51.
+              QStringLiteral(R"x(<circle cx="180" cy="200" r="51" stroke="rgb(255,0,0)" fill="none" stroke-width="1" fill-opacity="1"/>)x"));
+    EXPECT_EQ(out.pdf, QStringList({"q 1 w 1 0 0 RG 129 200 m 129 228.140984 151.859016 251 180 251 c 208.140984 251 231 228.140984 231 200 c "
+                                    "231 171.859016 208.140984 149 180 149 c 151.859016 149 129 171.859016 129 200 c S Q "}));
     g.bitmap->fill(Qt::white);
     drawlast(g);
     EXPECT_NE(QColor(g.bitmap->pixel(180 + 51, 200)), QColor(Qt::white));
+    EXPECT_EQ(QColor(g.bitmap->pixel(180 + 53, 200)), QColor(Qt::white));
 
     // Translucent fill in the outline colour under filled regions.
     g.filledpoly = true;
     addbubble(g, 1, 200, 0.5, red, 0, false, 0, 1, true);
     out = drawlast(g);
     EXPECT_TRUE(out.svg.value(0).contains(QStringLiteral(R"x(fill="rgb(255,0,0)" stroke-width="1" fill-opacity="0.25"/>)x")));
-    EXPECT_TRUE(out.pdf.value(0).startsWith(QStringLiteral("q 1 0 0 RG 1 0 0 rg /GS1 gs 130 200 m ")));
+    EXPECT_TRUE(out.pdf.value(0).startsWith(QStringLiteral("q 1 w 1 0 0 RG 1 0 0 rg /GS1 gs 129 200 m ")));
     EXPECT_TRUE(out.pdf.value(0).endsWith(QStringLiteral("B Q ")));
     g.filledpoly = false;
 
-    // Colour-mapped: radius in pixels, outline from the gradient, SVG fill the stored colour.
+    // Colour-mapped: radius in pixels, outline and fill from the gradient,
+    // as the canvas fills it.
     addbubble(g, 1, 200, 8, red, green, true, 0.3, 1, false);
     out = drawlast(g);
-    EXPECT_TRUE(out.svg.value(0).startsWith(
-        QStringLiteral(R"x(<circle cx="180" cy="200" r="8" stroke="%1" fill="rgb(0,255,0)")x").arg(svgrgb(gradientcolor(g, 0.3)))));
+    EXPECT_TRUE(out.svg.value(0).startsWith(QStringLiteral(R"x(<circle cx="180" cy="200" r="9" stroke="%1" fill="%1")x")
+                                                .arg(svgrgb(gradientcolor(g, 0.3)))));
+    // A dashed outline is dashed in both files.
+    addbubble(g, 1, 200, 0.5, red, 0, false, 0, 1, false);
+    g.grobjects.back().style = dashstyle::Dash;
+    out = drawlast(g);
+    EXPECT_TRUE(out.svg.value(0).endsWith(QStringLiteral(R"x( stroke-dasharray="4,2"/>)x"))) << out.svg.value(0).toStdString();
+    EXPECT_TRUE(out.pdf.value(0).startsWith(QStringLiteral("q [4 2] 0 d 1 w 1 0 0 RG "))) << out.pdf.value(0).toStdString();
 
     // Two in a row share one SVG line; a centre outside is skipped.
     g.svgfile.clear();

@@ -169,6 +169,27 @@ TEST(GraphMatrix, ImageIsKeptWhileDataAndGradientStay) {
     EXPECT_NE(matriximage(g, g.grobjects[1]).cacheKey(), a.cacheKey());
 }
 
+namespace {
+
+// The colours of a picture of cols by rows blocks of equal whole pixels, one
+// pixel a block; a null image where the picture is not such blocks.
+QImage blockcells(const QImage& picture, int cols, int rows) {
+    if (picture.width() % cols != 0 || picture.height() % rows != 0) return {};
+    const int bw = picture.width() / cols, bh = picture.height() / rows;
+    QImage cells(cols, rows, QImage::Format_ARGB32);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const QRgb first = picture.pixel(c * bw, r * bh);
+            for (int y = r * bh; y < (r + 1) * bh; ++y)
+                for (int x = c * bw; x < (c + 1) * bw; ++x)
+                    if (picture.pixel(x, y) != first) return {};
+            cells.setPixel(c, r, first);
+        }
+    return cells;
+}
+
+}  // namespace
+
 TEST(GraphMatrix, SvgPictureCoversThePlotArea) {
     testgraph t;  // 480 x 414, margins 80: plot area 320 x 254
     grcontext& g = *t;
@@ -180,10 +201,15 @@ TEST(GraphMatrix, SvgPictureCoversThePlotArea) {
     EXPECT_EQ(s.element, QStringLiteral("<image preserveAspectRatio=\"none\" width=\"320\" height=\"254\" x=\"80\" y=\"80\" "
                                         "image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\" "
                                         "xlink:href=\"data:image/png;base64,"));
-    ASSERT_EQ(s.picture.size(), QSize(4, 3));
+    // Each value a block of whole pixels at least as large as on screen
+    // (80 by 85 for 80 by 84.7), so that a reader that smooths pictures
+    // still shows the screen's blocks.
+    QImage cells = blockcells(s.picture, 4, 3);
+    ASSERT_EQ(s.picture.size(), QSize(320, 255));
+    ASSERT_EQ(cells.size(), QSize(4, 3));
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 4; ++c)
-            EXPECT_EQ(s.picture.pixel(c - 1, r - 1), opaque(gradientcolor(g, (r - 1) * 4 + (c - 1))));
+            EXPECT_EQ(cells.pixel(c - 1, r - 1), opaque(gradientcolor(g, (r - 1) * 4 + (c - 1))));
 
     // Range -1..4: a band of trunc(64) pixels on the left stays white on screen.
     g.frame = true;
@@ -191,7 +217,7 @@ TEST(GraphMatrix, SvgPictureCoversThePlotArea) {
     setrange(g, -1, 4, 0, 3);
     s = firstimage(rendersvg(g));
     EXPECT_TRUE(s.element.contains(QStringLiteral("width=\"256\" height=\"254\" x=\"144\" y=\"80\"")));
-    EXPECT_EQ(s.picture.size(), QSize(4, 3));
+    EXPECT_EQ(blockcells(s.picture, 4, 3).size(), QSize(4, 3));
     EXPECT_EQ(g.bitmap->pixel(90, 200), qRgb(255, 255, 255));
     EXPECT_EQ(g.bitmap->pixel(160, 300), opaque(gradientcolor(g, 8)));  // row 3, column 1
 
@@ -200,14 +226,18 @@ TEST(GraphMatrix, SvgPictureCoversThePlotArea) {
     setrange(g, 0, 5, 0, 3);
     s = firstimage(rendersvg(g));
     EXPECT_TRUE(s.element.contains(QStringLiteral("width=\"320\" height=\"254\" x=\"80\" y=\"80\"")));
-    ASSERT_EQ(s.picture.size(), QSize(5, 3));
-    EXPECT_EQ(qAlpha(s.picture.pixel(4, 1)), 0);
-    EXPECT_EQ(qAlpha(s.picture.pixel(3, 1)), 255);
+    cells = blockcells(s.picture, 5, 3);
+    ASSERT_EQ(cells.size(), QSize(5, 3));
+    EXPECT_EQ(qAlpha(cells.pixel(4, 1)), 0);
+    EXPECT_EQ(qAlpha(cells.pixel(3, 1)), 255);
     EXPECT_EQ(g.bitmap->pixel(390, 200), qRgb(255, 255, 255));
 
-    // Smooth scaling drops the pixelated rendering.
+    // Smooth scaling drops the pixelated rendering and keeps the picture
+    // of the values, for the reader to smooth as the screen does.
     g.grobjects[0].colormapped = true;
-    EXPECT_FALSE(firstimage(rendersvg(g)).element.contains(QStringLiteral("image-rendering")));
+    s = firstimage(rendersvg(g));
+    EXPECT_FALSE(s.element.contains(QStringLiteral("image-rendering")));
+    EXPECT_EQ(s.picture.size(), QSize(5, 3));
 }
 
 TEST(GraphMatrix, PdfImagePaddedWhite) {

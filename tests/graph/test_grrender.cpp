@@ -69,8 +69,9 @@ TEST(GraphRender, GridInSvgAndPdfFollowsReversedX) {
     EXPECT_EQ(svg.count(QStringLiteral("<line ")), 2 + 9);
 
     const QString pdf = QString::fromLatin1(stelk::test::renderpdf(g));
-    EXPECT_TRUE(pdf.contains(QStringLiteral("q \r\n0.75 w 0.5 0.5 0.5 RG 272 334 m 272 80 l S \r\n")));
-    EXPECT_TRUE(pdf.contains(QStringLiteral("0.75 w 0.5 0.5 0.5 RG 80 105.4 m 400 105.4 l S \r\n")));
+    // Half a pixel wide in the PDF too, as on screen and in SVG.
+    EXPECT_TRUE(pdf.contains(QStringLiteral("q \r\n0.5 w 0.5 0.5 0.5 RG 272 334 m 272 80 l S \r\n")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("0.5 w 0.5 0.5 0.5 RG 80 105.4 m 400 105.4 l S \r\n")));
 
     g.polargrid = true;
     EXPECT_EQ(QString::fromLatin1(rendersvg(g)).count(QStringLiteral("<line ")), 0);
@@ -237,6 +238,41 @@ TEST(GraphRender, ALargeGraphDrawsTheSameWhereverItIsRenderedAndPassesOnAFailure
     drawerswap failing(otype::Rec, [](grcontext&, int, QPainter&) { throw std::runtime_error("boom"); });
     EXPECT_THROW(drawgraph(*here), std::runtime_error);
     EXPECT_EQ(decimalmark(), QLatin1Char(','));
+}
+
+// The interface's own painting hands its fills to Qt's global pool and
+// waits for them: while a large graph renders on that pool, the pool holds a
+// thread more, so that the interface paints on (a progress window with its
+// Stop) also where the pool has one thread, as on a machine of one core.
+TEST(GraphRender, PaintingGoesOnWhileARenderHoldsTheGlobalPool) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->waitForDone();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore started, painted;
+    bool sawpainting = false;
+    ASSERT_TRUE(renderonglobalpool(
+        [&] {
+            started.release();
+            // The limit only keeps a broken pool from hanging the test.
+            sawpainting = painted.tryAcquire(1, 60000);
+        },
+        true));
+    started.acquire();
+    QImage image(2000, 2000, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.fillRect(image.rect(), QColor(10, 20, 30));
+    }
+    painted.release();
+    pool->waitForDone();
+    EXPECT_TRUE(sawpainting);
+    EXPECT_EQ(image.pixelColor(1999, 1999), QColor(10, 20, 30));
+    // The room goes with the render.
+    EXPECT_EQ(pool->maxThreadCount(), 1);
+    pool->setMaxThreadCount(threads);
 }
 
 TEST(GraphRender, EarlyReturnLeavesWhiteBitmapNoTextAndOldThumbnail) {

@@ -25,12 +25,18 @@ struct rangecase {
 
 // Worked examples of the range rule: round to whole mantissas of one power
 // of ten when the data fill at least half of that, else pad by 10 %; powers
-// of ten are single precision (0.1f = 0.100000001490116...).
+// of ten are single precision (0.1f = 0.100000001490116...). Where that
+// power leaves an end more than a quarter of the span from the data, a
+// finer power rounds it (a small negative end under data in the thousands
+// once started the range at -1000).
 const rangecase rangecases[] = {
     {0.13, 0.87, 0.100000001490116, 0.900000013411045, "data fill at least half of 0.1..0.9"},
     {95, 105, 94, 106, "0..200 more than twice the span: padded"},
     {0, 0.05, -0.005, 0.055, "zero is (0, 0); 0..1 too wide"},
     {-3.2, 7.5, -4, 8, "negative mantissa drops by one"},
+    {0, 1750, 0, 2000, "ends within a quarter of the span of the data"},
+    {-5, 1750, -100, 1800, "-1000 is far below the data: hundreds round it"},
+    {10, 1010, 0, 1100, "2000 lies far above 1010: hundreds round it"},
 };
 
 }  // namespace

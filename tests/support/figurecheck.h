@@ -81,6 +81,14 @@
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 
+// ---- Rule 16 ------------------------------------------------------------------
+//  16. the exported files show what the screen shows: every dash, symbol
+//      and fill of the screen is in the SVG and in the PDF file, each mark
+//      stroked in the screen's colour, width and dash, filled in its colour
+//      and opacity, and each point symbol in its own shape
+//      (support/figureexport.h, exportlookrule).
+// ---- end of rule 16 -----------------------------------------------------------
+
 namespace stelk::test {
 
 inline std::string describe(const grtextbox& t) {

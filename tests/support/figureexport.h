@@ -7,22 +7,29 @@
 // the engine writes it: Windows-1252 bytes, numbers in user units equal to
 // the bitmap's pixels. The PDF file is held to the same texts: each one
 // starts where the screen's does, and it shows no text the screen does not.
+// Both files paint every mark as the screen does (rule 16, below).
 #pragma once
 
+#include <QColor>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLineF>
+#include <QPen>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTransform>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "graph/grexport.h"
 #include "graph/grfiles.h"
+#include "graph/grlines.h"
 #include "graph/grrender.h"
 #include "graph/grvaluestream.h"
 #include "support/figurecheck.h"
@@ -41,6 +48,13 @@ struct svgelement {
     QString anchor;     // texts: start, middle or end
     bool clipped = false;
     bool used = false;
+    // Shapes: their attributes as written, the pieces of their outline
+    // (subpaths, in the file's pixels), whether a piece is curved, and the
+    // transform the points were taken through.
+    QXmlStreamAttributes attributes;
+    std::vector<QPolygonF> subpaths;
+    bool curved = false;
+    QTransform transform;
 };
 
 struct svgdocument {
@@ -145,10 +159,13 @@ inline void arcpoints(QPointF p0, double rx, double ry, double phi, bool large, 
     }
 }
 
-// The points of a path's data (absolute M, L, A and Z, as the engine
-// writes them), false on anything else.
-inline bool parsepath(const QString& d, QPolygonF& points) {
-    static const QRegularExpression token(QStringLiteral("[MLAZmlaz]|[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
+// The points of a path's data (absolute M, L, C, A and Z, as the engine
+// writes them), false on anything else; curves and arcs as points along
+// them. With `subpaths`, each subpath's points on their own (a closed one
+// ending on its start), and `curved` whether any is a curve or an arc.
+inline bool parsepath(const QString& d, QPolygonF& points, std::vector<QPolygonF>* subpaths = nullptr,
+                      bool* curved = nullptr) {
+    static const QRegularExpression token(QStringLiteral("[MLCAZmlcaz]|[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
     std::vector<QString> t;
     for (auto it = token.globalMatch(d); it.hasNext();) t.push_back(it.next().captured(0));
     // Nothing but the tokens, blanks and commas.
@@ -163,28 +180,48 @@ inline bool parsepath(const QString& d, QPolygonF& points) {
         v = t[i++].toDouble();
         return std::isfinite(v);
     };
+    std::vector<QPolygonF> subs;
     while (i < t.size()) {
         if (t[i].size() == 1 && t[i][0].isLetter()) command = t[i++][0];
         if (command == QLatin1Char('Z') || command == QLatin1Char('z')) {
             at = start;
+            if (!subs.empty() && !subs.back().isEmpty() && subs.back().back() != start) subs.back() << start;
             continue;
         }
         double x = 0, y = 0;
+        const qsizetype before = points.size();
         if (command == QLatin1Char('M') || command == QLatin1Char('L')) {
             if (!num(x) || !num(y)) return false;
             at = QPointF(x, y);
-            if (command == QLatin1Char('M')) start = at;
+            if (command == QLatin1Char('M')) {
+                start = at;
+                subs.emplace_back();
+            }
             points << at;
             if (command == QLatin1Char('M')) command = QLatin1Char('L');
+        } else if (command == QLatin1Char('C')) {
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            if (!num(x1) || !num(y1) || !num(x2) || !num(y2) || !num(x) || !num(y)) return false;
+            const QPointF p0 = at, p1(x1, y1), p2(x2, y2), p3(x, y);
+            for (int k = 1; k <= 8; ++k) {
+                const double u = k / 8.0, v = 1 - u;
+                points << v * v * v * p0 + 3 * v * v * u * p1 + 3 * v * u * u * p2 + u * u * u * p3;
+            }
+            at = p3;
+            if (curved) *curved = true;
         } else if (command == QLatin1Char('A')) {
             double rx = 0, ry = 0, phi = 0, large = 0, sweep = 0;
             if (!num(rx) || !num(ry) || !num(phi) || !num(large) || !num(sweep) || !num(x) || !num(y)) return false;
             arcpoints(at, rx, ry, phi * std::numbers::pi / 180, large != 0, sweep != 0, QPointF(x, y), points);
             at = QPointF(x, y);
+            if (curved) *curved = true;
         } else {
             return false;
         }
+        if (subs.empty()) subs.emplace_back();
+        for (qsizetype k = before; k < points.size(); ++k) subs.back() << points[k];
     }
+    if (subpaths) *subpaths = std::move(subs);
     return !points.isEmpty();
 }
 
@@ -266,6 +303,8 @@ inline svgdocument readsvg(const QByteArray& bytes) {
         svgelement e;
         e.name = name;
         e.clipped = !clipgroups.empty();
+        e.attributes = a;
+        e.transform = transform;
         QPolygonF points;
         if (name == QLatin1String("text")) {
             e.anchor = anchor.isEmpty() ? QStringLiteral("start") : anchor;
@@ -278,20 +317,25 @@ inline svgdocument readsvg(const QByteArray& bytes) {
         if (name == QLatin1String("line")) {
             points << QPointF(value[QStringLiteral("x1")], value[QStringLiteral("y1")])
                    << QPointF(value[QStringLiteral("x2")], value[QStringLiteral("y2")]);
+            e.subpaths = {points};
         } else if (name == QLatin1String("rect") || name == QLatin1String("image")) {
             points = QPolygonF(QRectF(value[QStringLiteral("x")], value[QStringLiteral("y")], value[QStringLiteral("width")],
                                       value[QStringLiteral("height")]));
+            e.subpaths = {points};
         } else if (name == QLatin1String("circle") || name == QLatin1String("ellipse")) {
             const bool circle = name == QLatin1String("circle");
             const double rx = value[circle ? QStringLiteral("r") : QStringLiteral("rx")];
             const double ry = value[circle ? QStringLiteral("r") : QStringLiteral("ry")];
             points = ellipseoutline(QPointF(value[QStringLiteral("cx")], value[QStringLiteral("cy")]), rx, ry);
+            e.subpaths = {points};
+            e.curved = true;
         } else if (name == QLatin1String("path")) {
-            if (!parsepath(a.value(QLatin1String("d")).toString(), points))
+            if (!parsepath(a.value(QLatin1String("d")).toString(), points, &e.subpaths, &e.curved))
                 fault(el + " has d=\"" + a.value(QLatin1String("d")).toString().left(80).toStdString() + "\"");
         } else {
             continue;
         }
+        for (QPolygonF& piece : e.subpaths) piece = transform.map(piece);
         e.box = transform.map(points).boundingRect();
         doc.shapes.push_back(e);
     }
@@ -346,8 +390,8 @@ inline bool samebox(const QRectF& a, const QRectF& b, double tolerance = 2) {
 }
 
 // The next unused element from `from` on (then from the start) that `fits`.
-template <class F>
-svgelement* nextfitting(std::vector<svgelement>& list, std::size_t& from, F&& fits) {
+template <class T, class F>
+T* nextfitting(std::vector<T>& list, std::size_t& from, F&& fits) {
     for (int round = 0; round < 2; ++round)
         for (std::size_t k = round == 0 ? from : 0; k < (round == 0 ? list.size() : from); ++k)
             if (!list[k].used && fits(list[k])) {
@@ -357,6 +401,425 @@ svgelement* nextfitting(std::vector<svgelement>& list, std::size_t& from, F&& fi
             }
     return nullptr;
 }
+
+// ---- Rule 16: the exported files paint what the screen paints ---------------
+// Every mark the screen drew (point symbols, lines and outlines, fills, the
+// legend's swatches, and the lines of axes, ticks and grids) stands in the
+// SVG file and in the PDF file painted as on screen: its stroke in the
+// screen's colour, width and dash (the dash the canvas's pen draws, in
+// pixels), its fill in the screen's colour and opacity, nothing stroked or
+// filled that the screen leaves so, and a point symbol in its own shape (a
+// circle, a square, a triangle pointing up, a plus ...). Guides are held to
+// their strokes. Marks are matched to the files' shapes by where they
+// stand, as exportfaults matches them.
+
+}  // namespace figure
+
+// The number under which the files' paint is counted.
+inline constexpr int exportlookrule = 16;
+
+namespace figure {
+
+// How a shape of a file is painted, and its outline in the file's pixels.
+struct filepaint {
+    bool stroked = false, filled = false;
+    TColor stroke = 0, fill = 0;  // opaque
+    double width = 1, fillopacity = 1;
+    std::vector<double> dash;  // in pixels; empty: solid
+    std::vector<QPolygonF> subpaths;
+    bool curved = false;
+    QRectF box;
+    bool used = false;
+    // A piece of a shape the PDF paints at once (one of the subpaths): the
+    // two axes through the origin, say, are one path in the file.
+    bool piece = false;
+};
+
+// A colour of an SVG attribute ("rgb(r,g,b)", a name); false for "none".
+inline bool svgcolour(const QString& text, TColor& out) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String("none")) return false;
+    static const QRegularExpression rgb(QStringLiteral("^rgb\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)$"));
+    const QRegularExpressionMatch m = rgb.match(t);
+    const QColor c = m.hasMatch() ? QColor(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt())
+                                  : QColor::fromString(t);
+    out = c.isValid() ? (c.rgb() | 0xFF000000u) : 0xFF000000u;
+    return true;
+}
+
+// The paint of an SVG shape, by the defaults of SVG: filled black unless
+// it says otherwise (lines have nothing to fill), not stroked, width 1.
+inline filepaint svgpaint(const svgelement& e) {
+    filepaint p;
+    const QXmlStreamAttributes& a = e.attributes;
+    auto attr = [&a](const char* n) { return a.value(QLatin1String(n)).toString(); };
+    p.subpaths = e.subpaths;
+    p.curved = e.curved;
+    p.box = e.box;
+    // Strokes and dashes are drawn through the element's transform.
+    const double scale = std::sqrt(std::fabs(e.transform.determinant()));
+    p.stroked = svgcolour(attr("stroke"), p.stroke);
+    if (a.hasAttribute(QLatin1String("stroke-width"))) p.width = attr("stroke-width").toDouble();
+    p.width *= scale;
+    std::vector<double> dash;
+    if (numberlist(attr("stroke-dasharray"), dash))
+        for (const double d : dash) p.dash.push_back(d * scale);
+    const bool shape = e.name != QLatin1String("line") && e.name != QLatin1String("image");
+    p.filled = shape && (!a.hasAttribute(QLatin1String("fill")) ? (p.fill = 0xFF000000u, true) : svgcolour(attr("fill"), p.fill));
+    const double area = std::accumulate(p.subpaths.begin(), p.subpaths.end(), 0.0,
+                                        [](double sum, const QPolygonF& q) { return sum + polygonarea(q); });
+    if (area < 0.5) p.filled = false;
+    if (a.hasAttribute(QLatin1String("fill-opacity"))) p.fillopacity = attr("fill-opacity").toDouble();
+    if (a.hasAttribute(QLatin1String("opacity"))) p.fillopacity *= attr("opacity").toDouble();
+    return p;
+}
+
+// The content stream of the engine's PDF (one page, not compressed), and
+// the fill opacities of its graphics states by name.
+inline QByteArray pdfcontentstream(const QByteArray& pdf, std::map<QString, double>& states) {
+    static const QRegularExpression state(QStringLiteral("/(\\w+) <</ca ([\\d.]+)>>"));
+    const QString text = QString::fromLatin1(pdf);
+    for (auto it = state.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        states[m.captured(1)] = m.captured(2).toDouble();
+    }
+    static const QRegularExpression head(QStringLiteral("<< /Length (\\d+)>>\r\nstream\r\n"));
+    const QRegularExpressionMatch m = head.match(text);
+    if (!m.hasMatch()) return {};
+    return pdf.mid(m.capturedEnd(), m.captured(1).toLongLong());
+}
+
+// The shapes the PDF's content paints (stroked, filled or both), in the
+// bitmap's pixels (y down): a small reader of the operators the engine
+// writes. Texts and images are passed over.
+inline std::vector<filepaint> readpdfpaint(const QByteArray& pdf, double height) {
+    std::map<QString, double> states;
+    const QByteArray content = pdfcontentstream(pdf, states);
+    struct gstate {
+        TColor stroke = 0xFF000000u, fill = 0xFF000000u;
+        double width = 1, ca = 1;
+        std::vector<double> dash;
+        QTransform ctm;
+    };
+    std::vector<gstate> saved;
+    gstate gs;
+    std::vector<filepaint> out;
+    std::vector<QPolygonF> subpaths;
+    bool curved = false, clip = false;
+    QPointF at, start;
+    std::vector<double> nums, array;
+    QString name;
+    bool intext = false;
+    auto pixel = [&](double x, double y) {
+        const QPointF p = gs.ctm.map(QPointF(x, y));
+        return QPointF(p.x(), height - p.y());
+    };
+    auto colour = [](const std::vector<double>& v, std::size_t from) {
+        auto ch = [&](std::size_t k) { return static_cast<TColor>(std::lround(std::clamp(v[from + k], 0.0, 1.0) * 255)); };
+        return 0xFF000000u | (ch(0) << 16) | (ch(1) << 8) | ch(2);
+    };
+    auto paint = [&](bool stroke, bool fill, bool close) {
+        if (close && !subpaths.empty() && !subpaths.back().isEmpty()) subpaths.back() << subpaths.back().front();
+        if (!clip && (stroke || fill) && !subpaths.empty()) {
+            filepaint p;
+            p.stroked = stroke;
+            p.filled = fill;
+            p.stroke = gs.stroke;
+            p.fill = gs.fill;
+            p.fillopacity = gs.ca;
+            p.width = gs.width * std::sqrt(std::fabs(gs.ctm.determinant()));
+            p.dash = gs.dash;
+            p.subpaths = subpaths;
+            p.curved = curved;
+            for (const QPolygonF& q : subpaths) p.box = p.box.isNull() ? q.boundingRect() : p.box.united(q.boundingRect());
+            out.push_back(p);
+            if (subpaths.size() > 1)
+                for (const QPolygonF& q : subpaths) {
+                    filepaint one = p;
+                    one.subpaths = {q};
+                    one.box = q.boundingRect();
+                    one.piece = true;
+                    out.push_back(one);
+                }
+        }
+        subpaths.clear();
+        curved = clip = false;
+    };
+    qsizetype i = 0;
+    const qsizetype n = content.size();
+    auto isspace = [](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; };
+    while (i < n) {
+        const char c = content[i];
+        if (isspace(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '(') {  // a string: nested parentheses, escapes
+            int depth = 0;
+            for (; i < n; ++i) {
+                if (content[i] == '\\') {
+                    ++i;
+                    continue;
+                }
+                if (content[i] == '(') ++depth;
+                if (content[i] == ')' && --depth == 0) break;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '<') {  // a string of hexadecimal digits
+            while (i < n && content[i] != '>') ++i;
+            ++i;
+            continue;
+        }
+        if (c == '[') {
+            array.clear();
+            ++i;
+            continue;
+        }
+        if (c == ']') {
+            array = nums;
+            nums.clear();
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < n && !isspace(content[j]) && content[j] != '[' && content[j] != ']' && content[j] != '(' &&
+               content[j] != '/' && content[j] != '<')
+            ++j;
+        const QByteArray word = content.mid(i, j - i);
+        i = j;
+        if (c == '/') {
+            name = QString::fromLatin1(word.mid(1));
+            continue;
+        }
+        bool number = false;
+        const double v = word.toDouble(&number);
+        if (number) {
+            nums.push_back(v);
+            continue;
+        }
+        if (word == "BT") intext = true;
+        if (word == "ET") intext = false;
+        if (intext) {
+            nums.clear();
+            continue;
+        }
+        const std::size_t k = nums.size();
+        if (word == "q") {
+            saved.push_back(gs);
+        } else if (word == "Q") {
+            if (!saved.empty()) {
+                gs = saved.back();
+                saved.pop_back();
+            }
+        } else if (word == "cm" && k >= 6) {
+            gs.ctm = QTransform(nums[k - 6], nums[k - 5], nums[k - 4], nums[k - 3], nums[k - 2], nums[k - 1]) * gs.ctm;
+        } else if (word == "w" && k >= 1) {
+            gs.width = nums[k - 1];
+        } else if (word == "d") {
+            gs.dash = array;
+        } else if (word == "RG" && k >= 3) {
+            gs.stroke = colour(nums, k - 3);
+        } else if (word == "rg" && k >= 3) {
+            gs.fill = colour(nums, k - 3);
+        } else if (word == "G" && k >= 1) {
+            gs.stroke = colour({nums[k - 1], nums[k - 1], nums[k - 1]}, 0);
+        } else if (word == "g" && k >= 1) {
+            gs.fill = colour({nums[k - 1], nums[k - 1], nums[k - 1]}, 0);
+        } else if (word == "gs") {
+            const auto it = states.find(name);
+            if (it != states.end()) gs.ca = it->second;
+        } else if (word == "m" && k >= 2) {
+            at = start = pixel(nums[k - 2], nums[k - 1]);
+            subpaths.push_back(QPolygonF{at});
+        } else if (word == "l" && k >= 2) {
+            at = pixel(nums[k - 2], nums[k - 1]);
+            if (subpaths.empty()) subpaths.emplace_back();
+            subpaths.back() << at;
+        } else if (word == "c" && k >= 6) {
+            const QPointF p0 = at, p1 = pixel(nums[k - 6], nums[k - 5]), p2 = pixel(nums[k - 4], nums[k - 3]),
+                          p3 = pixel(nums[k - 2], nums[k - 1]);
+            if (subpaths.empty()) subpaths.emplace_back();
+            for (int s = 1; s <= 8; ++s) {
+                const double u = s / 8.0, w = 1 - u;
+                subpaths.back() << w * w * w * p0 + 3 * w * w * u * p1 + 3 * w * u * u * p2 + u * u * u * p3;
+            }
+            at = p3;
+            curved = true;
+        } else if (word == "h") {
+            if (!subpaths.empty() && !subpaths.back().isEmpty()) subpaths.back() << start;
+        } else if (word == "re" && k >= 4) {
+            const double x = nums[k - 4], y = nums[k - 3], w = nums[k - 2], h = nums[k - 1];
+            subpaths.push_back(QPolygonF{pixel(x, y), pixel(x + w, y), pixel(x + w, y + h), pixel(x, y + h), pixel(x, y)});
+        } else if (word == "W" || word == "W*") {
+            clip = true;
+        } else if (word == "S") {
+            paint(true, false, false);
+        } else if (word == "s") {
+            paint(true, false, true);
+        } else if (word == "f" || word == "F" || word == "f*") {
+            paint(false, true, true);
+        } else if (word == "B" || word == "B*") {
+            paint(true, true, false);
+        } else if (word == "b" || word == "b*") {
+            paint(true, true, true);
+        } else if (word == "n") {
+            paint(false, false, false);
+        }
+        nums.clear();
+    }
+    return out;
+}
+
+// The shape a point symbol reads as: "circle", "oval", "square", "wide
+// box", "tall box", "triangle up", "triangle down", "diamond", "plus", "x"
+// or "star" ("other" for none of them).
+inline QString symbolshape(const std::vector<QPolygonF>& subpaths, bool curved) {
+    std::vector<QPolygonF> pieces;
+    for (const QPolygonF& p : subpaths) {
+        QPolygonF q;
+        for (const QPointF& v : p)
+            if (q.isEmpty() || QLineF(q.back(), v).length() > 0.01) q << v;
+        if (q.size() > 2 && QLineF(q.front(), q.back()).length() <= 0.01) q.removeLast();
+        if (!q.isEmpty()) pieces.push_back(q);
+    }
+    if (pieces.empty()) return QStringLiteral("other");
+    QRectF box;
+    for (const QPolygonF& q : pieces) box = box.isNull() ? q.boundingRect() : box.united(q.boundingRect());
+    const double aspect = box.height() > 0 ? box.width() / box.height() : 1e9;
+    auto proportion = [aspect](const char* wide, const char* even, const char* tall) {
+        return QString::fromLatin1(aspect > 1.5 ? wide : aspect < 1 / 1.5 ? tall : even);
+    };
+    if (curved) return pieces.size() == 1 ? proportion("oval", "circle", "tall oval") : QStringLiteral("other");
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 0.05; };
+    if (pieces.size() == 1) {
+        const QPolygonF& q = pieces.front();
+        const bool corners = std::all_of(q.begin(), q.end(), [&](const QPointF& v) {
+            return (near(v.x(), box.left()) || near(v.x(), box.right())) && (near(v.y(), box.top()) || near(v.y(), box.bottom()));
+        });
+        if (q.size() == 4 && corners) return proportion("wide box", "square", "tall box");
+        if (q.size() == 4) return QStringLiteral("diamond");
+        if (q.size() == 3)
+            for (int apex = 0; apex < 3; ++apex) {
+                const QPointF& a = q[apex];
+                const QPointF& b = q[(apex + 1) % 3];
+                const QPointF& c = q[(apex + 2) % 3];
+                if (near(b.y(), c.y()) && !near(a.y(), b.y()))
+                    return a.y() < b.y() ? QStringLiteral("triangle up") : QStringLiteral("triangle down");
+            }
+        return QStringLiteral("other");
+    }
+    int level = 0, upright = 0, slanted = 0;
+    for (const QPolygonF& q : pieces) {
+        if (q.size() != 2) return QStringLiteral("other");
+        if (near(q[0].y(), q[1].y()))
+            ++level;
+        else if (near(q[0].x(), q[1].x()))
+            ++upright;
+        else
+            ++slanted;
+    }
+    if (pieces.size() == 2 && level == 1 && upright == 1) return QStringLiteral("plus");
+    if (pieces.size() == 2 && slanted == 2) return QStringLiteral("x");
+    if (pieces.size() == 4 && level == 1 && upright == 1 && slanted == 2) return QStringLiteral("star");
+    return QStringLiteral("other");
+}
+
+// The shape each kind of point symbol is drawn in.
+inline QString symbolshape(otype kind) {
+    switch (kind) {
+        case otype::Dot:
+        case otype::Circle: return QStringLiteral("circle");
+        case otype::Oval: return QStringLiteral("oval");
+        case otype::Square:
+        case otype::Filledsq: return QStringLiteral("square");
+        case otype::Linesymbol: return QStringLiteral("wide box");
+        case otype::Bar: return QStringLiteral("tall box");
+        case otype::Triangle:
+        case otype::Filledtri: return QStringLiteral("triangle up");
+        case otype::Invtri:
+        case otype::Fillinvtri: return QStringLiteral("triangle down");
+        case otype::Diamond:
+        case otype::Filldiamond: return QStringLiteral("diamond");
+        case otype::Cross: return QStringLiteral("plus");
+        case otype::Crossx: return QStringLiteral("x");
+        case otype::Star: return QStringLiteral("star");
+        default: return QString();
+    }
+}
+
+// The dashes and gaps the canvas drew a stroke of the mark with, in
+// pixels: its pen's pattern, in widths of at least a pixel.
+inline std::vector<double> screendash(const grmarkbox& m) {
+    const QPen pen = grpen(m.look.stroke, m.stroke, m.look.dash);
+    std::vector<double> out;
+    if (pen.style() == Qt::SolidLine || pen.style() == Qt::NoPen) return out;
+    for (const qreal v : pen.dashPattern()) out.push_back(v * std::max(m.stroke, 1.0));
+    return out;
+}
+
+inline std::string colourname(TColor c) {
+    return QStringLiteral("#%1").arg(c & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toStdString();
+}
+
+inline std::string dashname(const std::vector<double>& d) {
+    if (d.empty()) return "solid";
+    std::string s;
+    for (const double v : d) s += (s.empty() ? "" : ",") + QString::number(v).toStdString();
+    return "dashed " + s;
+}
+
+// Where the paint of a file's shape differs from the mark's on screen.
+inline void paintfaults(const grmarkbox& m, const filepaint& f, const std::string& file, std::vector<figurefault>& out) {
+    const std::string in = " in the exported " + file;
+    const std::string mark = "the " + describemark(m);
+    auto samecolour = [](TColor a, TColor b) {
+        for (const int shift : {16, 8, 0})
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 1) return false;
+        return true;
+    };
+    const bool stroke = m.look.stroke != 0 && opacity(m.look.stroke) > 0 && (m.stroke > 0 || m.kind == grmarkkind::Symbol);
+    if (stroke && !f.stroked) out.push_back({exportlookrule, mark + " has no outline" + in});
+    if (!stroke && f.stroked && !m.guide) out.push_back({exportlookrule, mark + " is outlined" + in + ", not on screen"});
+    if (stroke && f.stroked) {
+        if (!samecolour(f.stroke, m.look.stroke))
+            out.push_back({exportlookrule, mark + " is stroked in " + colourname(f.stroke) + in + ", in " +
+                                               colourname(m.look.stroke) + " on screen"});
+        const double width = m.kind == grmarkkind::Symbol ? 1 : m.stroke;
+        if (std::fabs(f.width - width) > 0.05)
+            out.push_back({exportlookrule, mark + " is stroked " + QString::number(f.width).toStdString() + " wide" + in +
+                                               ", " + QString::number(width).toStdString() + " on screen"});
+        const std::vector<double> want = screendash(m);
+        bool same = want.size() == f.dash.size();
+        for (std::size_t k = 0; same && k < want.size(); ++k) same = std::fabs(want[k] - f.dash[k]) <= 0.01;
+        if (!same)
+            out.push_back({exportlookrule, mark + " is " + dashname(f.dash) + in + ", " + dashname(want) + " on screen"});
+    }
+    if (m.guide) return;
+    // A shape without area (a bar of no height) shows no fill to compare.
+    const bool fill = opacity(m.look.fill) > 0 && !(m.closed && polygonarea(m.shape) < 0.5);
+    if (!fill && opacity(m.look.fill) > 0) return;
+    if (fill && !f.filled) out.push_back({exportlookrule, mark + " is not filled" + in});
+    if (!fill && f.filled) out.push_back({exportlookrule, mark + " is filled" + in + ", not on screen"});
+    if (fill && f.filled) {
+        if (!samecolour(f.fill, m.look.fill))
+            out.push_back({exportlookrule, mark + " is filled in " + colourname(f.fill) + in + ", in " +
+                                               colourname(m.look.fill) + " on screen"});
+        const double want = opacity(m.look.fill) / 255.0;
+        if (std::fabs(f.fillopacity - want) > 0.02)
+            out.push_back({exportlookrule, mark + " is filled at opacity " + QString::number(f.fillopacity).toStdString() +
+                                               in + ", " + QString::number(want, 'g', 2).toStdString() + " on screen"});
+    }
+    if (m.kind == grmarkkind::Symbol) {
+        const QString want = symbolshape(m.look.symbol), drawn = symbolshape(f.subpaths, f.curved);
+        if (!want.isEmpty() && drawn != want)
+            out.push_back({exportlookrule, mark + " is drawn as a " + drawn.toStdString() + in + ", as a " +
+                                               want.toStdString() + " on screen"});
+    }
+}
+
+// ---- end of rule 16 -------------------------------------------------------------
 
 }  // namespace figure
 
@@ -416,6 +879,7 @@ inline std::vector<figurefault> exportfaults(const grcontext& g, const QByteArra
             out.push_back({exportrule, "the " + describemark(m) + " is not in the exported file where the screen shows it"});
             continue;
         }
+        paintfaults(m, svgpaint(*e), "SVG (its <" + e->name.toStdString() + ">)", out);
         if (cutbyclip(*e, m.box, m.area, m.stroke))
             out.push_back({3, "the " + describemark(m) + " is cut by the plot area's clip in the exported file"});
     }
@@ -487,6 +951,32 @@ inline std::vector<figurefault> pdfexportfaults(const grcontext& g, const QByteA
     return out;
 }
 
+// Rule 16 in the PDF file: every mark of the pass that wrote it (texts,
+// keys and matrix tiles aside) is painted in the file where the screen
+// shows it, as the screen paints it.
+inline std::vector<figurefault> pdfpaintfaults(const grcontext& g, const QByteArray& pdf) {
+    using namespace figure;
+    std::vector<figurefault> out;
+    if (!g.bitmap || pdf.isEmpty()) return out;
+    std::vector<filepaint> shapes = readpdfpaint(pdf, g.bitmap->height());
+    std::size_t from = 0;
+    for (const grmarkbox& m : g.drawnmarks) {
+        if (m.kind == grmarkkind::Key || m.kind == grmarkkind::Tile) continue;
+        std::size_t at = from;
+        filepaint* f = nextfitting(shapes, at, [&](const filepaint& p) { return !p.piece && samebox(p.box, m.box); });
+        if (!f) {
+            at = from;
+            f = nextfitting(shapes, at, [&](const filepaint& p) { return p.piece && samebox(p.box, m.box); });
+        }
+        if (f) from = at;
+        if (!f)
+            out.push_back({exportlookrule, "the " + describemark(m) + " is not painted in the exported PDF where the screen shows it"});
+        else
+            paintfaults(m, *f, "PDF", out);
+    }
+    return out;
+}
+
 // Every fault of the graph's render: the screen's (figurecheck.h), then the
 // exported SVG's and PDF's against the passes that wrote them. The export
 // passes draw the bitmap again: `screen`, when given, gets the screen's
@@ -495,7 +985,12 @@ inline std::vector<figurefault> allfigurefaults(grcontext& g, const figureneeds&
     std::vector<figurefault> faults = figurefaults(g, needs);
     if (screen && g.bitmap) *screen = *g.bitmap;
     for (const figurefault& f : exportfaults(g, exportrecorded(g))) faults.push_back(f);
-    for (const figurefault& f : pdfexportfaults(g, exportpdf(g))) faults.push_back(f);
+    // The PDF's pass records its marks as the SVG's did.
+    g.recordmarks = true;
+    const QByteArray pdf = exportpdf(g);
+    g.recordmarks = false;
+    for (const figurefault& f : pdfexportfaults(g, pdf)) faults.push_back(f);
+    for (const figurefault& f : pdfpaintfaults(g, pdf)) faults.push_back(f);
     return faults;
 }
 
