@@ -46,10 +46,15 @@ TEST_P(KeyWalk, EveryWindowOpensReadyForTheKeyboard) {
             ++walked;
             // Esc may close the window and delete it: keep what the report names.
             const std::string title = w->windowTitle().toStdString();
+            const std::string kind = w->metaObject()->className();
+            const bool analysis = qobject_cast<TanalysisForm*>(w) != nullptr;
             std::string found;
             for (const std::string& f : keyfaults(w)) found += "  " + f + "\n";
-            const std::string kind = w->metaObject()->className();
-            if (qobject_cast<TanalysisForm*>(w)) {
+            if (!w) {
+                faults[std::string(r.caption) + " [" + title + "]"] = found + "  the key check closed the window\n";
+                continue;
+            }
+            if (analysis) {
                 if (escapecloses(w)) found += "  Esc closes the analysis window\n";
             } else if (!documentwindows.count(kind)) {
                 ++dialoglike;

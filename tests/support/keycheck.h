@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -91,11 +92,14 @@ inline std::vector<std::string> keyfaults(QWidget* window) {
 
 // Presses Esc on the control that has the focus (the window where none
 // has it), and lets the events run; true when the window went.
+// A window that closes itself on Esc may be deleted by the events processed
+// here: it is watched, not read again blindly.
 inline bool escapecloses(QWidget* window) {
+    const QPointer<QWidget> watched(window);
     QWidget* at = window->focusWidget() ? window->focusWidget() : window;
     QTest::keyClick(at, Qt::Key_Escape);
     QApplication::processEvents();
-    return !window->isVisible();
+    return !watched || !watched->isVisible();
 }
 
 }  // namespace stelk::test
