@@ -31,6 +31,7 @@
 #include "app/output.h"
 #include "forms/backgroundTask.h"
 #include "graph/grpaintbox.h"
+#include "numlib/distprogress.h"
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
 #include "platform/eventloop.h"
@@ -206,6 +207,9 @@ bool TanalysisForm::runbusy(const std::function<void(const BusyProgress&)>& work
         // the events ran.
         checkstop(*request);
     };
+    // The rows of a distance matrix are a progress point too: a matrix of
+    // many rows lets the events run and hears Stop as it is made.
+    const DistanceProgress rows([&progress](double) { progress(-1); });
     try {
         progress(0);
         work(progress);
@@ -238,6 +242,7 @@ void TanalysisForm::startbackground(std::function<void(const BusyProgress&)> wor
             // Work that checks for a stop on its own (checkstop) sees this
             // computation's request too.
             const StopScope scope(request);
+            const DistanceProgress rows([&progress](double) { progress(-1); });
             try {
                 work(progress);
             } catch (const ComputationStopped&) {
