@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <iterator>
+#include <memory>
 
 #include "analyses/linear/regressionpages.h"
 #include "app/mainUnit.h"
@@ -355,11 +357,12 @@ void TlinmodForm::execute() {
     show();
 }
 
-void TlinmodForm::pairpoints(int i, TarrayD& x, TarrayD& y) const {
-    const bool loglog = loglogCheck->isChecked();
+namespace {
+
+void pairpointsof(const Tcolumns& columns, int i, bool loglog, TarrayD& x, TarrayD& y) {
     auto tr = [loglog](double v) { return loglog && !ismissing(v) && v > 0 ? std::log10(v) : v; };
-    if (columns->numcolumns == 1) {
-        const Tcolumn& c = *columns->columnlist[0];
+    if (columns.numcolumns == 1) {
+        const Tcolumn& c = *columns.columnlist[0];
         x.setlength(c.nall + 1);
         y.setlength(c.nall + 1);
         for (int k = 1; k <= c.nall; ++k) {
@@ -368,8 +371,8 @@ void TlinmodForm::pairpoints(int i, TarrayD& x, TarrayD& y) const {
         }
         return;
     }
-    const Tcolumn& cx = *columns->columnlist[2 * i - 2];
-    const Tcolumn& cy = *columns->columnlist[2 * i - 1];
+    const Tcolumn& cx = *columns.columnlist[2 * i - 2];
+    const Tcolumn& cy = *columns.columnlist[2 * i - 1];
     x.setlength(cx.nall + 1);
     y.setlength(cx.nall + 1);
     for (int k = 1; k <= cx.nall; ++k) {
@@ -378,20 +381,50 @@ void TlinmodForm::pairpoints(int i, TarrayD& x, TarrayD& y) const {
     }
 }
 
-void TlinmodForm::pairrows(int i, QStringList& names, QStringList& symbols, TarrayCol& colours) const {
-    const Tcolumn& c = *columns->columnlist[columns->numcolumns == 1 ? 0 : 2 * i - 2];
+void pairrowsof(const Tcolumns& columns, int i, QStringList& names, QStringList& symbols, TarrayCol& colours) {
+    const Tcolumn& c = *columns.columnlist[columns.numcolumns == 1 ? 0 : 2 * i - 2];
     // Position k of the column is block row offset + k of the selection.
-    const int offset = std::max(0, c.firstrow - columns->firstrow);
+    const int offset = std::max(0, c.firstrow - columns.firstrow);
     names.clear();
     symbols.clear();
     colours.setlength(c.nall + 1, 0xFF000000u);
     for (int k = 1; k <= c.nall; ++k) {
         const std::size_t row = static_cast<std::size_t>(offset + k);
-        names << (row <= columns->rownames.size() ? QString::fromStdString(columns->rownames[row - 1]) : QString());
-        symbols << (row <= columns->rowsymbols.size() ? QString::fromStdString(columns->rowsymbols[row - 1])
-                                                       : QString("Dot"));
-        if (row < columns->rowcolors.length()) colours[k] = columns->rowcolors[row];
+        names << (row <= columns.rownames.size() ? QString::fromStdString(columns.rownames[row - 1]) : QString());
+        symbols << (row <= columns.rowsymbols.size() ? QString::fromStdString(columns.rowsymbols[row - 1])
+                                                      : QString("Dot"));
+        if (row < columns.rowcolors.length()) colours[k] = columns.rowcolors[row];
     }
+}
+
+// The residuals of pair i's points from the line y = a + b x.
+TarrayD residualsof(const TarrayD& x, const TarrayD& y, double a, double b) {
+    TarrayD e(x.length());
+    for (std::size_t k = 1; k < x.length(); ++k)
+        e[k] = ismissing(x[k]) || ismissing(y[k]) ? MISSING : y[k] - (a + b * x[k]);
+    return e;
+}
+
+}  // namespace
+
+struct TlinmodForm::Tmade {
+    // The options the objects were made for.
+    bool loglog = false, labels = false, labels2 = false, histogram = false;
+    int numreg = 0;
+    int scheme = 0;  // the data plot's palette
+    // rows[i]: the points and labels of pair i in the data plot, in the
+    // order the plot adds them; residuals: those of pair 1 in the residual
+    // scatter plot. Empty once taken.
+    std::vector<grobjectlist> rows;
+    grobjectlist residuals;
+};
+
+void TlinmodForm::pairpoints(int i, TarrayD& x, TarrayD& y) const {
+    pairpointsof(*columns, i, loglogCheck->isChecked(), x, y);
+}
+
+void TlinmodForm::pairrows(int i, QStringList& names, QStringList& symbols, TarrayCol& colours) const {
+    pairrowsof(*columns, i, names, symbols, colours);
 }
 
 void TlinmodForm::compute() {
@@ -430,8 +463,15 @@ void TlinmodForm::compute() {
         f.py = tarray(pts.y);
         f.n = static_cast<int>(pts.x.size());
     }
+    auto made = std::make_shared<Tmade>();
+    made->loglog = opt.loglog;
+    made->labels = labelsCheck->isChecked();
+    made->labels2 = labelsCheck2->isChecked();
+    made->histogram = res_histRadio->isChecked();
+    made->numreg = numreg;
+    if (const grcontextP g = PaintBox1->grc()) made->scheme = g->discretecolorscheme;
     startbackground(
-        [run, opt, numreg = numreg](const BusyProgress& progress) {
+        [run, opt, numreg = numreg, made, cols = columns](const BusyProgress& progress) {
             RegressHooks hooks;
             hooks.message = [&run](const std::string& text) { run->said.push_back(text); };
             hooks.progress = progress;
@@ -439,12 +479,39 @@ void TlinmodForm::compute() {
                 LinmodRun::Pair& f = run->fits[static_cast<std::size_t>(i)];
                 f.error = oneregress(f.px, f.py, f.x, f.y, f.n, i, opt, run->results, run->accum, hooks);
             }
+            // The plots' points and labels, as columnsplot and columnsplot2
+            // add them for these options.
+            made->rows.resize(static_cast<std::size_t>(numreg) + 1);
+            for (int i = 1; i <= numreg; ++i) {
+                progress(-1);
+                TarrayD x, y;
+                pairpointsof(*cols, i, made->loglog, x, y);
+                QStringList names, symbols;
+                TarrayCol colours;
+                pairrowsof(*cols, i, names, symbols, colours);
+                grcontext scratch;
+                if (numreg == 1)
+                    plotsymbols(scratch, x, y, 2, symbols, names, colours, false);
+                else
+                    plotxy(scratch, x, y, strokedseries(numreg, made->scheme)[static_cast<std::size_t>(i - 1)].colour, false);
+                plotlabels(scratch, x, y, blue, names, made->labels, false);
+                made->rows[static_cast<std::size_t>(i)] = std::move(scratch.grobjects);
+                if (i != 1 || made->histogram) continue;
+                progress(-1);
+                const TarrayD e = residualsof(x, y, run->results.avec[1], run->results.bvec[1]);
+                grcontext residual;
+                plotsymbols(residual, x, e, 1, symbols, names, colours, false);
+                plotlabels(residual, x, e, blue, names, made->labels2, false);
+                made->residuals = std::move(residual.grobjects);
+            }
         },
-        [this, run, opt] {
+        [this, run, opt, made] {
             for (const std::string& text : run->said) showError(QString::fromStdString(text));
             results = std::move(run->results);
             accum = std::move(run->accum);
+            made_ = made;
             showfits(*run, opt);
+            made_.reset();
         },
         // Every method is held while a fit runs: a method chosen meanwhile
         // would be shown over the results of the one computing.
@@ -648,14 +715,29 @@ void TlinmodForm::columnsplot() {
         TarrayCol colours;
         pairrows(i, names, symbols, colours);
         const TColor ci = palette[static_cast<std::size_t>(i - 1)].colour;
-        if (numreg == 1) {
-            plotsymbols(g, x, y, 2, symbols, names, colours, false);
-        } else {
-            plotxy(g, x, y, ci, false);
+        // The points and labels made with the fits, when they were made
+        // for what this plot shows (the palette of a graph's own colour
+        // scheme differs from the scratch graph's default).
+        grobjectlist* rows = made_ && made_->loglog == opt.loglog && made_->labels == labelsCheck->isChecked() &&
+                                     made_->numreg == numreg && (numreg == 1 || g.discretecolorscheme == made_->scheme) &&
+                                     static_cast<std::size_t>(i) < made_->rows.size() &&
+                                     !made_->rows[static_cast<std::size_t>(i)].empty()
+                                 ? &made_->rows[static_cast<std::size_t>(i)]
+                                 : nullptr;
+        if (numreg > 1) {
             g.legendstringlist << QString::fromStdString(columns->columnlist[2 * i - 1]->name);
             g.legendcolors[i] = ci;
         }
-        plotlabels(g, x, y, blue, names, labelsCheck->isChecked(), false);
+        if (rows) {
+            g.grobjects.insert(g.grobjects.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
+            rows->clear();
+        } else {
+            if (numreg == 1)
+                plotsymbols(g, x, y, 2, symbols, names, colours, false);
+            else
+                plotxy(g, x, y, ci, false);
+            plotlabels(g, x, y, blue, names, labelsCheck->isChecked(), false);
+        }
         const TColor line = numreg == 1 ? red : ci;
         const double a = results.bvec[i], b = results.avec[i];
         const double minx = results.minxvec[i], maxx = results.maxxvec[i];
@@ -716,10 +798,9 @@ void TlinmodForm::columnsplot2() {
     }
     TarrayD x, y;
     pairpoints(i, x, y);
-    TarrayD e(x.length());
+    const TarrayD e = residualsof(x, y, results.avec[i], results.bvec[i]);
     bool any = false;
     for (std::size_t k = 1; k < x.length(); ++k) {
-        e[k] = ismissing(x[k]) || ismissing(y[k]) ? MISSING : y[k] - (results.avec[i] + results.bvec[i] * x[k]);
         if (ismissing(e[k])) continue;
         startbin = any ? std::min(startbin, e[k]) : e[k];
         endbin = any ? std::max(endbin, e[k]) : e[k];
@@ -730,6 +811,12 @@ void TlinmodForm::columnsplot2() {
         if (any)
             plothistogram(g, e, 0, 1, 0, numbins, startbin, endbin, normalCheck->isChecked(), kernelCheck->isChecked(),
                           false, false, false);
+    } else if (made_ && i == 1 && !made_->histogram && made_->loglog == loglog &&
+               made_->labels2 == labelsCheck2->isChecked() && !made_->residuals.empty()) {
+        // Made with the fits for these options.
+        g.grobjects.insert(g.grobjects.end(), std::make_move_iterator(made_->residuals.begin()),
+                           std::make_move_iterator(made_->residuals.end()));
+        made_->residuals.clear();
     } else {
         QStringList names, symbols;
         TarrayCol colours;
