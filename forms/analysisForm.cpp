@@ -207,9 +207,6 @@ bool TanalysisForm::runbusy(const std::function<void(const BusyProgress&)>& work
         // the events ran.
         checkstop(*request);
     };
-    // The rows of a distance matrix are a progress point too: a matrix of
-    // many rows lets the events run and hears Stop as it is made.
-    const DistanceProgress rows([&progress](double) { progress(-1); });
     try {
         progress(0);
         work(progress);
@@ -242,6 +239,10 @@ void TanalysisForm::startbackground(std::function<void(const BusyProgress&)> wor
             // Work that checks for a stop on its own (checkstop) sees this
             // computation's request too.
             const StopScope scope(request);
+            // The rows of a distance matrix are progress points too: a
+            // matrix of many rows hears Stop as it is made. (Work on the
+            // interface thread sets no such tick: it would let the events
+            // run in the middle of a loop shared with other cores.)
             const DistanceProgress rows([&progress](double) { progress(-1); });
             try {
                 work(progress);

@@ -149,8 +149,11 @@ void eachrow(int n, double pairwork, const std::function<void(int i)>& rowpairs)
         return;
     }
     // Handed out from row 1, which has the most pairs, so the cores finish
-    // together. Only the calling thread has a tick: a tick that throws there
-    // ends the handing out, and the loop passes the throw on.
+    // together. Only the calling thread has a tick: it hears it once before
+    // the rows (the other cores may take every row of a short matrix), then
+    // after the rows it takes; a tick that throws there ends the handing
+    // out, and the loop passes the throw on.
+    rowdone(0, n);
     parallelfor(n, [&](int k) {
         rowpairs(k + 1);
         rowdone(k + 1, n);
