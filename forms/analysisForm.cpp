@@ -454,6 +454,12 @@ void TanalysisForm::closeEvent(QCloseEvent* e) {
         setAttribute(Qt::WA_DeleteOnClose, false);
         // Not to be found again by the menu as an open window of its kind.
         setProperty(closingProperty, true);
+    } else if (testAttribute(Qt::WA_DeleteOnClose)) {
+        // Destroyed once the events run again: a command given before then
+        // (from a loop that lets the events in, or the next step of a
+        // script) opens a window of its own instead of computing in this
+        // one, which would be destroyed under its computation.
+        setProperty(closingProperty, true);
     }
     e->accept();
 }
