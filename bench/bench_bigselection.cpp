@@ -1,6 +1,7 @@
 // Windows on selections far larger than usual, from the menu command to the
 // shown result (or the refusal): the longest time the interface thread went
-// without running its events meanwhile (held_ms), when the window first
+// without running its events meanwhile (held_ms) and when that hold ended
+// (held_end_s), when the window first
 // showed (shown_ms; -1 when it never did), the whole time (total_s) and how
 // far the program's resident memory rose above what it held before
 // (peak_mb). One case at a time (--benchmark_filter), as each takes
@@ -64,10 +65,12 @@ void measure(benchmark::State& state, TmainForm& form, const std::function<void(
         resetPeakMemory();
         clock.start();
         look.start();
-        const double held = bench::heldms([&] { start(*w); }, [&] { return !w->processing; });
+        double heldend = 0;
+        const double held = bench::heldms([&] { start(*w); }, [&] { return !w->processing; }, &heldend);
         look.stop();
         if (shown < 0 && w->isVisible()) shown = static_cast<double>(clock.elapsed());
         state.counters["held_ms"] = held;
+        state.counters["held_end_s"] = heldend / 1000.0;
         state.counters["shown_ms"] = shown;
         state.counters["total_s"] = static_cast<double>(clock.elapsed()) / 1000.0;
         state.counters["peak_mb"] = peakMemoryMB() - before;

@@ -90,18 +90,30 @@ inline void filltable(TSheet& s, int rows, int cols, const std::function<const c
 // running its events while work runs: start() begins the work (a menu
 // command, a click), done() tells that it has ended. A timer asks every
 // 5 ms; whatever holds the thread between two of its turns is the hold.
-inline double heldms(const std::function<void()>& start, const std::function<bool()>& done) {
-    double longest = 0;
-    QElapsedTimer since;
+// endedms, when given, receives when the longest hold ended, in ms from the
+// start, to tell which step held.
+inline double heldms(const std::function<void()>& start, const std::function<bool()>& done, double* endedms = nullptr) {
+    double longest = 0, ended = 0;
+    QElapsedTimer since, clock;
     QTimer beat;
     beat.setInterval(5);
-    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, static_cast<double>(since.restart())); });
+    auto look = [&] {
+        const auto gap = static_cast<double>(since.restart());
+        if (gap > longest) {
+            longest = gap;
+            ended = static_cast<double>(clock.elapsed());
+        }
+    };
+    QObject::connect(&beat, &QTimer::timeout, look);
     since.start();
+    clock.start();
     beat.start();
     start();
     while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     beat.stop();
-    return std::max(longest, static_cast<double>(since.elapsed()));
+    look();
+    if (endedms) *endedms = ended;
+    return longest;
 }
 
 inline int runbenchmarks(int& argc, char** argv) {

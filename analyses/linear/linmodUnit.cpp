@@ -397,6 +397,29 @@ void pairrowsof(const Tcolumns& columns, int i, QStringList& names, QStringList&
     }
 }
 
+// Objects made in the background for a plot, with room for the lines,
+// bands and marks the plot adds to them: growing a list of hundreds of
+// thousands of objects moves them all, a quarter of a second on the
+// interface thread.
+grobjectlist withroom(grobjectlist made) {
+    constexpr std::size_t added = 256;
+    grobjectlist out;
+    out.reserve(made.size() + added);
+    out.insert(out.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    return out;
+}
+
+// Moves the objects made in the background into the graph: into an empty
+// graph by taking their list whole (and its room), instead of moving them
+// one by one into a list made on the interface thread.
+void takeobjects(grcontext& g, grobjectlist& made) {
+    if (g.grobjects.empty())
+        g.grobjects.swap(made);
+    else
+        g.grobjects.insert(g.grobjects.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    made.clear();
+}
+
 // The residuals of pair i's points from the line y = a + b x.
 TarrayD residualsof(const TarrayD& x, const TarrayD& y, double a, double b) {
     TarrayD e(x.length());
@@ -495,14 +518,14 @@ void TlinmodForm::compute() {
                 else
                     plotxy(scratch, x, y, strokedseries(numreg, made->scheme)[static_cast<std::size_t>(i - 1)].colour, false);
                 plotlabels(scratch, x, y, blue, names, made->labels, false);
-                made->rows[static_cast<std::size_t>(i)] = std::move(scratch.grobjects);
+                made->rows[static_cast<std::size_t>(i)] = withroom(std::move(scratch.grobjects));
                 if (i != 1 || made->histogram) continue;
                 progress(-1);
                 const TarrayD e = residualsof(x, y, run->results.avec[1], run->results.bvec[1]);
                 grcontext residual;
                 plotsymbols(residual, x, e, 1, symbols, names, colours, false);
                 plotlabels(residual, x, e, blue, names, made->labels2, false);
-                made->residuals = std::move(residual.grobjects);
+                made->residuals = withroom(std::move(residual.grobjects));
             }
         },
         [this, run, opt, made] {
@@ -593,9 +616,11 @@ void TlinmodForm::showfits(const LinmodRun& run, const LinmodOptions& opt) {
     forecasty.setlength(numforecast + 1);
     forecastlo.setlength(numforecast + 1);
     forecasthi.setlength(numforecast + 1);
+    // The rows' names label the predictions; reading those of every row
+    // takes long on a large table, so only when there are predictions.
     QStringList names, symbols;
     TarrayCol colours;
-    pairrows(1, names, symbols, colours);
+    if (numforecast > 0) pairrows(1, names, symbols, colours);
     const int dsep = mainForm ? mainForm->decimalsep : 0;
     for (int j = 1; j <= numforecast; ++j) {
         const int row = forecastrow[j];
@@ -711,9 +736,16 @@ void TlinmodForm::columnsplot() {
     for (int i = 1; i <= numreg; ++i) {
         TarrayD x, y;
         pairpoints(i, x, y);
+        // The rows' names, symbols and colours, read only when the points
+        // are drawn here or predictions are marked (reading those of
+        // hundreds of thousands of rows takes a tenth of a second).
         QStringList names, symbols;
         TarrayCol colours;
-        pairrows(i, names, symbols, colours);
+        bool rowsread = false;
+        auto readrows = [&] {
+            if (!rowsread) pairrows(i, names, symbols, colours);
+            rowsread = true;
+        };
         const TColor ci = palette[static_cast<std::size_t>(i - 1)].colour;
         // The points and labels made with the fits, when they were made
         // for what this plot shows (the palette of a graph's own colour
@@ -729,9 +761,9 @@ void TlinmodForm::columnsplot() {
             g.legendcolors[i] = ci;
         }
         if (rows) {
-            g.grobjects.insert(g.grobjects.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
-            rows->clear();
+            takeobjects(g, *rows);
         } else {
+            readrows();
             if (numreg == 1)
                 plotsymbols(g, x, y, 2, symbols, names, colours, false);
             else
@@ -757,6 +789,7 @@ void TlinmodForm::columnsplot() {
             addband(g, bx, lo, hi, line, brown);
         }
         if (i == 1 && predictionsCheck->isChecked()) {
+            readrows();
             for (int j = 1; j <= numforecast && j < static_cast<int>(forecasty.length()); ++j) {
                 const double fx = opt.loglog ? (forecastx[j] > 0 ? std::log10(forecastx[j]) : MISSING) : forecastx[j];
                 const int row = forecastrow[j];
@@ -814,9 +847,7 @@ void TlinmodForm::columnsplot2() {
     } else if (made_ && i == 1 && !made_->histogram && made_->loglog == loglog &&
                made_->labels2 == labelsCheck2->isChecked() && !made_->residuals.empty()) {
         // Made with the fits for these options.
-        g.grobjects.insert(g.grobjects.end(), std::make_move_iterator(made_->residuals.begin()),
-                           std::make_move_iterator(made_->residuals.end()));
-        made_->residuals.clear();
+        takeobjects(g, made_->residuals);
     } else {
         QStringList names, symbols;
         TarrayCol colours;
