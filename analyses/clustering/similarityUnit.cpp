@@ -188,7 +188,7 @@ void TsimilarityForm::showmatrix(std::shared_ptr<const TarrayDD> matrix, int err
     simGrid->setcells(M + 1, M + 1, [names, values = matrix, dsep](int col, int row) -> QString {
         if (row == 0) return col == 0 ? QString() : names.value(col - 1);
         if (col == 0) return names.value(row - 1);
-        if (!values || static_cast<std::size_t>(row) >= values->cols() || static_cast<std::size_t>(col) >= values->rows())
+        if (!values || static_cast<std::size_t>(row) > values->cols() || static_cast<std::size_t>(col) > values->rows())
             return {};
         const double v = (*values)[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
         return ismissing(v) ? QString() : myfloat(v, 8, 2, dsep);
