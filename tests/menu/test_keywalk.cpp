@@ -47,13 +47,15 @@ TEST_P(KeyWalk, EveryWindowOpensReadyForTheKeyboard) {
             std::string found;
             for (const std::string& f : keyfaults(w)) found += "  " + f + "\n";
             const std::string kind = w->metaObject()->className();
+            // Esc may close and destroy the window.
+            const std::string title = w->windowTitle().toStdString();
             if (qobject_cast<TanalysisForm*>(w)) {
                 if (escapecloses(w)) found += "  Esc closes the analysis window\n";
             } else if (!documentwindows.count(kind)) {
                 ++dialoglike;
                 if (!escapecloses(w)) found += "  Esc leaves the window (" + kind + ") open\n";
             }
-            if (!found.empty()) faults[std::string(r.caption) + " [" + w->windowTitle().toStdString() + "]"] = found;
+            if (!found.empty()) faults[std::string(r.caption) + " [" + title + "]"] = found;
         }
     });
     EXPECT_GT(walked, 0) << "the shard opened no window";

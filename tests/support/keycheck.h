@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -93,9 +94,11 @@ inline std::vector<std::string> keyfaults(QWidget* window) {
 // has it), and lets the events run; true when the window went.
 inline bool escapecloses(QWidget* window) {
     QWidget* at = window->focusWidget() ? window->focusWidget() : window;
+    // A window that closes may be destroyed while the events run.
+    const QPointer<QWidget> watched(window);
     QTest::keyClick(at, Qt::Key_Escape);
     QApplication::processEvents();
-    return !window->isVisible();
+    return !watched || !watched->isVisible();
 }
 
 }  // namespace stelk::test
