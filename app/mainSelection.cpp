@@ -112,6 +112,8 @@ SelectionScan scanSelection(const TSheet& s) {
     std::size_t looked = 0;
     for (std::size_t i = 0; i < sc.rows.size(); ++i) {
         const int r = sc.rows[i];
+        // Told by the cells looked at, also within a row: a few rows of very
+        // many columns move the bar as many rows do.
         for (std::size_t k = 0; k < sc.cols.size(); ++k) {
             const TCell* cell = s.cellPtr(sc.cols[k], r);
             if (cell && !cell->text.empty()) {
@@ -119,11 +121,11 @@ SelectionScan scanSelection(const TSheet& s) {
                 sc.top = std::min(sc.top, r);
                 sc.bottom = std::max(sc.bottom, r);
             }
-        }
-        looked += sc.cols.size();
-        if (looked >= kReportCells) {
-            looked = 0;
-            reportprogress(static_cast<double>(i) / static_cast<double>(sc.rows.size()));
+            if (++looked >= kReportCells) {
+                looked = 0;
+                reportprogress((static_cast<double>(i) + static_cast<double>(k + 1) / static_cast<double>(sc.cols.size())) /
+                               static_cast<double>(sc.rows.size()));
+            }
         }
     }
     for (std::size_t k = 0; k < sc.cols.size(); ++k)

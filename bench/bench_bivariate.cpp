@@ -39,22 +39,6 @@ void fillsheet(TmainForm& form, int n) {
     s.selectRange(4, 3, 5, n + 2);
 }
 
-// The longest time the interface thread goes without running its events
-// while work runs: start() begins the work, done() tells that it ended.
-double heldms(const std::function<void()>& start, const std::function<bool()>& done) {
-    double longest = 0;
-    QElapsedTimer since;
-    QTimer beat;
-    beat.setInterval(5);
-    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, static_cast<double>(since.restart())); });
-    since.start();
-    beat.start();
-    start();
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    beat.stop();
-    return std::max(longest, static_cast<double>(since.elapsed()));
-}
-
 // The window opened on a large selection (the default method, least
 // squares, with its tables and plots), from the menu command to the shown
 // results.
@@ -64,7 +48,7 @@ void BM_OpenWindow(benchmark::State& state) {
     double held = 0;
     for (auto _ : state) {
         TlinmodForm* w = nullptr;
-        held = heldms(
+        held = bench::heldms(
             [&] {
                 w = openform<TlinmodForm>(&form);
                 w->execute();
@@ -85,7 +69,7 @@ void BM_RobustBootstrapWindow(benchmark::State& state) {
         auto* w = openform<TlinmodForm>(&form);
         w->execute();
         while (w->processing) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        longest = std::max(longest, heldms([&] { w->RobustButton->click(); }, [&] { return !w->processing; }));
+        longest = std::max(longest, bench::heldms([&] { w->RobustButton->click(); }, [&] { return !w->processing; }));
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

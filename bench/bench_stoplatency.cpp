@@ -44,23 +44,8 @@ namespace {
 
 TmainForm* gForm = nullptr;
 
-// rows x cols numbers of a congruential generator from column 4, row 3, with
-// a group column after them when groups is given; all selected.
 void filltable(int rows, int cols, const std::function<const char*(int)>& groups = {}) {
-    TSheet& s = gForm->currentSheet();
-    s.beginUpdate();
-    s.setSize(cols + 10, rows + 10);
-    std::uint32_t x = 99;
-    for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < cols; ++j) {
-            x = 1664525u * x + 1013904223u;
-            s.setCell(4 + j, 3 + i, std::to_string(x % 100000 / 1000.0 + j));
-        }
-        if (groups) s.setCell(4 + cols, 3 + i, groups(i));
-    }
-    if (groups) s.setCell(4 + cols, 1, "Group");
-    s.endUpdate();
-    s.selectRange(4, 3, 3 + cols + (groups ? 1 : 0), 2 + rows);
+    bench::filltable(gForm->currentSheet(), rows, cols, groups);
 }
 
 void report(benchmark::State& state, TanalysisForm& w, const std::function<void()>& start) {

@@ -31,6 +31,7 @@
 #include "app/output.h"
 #include "forms/backgroundTask.h"
 #include "graph/grpaintbox.h"
+#include "numlib/distprogress.h"
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
 #include "platform/eventloop.h"
@@ -269,6 +270,11 @@ void TanalysisForm::startbackground(std::function<void(const BusyProgress&)> wor
             // Work that checks for a stop on its own (checkstop) sees this
             // computation's request too.
             const StopScope scope(request);
+            // The rows of a distance matrix are progress points too: a
+            // matrix of many rows hears Stop as it is made. (Work on the
+            // interface thread sets no such tick: it would let the events
+            // run in the middle of a loop shared with other cores.)
+            const DistanceProgress rows([&progress](double) { progress(-1); });
             try {
                 work(progress);
             } catch (const ComputationStopped&) {
@@ -477,6 +483,12 @@ void TanalysisForm::closeEvent(QCloseEvent* e) {
         closing_ = true;
         setAttribute(Qt::WA_DeleteOnClose, false);
         // Not to be found again by the menu as an open window of its kind.
+        setProperty(closingProperty, true);
+    } else if (testAttribute(Qt::WA_DeleteOnClose)) {
+        // Destroyed once the events run again: a command given before then
+        // (from a loop that lets the events in, or the next step of a
+        // script) opens a window of its own instead of computing in this
+        // one, which would be destroyed under its computation.
         setProperty(closingProperty, true);
     }
     e->accept();

@@ -6,6 +6,7 @@
 #include "forms/matrixroom.h"
 #include "forms/mixeddistForm.h"
 #include "forms/negativecounts.h"
+#include "numlib/distprogress.h"
 #include "numlib/distances.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
@@ -20,11 +21,12 @@ void filldistcombo(QComboBox* combo) {
     combo->setCurrentIndex(0);
 }
 
-int catalogmatrix(const Tmyarray& arr, DistIndex index, DistForm form, TarrayDD& out, QWidget* owner) {
+int catalogmatrix(const Tmyarray& arr, DistIndex index, DistForm form, TarrayDD& out, QWidget* owner, int others) {
     const int M = arr.numrows, N = arr.numcolumns;
     int err = 0;
     try {
-        checkpairmatrix(M, form == DistForm::Similarity ? "similarity matrix" : "distance matrix");
+        checkpairmatrix(M, form == DistForm::Similarity ? "similarity matrix" : "distance matrix",
+                        distancematrices(static_cast<int>(index), arr.datatypes) + others);
         warnnegativecounts(arr.arr, M, N, index);
         if (index == DistIndex::UserSimilarity || index == DistIndex::UserDistance) {
             // The square block of the first M columns; extra columns are not read.
@@ -48,11 +50,17 @@ int catalogmatrix(const Tmyarray& arr, DistIndex index, DistForm form, TarrayDD&
     return err;
 }
 
-bool ordinationdistancejob(const Tmyarray& arr, int item, QWidget* owner, OrdinationDistanceJob& job) {
+int distancematrices(int item, const std::vector<std::string>& datatypes) {
+    const auto index = static_cast<DistIndex>(item);
+    const bool square = index == DistIndex::UserSimilarity || index == DistIndex::UserDistance;
+    return indexmatrices(index, datatypes) + (square ? 1 : 0);
+}
+
+bool ordinationdistancejob(const Tmyarray& arr, int item, QWidget* owner, OrdinationDistanceJob& job, int others) {
     const auto index = static_cast<DistIndex>(item);
     const int M = arr.numrows, N = arr.numcolumns;
     try {
-        checkpairmatrix(M);
+        checkpairmatrix(M, "distance matrix", distancematrices(item, arr.datatypes) + others);
         if (!distancechoice(owner, index, arr.datatypes, job.choice)) return false;
     } catch (const StelkError& e) {
         showError(QString::fromStdString(e.what()));

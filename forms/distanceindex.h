@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "forms/multitest.h"
 #include "numlib/arrays.h"
@@ -42,9 +44,16 @@ struct OrdinationDistanceJob {
     std::shared_ptr<const TarrayDD> data;
     int rows = 0, cols = 0;
 };
+// The matrices of (M + 1) x (M + 1) doubles that computing the distances
+// of list entry `item` holds at once: the index's own work, its result
+// included, and the square block a user-supplied entry reads.
+int distancematrices(int item, const std::vector<std::string>& datatypes);
+
 // Interface thread: the job of list entry `item` for the rows of arr; false
-// after a message.
-bool ordinationdistancejob(const Tmyarray& arr, int item, QWidget* owner, OrdinationDistanceJob& job);
+// after a message. Refused at once (forms/matrixroom.h) when the matrices
+// of the distances and `others` more of their size, which the window holds
+// meanwhile, do not fit in memory.
+bool ordinationdistancejob(const Tmyarray& arr, int item, QWidget* owner, OrdinationDistanceJob& job, int others = 0);
 // Any thread: the matrix (rows + 1) x (rows + 1) of the job. False after the
 // catalogue's message; a pair without common values is refused (StelkError
 // with its message). tick, when given, is called between blocks of rows of
@@ -56,8 +65,10 @@ bool ordinationdistances(const OrdinationDistanceJob& job, TarrayDD& dist, const
 // refusal's text too). "Mixed" asks its dialog (owned by `owner`); the two
 // user-supplied indices read the first M columns of the M rows as the
 // square matrix, refused when there are fewer columns than rows. Pairs
-// without common values may hold MISSING (Manhattan). Returns the error
-// flag: 0 success, 1 after a message.
-int catalogmatrix(const Tmyarray& arr, DistIndex index, DistForm form, TarrayDD& out, QWidget* owner);
+// without common values may hold MISSING (Manhattan). Refused at once when
+// the matrices of the index and `others` more of their size, which the
+// window holds meanwhile, do not fit in memory (forms/matrixroom.h).
+// Returns the error flag: 0 success, 1 after a message.
+int catalogmatrix(const Tmyarray& arr, DistIndex index, DistForm form, TarrayDD& out, QWidget* owner, int others = 0);
 
 }  // namespace stelk

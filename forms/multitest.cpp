@@ -54,7 +54,7 @@ QComboBox* makeindexcombo(const char* name, IndexList list) {
 
 DistIndex comboindex(const QComboBox* combo) { return distindexfromcaption(combo->currentText().toStdString()); }
 
-TmyarrayP groupedselection(int minrows, const QString& rowsmessage) {
+TmyarrayP groupedselection(int minrows, const QString& rowsmessage, int matrices) {
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return nullptr;
     QString refusal;
@@ -67,7 +67,7 @@ TmyarrayP groupedselection(int minrows, const QString& rowsmessage) {
     else
         for (int i = 1; i <= arr->numrows && refusal.isEmpty(); ++i)
             if (arr->group1nums[i] == MISSING_INT) refusal = "Group column can not contain unknown values";
-    if (refusal.isEmpty()) refusal = pairmatrixrefusal(arr->numrows);
+    if (refusal.isEmpty()) refusal = pairmatrixrefusal(arr->numrows, "distance matrix", matrices);
     if (!refusal.isEmpty()) {
         showError(refusal);
         mainForm->freearray(arr);

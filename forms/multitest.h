@@ -50,9 +50,9 @@ struct DistanceChoice {
 // minrows rows, with "At least two groups required" when
 // it has fewer than two groups, and with "Group column can not contain
 // unknown values" when a row has no group, and with the refusal of
-// forms/matrixroom.h when the distance matrix of its rows cannot fit in
-// memory. Null after the message.
-std::unique_ptr<struct Tmyarray> groupedselection(int minrows, const QString& rowsmessage);
+// forms/matrixroom.h when the `matrices` matrices of its rows that the
+// test holds at once cannot fit in memory. Null after the message.
+std::unique_ptr<struct Tmyarray> groupedselection(int minrows, const QString& rowsmessage, int matrices);
 
 bool distancechoice(QWidget* owner, DistIndex index, const std::vector<std::string>& datatypes, DistanceChoice& choice);
 

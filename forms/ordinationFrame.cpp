@@ -28,7 +28,7 @@ TordinationForm::~TordinationForm() = default;
 
 // ---- Intake ---------------------------------------------------------------------
 
-bool TordinationForm::adoptselection() {
+bool TordinationForm::adoptselection(int matrices) {
     if (processing) return false;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return false;
@@ -36,7 +36,7 @@ bool TordinationForm::adoptselection() {
         refuse(fresh, "At least 2 rows and 2 columns required");
         return false;
     }
-    if (const QString room = pairmatrixrefusal(fresh->numrows); !room.isEmpty()) {
+    if (const QString room = pairmatrixrefusal(fresh->numrows, "distance matrix", matrices); !room.isEmpty()) {
         refuse(fresh, room);
         return false;
     }

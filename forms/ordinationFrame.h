@@ -77,8 +77,9 @@ public:
     // a selection, or after the refusal "At least 2 rows and 2 columns
     // required" or that of a distance matrix of its rows beyond memory
     // (forms/matrixroom.h: the windows that take it compare every pair of
-    // rows); the window keeps its earlier copy then.
-    bool adoptselection();
+    // rows; `matrices`: how many of that size the window's computation
+    // holds at once); the window keeps its earlier copy then.
+    bool adoptselection(int matrices);
 
     // ---- Busy state ---------------------------------------------------------
     // Replaces the progress bar by the spinning indicator as busy sign.

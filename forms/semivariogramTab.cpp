@@ -47,7 +47,7 @@ bool numberboxvalue(const QLineEdit* box, double& value) {
 }
 
 TsemivariogramTab::TsemivariogramTab(TtabbedForm& form, const Names& names, QSize startsize, int maxbins)
-    : QObject(&form) {
+    : QObject(&form), form_(form) {
     QVBoxLayout* panel = nullptr;
     PaintBox = form.addgraphtab("Semivariogram", startsize, names.paintbox, &panel);
     panel->addWidget(new QLabel("Model:"));
@@ -112,17 +112,32 @@ TsemivariogramTab::TsemivariogramTab(TtabbedForm& form, const Names& names, QSiz
     connect(optimButton, &QPushButton::clicked, this, &TsemivariogramTab::optimize);
 }
 
-void TsemivariogramTab::setpairs(TarrayD dvec, TarrayD svec) {
-    dvec_ = std::move(dvec);
-    svec_ = std::move(svec);
+bool TsemivariogramTab::bin(const SemiPairs& pairs, int numbins, SemiBins& out) {
+    binning_ = true;
+    const bool done = form_.runbusy(
+        [&](const TanalysisForm::BusyProgress& progress) {
+            out = binpairs(pairs.n, numbins, pairs.maxx, pairs.row,
+                           [&progress](double share) { progress(static_cast<int>(100 * share)); });
+        },
+        {modelCombo, nuggetNumber, rangeNumber, scaleNumber, optimButton, binsNumber, semiRadio, countRadio});
+    binning_ = false;
+    return done;
+}
+
+bool TsemivariogramTab::setpairs(SemiPairs pairs) {
+    SemiBins bins;
+    if (!bin(pairs, 10, bins)) return false;
+    pairs_ = std::move(pairs);
+    bins_ = std::move(bins);
     numbins_ = 10;
+    return true;
 }
 
 void TsemivariogramTab::initparams() {
-    calcbins(dvec_, svec_, static_cast<int>(dvec_.count()), numbins_, maxxsemi_, bindvec_, binsvec_);
     semi_.nugget = 0;
-    semi_.range = 0.8 * maxxsemi_;
-    semi_.scale = *std::max_element(binsvec_.data() + 1, binsvec_.data() + 1 + numbins_);
+    semi_.range = 0.8 * bins_.maxx;
+    semi_.scale = bins_.numbins > 0 ? *std::max_element(bins_.binsvec.data() + 1, bins_.binsvec.data() + 1 + bins_.numbins)
+                                    : 0.0;
     nuggetNumber->setText(mainForm->myfloat(semi_.nugget, 5, 4));
     rangeNumber->setText(mainForm->myfloat(semi_.range, 5, 4));
     scaleNumber->setText(mainForm->myfloat(semi_.scale, 5, 4));
@@ -134,6 +149,19 @@ void TsemivariogramTab::plot() {
         PaintBox->bitmap().fill(0xFFFFFFFFu);
         PaintBox->update();
         return;
+    }
+    // A new count of bins bins the pairs again; a stopped binning leaves the
+    // count that the bins on view have. A redraw asked for meanwhile draws
+    // those bins.
+    if (numbins_ != bins_.numbins && !binning_ && pairs_.row) {
+        SemiBins fresh;
+        if (bin(pairs_, numbins_, fresh)) {
+            bins_ = std::move(fresh);
+        } else {
+            numbins_ = bins_.numbins;
+            const QSignalBlocker quiet(binsNumber);
+            binsNumber->setValue(numbins_);
+        }
     }
     bool fresh = false;
     grcontext& g = PaintBox->beginplot([this] { plot(); }, &fresh);
@@ -147,19 +175,18 @@ void TsemivariogramTab::plot() {
     g.xlabels = false;
     const int model = modelCombo->currentIndex();
     semivarmodel = model;
-    calcbins(dvec_, svec_, static_cast<int>(dvec_.count()), numbins_, maxxsemi_, bindvec_, binsvec_);
+    const double maxx = bins_.maxx;
     if (semivariogram) {
         for (int j = 0; j < 100; ++j) {
-            const double x1 = j * maxxsemi_ / 100, x2 = (j + 1) * maxxsemi_ / 100;
+            const double x1 = j * maxx / 100, x2 = (j + 1) * maxx / 100;
             addline(g, x1, semimodel(x1, model, semi_), x2, semimodel(x2, model, semi_), 1, red, dashstyle::Solid,
                     -1);
         }
-        plotxy(g, bindvec_, binsvec_, blue, false);
-    } else {
-        double lo = 0, hi = maxxsemi_;
-        plothistogram(g, dvec_, 0, 1, blue, numbins_, lo, hi, false, false, false, false, false);
+        plotxy(g, bins_.bindvec, bins_.binsvec, blue, false);
+    } else if (pairs_.n >= 2) {
+        plothistogramcounts(g, bins_.counts, 0, maxx, blue);
     }
-    sserrorLabel->setText(myfloat(semisserror(bindvec_, binsvec_, numbins_, model, semi_), 5, 2, 0));
+    sserrorLabel->setText(myfloat(semisserror(bins_.bindvec, bins_.binsvec, bins_.numbins, model, semi_), 5, 2, 0));
     autoscale(g, true, true);
     g.xscalestart = 0;
     g.yscalestart = 0;
@@ -171,7 +198,7 @@ void TsemivariogramTab::optimize() {
     if (!isactive()) return;
     SemiFit best;
     try {
-        best = semioptimize(bindvec_, binsvec_, numbins_, maxxsemi_, refusefewbins);
+        best = semioptimize(bins_.bindvec, bins_.binsvec, bins_.numbins, bins_.maxx, refusefewbins);
     } catch (const StelkError& e) {
         showError(QString::fromStdString(e.what()));
         return;

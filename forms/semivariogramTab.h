@@ -5,10 +5,12 @@
 // bins boxes, the squared error of the model against the bins and the
 // Optimize search (numlib/semivariogram.h).
 //
-// The window hands over its pair table with setpairs(); every change of a
-// control redraws at once. Writing a value into a box is not an edit, so
-// the parameters keep their full precision while the box shows them
-// rounded.
+// The window hands over its pairs with setpairs(): not as a table (the
+// pairs of 30,000 points would take gigabytes) but as a function that
+// yields the pairs of each item, binned anew, with the bar and Stop, when
+// the count of bins changes. Every change of another control redraws at
+// once from the bins. Writing a value into a box is not an edit, so the
+// parameters keep their full precision while the box shows them rounded.
 #pragma once
 
 #include <QObject>
@@ -67,8 +69,10 @@ public:
     // calculate F and p" (true), or searched without the F ratio (false).
     bool refusefewbins = true;
 
-    // A new pair table: 10 bins (the Bins box keeps what it shows).
-    void setpairs(TarrayD dvec, TarrayD svec);
+    // New pairs, binned into 10 classes (the Bins box keeps what it
+    // shows) with the window's bar and Stop; false when stopped, with the
+    // tab as it was.
+    bool setpairs(SemiPairs pairs);
     // The starting parameters: nugget 0, range 0.8 times the largest
     // separation and scale the largest bin mean, written into their boxes
     // with 5 significant digits.
@@ -83,19 +87,25 @@ public:
     // The model the graph last drew (-1 before the first drawing).
     int semivarmodel = -1;
     const SemiParams& params() const { return semi_; }
-    int numbins() const { return numbins_; }
-    double maxxsemi() const { return maxxsemi_; }
-    const TarrayD& dvec() const { return dvec_; }
-    const TarrayD& svec() const { return svec_; }
-    const TarrayD& bindvec() const { return bindvec_; }
-    const TarrayD& binsvec() const { return binsvec_; }
+    int numbins() const { return bins_.numbins; }
+    double maxxsemi() const { return bins_.maxx; }
+    const SemiPairs& pairs() const { return pairs_; }
+    const TarrayD& bindvec() const { return bins_.bindvec; }
+    const TarrayD& binsvec() const { return bins_.binsvec; }
 
 private:
     bool isactive() const { return !active || active(); }
+    // The classes of pairs in numbins bins, with the window's bar and Stop;
+    // false when stopped.
+    bool bin(const SemiPairs& pairs, int numbins, SemiBins& out);
 
-    TarrayD dvec_, svec_, bindvec_, binsvec_;
+    TtabbedForm& form_;
+    SemiPairs pairs_;
+    SemiBins bins_;
+    // The count of bins asked for; the bins follow it unless a binning was
+    // stopped.
     int numbins_ = 10;
-    double maxxsemi_ = 0;
+    bool binning_ = false;
     SemiParams semi_;
 };
 

@@ -7,6 +7,7 @@
 #include "graph/grcolors.h"
 #include "graph/grlines.h"
 #include "numlib/distrib.h"
+#include "numlib/histclass.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
 
@@ -74,6 +75,37 @@ double kernelbandwidth(const TarrayD& sample) {
     return 0.9 * spread * std::pow(static_cast<double>(n), -0.2);
 }
 
+namespace {
+
+// The bars of the classes e[i]..e[i + 1] with count[i] values, i = 1..bins.
+void addhistogrambars(grcontext& g, const std::vector<double>& e, const std::vector<long long>& count, TColor colour,
+                      double offset, double sign, bool horizontal) {
+    for (std::size_t i = 1; i < count.size(); ++i) {
+        if (count[i] == 0) continue;
+        const double c = static_cast<double>(count[i]) * sign;
+        if (horizontal)
+            addrec(g, 0, e[i] + offset, c, e[i + 1] + offset, 1, colour, true, false);
+        else
+            addrec(g, e[i] + offset, c, e[i + 1] + offset, 0, 1, colour, true, false);
+    }
+}
+
+}  // namespace
+
+void plothistogramcounts(grcontext& g, const std::vector<long long>& count, double lower, double upper,
+                         TColor colour) {
+    const int bins = static_cast<int>(count.size()) - 1;
+    if (lower == upper) {
+        showError("No spread in data");
+        return;
+    }
+    if (lower > upper || bins < 1) return;
+    const double w = (upper - lower) / bins;
+    std::vector<double> e(static_cast<std::size_t>(bins) + 2);
+    for (int i = 1; i <= bins + 1; ++i) e[static_cast<std::size_t>(i)] = lower + (i - 1) * w;
+    addhistogrambars(g, e, count, colour, 0, 1, false);
+}
+
 void plothistogram(grcontext& g, const TarrayD& sample, int k, int groups, TColor colour, int bins,
                    double& lower, double& upper, bool normal, bool kernel, bool horizontal, bool intervals,
                    bool mirror) {
@@ -110,27 +142,17 @@ void plothistogram(grcontext& g, const TarrayD& sample, int k, int groups, TColo
     for (int i = 1; i <= bins + 1; ++i) e[i] = a + (i - 1) * w;
 
     // Only values inside [a, b] are counted; b itself belongs to the last bin.
-    std::vector<int> count(static_cast<std::size_t>(bins) + 1, 0);
+    std::vector<long long> count(static_cast<std::size_t>(bins) + 1, 0);
     int counted = 0;
     for (double v : values) {
-        if (v < a || v > b) continue;
-        double t = std::floor(bins * (v - a) / (b - a));
-        // A range wider than the largest double (ends near +-1e308) is
-        // scaled as a fraction of its half instead of giving NaN.
-        if (!std::isfinite(t)) t = std::floor(bins * ((v / 2 - a / 2) / (b / 2 - a / 2)));
-        const int j = !(t >= 0) ? 0 : t >= bins ? bins - 1 : static_cast<int>(t);
-        ++count[j + 1];
+        const int j = histogramclass(v, a, b, bins);
+        if (j == 0) continue;
+        ++count[static_cast<std::size_t>(j)];
         ++counted;
     }
 
     if (colour == 0) colour = groupcolour;
-    for (int i = 1; i <= bins; ++i) {
-        if (count[i] == 0) continue;
-        if (horizontal)
-            addrec(g, 0, e[i] + offset, count[i] * sign, e[i + 1] + offset, 1, colour, true, false);
-        else
-            addrec(g, e[i] + offset, count[i] * sign, e[i + 1] + offset, 0, 1, colour, true, false);
-    }
+    addhistogrambars(g, e, count, colour, offset, sign, horizontal);
 
     const double lo = 1.2 * a - 0.2 * b, hi = 1.2 * b - 0.2 * a;
 

@@ -3,6 +3,8 @@
 // curve and a kernel density curve, all scaled to counts per bin.
 #pragma once
 
+#include <vector>
+
 #include "graph/grcontext.h"
 
 namespace stelk {
@@ -29,5 +31,11 @@ double kernelbandwidth(const TarrayD& sample);
 void plothistogram(grcontext& g, const TarrayD& sample, int k, int groups, TColor colour, int bins,
                    double& lower, double& upper, bool normal, bool kernel, bool horizontal, bool intervals,
                    bool mirror);
+
+// The bars of a histogram counted elsewhere: count[1..bins] values in
+// equal classes from lower to upper (histogramclass, numlib/vecstat.h), in
+// colour; equal ends show "No spread in data" and add nothing.
+void plothistogramcounts(grcontext& g, const std::vector<long long>& count, double lower, double upper,
+                         TColor colour);
 
 }  // namespace stelk

@@ -3,10 +3,12 @@
 #include "distances.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
 #include "distcommon.h"
+#include "distprogress.h"
 #include "nlmessage.h"
 #include "parallel.h"
 
@@ -123,14 +125,39 @@ constexpr double parallelwork = 2e5;
 
 }  // namespace
 
+namespace {
+
+thread_local const DistanceTick* currenttick = nullptr;
+thread_local std::chrono::steady_clock::time_point lasttick;
+
+}  // namespace
+
+void rowdone(int i, int n) {
+    if (!currenttick) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lasttick < std::chrono::milliseconds(10)) return;
+    lasttick = now;
+    (*currenttick)(n > 0 ? static_cast<double>(i) / n : 1.0);
+}
+
 void eachrow(int n, double pairwork, const std::function<void(int i)>& rowpairs) {
     if (0.5 * n * n * pairwork < parallelwork) {
-        for (int i = 1; i <= n; ++i) rowpairs(i);
+        for (int i = 1; i <= n; ++i) {
+            rowpairs(i);
+            rowdone(i, n);
+        }
         return;
     }
     // Handed out from row 1, which has the most pairs, so the cores finish
-    // together.
-    parallelfor(n, [&](int k) { rowpairs(k + 1); });
+    // together. Only the calling thread has a tick: it hears it once before
+    // the rows (the other cores may take every row of a short matrix), then
+    // after the rows it takes; a tick that throws there ends the handing
+    // out, and the loop passes the throw on.
+    rowdone(0, n);
+    parallelfor(n, [&](int k) {
+        rowpairs(k + 1);
+        rowdone(k + 1, n);
+    });
 }
 
 void tosimilarity(TarrayDD& result, int n, DistConversion conversion) {
@@ -163,6 +190,7 @@ void mirrorupper(TarrayDD& result, int n) {
                 for (int j = j0; j <= std::min(j1, i - 1); ++j) r[j] = c[static_cast<std::size_t>(j) * stride];
             }
         }
+        rowdone(b + 1, bands);
     };
     if (0.5 * n * n < parallelwork) {
         for (int b = 0; b < bands; ++b) band(b);
@@ -200,6 +228,7 @@ void usertransform(const TarrayDD& data, TarrayDD& result, int n, F f) {
         const double* x = row(data, i);
         double* r = row(result, i);
         for (int j = 1; j <= n; ++j) r[j] = f(x[j]);
+        rowdone(i, n);
     }
 }
 
@@ -222,6 +251,27 @@ void usersimtodist(const TarrayDD& data, TarrayDD& result, int n, int /*m*/) {
     if (n == 0) return;
     const double top = data(1, 1);
     usertransform(data, result, n, [top](double x) { return top - x; });
+}
+
+// ---- Progress and size -------------------------------------------------------
+
+DistanceProgress::DistanceProgress(DistanceTick tick) : tick_(std::move(tick)), outer_(currenttick) {
+    currenttick = tick_ ? &tick_ : nullptr;
+    // The first row done tells at once.
+    lasttick = {};
+}
+
+DistanceProgress::~DistanceProgress() {
+    currenttick = outer_;
+    lasttick = {};
+}
+
+int indexmatrices(DistIndex index, const std::vector<std::string>& datatypes) {
+    if (index != DistIndex::Mixed) return 1;
+    int types = 0;
+    for (const MixedTypeInfo& info : mixedTypeTable)
+        if (std::find(datatypes.begin(), datatypes.end(), info.typetext) != datatypes.end()) ++types;
+    return 1 + types;
 }
 
 // ---- Dispatch ---------------------------------------------------------------
@@ -358,6 +408,7 @@ void mixeddist(const TarrayDD& data, TarrayDD& result, int n, int m,
             }
             r[j] = s / w;
         }
+        rowdone(i, n);
     }
 }
 

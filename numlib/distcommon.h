@@ -7,6 +7,7 @@
 
 #include "arrays.h"
 #include "distances.h"
+#include "distprogress.h"
 
 namespace stelk::distdetail {
 
@@ -33,6 +34,10 @@ void mirrorupper(TarrayDD& result, int n);
 // nothing another row writes; an index whose routine can fail or draws
 // random numbers keeps its serial loop.
 void eachrow(int n, double pairwork, const std::function<void(int i)>& rowpairs);
+
+// Row i of n is done: the tick of the calling thread (DistanceProgress)
+// hears of it when a hundredth of a second has passed since it last did.
+void rowdone(int i, int n);
 
 // Reports a failure the catalogue's way: the message unless quiet, flag 1.
 void fail(int& err, bool quiet, const char* message);

@@ -501,6 +501,7 @@ void raupcrickdist(const TarrayDD& data, TarrayDD& result, int n, int m) {
             result(i, j) =
                 1.0 - raupcrickprob(sampler, lock, shared, richness[a], richness[b], mark, stamp);
         }
+        rowdone(i, n);
     }
     for (int i = 1; i <= n; ++i)
         for (int j = i + 1; j <= n; ++j) result(i, j) = result(j, i);

@@ -26,6 +26,7 @@ void symmetricpairs(TarrayDD& result, int n, Pair pair) {
         double* r = row(result, i);
         for (int j = i; j <= n; ++j)
             if (!pair(i, j, r[j])) return;
+        rowdone(i, n);
     }
     mirrorupper(result, n);
 }
@@ -414,6 +415,7 @@ void geodist(const TarrayDD& data, TarrayDD& result, int n, int /*m*/, int& err)
                          : std::numeric_limits<double>::quiet_NaN();
             if (std::isnan(r[j])) err = 1;
         }
+        rowdone(i, n);
     }
 }
 

@@ -37,6 +37,7 @@ void symmetricpairs(TarrayDD& result, int n, Pair pair) {
         double* r = row(result, i);
         for (int j = i; j <= n; ++j)
             if (!pair(i, j, r[j])) return;
+        rowdone(i, n);
     }
     mirrorupper(result, n);
 }
@@ -136,6 +137,7 @@ void kimuradist(const TarrayDD& data, TarrayDD& result, int n, int m, int& err, 
             const double e = 1 - 2 * p - q;
             r[j] = e <= 0 || 1 - 2 * q <= 0 ? 1.0 : -0.5 * std::log(e) - 0.25 * std::log(1 - 2 * q);
         }
+        rowdone(i, n);
     }
 }
 

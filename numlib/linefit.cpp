@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -223,18 +222,32 @@ bool collinear(const std::vector<double>& px, const std::vector<double>& py) {
 
 void convexhull(const TarrayD& x, const TarrayD& y, TarrayD& hullx, TarrayD& hully) {
     const std::int32_t n = static_cast<std::int32_t>(std::min(x.length(), y.length())) - 1;
-    std::vector<double> px, py;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+    // The distinct points in the order first collected: sorted by place,
+    // each place kept at its first row.
+    struct Place {
+        double x, y;
+        std::int32_t row;
+    };
+    std::vector<Place> places;
     for (std::int32_t i = 1; i <= n; ++i) {
-        const double xi = x[i], yi = y[i];
         // Missing coordinates are skipped; so are non-finite ones, which have
-        // no place in the plane.
-        if (!isknown(xi) || !isknown(yi)) continue;
-        // Adding 0.0 turns -0 into +0, so that the two compare as one point.
-        if (seen.insert({std::bit_cast<std::uint64_t>(xi + 0.0), std::bit_cast<std::uint64_t>(yi + 0.0)}).second) {
-            px.push_back(xi);
-            py.push_back(yi);
-        }
+        // no place in the plane. Adding 0.0 turns -0 into +0, so that the two
+        // compare as one point.
+        if (isknown(x[i]) && isknown(y[i])) places.push_back({x[i] + 0.0, y[i] + 0.0, i});
+    }
+    std::sort(places.begin(), places.end(),
+              [](const Place& a, const Place& b) { return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.row < b.row; });
+    places.erase(std::unique(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.x == b.x && a.y == b.y; }),
+                 places.end());
+    std::vector<std::size_t> byrow(places.size());
+    for (std::size_t i = 0; i < byrow.size(); ++i) byrow[i] = i;
+    std::sort(byrow.begin(), byrow.end(), [&](std::size_t a, std::size_t b) { return places[a].row < places[b].row; });
+    std::vector<double> px(places.size()), py(places.size());
+    std::vector<std::size_t> order(places.size());  // collection order of each sorted place
+    for (std::size_t k = 0; k < byrow.size(); ++k) {
+        px[k] = places[byrow[k]].x;
+        py[k] = places[byrow[k]].y;
+        order[byrow[k]] = k;
     }
     const std::size_t L = px.size();
     std::vector<std::size_t> hull;
@@ -252,27 +265,53 @@ void convexhull(const TarrayD& x, const TarrayD& y, TarrayD& hullx, TarrayD& hul
         }
         if (py[hi] < py[lo] || (py[hi] == py[lo] && hi < lo)) std::swap(lo, hi);
         hull = {lo, hi};
+    } else if (L == 1) {
+        hull = {0};
     } else if (L > 0) {
-        std::size_t start = 0;
-        for (std::size_t i = 1; i < L; ++i)
-            if (py[i] < py[start]) start = i;
-        hull.push_back(start);
-        std::size_t p = start;
-        for (std::size_t step = 0; step < L; ++step) {
-            std::size_t accepted = L;
-            for (std::size_t q = 0; q < L && accepted == L; ++q) {
-                if (q == p) continue;
-                const double dx = px[q] - px[p], dy = py[q] - py[p];
-                bool ok = true;
-                for (std::size_t r = 0; r < L && ok; ++r) {
-                    if (r == p || r == q) continue;
-                    ok = dx * (py[r] - py[p]) - dy * (px[r] - px[p]) >= 0;
-                }
-                if (ok) accepted = q;
+        // Every point on the boundary, counter-clockwise, those on an edge
+        // kept in their place along it (the lower and upper chains of the
+        // places sorted by x, a chain giving up a point only at a turn to
+        // the right), in n log n where wrapping every point round every
+        // other took hours on a large pattern.
+        auto turn = [&](std::size_t a, std::size_t b, std::size_t c) {
+            const double dx = px[b] - px[a], dy = py[b] - py[a];
+            return dx * (py[c] - py[a]) - dy * (px[c] - px[a]);
+        };
+        std::vector<std::size_t> ring;
+        for (int pass = 0; pass < 2; ++pass) {
+            const std::size_t base = ring.size();
+            for (std::size_t k = 0; k < L; ++k) {
+                const std::size_t q = order[pass == 0 ? k : L - 1 - k];
+                while (ring.size() >= base + 2 && turn(ring[ring.size() - 2], ring.back(), q) < 0) ring.pop_back();
+                ring.push_back(q);
             }
-            if (accepted == L || accepted == start) break;
-            hull.push_back(accepted);
-            p = accepted;
+            // The chain's last point starts the other.
+            ring.pop_back();
+        }
+        // The corners, where the boundary turns; the points between two
+        // corners lie on the edge that joins them.
+        const std::size_t R = ring.size();
+        std::vector<bool> corner(R);
+        for (std::size_t k = 0; k < R; ++k) corner[k] = turn(ring[(k + R - 1) % R], ring[k], ring[(k + 1) % R]) != 0;
+        // From a point, gift wrapping takes the first collected of the
+        // points ahead of it up to the next corner (each leaves every point
+        // on its left or on the line): for each place on the ring, that one.
+        // (The ring starts at the lowest of the leftmost points, a corner,
+        // so the last point's answer is known when it is asked.)
+        std::vector<std::size_t> next(R);
+        for (std::size_t k = R; k-- > 0;) {
+            const std::size_t ahead = (k + 1) % R;
+            next[k] = corner[ahead] ? ahead : ring[ahead] < ring[next[ahead]] ? ahead : next[ahead];
+        }
+        std::size_t at = 0;
+        for (std::size_t k = 1; k < R; ++k)
+            if (py[ring[k]] < py[ring[at]] || (py[ring[k]] == py[ring[at]] && ring[k] < ring[at])) at = k;
+        const std::size_t start = at;
+        hull.push_back(ring[start]);
+        for (std::size_t step = 0; step < R; ++step) {
+            at = next[at];
+            if (at == start) break;
+            hull.push_back(ring[at]);
         }
     }
     hullx.setlength(hull.size() + 1);

@@ -1,8 +1,12 @@
 #include "semivariogram.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "nlmessage.h"
+#include "parallel.h"
+#include "stoppoll.h"
 #include "svdfit.h"
 
 namespace stelk {
@@ -30,38 +34,81 @@ double semimodel(double x, int model, const SemiParams& p) {
     return p.nugget + p.scale * semishape(x, model, p.range);
 }
 
+SemiBinner::SemiBinner(int numbins, double maxx)
+    : numbins_(numbins),
+      maxx_(maxx),
+      dsum_(static_cast<std::size_t>(std::max(numbins, 0)) + 1, 0.0),
+      ssum_(dsum_.size(), 0.0),
+      n_(dsum_.size(), 0),
+      hist_(dsum_.size(), 0) {}
+
+void SemiBinner::merge(const SemiBinner& other) {
+    for (std::size_t j = 1; j < dsum_.size() && j < other.dsum_.size(); ++j) {
+        dsum_[j] += other.dsum_[j];
+        ssum_[j] += other.ssum_[j];
+        n_[j] += other.n_[j];
+        hist_[j] += other.hist_[j];
+    }
+}
+
+SemiBins SemiBinner::result() const {
+    SemiBins b;
+    b.numbins = std::max(numbins_, 0);
+    b.maxx = maxx_;
+    b.bindvec = TarrayD(dsum_.size(), 0.0);
+    b.binsvec = TarrayD(dsum_.size(), 0.0);
+    b.counts = hist_;
+    for (std::size_t j = 1; j < dsum_.size(); ++j)
+        if (n_[j] > 0) {
+            b.bindvec[j] = dsum_[j] / static_cast<double>(n_[j]);
+            b.binsvec[j] = ssum_[j] / static_cast<double>(n_[j]);
+        }
+    return b;
+}
+
 void calcbins(const TarrayD& dvec, const TarrayD& svec, int npairs, int numbins, double& maxx, TarrayD& bindvec,
               TarrayD& binsvec) {
     maxx = -2147483647.0;
     for (int i = 1; i <= npairs; ++i)
         if (dvec[i] > maxx) maxx = dvec[i];
-    const auto slots = static_cast<std::size_t>(numbins > 0 ? numbins : 0) + 1;
-    bindvec = TarrayD(slots, 0.0);
-    binsvec = TarrayD(slots, 0.0);
-    if (numbins < 1 || npairs < 1) return;
-    TarrayI count(slots, 0);
-    auto bound = [&](int j) { return j * maxx / numbins; };
-    for (int i = 1; i <= npairs; ++i) {
-        const double d = dvec[i];
-        if (!(maxx > 0) || !(d >= 0)) continue;
-        // A first guess of the class, then the class whose bounds hold d, so
-        // that rounding in the guess never moves a pair across a boundary.
-        // The guess is limited before the cast: a distance beyond the range
-        // of doubles would make no int.
-        const double guess = d / maxx * numbins;
-        int j = guess < numbins ? static_cast<int>(guess) + 1 : numbins;
-        while (j > 1 && d < bound(j - 1)) --j;
-        while (j <= numbins && d >= bound(j)) ++j;
-        if (j > numbins) continue;
-        bindvec[j] += d;
-        binsvec[j] += svec[i];
-        ++count[j];
-    }
-    for (int j = 1; j <= numbins; ++j)
-        if (count[j] > 0) {
-            bindvec[j] /= count[j];
-            binsvec[j] /= count[j];
-        }
+    SemiBinner b(numbins, maxx);
+    for (int i = 1; i <= npairs; ++i) b.add(dvec[i], svec[i]);
+    SemiBins r = b.result();
+    bindvec = std::move(r.bindvec);
+    binsvec = std::move(r.binsvec);
+}
+
+SemiBins binpairs(int n, int numbins, double maxx, const std::function<void(int i, SemiBinner& into)>& row,
+                  const std::function<void(double share)>& tick) {
+    // Blocks of rows small enough for a look at Stop every few hundredths
+    // of a second on tens of thousands of items; each keeps its own sums
+    // until it is added.
+    constexpr int blockrows = 32;
+    const int blocks = n > 1 ? (n - 1 + blockrows - 1) / blockrows : 0;
+    std::vector<std::unique_ptr<SemiBinner>> made(static_cast<std::size_t>(blocks));
+    SemiBinner total(numbins, maxx);
+    const NlProgress progress = [&tick](double share) {
+        if (tick) tick(share);
+        return true;
+    };
+    StopPoll poll(progress);
+    parallelordered(
+        blocks,
+        [&](int k) {
+            const int first = 2 + k * blockrows, last = std::min(n, first + blockrows - 1);
+            if (!poll.going(static_cast<double>(first) / n)) return;
+            auto b = std::make_unique<SemiBinner>(numbins, maxx);
+            for (int i = first; i <= last; ++i) row(i, *b);
+            made[static_cast<std::size_t>(k)] = std::move(b);
+        },
+        [&](int k) {
+            if (auto& b = made[static_cast<std::size_t>(k)]) {
+                total.merge(*b);
+                b.reset();
+            }
+        });
+    poll.rethrow();
+    return total.result();
 }
 
 double semisserror(const TarrayD& bindvec, const TarrayD& binsvec, int numbins, int model, const SemiParams& p) {

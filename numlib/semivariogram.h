@@ -19,8 +19,11 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "arrays.h"
+#include "histclass.h"
 
 namespace stelk {
 
@@ -49,6 +52,69 @@ double semimodel(double x, int model, const SemiParams& p);
 // [1..numbins] the mean separation and mean semivariance of each class.
 void calcbins(const TarrayD& dvec, const TarrayD& svec, int npairs, int numbins, double& maxx, TarrayD& bindvec,
               TarrayD& binsvec);
+
+// The classes of a set of pairs: each class's mean separation and mean
+// semivariance as calcbins gives them, and how many pairs a histogram of
+// the separations from 0 to the largest counts in it (the largest in the
+// last class, histogramclass).
+struct SemiBins {
+    int numbins = 0;
+    double maxx = -2147483647.0;    // the largest separation
+    TarrayD bindvec, binsvec;       // [1..numbins]
+    std::vector<long long> counts;  // [1..numbins]
+};
+
+// Fills the classes of numbins and the largest separation maxx one pair at
+// a time, without a table of the pairs.
+class SemiBinner {
+public:
+    SemiBinner(int numbins, double maxx);
+    void add(double d, double s) {
+        if (!(maxx_ > 0) || !(d >= 0) || numbins_ < 1) return;
+        // A first guess of the class, then the class whose bounds hold d,
+        // so that rounding in the guess never moves a pair across a
+        // boundary. The guess is limited before the cast: a separation
+        // beyond the range of doubles would make no int.
+        const double guess = d / maxx_ * numbins_;
+        int j = guess < numbins_ ? static_cast<int>(guess) + 1 : numbins_;
+        while (j > 1 && d < bound(j - 1)) --j;
+        while (j <= numbins_ && d >= bound(j)) ++j;
+        const int h = histogramclass(d, 0, maxx_, numbins_);
+        if (h > 0) ++hist_[static_cast<std::size_t>(h)];
+        if (j > numbins_) return;
+        dsum_[static_cast<std::size_t>(j)] += d;
+        ssum_[static_cast<std::size_t>(j)] += s;
+        ++n_[static_cast<std::size_t>(j)];
+    }
+    // Adds the pairs of another binner of the same classes.
+    void merge(const SemiBinner& other);
+    SemiBins result() const;
+
+private:
+    double bound(int j) const { return j * maxx_ / numbins_; }
+    int numbins_;
+    double maxx_;
+    std::vector<double> dsum_, ssum_;
+    std::vector<long long> n_, hist_;
+};
+
+// Pairs without a table: items 1..n, the largest separation of any two,
+// and row(i, into), which adds the pairs of item i with the items before
+// it (the order a table of the pairs would list them in).
+struct SemiPairs {
+    int n = 0;
+    double maxx = -2147483647.0;
+    std::function<void(int i, SemiBinner& into)> row;
+};
+
+// The classes of the pairs (i, k), k < i, of items 1..n whose largest
+// separation is maxx: row(i, into) adds the pairs of item i. The rows are
+// binned in blocks on all cores and the blocks' sums added in row order,
+// so that the result is the same on any number of threads. tick, when
+// given, hears the share of the rows done between blocks, on the calling
+// thread only; it may throw to stop the binning.
+SemiBins binpairs(int n, int numbins, double maxx, const std::function<void(int i, SemiBinner& into)>& row,
+                  const std::function<void(double share)>& tick = {});
 
 // Sum over the classes of (binsvec - model at bindvec)^2, empty ones too.
 double semisserror(const TarrayD& bindvec, const TarrayD& binsvec, int numbins, int model, const SemiParams& p);

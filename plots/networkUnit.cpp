@@ -134,8 +134,11 @@ void TnetworkForm::execute() {
         const QSignalBlocker block(cutoffNumberBox);
         cutoffNumberBox->setValue(50);
     }
+    // The similarities, those of the network on view until the new one is
+    // complete, and the principal-coordinates layout's centred matrix,
+    // eigenvectors and reflections' store (half a matrix, rounded up).
     const QString refusal = fresh->numrows < 2 || fresh->numcolumns < 2 ? QString("At least 2 rows and 2 columns required")
-                                                                        : pairmatrixrefusal(fresh->numrows, "similarity matrix");
+                                                                        : pairmatrixrefusal(fresh->numrows, "similarity matrix", 5);
     if (!refusal.isEmpty()) {
         showError(refusal);
         mainForm->freearray(fresh);

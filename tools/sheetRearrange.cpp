@@ -104,7 +104,14 @@ std::optional<int> foldsize(const QString& caption, const QString& label) {
 void fold(TmainForm& form, bool columns) {
     const int sheet = form.currentsheetno();
     int R = 0, C = 0;
-    form.boundgrid(sheet, R, C);
+    // The look at the used area of a large sheet comes before the question
+    // and shows how far it is too.
+    try {
+        const TWorkProgress looking(&form, QStringLiteral("Rearranging"));
+        form.boundgrid(sheet, R, C);
+    } catch (const ComputationStopped&) {
+        return;
+    }
     if (R < 3 || C < 4) return;
     const std::optional<int> a = columns ? foldsize("Enter number of columns per group", "Cols/group:")
                                          : foldsize("Enter number of rows per group", "Rows/group:");

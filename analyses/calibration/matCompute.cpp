@@ -341,17 +341,4 @@ MatReconstruction matreconstruct(const MatData& data, const MatDistances& d, con
     return r;
 }
 
-void matpairs(const TarrayDD& moddist, const TarrayD& env, int nmod, TarrayD& dvec, TarrayD& svec) {
-    const int pairs = nmod * (nmod - 1) / 2;
-    dvec = TarrayD(sz(pairs), 0.0);
-    svec = TarrayD(sz(pairs), 0.0);
-    int i = 0;
-    for (int l = 1; l <= nmod; ++l)
-        for (int m = 1; m < l; ++m) {
-            ++i;
-            dvec[i] = moddist[l][m];
-            svec[i] = 0.5 * (env[l] - env[m]) * (env[l] - env[m]);
-        }
-}
-
 }  // namespace stelk

@@ -106,8 +106,4 @@ struct MatReconstruction {
 };
 MatReconstruction matreconstruct(const MatData& data, const MatDistances& d, const MatOptions& options);
 
-// Pairs of modern samples l > m, row after row: their dissimilarity and
-// half the squared difference of their observed values, [1..nmod(nmod-1)/2].
-void matpairs(const TarrayDD& moddist, const TarrayD& env, int nmod, TarrayD& dvec, TarrayD& svec);
-
 }  // namespace stelk

@@ -10,9 +10,12 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "app/mainUnit.h"
+#include "app/formats/document.h"
 #include "app/output.h"
+#include "forms/matrixroom.h"
 #include "graph/grhistogram.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -128,6 +131,20 @@ void TMATForm::execute() {
         refuseandclose(QString::fromStdString(e.what()));
         return;
     }
+    // The dissimilarities of the modern samples (a matrix, and half a one
+    // sorted for the threshold), the semivariogram's copy of them, and
+    // while a new measure is computed those of the old one beside it; the
+    // downcore samples against the modern ones, twice as well.
+    PairMatrices room;
+    room.rows = nmod;
+    room.count = 4;
+    room.extra = 2.0 * (npal + 1) * (nmod + 1) * sizeof(double);
+    room.what = "dissimilarity matrix";
+    room.subject = formats::groupedNumber(nmod) + " modern samples";
+    if (const QString refusal = room.refusal(); !refusal.isEmpty()) {
+        refuseandclose(refusal);
+        return;
+    }
     computed = false;
     MatDistances d;
     if (!runbusy([&](const BusyProgress& progress) {
@@ -168,10 +185,20 @@ void TMATForm::compute() {
     if (!runbusy([&](const BusyProgress&) { r = matreconstruct(mdata, mdist, o); }, {computeButton, corrCombo})) return;
     res = std::move(r);
 
-    TarrayD dvec, svec;
-    matpairs(mdist.moddist, mdata.env, nmod, dvec, svec);
-    semitab->setpairs(std::move(dvec), std::move(svec));
-    if (hassemivariogram()) semitab->initparams();
+    // The tab bins the modern pairs of this computation until the next,
+    // also when the measure changes meanwhile.
+    auto d = std::make_shared<const TarrayDD>(mdist.moddist);
+    auto env = std::make_shared<const TarrayD>(mdata.env);
+    SemiPairs pairs;
+    pairs.n = nmod;
+    for (int l = 2; l <= nmod; ++l)
+        for (int m = 1; m < l; ++m) pairs.maxx = std::max(pairs.maxx, (*d)[l][m]);
+    pairs.row = [d, env](int l, SemiBinner& into) {
+        const double* dl = (*d)[l].data();
+        const double el = (*env)[l];
+        for (int m = 1; m < l; ++m) into.add(dl[m], 0.5 * (el - (*env)[m]) * (el - (*env)[m]));
+    };
+    if (semitab->setpairs(std::move(pairs)) && hassemivariogram()) semitab->initparams();
     // The histogram shows the measure of this computation until the next,
     // also when it is redrawn after a change of the measure.
     shownpairs = mdist.moddist_vec;
@@ -188,11 +215,9 @@ void TMATForm::plot() {
 }
 
 bool TMATForm::hassemivariogram() const {
-    const TarrayD& d = semitab->dvec();
-    if (d.count() < 3) return false;
-    for (std::size_t i = 1; i <= d.count(); ++i)
-        if (d[i] > 0) return true;
-    return false;
+    // At least three pairs, not all at no distance.
+    const SemiPairs& p = semitab->pairs();
+    return p.n >= 3 && p.maxx > 0;
 }
 
 void TMATForm::cleargraphof(grpaintbox* box) {

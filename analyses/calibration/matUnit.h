@@ -63,8 +63,6 @@ public:
     const MatData& samples() const { return mdata; }
     const MatDistances& distances() const { return mdist; }
     const MatReconstruction& results() const { return res; }
-    const TarrayD& dvec() const { return semitab->dvec(); }
-    const TarrayD& svec() const { return semitab->svec(); }
     const TarrayD& bindvec() const { return semitab->bindvec(); }
     const TarrayD& binsvec() const { return semitab->binsvec(); }
     int numbins() const { return semitab->numbins(); }

@@ -180,7 +180,9 @@ void TanosimForm::execute() {
         for (int g = 1; g <= ng && refusal.isEmpty(); ++g)
             if (size[g] < 2) refusal = "Each group must contain at least two rows";
     }
-    if (refusal.isEmpty()) refusal = pairmatrixrefusal(M);
+    // The distances, and while they are ranked their entries with their
+    // places (a matrix) and the values and ranks (half a matrix each).
+    if (refusal.isEmpty()) refusal = pairmatrixrefusal(M, "distance matrix", 3);
     if (!refusal.isEmpty()) {
         showError(refusal);
         mainForm->freearray(arr);

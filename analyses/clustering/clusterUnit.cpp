@@ -177,7 +177,9 @@ void TclusterForm::execute() {
         mainForm->freearray(fresh);
         return;
     }
-    if (const QString refusal = pairmatrixrefusal(fresh->numrows, "similarity matrix"); !refusal.isEmpty()) {
+    if (const QString refusal = pairmatrixrefusal(fresh->numrows, "similarity matrix",
+                                                  distancematrices(corrCombo->currentIndex(), fresh->datatypes));
+        !refusal.isEmpty()) {
         showError(refusal);
         mainForm->freearray(fresh);
         return;

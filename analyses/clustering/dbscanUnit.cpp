@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
@@ -17,6 +18,7 @@
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "numlib/nlmessage.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
 
@@ -30,11 +32,17 @@ double largestdistance(const TarrayDD& dist, int m) {
     return best;
 }
 
-DbscanResult dbscan(const TarrayDD& dist, int m, double eps, int minpts) {
+DbscanResult dbscan(const TarrayDD& dist, int m, double eps, int minpts, const std::function<void(int)>& progress) {
     DbscanResult r;
     r.labels.setlength(m + 1, 0);
     TarrayI& label = r.labels;
+    // Every region and k-distance reads a whole row of the matrix.
+    int reads = 0;
+    auto look = [&] {
+        if (progress && ++reads % 256 == 0) progress(-1);
+    };
     auto region = [&](int p) {
+        look();
         std::vector<int> nb;
         for (int q = 1; q <= m; ++q)
             if (dist[p][q] <= eps) nb.push_back(q);
@@ -79,6 +87,7 @@ DbscanResult dbscan(const TarrayDD& dist, int m, double eps, int minpts) {
             r.kdist[i] = 0;
             continue;
         }
+        look();
         candidates.clear();
         for (int j = 1; j <= m; ++j)
             if (dist[i][j] <= MISSING) candidates.push_back(dist[i][j]);
@@ -158,7 +167,7 @@ TdbscanForm::TdbscanForm(QWidget* owner)
 
     connect(computeButton, &QPushButton::clicked, this, [this] { compute(); });
     connect(corrCombo, &QComboBox::currentIndexChanged, this, [this] {
-        if (arr) epsilonNumberBox->setValue(maxdist() * 0.1);
+        if (arr) suggestepsilon();
     });
     connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
 }
@@ -170,29 +179,56 @@ QWidget* TdbscanForm::currentOutput() const {
     return dbscanGrid;
 }
 
-bool TdbscanForm::makematrix() {
-    TarrayDD d;
-    if (ordinationdistance(*arr, corrCombo->currentIndex(), d, this) != 0) {
-        showError("Error in distance computation");
-        cmat = TarrayDD();
-        return false;
-    }
-    cmat = std::move(d);
-    return true;
+void TdbscanForm::withmatrix(const std::function<void(const TarrayDD&, const BusyProgress&)>& use,
+                             std::function<void()> done) {
+    auto job = std::make_shared<OrdinationDistanceJob>();
+    if (!ordinationdistancejob(*arr, corrCombo->currentIndex(), this, *job)) return;
+    auto failed = std::make_shared<QString>();
+    startbackground(
+        [job, use, failed](const BusyProgress& progress) {
+            TarrayDD d;
+            bool made = false;
+            try {
+                made = ordinationdistances(*job, d, [&progress] { progress(-1); });
+            } catch (const StelkError& e) {
+                *failed = QString::fromStdString(e.what());
+            }
+            if (!made) {
+                if (failed->isEmpty()) *failed = " ";
+                return;
+            }
+            progress(50);
+            use(d, progress);
+        },
+        [this, failed, done = std::move(done)] {
+            if (!failed->isEmpty()) {
+                if (!failed->trimmed().isEmpty()) showError(*failed);
+                showError("Error in distance computation");
+                return;
+            }
+            done();
+        },
+        {computeButton, corrCombo, minptsNumber, epsilonNumberBox});
 }
 
-double TdbscanForm::maxdist() {
-    if (!makematrix()) return 0;
-    return largestdistance(cmat, m);
+void TdbscanForm::suggestepsilon() {
+    auto largest = std::make_shared<double>(0);
+    const int rows = m;
+    withmatrix([largest, rows](const TarrayDD& d, const BusyProgress&) { *largest = largestdistance(d, rows); },
+               [this, largest] { epsilonNumberBox->setValue(*largest * 0.1); });
 }
 
 void TdbscanForm::execute() {
+    if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
-    if (const QString room = pairmatrixrefusal(fresh->numrows); !room.isEmpty()) {
+    if (const QString room = pairmatrixrefusal(fresh->numrows, "distance matrix",
+                                               distancematrices(corrCombo->currentIndex(), fresh->datatypes));
+        !room.isEmpty()) {
         showError(room);
         return mainForm->freearray(fresh);
     }
+    if (arr) mainForm->freearray(arr);
     arr = std::move(fresh);
     m = arr->numrows;
     n = arr->numcolumns;
@@ -200,22 +236,27 @@ void TdbscanForm::execute() {
     minPts = 2 * n;
     if (m / 4 < minPts) minPts = m / 4;
     minptsNumber->setValue(minPts);
-    epsilonNumberBox->setValue(maxdist() * 0.1);
     show();
+    suggestepsilon();
 }
 
 void TdbscanForm::compute() {
-    if (!arr) return;
-    if (!makematrix()) return;
+    if (!arr || processing) return;
     const double eps = epsilonNumberBox->value();
     const int minpts = minptsNumber->value();
-    const DbscanResult r = dbscan(cmat, m, eps, minpts);
-    c = r.clusters;
-    clustersLabel->setText(QString::number(r.clusters));
-    noiseLabel->setText(QString::number(r.noise));
-    fillgrid(r.labels);
-    kdistvec = r.kdist;
-    columnsplot();
+    const int rows = m;
+    auto r = std::make_shared<DbscanResult>();
+    withmatrix([r, rows, eps, minpts](const TarrayDD& d, const BusyProgress& progress) {
+        *r = dbscan(d, rows, eps, minpts, progress);
+    },
+               [this, r] {
+                   c = r->clusters;
+                   clustersLabel->setText(QString::number(r->clusters));
+                   noiseLabel->setText(QString::number(r->noise));
+                   fillgrid(r->labels);
+                   kdistvec = r->kdist;
+                   columnsplot();
+               });
 }
 
 void TdbscanForm::fillgrid(const TarrayI& labels) {

@@ -5,6 +5,8 @@
 // Epsilon when it opens and clusters only on "Compute".
 #pragma once
 
+#include <functional>
+
 #include "app/selection.h"
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
@@ -34,8 +36,10 @@ struct DbscanResult {
 // Clusters the m rows of the distance matrix. Clusters are numbered in the
 // order of their first core row; a border row within Epsilon of two
 // clusters goes to the one that reaches it first. The k-distance of a row
-// is its (minpts - 1)-th smallest entry, its own zero counted.
-DbscanResult dbscan(const TarrayDD& dist, int m, double eps, int minpts);
+// is its (minpts - 1)-th smallest entry, its own zero counted. progress,
+// when given, hears -1 every few hundred rows read (a table of thousands
+// of rows takes seconds) and may throw to stop.
+DbscanResult dbscan(const TarrayDD& dist, int m, double eps, int minpts, const std::function<void(int)>& progress = {});
 
 class TdbscanForm : public TanalysisForm {
     Q_OBJECT
@@ -55,9 +59,10 @@ public:
     QPushButton* graphsetButton = nullptr;
 
     void execute();
-    // Makes the distance matrix into cmat and returns its largest entry (0
-    // after a failed distance computation).
-    double maxdist();
+    // Suggests Epsilon: a tenth of the largest distance of the index, with
+    // the bar and Stop.
+    void suggestepsilon();
+    // Clusters on the Compute button, with the bar and Stop.
     void compute();
     void fillgrid(const TarrayI& labels);
     // The k-distance plot; also the graph's re-plot callback.
@@ -65,14 +70,17 @@ public:
 
     TmyarrayP arr;
     int m = 0, n = 0, minPts = 0, c = 0;
-    TarrayDD cmat;
     TarrayD kdistvec;
 
 protected:
     QWidget* currentOutput() const override;
 
 private:
-    bool makematrix();
+    // The distance matrix of the chosen index in the background, then
+    // use(matrix, progress) there; done() on the interface thread once both
+    // ended. The matrix goes with the computation: an idle window holds
+    // none. "Error in distance computation" after a failed matrix.
+    void withmatrix(const std::function<void(const TarrayDD&, const BusyProgress&)>& use, std::function<void()> done);
 };
 
 }  // namespace stelk

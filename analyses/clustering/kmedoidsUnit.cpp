@@ -5,20 +5,30 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
 #include "forms/matrixroom.h"
+#include "forms/silhouette.h"
 #include "forms/valuerange.h"
+#include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
 
 // ---- Compute half -----------------------------------------------------------
 
-KmedoidsResult computekmedoids(const TarrayDD& d, int m, int nc) {
+KmedoidsResult computekmedoids(const TarrayDD& d, int m, int nc, const std::function<void(int)>& progress) {
+    // Each candidate row reads a whole row of the matrix: a look at Stop
+    // every so many of them.
+    constexpr int rowsperlook = 256;
+    auto look = [&progress](int row) {
+        if (progress && row % rowsperlook == 0) progress(-1);
+    };
     KmedoidsResult res;
     res.mm = TarrayI(static_cast<std::size_t>(nc) + 1, 0);
     res.clustering = TarrayI(static_cast<std::size_t>(m) + 1, 0);
@@ -30,6 +40,7 @@ KmedoidsResult computekmedoids(const TarrayDD& d, int m, int nc) {
     int first = 1;
     double best = 0;
     for (int i = 1; i <= m; ++i) {
+        look(i);
         double S = 0;
         for (int j = 1; j <= m; ++j)
             if (j != i) S += d[j][i];
@@ -48,6 +59,7 @@ KmedoidsResult computekmedoids(const TarrayDD& d, int m, int nc) {
         int chosen = 0;
         double gain = 0;
         for (int o = 1; o <= m; ++o) {
+            look(o);
             if (ismedoid(o)) continue;
             // o itself counts too: as a medoid it no longer adds its own
             // distance D(o), so leaving it out would overstate the total
@@ -95,6 +107,7 @@ KmedoidsResult computekmedoids(const TarrayDD& d, int m, int nc) {
         for (int s = 1; s <= nc; ++s) {
             const int i = res.mm[s];
             for (int h = 1; h <= m; ++h) {
+                look(h);
                 if (ismedoid(h)) continue;
                 double T = 0;
                 for (int p = 1; p <= m; ++p) {
@@ -151,10 +164,8 @@ TkmedoidsForm::TkmedoidsForm(QWidget* owner)
     wgssLabel = addresult("Tot. dev:", "wgssLabel");
     silLabel = addresult("Av. silh.:", "silLabel");
 
-    connect(groupSpin, &QSpinBox::valueChanged, this, [this](int value) {
-        nc = value;
-        optionchanged();
-    });
+    // The count and the index take effect with the partition they make.
+    connect(groupSpin, &QSpinBox::valueChanged, this, &TkmedoidsForm::optionchanged);
     connect(corrCombo, &QComboBox::currentIndexChanged, this, &TkmedoidsForm::optionchanged);
 }
 
@@ -162,47 +173,89 @@ TkmedoidsForm::~TkmedoidsForm() = default;
 
 const TarrayI* TkmedoidsForm::itemclusters() const { return havepartition ? &res.clustering : nullptr; }
 
+double TkmedoidsForm::itemdistance(int, int) const { return MISSING; }
+
 void TkmedoidsForm::execute() {
+    if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
     // Distances between such values, and their sum, would be infinite.
     if (!magnitudesok(*fresh)) return mainForm->freearray(fresh);
-    if (const QString room = pairmatrixrefusal(fresh->numrows); !room.isEmpty()) {
+    if (const QString room = pairmatrixrefusal(fresh->numrows, "distance matrix",
+                                               distancematrices(corrCombo->currentIndex(), fresh->datatypes));
+        !room.isEmpty()) {
         showError(room);
         return mainForm->freearray(fresh);
     }
-    arr = std::move(fresh);
-    m = arr->numrows;
-    n = arr->numcolumns;
-    nc = setclustermaximum(m);
-    if (compute()) {
-        computesilhouette();
-        fillgrid();
-        plotsilhouette();
-    }
+    // Shown first: the partition of a long selection can be watched and
+    // stopped.
     show();
+    start(std::move(fresh));
 }
 
 void TkmedoidsForm::optionchanged() {
-    if (!arr) return;
-    if (!compute()) return;
-    fillgrid();
-    computesilhouette();
-    plotsilhouette();
+    if (arr && !processing) start(nullptr);
 }
 
-bool TkmedoidsForm::compute() {
-    if (!arr) return false;
-    TarrayDD dist;
-    if (ordinationdistance(*arr, corrCombo->currentIndex(), dist, this) != 0) {
-        showError("Error in distance computation");
-        return false;
+void TkmedoidsForm::compute() { optionchanged(); }
+
+void TkmedoidsForm::start(TmyarrayP fresh) {
+    const Tmyarray& data = fresh ? *fresh : *arr;
+    const int rows = data.numrows;
+    // The distances are made for the computation and dropped with it: the
+    // results shown keep no matrix.
+    auto job = std::make_shared<OrdinationDistanceJob>();
+    if (!ordinationdistancejob(data, corrCombo->currentIndex(), this, *job)) {
+        if (fresh) mainForm->freearray(fresh);
+        return;
     }
-    cmat = std::move(dist);
-    res = computekmedoids(cmat, m, nc);
-    havepartition = true;
-    wgssLabel->setText(mainForm->myfloat(res.totaldev, 5, 2));
-    return true;
+    const int clusters = std::clamp(groupSpin->value(), 1, rows);
+    struct Outcome {
+        KmedoidsResult res;
+        TarrayD sil;
+        QString refusal;
+        bool failed = false;
+    };
+    auto out = std::make_shared<Outcome>();
+    auto taken = std::make_shared<TmyarrayP>(std::move(fresh));
+    startbackground(
+        [job, out, rows, clusters](const BusyProgress& progress) {
+            TarrayDD d;
+            try {
+                out->failed = !ordinationdistances(*job, d, [&progress] { progress(-1); });
+            } catch (const StelkError& e) {
+                out->refusal = QString::fromStdString(e.what());
+                out->failed = true;
+            }
+            if (out->failed) return;
+            progress(30);
+            out->res = computekmedoids(d, rows, clusters, progress);
+            progress(70);
+            out->sil = silhouettevalues(rows, clusters, out->res.clustering, [&d](int i, int j) { return d[i][j]; },
+                                        [&progress](int percent) { progress(70 + percent * 30 / 100); });
+        },
+        [this, out, taken, clusters] {
+            if (out->failed) {
+                if (!out->refusal.isEmpty()) showError(out->refusal);
+                showError("Error in distance computation");
+                return;
+            }
+            if (*taken) {
+                if (arr) mainForm->freearray(arr);
+                arr = std::move(*taken);
+                m = arr->numrows;
+                n = arr->numcolumns;
+                setclustermaximum(m);
+            }
+            nc = clusters;
+            res = std::move(out->res);
+            havepartition = true;
+            wgssLabel->setText(mainForm->myfloat(res.totaldev, 5, 2));
+            showsilhouette(std::move(out->sil));
+            fillgrid();
+            plotsilhouette();
+        },
+        {corrCombo, groupSpin});
 }
 
 void TkmedoidsForm::fillgrid() {

@@ -5,6 +5,8 @@
 // Deterministic: no random numbers.
 #pragma once
 
+#include <functional>
+
 #include "app/selection.h"
 #include "forms/partitionForm.h"
 #include "numlib/arrays.h"
@@ -26,8 +28,10 @@ struct KmedoidsResult {
 // Build and swap on the distance matrix d (d[p][q] read from row p, column
 // q, rows 1..m), nc clusters (1..m). Ties go to the earlier row, slot or
 // candidate; a swap is made only when it lowers the total deviation; at most
-// 99 swap passes. O(nc (m - nc) m) per pass.
-KmedoidsResult computekmedoids(const TarrayDD& d, int m, int nc);
+// 99 swap passes. O(nc (m - nc) m) per pass. progress, when given, hears -1
+// every few hundred candidate rows (a pass over thousands of rows takes
+// seconds) and may throw to stop.
+KmedoidsResult computekmedoids(const TarrayDD& d, int m, int nc, const std::function<void(int)>& progress = {});
 
 // ---- The window -------------------------------------------------------------
 
@@ -42,9 +46,11 @@ public:
     QTableWidget* kmedoidsGrid = nullptr;
 
     void execute();
-    // Distance matrix, medoids, assignment and total deviation; false after
-    // "Error in distance computation", with no result changed.
-    bool compute();
+    // Distance matrix, medoids, assignment, total deviation and silhouette
+    // in the background, with the bar and Stop; the grid, labels and graph
+    // follow when they are done. After "Error in distance computation", a
+    // refusal or a stop no result changes.
+    void compute();
     void fillgrid();
 
     // Read by the tests.
@@ -55,16 +61,22 @@ protected:
     int itemcount() const override { return m; }
     const Tmyarray* itemdata() const override { return arr.get(); }
     const TarrayI* itemclusters() const override;
-    double itemdistance(int i, int j) const override { return cmat[i][j]; }
+    // The silhouette is made with the partition, from the distance matrix
+    // of its computation; an idle window holds no matrix, so there is no
+    // distance to give.
+    double itemdistance(int, int) const override;
 
 private:
-    // compute, then the grid and the silhouette when it succeeded.
+    // compute on the selection shown, when an option changes.
     void optionchanged();
+    // The computation on a new selection (fresh) or on the one shown.
+    void start(TmyarrayP fresh);
 
+    // The selection of the results shown (a new one is taken when its
+    // first partition is made).
     TmyarrayP arr;
     int m = 0;  // rows
     int n = 0;  // columns
-    TarrayDD cmat;
     KmedoidsResult res;
     bool havepartition = false;
 };

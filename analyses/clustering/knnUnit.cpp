@@ -7,8 +7,12 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <memory>
 
+#include "app/mainUnit.h"
 #include "forms/distanceindex.h"
+#include "forms/matrixroom.h"
+#include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -62,9 +66,13 @@ int knnclassify(const TarrayDD& dist, const TarrayI& groups, int m, int numgroup
     return decided;
 }
 
-KnnResult knn(const TarrayDD& dist, const TarrayI& groups, int m, int numgroups, int k, KnnWeighting w) {
+KnnResult knn(const TarrayDD& dist, const TarrayI& groups, int m, int numgroups, int k, KnnWeighting w,
+              const std::function<void(int)>& progress) {
     // A training row's own group is no vote: its classification leaves it out.
-    const auto classify = [&](int r) { return knnclassify(dist, groups, m, numgroups, r, k, w); };
+    const auto classify = [&](int r) {
+        if (progress && r % 256 == 0) progress(-1);
+        return knnclassify(dist, groups, m, numgroups, r, k, w);
+    };
     return classifyrows(groups, m, classify, classify);
 }
 
@@ -103,28 +111,57 @@ TknnForm::TknnForm(QWidget* owner)
 TknnForm::~TknnForm() = default;
 
 void TknnForm::execute() {
+    if (processing) return;
     int missing = 0;
     TmyarrayP fresh = classifyselection(false, missing);
     if (!fresh) return;
+    if (const QString room = pairmatrixrefusal(fresh->numrows, "distance matrix",
+                                               distancematrices(corrCombo->currentIndex(), fresh->datatypes));
+        !room.isEmpty()) {
+        showError(room);
+        return mainForm->freearray(fresh);
+    }
     takeselection(std::move(fresh), missing);
     kSpin->setMaximum(m - misscnt - 1);
-    compute();
+    // Shown first: the distances of a long selection take a while.
     show();
+    compute();
 }
 
 void TknnForm::compute() {
-    if (!arr) return;
-    TarrayDD dist;
-    if (ordinationdistance(*arr, corrCombo->currentIndex(), dist, this) != 0) {
-        showError("Error in distance computation");
-        return;
-    }
+    if (!arr || processing) return;
+    auto job = std::make_shared<OrdinationDistanceJob>();
+    if (!ordinationdistancejob(*arr, corrCombo->currentIndex(), this, *job)) return;
     const int k = kSpin->value();
     KnnWeighting w = KnnWeighting::Linear;
     if (noneRadio->isChecked()) w = KnnWeighting::None;
     if (inverseRadio->isChecked()) w = KnnWeighting::Inverse;
     if (dualRadio->isChecked()) w = KnnWeighting::Dual;
-    showclassification(knn(dist, arr->group1nums, m, arr->numgroups1, k, w));
+    struct Outcome {
+        KnnResult r;
+        QString refusal;
+        bool made = false;
+    };
+    auto out = std::make_shared<Outcome>();
+    startbackground(
+        [job, out, groups = arr->group1nums, rows = m, ng = arr->numgroups1, k, w](const BusyProgress& progress) {
+            TarrayDD dist;
+            try {
+                out->made = ordinationdistances(*job, dist, [&progress] { progress(-1); });
+            } catch (const StelkError& e) {
+                out->refusal = QString::fromStdString(e.what());
+            }
+            if (out->made) out->r = knn(dist, groups, rows, ng, k, w, progress);
+        },
+        [this, out] {
+            if (!out->made) {
+                if (!out->refusal.isEmpty()) showError(out->refusal);
+                showError("Error in distance computation");
+                return;
+            }
+            showclassification(out->r);
+        },
+        {computeButton, kSpin, corrCombo});
 }
 
 }  // namespace stelk

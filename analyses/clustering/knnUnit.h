@@ -4,6 +4,8 @@
 // known rows.
 #pragma once
 
+#include <functional>
+
 #include "analyses/clustering/classifierForm.h"
 
 class QComboBox;
@@ -28,7 +30,10 @@ TarrayD knnweights(const TarrayD& d, KnnWeighting w);
 int knnclassify(const TarrayDD& dist, const TarrayI& groups, int m, int numgroups, int r, int k, KnnWeighting w);
 
 using KnnResult = ClassifyResult;
-KnnResult knn(const TarrayDD& dist, const TarrayI& groups, int m, int numgroups, int k, KnnWeighting w);
+// Every row classified; progress, when given, hears -1 every few hundred
+// rows (each reads its row of the matrix k times) and may throw to stop.
+KnnResult knn(const TarrayDD& dist, const TarrayI& groups, int m, int numgroups, int k, KnnWeighting w,
+              const std::function<void(int)>& progress = {});
 
 class TknnForm : public TclassifierForm {
     Q_OBJECT
@@ -45,6 +50,8 @@ public:
     QPushButton* computeButton = nullptr;
 
     void execute();
+    // The distances and the classification in the background, with the bar
+    // and Stop; the matrix goes with the computation.
     void compute();
 };
 

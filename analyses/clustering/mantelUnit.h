@@ -5,7 +5,12 @@
 // of the first matrix. Computes when Compute is pressed.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "forms/analysisForm.h"
+#include "forms/matrixroom.h"
 #include "forms/multitest.h"
 
 class QComboBox;
@@ -31,11 +36,21 @@ struct MantelTestResult {
 
 // Blocks 1 and 2, and 3 when `third`. Throws StelkError("Error computing
 // matrix k") after a failing routine's own message. progress(percent), when
-// given, is called between batches of permutations (the window moves its bar
-// and lets Stop through there).
+// given, hears the share of the work done: of the distance matrices (the
+// first third), between batches of permutations, and with -1 between
+// stretches of rows within a pass over the matrices. Those of the rows may
+// come from any of the threads that share the permutations, so it must be
+// safe to call from any thread; it may throw to stop the test.
 MantelTestResult manteltest(const MantelBlock& b1, const MantelBlock& b2, const MantelBlock* b3, int n,
                         int permutations, const std::function<void(int)>& progress = {});
 QString mantelreport(const MantelTestResult& r, bool partial, int permutations, const NumFormat& fmt);
+
+// What the test of `groups` blocks of n rows holds at once, before it
+// allocates: each block's distance matrix (kept for the permutations), the
+// work of the index making the last of them, and the square copy of every
+// block read as a user-supplied matrix. indices: the blocks' indices (the
+// default index for those not yet chosen).
+PairMatrices mantelmatrices(int n, const std::vector<DistIndex>& indices, const std::vector<std::string>& datatypes);
 
 class TmantelForm : public TanalysisForm {
     Q_OBJECT
@@ -63,7 +78,9 @@ protected:
     QWidget* currentOutput() const override;
 
 private:
-    TarrayDD arr_;
+    // Shared with the computation under way, which reads it in the
+    // background.
+    std::shared_ptr<const TarrayDD> arr_;
     int Ntotal_ = 0;
     std::vector<std::string> datatypes_;
 };

@@ -23,6 +23,7 @@
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "numlib/distances.h"
+#include "numlib/nlmessage.h"
 #include "numlib/tree.h"
 #include "platform/dialogs.h"
 
@@ -108,7 +109,7 @@ void TneighjoinForm::execute() {
     if (!mainForm->getarray(fresh, false)) return;
     if (!magnitudesok(*fresh)) return;
     const int rows = fresh->numrows;
-    const QString room = pairmatrixrefusal(rows);
+    const QString room = pairmatrixrefusal(rows, "distance matrix", distancematrices(corrCombo->currentIndex(), fresh->datatypes));
     if (rows < 2 || rows > maxrows || !room.isEmpty()) {
         freetree(root);
         root = nullptr;
@@ -185,22 +186,36 @@ void TneighjoinForm::rerun() {
         return;
     }
 
-    TarrayDD dist;
-    if (distances(data->arr, dist) != 0) {
-        // The old tree stays, and so does the replicate count its
-        // percentages were counted against.
+    // The index may ask the user (Mixed), so it is fixed here. Beside the
+    // distances, a bootstrap holds those of one replicate at a time.
+    Tmyarray block;
+    block.arr = data->arr;
+    block.numrows = M;
+    block.numcolumns = N;
+    block.datatypes = data->datatypes;
+    OrdinationDistanceJob job;
+    if (!ordinationdistancejob(block, corrCombo->currentIndex(), this, job, wanted > 0 ? 1 : 0)) {
         errflag = 1;
-        showError("Ill conditioned data, cannot cluster");
         return;
     }
-    // The joining of thousands of rows and the bootstrap take long: they run
-    // with the bar and Stop, and the tree on view changes only when they
-    // are done.
+    // The distances of thousands of rows, their joining and the bootstrap
+    // take long: they run with the bar and Stop, and the tree on view
+    // changes only when they are done. Failed distances keep the old tree,
+    // and the replicate count its percentages were counted against.
     nodetypeP fresh = nullptr;
     NjBootOutcome outcome;
+    bool ill = false;
     const int outgroup = rootCombo->currentIndex();
     const bool done = runbusy(
         [&](const BusyProgress& progress) {
+            TarrayDD dist;
+            try {
+                ill = !ordinationdistances(job, dist, [&progress] { progress(-1); });
+            } catch (const StelkError& e) {
+                showError(QString::fromStdString(e.what()));
+                ill = true;
+            }
+            if (ill) return;
             std::vector<nodetypeP> nodes(static_cast<std::size_t>(M) + 1, nullptr);
             for (int i = 1; i <= M; ++i)
                 nodes[static_cast<std::size_t>(i)] =
@@ -213,6 +228,11 @@ void TneighjoinForm::rerun() {
         },
         {recomputeButton, corrCombo, rootCombo, bootNumber, flipCheck, saveButton, addcollectionButton});
     stopped_ = !done;
+    if (ill) {
+        errflag = 1;
+        showError("Ill conditioned data, cannot cluster");
+        return;
+    }
     if (!done) {
         freetree(fresh);
         errflag = previous;

@@ -206,7 +206,8 @@ TpermanovaForm::~TpermanovaForm() = default;
 
 void TpermanovaForm::execute() {
     if (processing) return;
-    TmyarrayP arr = groupedselection(4, "At least four rows required");
+    // The squared distances and their packed triangle.
+    TmyarrayP arr = groupedselection(4, "At least four rows required", 2);
     if (!arr) return;
     input_ = std::make_unique<PermanovaInput>();
     input_->pg = arr->numgroups1;

@@ -152,7 +152,10 @@ TpermdispForm::~TpermdispForm() = default;
 
 void TpermdispForm::execute() {
     if (processing) return;
-    TmyarrayP arr = groupedselection(6, "At least 6 rows required");
+    // The distances, and the principal coordinates of them: the
+    // double-centred matrix, the copy its eigenanalysis works on, the
+    // eigenvectors and the reflections' store (half a matrix).
+    TmyarrayP arr = groupedselection(6, "At least 6 rows required", 5);
     if (!arr) return;
     input_ = std::make_unique<PermdispInput>();
     input_->pg = arr->numgroups1;

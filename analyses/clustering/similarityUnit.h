@@ -57,8 +57,16 @@ protected:
     QWidget* currentOutput() const override;
 
 private:
-    void showmatrix(TarrayDD matrix, int err);
+    // The refusal of the matrices the chosen index holds over the rows of
+    // data at once, when they do not fit in memory.
+    QString roomrefusal(const Tmyarray& data) const;
+    // Shows the names with the values of matrix (none: empty cells).
+    void showmatrix(std::shared_ptr<const TarrayDD> matrix, int err, bool undefined = false);
+    // Shows the names with empty cells and lets the matrix go.
+    void dropmatrix();
     std::shared_ptr<const Tmyarray> arr;
+    // The matrix on view (the table reads it), none before the first.
+    std::shared_ptr<const TarrayDD> shown_;
 };
 
 }  // namespace stelk

@@ -110,7 +110,8 @@ QString TtwowayanosimNorepForm::testreport(const TwoFactorInput& in, const BusyP
 
 void TtwowayanosimNorepForm::execute() {
     if (processing) return;
-    auto in = twofactorinput(3, "At least 3 levels required for each factor");
+    // The ranked distances, as the two-way test with replication holds them.
+    auto in = twofactorinput(3, "At least 3 levels required for each factor", 3);
     if (!in) return;
     std::vector<int> cells(static_cast<std::size_t>(in->nfacA) * in->nfacB, 0);
     for (int r = 1; r <= in->M; ++r) ++cells[(in->codesA[r] - 1) * in->nfacB + in->codesB[r] - 1];

@@ -96,7 +96,7 @@ QString twowayanosimreport(const TwowayAnosimResult& r, const TwoFactorInput& in
     return twofactorRreport("Two-way ANOSIM", r, in, fmt, "<br>");
 }
 
-std::unique_ptr<TwoFactorInput> twofactorinput(int minlevels, const QString& levelsmessage) {
+std::unique_ptr<TwoFactorInput> twofactorinput(int minlevels, const QString& levelsmessage, int matrices) {
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return nullptr;
     if (!magnitudesok(*arr)) return nullptr;
@@ -112,7 +112,7 @@ std::unique_ptr<TwoFactorInput> twofactorinput(int minlevels, const QString& lev
         for (int i = 1; i <= M; ++i)
             if (arr->group1nums[i] == MISSING_INT || arr->group2nums[i] == MISSING_INT)
                 refusal = "Group column can not contain unknown values";
-    if (refusal.isEmpty()) refusal = pairmatrixrefusal(M);
+    if (refusal.isEmpty()) refusal = pairmatrixrefusal(M, "distance matrix", matrices);
     if (!refusal.isEmpty()) {
         showError(refusal);
         mainForm->freearray(arr);
@@ -145,7 +145,9 @@ QString TtwowayanosimForm::testreport(const TwoFactorInput& in, const BusyProgre
 
 void TtwowayanosimForm::execute() {
     if (processing) return;
-    input_ = twofactorinput(2, "At least 2 levels required for each factor");
+    // The distances and, while they are ranked, their entries with their
+    // places and their values and ranks.
+    input_ = twofactorinput(2, "At least 2 levels required for each factor", 3);
     if (!input_) return;
     show();
     compute();

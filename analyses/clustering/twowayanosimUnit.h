@@ -37,8 +37,9 @@ protected:
 };
 
 // The intake the two-way windows share: two group columns, levels, no
-// unknown codes. minlevels: the fewest levels each factor needs, with its
-// message. Null after the refusal was shown.
-std::unique_ptr<TwoFactorInput> twofactorinput(int minlevels, const QString& levelsmessage);
+// unknown codes, and room for the `matrices` matrices of its rows that the
+// test holds at once (forms/matrixroom.h). minlevels: the fewest levels
+// each factor needs, with its message. Null after the refusal was shown.
+std::unique_ptr<TwoFactorInput> twofactorinput(int minlevels, const QString& levelsmessage, int matrices);
 
 }  // namespace stelk

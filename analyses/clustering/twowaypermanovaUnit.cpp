@@ -151,7 +151,8 @@ QString TtwowaypermanovaForm::testreport(const TwoFactorInput& in, const BusyPro
 
 void TtwowaypermanovaForm::execute() {
     if (processing) return;
-    auto in = twofactorinput(2, "At least two levels required for each factor");
+    // The squared distances and their packed triangle.
+    auto in = twofactorinput(2, "At least two levels required for each factor", 2);
     if (!in) return;
     if (in->nfacA * in->nfacB >= in->M) {
         showError("No replication, not supported");

@@ -99,8 +99,11 @@ void TloessForm::execute() {
     smoothfact = 0.3;
     smoothEdit->setText(floattostr(smoothfact));
     ys = TarrayD();  // no curve of these data on show yet
-    compute();
+    // Shown first: the smoothing of a long selection can be watched and
+    // stopped; stopped before its first curve, the window goes.
     show();
+    compute();
+    if (ys.length() == 0) close();
 }
 
 void TloessForm::compute() {

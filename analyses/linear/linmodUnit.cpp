@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <iterator>
+#include <memory>
 
 #include "analyses/linear/regressionpages.h"
 #include "app/mainUnit.h"
@@ -355,11 +357,12 @@ void TlinmodForm::execute() {
     show();
 }
 
-void TlinmodForm::pairpoints(int i, TarrayD& x, TarrayD& y) const {
-    const bool loglog = loglogCheck->isChecked();
+namespace {
+
+void pairpointsof(const Tcolumns& columns, int i, bool loglog, TarrayD& x, TarrayD& y) {
     auto tr = [loglog](double v) { return loglog && !ismissing(v) && v > 0 ? std::log10(v) : v; };
-    if (columns->numcolumns == 1) {
-        const Tcolumn& c = *columns->columnlist[0];
+    if (columns.numcolumns == 1) {
+        const Tcolumn& c = *columns.columnlist[0];
         x.setlength(c.nall + 1);
         y.setlength(c.nall + 1);
         for (int k = 1; k <= c.nall; ++k) {
@@ -368,8 +371,8 @@ void TlinmodForm::pairpoints(int i, TarrayD& x, TarrayD& y) const {
         }
         return;
     }
-    const Tcolumn& cx = *columns->columnlist[2 * i - 2];
-    const Tcolumn& cy = *columns->columnlist[2 * i - 1];
+    const Tcolumn& cx = *columns.columnlist[2 * i - 2];
+    const Tcolumn& cy = *columns.columnlist[2 * i - 1];
     x.setlength(cx.nall + 1);
     y.setlength(cx.nall + 1);
     for (int k = 1; k <= cx.nall; ++k) {
@@ -378,20 +381,73 @@ void TlinmodForm::pairpoints(int i, TarrayD& x, TarrayD& y) const {
     }
 }
 
-void TlinmodForm::pairrows(int i, QStringList& names, QStringList& symbols, TarrayCol& colours) const {
-    const Tcolumn& c = *columns->columnlist[columns->numcolumns == 1 ? 0 : 2 * i - 2];
+void pairrowsof(const Tcolumns& columns, int i, QStringList& names, QStringList& symbols, TarrayCol& colours) {
+    const Tcolumn& c = *columns.columnlist[columns.numcolumns == 1 ? 0 : 2 * i - 2];
     // Position k of the column is block row offset + k of the selection.
-    const int offset = std::max(0, c.firstrow - columns->firstrow);
+    const int offset = std::max(0, c.firstrow - columns.firstrow);
     names.clear();
     symbols.clear();
     colours.setlength(c.nall + 1, 0xFF000000u);
     for (int k = 1; k <= c.nall; ++k) {
         const std::size_t row = static_cast<std::size_t>(offset + k);
-        names << (row <= columns->rownames.size() ? QString::fromStdString(columns->rownames[row - 1]) : QString());
-        symbols << (row <= columns->rowsymbols.size() ? QString::fromStdString(columns->rowsymbols[row - 1])
-                                                       : QString("Dot"));
-        if (row < columns->rowcolors.length()) colours[k] = columns->rowcolors[row];
+        names << (row <= columns.rownames.size() ? QString::fromStdString(columns.rownames[row - 1]) : QString());
+        symbols << (row <= columns.rowsymbols.size() ? QString::fromStdString(columns.rowsymbols[row - 1])
+                                                      : QString("Dot"));
+        if (row < columns.rowcolors.length()) colours[k] = columns.rowcolors[row];
     }
+}
+
+// Objects made in the background for a plot, with room for the lines,
+// bands and marks the plot adds to them: growing a list of hundreds of
+// thousands of objects moves them all, a quarter of a second on the
+// interface thread.
+grobjectlist withroom(grobjectlist made) {
+    constexpr std::size_t added = 256;
+    grobjectlist out;
+    out.reserve(made.size() + added);
+    out.insert(out.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    return out;
+}
+
+// Moves the objects made in the background into the graph: into an empty
+// graph by taking their list whole (and its room), instead of moving them
+// one by one into a list made on the interface thread.
+void takeobjects(grcontext& g, grobjectlist& made) {
+    if (g.grobjects.empty())
+        g.grobjects.swap(made);
+    else
+        g.grobjects.insert(g.grobjects.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    made.clear();
+}
+
+// The residuals of pair i's points from the line y = a + b x.
+TarrayD residualsof(const TarrayD& x, const TarrayD& y, double a, double b) {
+    TarrayD e(x.length());
+    for (std::size_t k = 1; k < x.length(); ++k)
+        e[k] = ismissing(x[k]) || ismissing(y[k]) ? MISSING : y[k] - (a + b * x[k]);
+    return e;
+}
+
+}  // namespace
+
+struct TlinmodForm::Tmade {
+    // The options the objects were made for.
+    bool loglog = false, labels = false, labels2 = false, histogram = false;
+    int numreg = 0;
+    int scheme = 0;  // the data plot's palette
+    // rows[i]: the points and labels of pair i in the data plot, in the
+    // order the plot adds them; residuals: those of pair 1 in the residual
+    // scatter plot. Empty once taken.
+    std::vector<grobjectlist> rows;
+    grobjectlist residuals;
+};
+
+void TlinmodForm::pairpoints(int i, TarrayD& x, TarrayD& y) const {
+    pairpointsof(*columns, i, loglogCheck->isChecked(), x, y);
+}
+
+void TlinmodForm::pairrows(int i, QStringList& names, QStringList& symbols, TarrayCol& colours) const {
+    pairrowsof(*columns, i, names, symbols, colours);
 }
 
 void TlinmodForm::compute() {
@@ -430,8 +486,15 @@ void TlinmodForm::compute() {
         f.py = tarray(pts.y);
         f.n = static_cast<int>(pts.x.size());
     }
+    auto made = std::make_shared<Tmade>();
+    made->loglog = opt.loglog;
+    made->labels = labelsCheck->isChecked();
+    made->labels2 = labelsCheck2->isChecked();
+    made->histogram = res_histRadio->isChecked();
+    made->numreg = numreg;
+    if (const grcontextP g = PaintBox1->grc()) made->scheme = g->discretecolorscheme;
     startbackground(
-        [run, opt, numreg = numreg](const BusyProgress& progress) {
+        [run, opt, numreg = numreg, made, cols = columns](const BusyProgress& progress) {
             RegressHooks hooks;
             hooks.message = [&run](const std::string& text) { run->said.push_back(text); };
             hooks.progress = progress;
@@ -439,12 +502,39 @@ void TlinmodForm::compute() {
                 LinmodRun::Pair& f = run->fits[static_cast<std::size_t>(i)];
                 f.error = oneregress(f.px, f.py, f.x, f.y, f.n, i, opt, run->results, run->accum, hooks);
             }
+            // The plots' points and labels, as columnsplot and columnsplot2
+            // add them for these options.
+            made->rows.resize(static_cast<std::size_t>(numreg) + 1);
+            for (int i = 1; i <= numreg; ++i) {
+                progress(-1);
+                TarrayD x, y;
+                pairpointsof(*cols, i, made->loglog, x, y);
+                QStringList names, symbols;
+                TarrayCol colours;
+                pairrowsof(*cols, i, names, symbols, colours);
+                grcontext scratch;
+                if (numreg == 1)
+                    plotsymbols(scratch, x, y, 2, symbols, names, colours, false);
+                else
+                    plotxy(scratch, x, y, strokedseries(numreg, made->scheme)[static_cast<std::size_t>(i - 1)].colour, false);
+                plotlabels(scratch, x, y, blue, names, made->labels, false);
+                made->rows[static_cast<std::size_t>(i)] = withroom(std::move(scratch.grobjects));
+                if (i != 1 || made->histogram) continue;
+                progress(-1);
+                const TarrayD e = residualsof(x, y, run->results.avec[1], run->results.bvec[1]);
+                grcontext residual;
+                plotsymbols(residual, x, e, 1, symbols, names, colours, false);
+                plotlabels(residual, x, e, blue, names, made->labels2, false);
+                made->residuals = withroom(std::move(residual.grobjects));
+            }
         },
-        [this, run, opt] {
+        [this, run, opt, made] {
             for (const std::string& text : run->said) showError(QString::fromStdString(text));
             results = std::move(run->results);
             accum = std::move(run->accum);
+            made_ = made;
             showfits(*run, opt);
+            made_.reset();
         },
         // Every method is held while a fit runs: a method chosen meanwhile
         // would be shown over the results of the one computing.
@@ -526,9 +616,11 @@ void TlinmodForm::showfits(const LinmodRun& run, const LinmodOptions& opt) {
     forecasty.setlength(numforecast + 1);
     forecastlo.setlength(numforecast + 1);
     forecasthi.setlength(numforecast + 1);
+    // The rows' names label the predictions; reading those of every row
+    // takes long on a large table, so only when there are predictions.
     QStringList names, symbols;
     TarrayCol colours;
-    pairrows(1, names, symbols, colours);
+    if (numforecast > 0) pairrows(1, names, symbols, colours);
     const int dsep = mainForm ? mainForm->decimalsep : 0;
     for (int j = 1; j <= numforecast; ++j) {
         const int row = forecastrow[j];
@@ -644,18 +736,40 @@ void TlinmodForm::columnsplot() {
     for (int i = 1; i <= numreg; ++i) {
         TarrayD x, y;
         pairpoints(i, x, y);
+        // The rows' names, symbols and colours, read only when the points
+        // are drawn here or predictions are marked (reading those of
+        // hundreds of thousands of rows takes a tenth of a second).
         QStringList names, symbols;
         TarrayCol colours;
-        pairrows(i, names, symbols, colours);
+        bool rowsread = false;
+        auto readrows = [&] {
+            if (!rowsread) pairrows(i, names, symbols, colours);
+            rowsread = true;
+        };
         const TColor ci = palette[static_cast<std::size_t>(i - 1)].colour;
-        if (numreg == 1) {
-            plotsymbols(g, x, y, 2, symbols, names, colours, false);
-        } else {
-            plotxy(g, x, y, ci, false);
+        // The points and labels made with the fits, when they were made
+        // for what this plot shows (the palette of a graph's own colour
+        // scheme differs from the scratch graph's default).
+        grobjectlist* rows = made_ && made_->loglog == opt.loglog && made_->labels == labelsCheck->isChecked() &&
+                                     made_->numreg == numreg && (numreg == 1 || g.discretecolorscheme == made_->scheme) &&
+                                     static_cast<std::size_t>(i) < made_->rows.size() &&
+                                     !made_->rows[static_cast<std::size_t>(i)].empty()
+                                 ? &made_->rows[static_cast<std::size_t>(i)]
+                                 : nullptr;
+        if (numreg > 1) {
             g.legendstringlist << QString::fromStdString(columns->columnlist[2 * i - 1]->name);
             g.legendcolors[i] = ci;
         }
-        plotlabels(g, x, y, blue, names, labelsCheck->isChecked(), false);
+        if (rows) {
+            takeobjects(g, *rows);
+        } else {
+            readrows();
+            if (numreg == 1)
+                plotsymbols(g, x, y, 2, symbols, names, colours, false);
+            else
+                plotxy(g, x, y, ci, false);
+            plotlabels(g, x, y, blue, names, labelsCheck->isChecked(), false);
+        }
         const TColor line = numreg == 1 ? red : ci;
         const double a = results.bvec[i], b = results.avec[i];
         const double minx = results.minxvec[i], maxx = results.maxxvec[i];
@@ -675,6 +789,7 @@ void TlinmodForm::columnsplot() {
             addband(g, bx, lo, hi, line, brown);
         }
         if (i == 1 && predictionsCheck->isChecked()) {
+            readrows();
             for (int j = 1; j <= numforecast && j < static_cast<int>(forecasty.length()); ++j) {
                 const double fx = opt.loglog ? (forecastx[j] > 0 ? std::log10(forecastx[j]) : MISSING) : forecastx[j];
                 const int row = forecastrow[j];
@@ -716,10 +831,9 @@ void TlinmodForm::columnsplot2() {
     }
     TarrayD x, y;
     pairpoints(i, x, y);
-    TarrayD e(x.length());
+    const TarrayD e = residualsof(x, y, results.avec[i], results.bvec[i]);
     bool any = false;
     for (std::size_t k = 1; k < x.length(); ++k) {
-        e[k] = ismissing(x[k]) || ismissing(y[k]) ? MISSING : y[k] - (results.avec[i] + results.bvec[i] * x[k]);
         if (ismissing(e[k])) continue;
         startbin = any ? std::min(startbin, e[k]) : e[k];
         endbin = any ? std::max(endbin, e[k]) : e[k];
@@ -730,6 +844,10 @@ void TlinmodForm::columnsplot2() {
         if (any)
             plothistogram(g, e, 0, 1, 0, numbins, startbin, endbin, normalCheck->isChecked(), kernelCheck->isChecked(),
                           false, false, false);
+    } else if (made_ && i == 1 && !made_->histogram && made_->loglog == loglog &&
+               made_->labels2 == labelsCheck2->isChecked() && !made_->residuals.empty()) {
+        // Made with the fits for these options.
+        takeobjects(g, made_->residuals);
     } else {
         QStringList names, symbols;
         TarrayCol colours;

@@ -120,13 +120,22 @@ private:
     // The sheet rows' names, symbols and colours aligned with the positions
     // of pair i.
     void pairrows(int i, QStringList& names, QStringList& symbols, TarrayCol& colours) const;
+    // The plots' largest parts, the points and labels of every row, made
+    // with the fits in the background for the options they started with,
+    // so that showing the results holds the window only for the drawing.
+    struct Tmade;
+    // Made by the computation under way; taken by the next plots when
+    // their options are those.
+    std::shared_ptr<Tmade> made_;
     // Shows the results of a computation.
     void showfits(const LinmodRun& run, const LinmodOptions& opt);
     void methodChanged(bool checked);
     void optionChanged();
     void replot();
 
-    std::unique_ptr<Tcolumns> columns;
+    // Shared with the computation under way, which reads it in the
+    // background.
+    std::shared_ptr<const Tcolumns> columns;
     QList<QLabel*> pairLabels_;
     QLabel* slopeCaption_ = nullptr;
     QLabel* intCaption_ = nullptr;

@@ -47,9 +47,8 @@ bool TembeddingForm::takeselection(const char* toomany) {
         refuse(fresh, toomany);
         return false;
     }
-    // Beside the distances the work holds up to five more matrices of every
-    // pair (the neighbour weights and, for UMAP, its gradient's terms).
-    if (const QString room = pairmatrixrefusal(fresh->numrows, "distance matrix", 6); !room.isEmpty()) {
+    if (const QString room = pairmatrixrefusal(fresh->numrows, "distance matrix", 1 + embeddingothers);
+        !room.isEmpty()) {
         refuse(fresh, room);
         return false;
     }

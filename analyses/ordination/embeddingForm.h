@@ -39,6 +39,11 @@ protected:
     // The selection: at least 2 rows and 2 columns, and at most 10000 rows
     // (else the refusal toomany). False after a refusal.
     bool takeselection(const char* toomany);
+    // How many matrices of every pair the window holds beside the
+    // distances it computes: up to five of the work (the neighbour weights
+    // and, for UMAP, its gradient's terms) and the distances of the results
+    // on view, kept until new ones are complete.
+    static constexpr int embeddingothers = 6;
     // Results of an earlier selection do not belong to the new rows.
     void forgetresults();
     // The coordinates [1..n][1..2] in the Scores grid.

@@ -168,7 +168,7 @@ void TisomapForm::recompute() {
     // long and run in the background with Stop, while the window shows its
     // previous results.
     auto job = std::make_shared<OrdinationDistanceJob>();
-    if (!ordinationdistancejob(*arr, corrCombo->currentIndex(), this, *job)) return;
+    if (!ordinationdistancejob(*arr, corrCombo->currentIndex(), this, *job, embeddingothers)) return;
     auto fresh = std::make_shared<TarrayDD>();
     auto ok = std::make_shared<bool>(false);
     const int k = embednNumber->value(), rows = n;

@@ -628,6 +628,15 @@ double limitedcorr(const TarrayD& a, const TarrayD& b, int n, double lo) {
 
 }  // namespace
 
+int nmdsmatrices() {
+    // In units of a matrix: a table of ints over the pairs is a quarter, of
+    // doubles a half.
+    const double fixed = 5 * 0.25 + 2 * 0.5 + nmdsruns * 0.25 + 2;
+    const double perrun = 2 * 0.5 + 0.25;
+    const int together = std::min(nmdsruns, std::max(1, parallelthreads()));
+    return static_cast<int>(std::ceil(fixed + together * perrun));
+}
+
 double nmdsstartiterations(int M, int p) {
     const double m = M, pairs = m * (m - 1) / 2;
     const double iteration = pairs * std::log2(pairs + 2) + m * m * p;

@@ -128,6 +128,15 @@ struct NmdsResult {
     TarrayDD colscores;                         // [1..n][1..p]: weighted-averaging scores of the data columns
 };
 
+// How many matrices of (M + 1) x (M + 1) doubles computeNmds holds at
+// once over M rows, beside the dissimilarities it is given, rounded up: in
+// M^2 / 2 pairs, the pairs' objects and rank blocks and the starting
+// ranking (ints), the Shepard data (two doubles), each run's ranking (an
+// int), the principal-coordinates start of run 1 (two matrices), and for
+// each run under way at once (one per core) its distances and forces in
+// pair order (two doubles) and its ranks (an int).
+int nmdsmatrices();
+
 // The eleven settling runs, principal axes and orientation on
 // carr[1..M][1..M]; the stress, the Shepard data and the scores all belong
 // to the kept configuration of the best run. The runs go to all cores, and beforerun(r) is called as the r-th of them

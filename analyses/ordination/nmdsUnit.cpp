@@ -144,8 +144,16 @@ TnmdsForm::TnmdsForm(QWidget* owner)
 
 TnmdsForm::~TnmdsForm() = default;
 
+namespace {
+
+// Beside the distances: the runs' own tables and the distances and
+// Shepard data of the results on view, kept until new ones are complete.
+int nmdsothers() { return nmdsmatrices() + 2; }
+
+}  // namespace
+
 void TnmdsForm::execute() {
-    if (!adoptselection()) return;
+    if (!adoptselection(1 + nmdsothers())) return;
     M = arr->numrows;
     N = arr->numcolumns;
     computed = false;
@@ -182,7 +190,7 @@ void TnmdsForm::recompute() {
     // previous results, and keeps the distances they came from, until the
     // new ones are complete.
     auto job = std::make_shared<OrdinationDistanceJob>();
-    if (!ordinationdistancejob(Y, corrCombo->currentIndex(), this, *job)) return;
+    if (!ordinationdistancejob(Y, corrCombo->currentIndex(), this, *job, nmdsothers())) return;
     auto dist = std::make_shared<TarrayDD>();
     auto ok = std::make_shared<bool>(false);
     auto data = std::make_shared<TarrayDD>(std::move(Y.arr));

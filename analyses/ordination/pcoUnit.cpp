@@ -35,6 +35,14 @@ bool computePco(const TarrayDD& carr, int M, int N, double c, PcoResult& result,
     if (r.S == 0) return false;
     r.K = std::min(M, N);
     while (r.P < r.K && !(r.d[r.P + 1] < 1e-30)) ++r.P;
+    // Only the axes listed are ever read: the other M - K columns of the
+    // eigenvectors are not kept with the results.
+    if (r.K < M) {
+        TarrayDD kept(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(r.K) + 1, 0.0);
+        for (int i = 1; i <= M; ++i)
+            for (int k = 1; k <= r.K; ++k) kept[i][k] = r.v[i][k];
+        r.v = std::move(kept);
+    }
     result = std::move(r);
     return true;
 }
@@ -86,7 +94,7 @@ TpcoForm::TpcoForm(QWidget* owner)
 TpcoForm::~TpcoForm() = default;
 
 void TpcoForm::execute() {
-    if (!adoptselection()) return;
+    if (!adoptselection(1 + pcoothers)) return;
     M = arr->numrows;
     N = arr->numcolumns;
     // Results of an earlier selection do not belong to the new rows.
@@ -103,7 +111,7 @@ void TpcoForm::recompute() {
     // background, and the window shows its previous results until the new
     // ones are complete.
     auto job = std::make_shared<OrdinationDistanceJob>();
-    if (!ordinationdistancejob(*arr, corrCombo->currentIndex(), this, *job)) return;
+    if (!ordinationdistancejob(*arr, corrCombo->currentIndex(), this, *job, pcoothers)) return;
     auto r = std::make_shared<PcoResult>();
     auto ok = std::make_shared<bool>(false);
     auto shared = std::make_shared<TarrayDD>();

@@ -22,7 +22,7 @@ double pcoexponent(int item);
 
 struct PcoResult {
     TarrayD d;    // eigenvalues d[1..M], descending
-    TarrayDD v;   // eigenvectors in columns: v[i][k] object i on axis k
+    TarrayDD v;   // eigenvectors in columns: v[i][k] object i on axis k, for the K axes listed
     double S = 0; // sum of |d[k]| over all M eigenvalues
     int K = 0;    // axes listed in the summary: min(M, N)
     int P = 0;    // axes offered for plotting: leading d[k] >= 1e-30 among the K
@@ -32,6 +32,14 @@ struct PcoResult {
 // exponent c; N is the number of data columns (it bounds the axes listed).
 // False when every eigenvalue is zero (S = 0): nothing to show.
 bool computePco(const TarrayDD& carr, int M, int N, double c, PcoResult& result, const NlProgress& progress = {});
+
+// How many matrices of (M + 1) x (M + 1) doubles the window holds at once
+// beside the distances it computes: the distances of the results on view
+// (its spanning tree reads them), and those of computePco: the
+// double-centred matrix, the copy the eigenanalysis of more than 500 rows
+// works on (the centred one stays for its fallback), the eigenvectors and
+// the reflections' store (half a matrix, rounded up).
+inline constexpr int pcoothers = 5;
 
 // ---- Window half -------------------------------------------------------------
 

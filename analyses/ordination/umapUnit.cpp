@@ -100,7 +100,7 @@ void TumapForm::recompute() {
     // and the rest run in the background while the window shows its
     // previous layout.
     auto job = std::make_shared<OrdinationDistanceJob>();
-    if (!ordinationdistancejob(*arr, corrCombo->currentIndex(), this, *job)) {
+    if (!ordinationdistancejob(*arr, corrCombo->currentIndex(), this, *job, embeddingothers)) {
         err = 1;
         return;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "numlib/linefit.h"
 #include "numlib/linsolve.h"
 #include "numlib/nlmessage.h"
 #include "numlib/parallel.h"
@@ -114,9 +115,10 @@ double splinevalue(const Subset& s, const SplineFit& f, bool thinplate, double X
 }
 
 // The inverse of the kriging system of the points: gamma between distinct
-// points, 0 on the diagonal, a border of ones and 0 in the corner; stored
-// flat, order n + 1, row by row from 0. False when singular.
-bool krigingsystem(const Subset& s, int model, const SemiParams& semi, bool quiet, std::vector<double>& inverse,
+// points, 0 on the diagonal, a border of ones and 0 in the corner; order
+// n + 1, inverted in place (the system of many points is the largest thing
+// the window holds). False when singular.
+bool krigingsystem(const Subset& s, int model, const SemiParams& semi, bool quiet, TarrayDD& inverse,
                    const GridProgress& progress = {}) {
     const int n = s.n();
     TarrayDD a(slots(n + 1), slots(n + 1), 0.0), b(slots(n + 1), 2, 1.0);
@@ -132,17 +134,14 @@ bool krigingsystem(const Subset& s, int model, const SemiParams& semi, bool quie
     std::int32_t err = 0;
     gaussjordan(a, n + 1, b, 1, err, quiet, pivotstep(progress));
     if (err != 0) return false;
-    const auto order = static_cast<std::size_t>(n + 1);
-    inverse.assign(order * order, 0.0);
-    for (std::size_t i = 0; i < order; ++i)
-        for (std::size_t k = 0; k < order; ++k) inverse[i * order + k] = a[i + 1][k + 1];
+    inverse = std::move(a);
     return true;
 }
 
 // The kriging weights at (x, y): t = inverse * g with g_k = gamma(distance
 // to point k) and g_(n+1) = 1; returns the estimate sum t_k r_k and, when
 // asked, the variance sum t_k g_k + t_(n+1).
-double krigingestimate(const Subset& s, int model, const SemiParams& semi, const std::vector<double>& inverse,
+double krigingestimate(const Subset& s, int model, const SemiParams& semi, const TarrayDD& inverse,
                        double x, double y, double* variance) {
     const std::size_t n = s.x.size(), order = n + 1;
     std::vector<double> g(order);
@@ -153,7 +152,7 @@ double krigingestimate(const Subset& s, int model, const SemiParams& semi, const
     g[n] = 1;
     double estimate = 0, var = 0;
     for (std::size_t k = 0; k < order; ++k) {
-        const double* row = inverse.data() + k * order;
+        const double* row = inverse[k + 1].data() + 1;
         double t = 0;
         for (std::size_t l = 0; l < order; ++l) t += row[l] * g[l];
         if (k < n) {
@@ -293,19 +292,46 @@ bool gridtrend(GridPoints& p) {
     return true;
 }
 
-void gridpairs(const GridPoints& p, TarrayD& dvec, TarrayD& svec) {
-    const long long pairs = static_cast<long long>(p.n) * (p.n - 1) / 2;
-    dvec = TarrayD(static_cast<std::size_t>(pairs) + 1);
-    svec = TarrayD(static_cast<std::size_t>(pairs) + 1);
-    double* d = dvec.data();
-    double* s = svec.data();
-    std::size_t j = 1;
-    for (int i = 1; i <= p.n; ++i)
-        for (int k = 1; k < i; ++k, ++j) {
-            const double dx = p.x[i] - p.x[k], dy = p.y[i] - p.y[k], dr = p.z[i] - p.z[k];
-            d[j] = std::sqrt(dx * dx + dy * dy);
-            s[j] = 0.5 * dr * dr;
+SemiPairs gridpairs(const GridPoints& p) {
+    struct Points {
+        std::vector<double> x, y, r;
+    };
+    auto pts = std::make_shared<Points>();
+    pts->x.assign(p.x.data() + 1, p.x.data() + 1 + p.n);
+    pts->y.assign(p.y.data() + 1, p.y.data() + 1 + p.n);
+    pts->r.assign(p.z.data() + 1, p.z.data() + 1 + p.n);
+    SemiPairs pairs;
+    pairs.n = p.n;
+    // The farthest two points are corners of the hull: the distance is
+    // taken between them as between any pair, so it is the largest of the
+    // pairs' own, to the last bit.
+    TarrayD hx, hy;
+    convexhull(p.x, p.y, hx, hy);
+    const std::size_t h = hx.count();
+    for (std::size_t a = 1; a <= h; ++a)
+        for (std::size_t b = 1; b < a; ++b) {
+            const double dx = hx[a] - hx[b], dy = hy[a] - hy[b];
+            pairs.maxx = std::max(pairs.maxx, std::sqrt(dx * dx + dy * dy));
         }
+    pairs.row = [pts](int i, SemiBinner& into) {
+        const double xi = pts->x[static_cast<std::size_t>(i - 1)], yi = pts->y[static_cast<std::size_t>(i - 1)];
+        const double ri = pts->r[static_cast<std::size_t>(i - 1)];
+        for (std::size_t k = 0; k + 1 < static_cast<std::size_t>(i); ++k) {
+            const double dx = xi - pts->x[k], dy = yi - pts->y[k], dr = ri - pts->r[k];
+            into.add(std::sqrt(dx * dx + dy * dy), 0.5 * dr * dr);
+        }
+    };
+    return pairs;
+}
+
+int gridsystemorder(GridMethod method, int n) {
+    switch (method) {
+        case GridMethod::Spline:
+        case GridMethod::Multiquadric: return n + 3;
+        case GridMethod::Kriging: return n + 1;
+        case GridMethod::InverseDistance: break;
+    }
+    return 0;
 }
 
 GridExtent boundgridding(const GridPoints& p) {
@@ -349,7 +375,7 @@ void gridspline(const GridPoints& p, bool thinplate, const GridExtent& e, Tarray
 void kriging(const GridPoints& p, int model, const SemiParams& semi, const GridExtent& e, TarrayDD& grd,
              TarrayDD& varians, int M, int N, const GridProgress& progress) {
     const Subset s = subset(p, 0, 1);
-    std::vector<double> inverse;
+    TarrayDD inverse;
     const GridProgress step = paced(progress);
     if (!krigingsystem(s, model, semi, false, inverse, step)) throw GridSolverFailed();
     // A node multiplies the inverse of order n + 1 by its vector.
@@ -374,7 +400,7 @@ double gridspline_jack(const GridPoints& p, bool thinplate, int l, bool quiet, c
 double kriging_jack(const GridPoints& p, int model, const SemiParams& semi, int l, bool quiet,
                     const GridProgress& progress) {
     const Subset s = subset(p, l, 1);
-    std::vector<double> inverse;
+    TarrayDD inverse;
     if (!krigingsystem(s, model, semi, quiet, inverse, progress)) return MISSING;
     return krigingestimate(s, model, semi, inverse, p.x[l], p.y[l], nullptr);
 }

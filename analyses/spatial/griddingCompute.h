@@ -68,9 +68,18 @@ inline constexpr const char* gridtoolarge = "The values are too large to compute
 // false and the points are unchanged.
 bool gridtrend(GridPoints& p);
 
-// The pair table: for i = 1..n and k < i in that order, the distance of the
-// pair and half the squared difference of their residuals (n(n-1)/2 pairs).
-void gridpairs(const GridPoints& p, TarrayD& dvec, TarrayD& svec);
+// The pairs of the points for the semivariogram, without a table of them
+// (the pairs of 30,000 points would take 7 GB): for i = 1..n and k < i in
+// that order, the distance of the pair and half the squared difference of
+// their residuals, read from a copy of the points. The largest distance is
+// that of two corners of the points' convex hull.
+SemiPairs gridpairs(const GridPoints& p);
+
+// The order of the one system a Compute by method solves at a time over n
+// points (the spline's and the multiquadric's n + 3, kriging's n + 1; the
+// jackknife's are one smaller); 0 for inverse distance weighting, which
+// solves none.
+int gridsystemorder(GridMethod method, int n);
 
 // The square extent: the points' bounding box widened to a square whose
 // side is 1.05 times its longer side, about its centre.

@@ -13,8 +13,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/mainUnit.h"
+#include "app/formats/document.h"
+#include "forms/matrixroom.h"
 #include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grcontour.h"
@@ -124,7 +129,8 @@ TgriddingForm::TgriddingForm(QWidget* owner)
     mseLabel->setObjectName("mseLabel");
     mseRow->addWidget(mseLabel, 1);
     crossBox->addLayout(mseRow);
-    crossvalGrid = makeResultGrid("crossvalGrid", cross);
+    // One row per point: formatted as rows come into view.
+    crossvalGrid = new TvirtualGrid("crossvalGrid", cross);
     crossBox->addWidget(crossvalGrid);
     addtab(cross, "Cross validation", crossvalGrid);
 
@@ -162,18 +168,34 @@ void TgriddingForm::execute() {
         return;
     }
     if (!std::isfinite(p.b0) || !std::isfinite(p.b1) || !std::isfinite(p.b2)) return refuse(fresh, gridtoolarge);
+    // Shown first: binning the pairs of many points takes a while, with
+    // the bar and Stop. A stop leaves the window with the points it showed
+    // (a new window goes).
+    show();
+    if (!semitab->setpairs(gridpairs(p))) {
+        mainForm->freearray(fresh);
+        if (pts.n < 4) close();
+        return;
+    }
     adoptarray(std::move(fresh));
     pts = std::move(p);
     nnNumber->setValue(std::min(pts.n, 10));
     nnNumber->setEnabled(inverseRadio->isChecked());
     semitab->semivarmodel = -1;
-    TarrayD dvec, svec;
-    gridpairs(pts, dvec, svec);
-    semitab->setpairs(std::move(dvec), std::move(svec));
     semitab->initparams();
     convexhull(pts.x, pts.y, hullx, hully);
     semitab->plot();
-    show();
+}
+
+QString TgriddingForm::roomrefusal(GridMethod method) const {
+    const int order = gridsystemorder(method, pts.n);
+    if (order == 0) return {};
+    PairMatrices m;
+    m.rows = pts.n;
+    m.border = order - pts.n;
+    m.what = "system matrix";
+    m.subject = formats::groupedNumber(pts.n) + " points";
+    return m.refusal();
 }
 
 GridMethod TgriddingForm::method() const {
@@ -197,17 +219,31 @@ void TgriddingForm::compute() {
     o.model = semitab->modelCombo->currentIndex();
     o.semi = semitab->params();
     o.crossval = crossvalCheck->isChecked();
-    GriddingResult r;
-    // A refused neighbourhood or a singular system stops here; the tabs
-    // keep the last results.
-    if (!runbusy([&](const BusyProgress& progress) { r = computegridding(pts, o, progress); }, {computeButton}))
-        return;
-    res = std::move(r);
-    computed = true;
-    columnsplot();
-    fillnumbers();
-    // Without the jackknife the tab keeps what it showed.
-    if (res.crossvalidated) fillcrossval();
+    if (const QString refusal = roomrefusal(o.method); !refusal.isEmpty()) return showError(refusal);
+    // In the background, on a copy of the points; a refused neighbourhood,
+    // a singular system or a stop leaves the tabs with the last results.
+    auto points = std::make_shared<const GridPoints>(pts);
+    auto r = std::make_shared<GriddingResult>();
+    auto solved = std::make_shared<bool>(false);
+    startbackground(
+        [points, o, r, solved](const BusyProgress& progress) {
+            // A singular system: the solver has said so.
+            try {
+                *r = computegridding(*points, o, progress);
+                *solved = true;
+            } catch (const GridSolverFailed&) {
+            }
+        },
+                    [this, r, solved] {
+                        if (!*solved) return;
+                        res = std::move(*r);
+                        computed = true;
+                        columnsplot();
+                        fillnumbers();
+                        // Without the jackknife the tab keeps what it showed.
+                        if (res.crossvalidated) fillcrossval();
+                    },
+                    {computeButton});
 }
 
 const TarrayDD& TgriddingForm::shown() const { return res.kriged && stdRadio->isChecked() ? res.varians : res.grd; }
@@ -284,23 +320,24 @@ void TgriddingForm::fillnumbers() {
 }
 
 void TgriddingForm::fillcrossval() {
-    const int n = pts.n;
-    crossvalGrid->setUpdatesEnabled(false);
-    setgridsize(crossvalGrid, 6, n + 1);
-    const char* headers[] = {"", "x", "y", "z", "Cross val", "Difference"};
-    for (int c = 0; c < 6; ++c) setgridcell(crossvalGrid, c, 0, headers[c]);
-    for (int k = 1; k <= n; ++k) {
-        const double jack = res.jack[k];
-        setgridcell(crossvalGrid, 0, k, QString::fromStdString(pts.names[static_cast<std::size_t>(k - 1)]));
-        setgridcell(crossvalGrid, 1, k, mainForm->myfloat(pts.x[k], 6, 2));
-        setgridcell(crossvalGrid, 2, k, mainForm->myfloat(pts.y[k], 6, 2));
-        setgridcell(crossvalGrid, 3, k, mainForm->myfloat(pts.zorg[k], 6, 2));
+    // The table reads its own copy of the points and predictions: a later
+    // selection replaces those of the window.
+    struct Rows {
+        std::vector<std::string> names;
+        TarrayD x, y, z, jack;
+    };
+    auto t = std::make_shared<const Rows>(Rows{pts.names, pts.x, pts.y, pts.zorg, res.jack});
+    crossvalGrid->setcells(6, pts.n + 1, [t](int c, int k) -> QString {
+        static const char* const headers[] = {"", "x", "y", "z", "Cross val", "Difference"};
+        if (k == 0) return headers[c];
+        if (c == 0) return QString::fromStdString(t->names[static_cast<std::size_t>(k - 1)]);
+        const double jack = t->jack[static_cast<std::size_t>(k)];
         // A point whose system was singular has no prediction.
-        const bool made = jack != MISSING;
-        setgridcell(crossvalGrid, 4, k, made ? mainForm->myfloat(jack, 6, 2) : QString());
-        setgridcell(crossvalGrid, 5, k, made ? mainForm->myfloat(pts.zorg[k] - jack, 6, 2) : QString());
-    }
-    crossvalGrid->setUpdatesEnabled(true);
+        if (c >= 4 && jack == MISSING) return {};
+        const std::size_t i = static_cast<std::size_t>(k);
+        const double v = c == 1 ? t->x[i] : c == 2 ? t->y[i] : c == 3 ? t->z[i] : c == 4 ? jack : t->z[i] - jack;
+        return mainForm->myfloat(v, 6, 2);
+    });
     mseLabel->setText(res.mse == MISSING ? QString("N/A") : mainForm->myfloat(res.mse, 5, 2));
 }
 

@@ -2,10 +2,11 @@
 // semivariogram binned when the window opens; Compute interpolates the
 // residuals onto a grid (griddingCompute.h), adds the trend back, and shows
 // the grid as a colour map with optional contours and points, as a table,
-// and with the jackknife's table when asked. The computation runs on the
-// interface thread with the event loop running every few hundredths of a
-// second (also while a system is solved); Stop ends it and the last
-// results stay.
+// and with the jackknife's table when asked. The pairs of the points are
+// binned for the semivariogram without a table of them, with the bar and
+// Stop; Compute runs in the background, with the bar and Stop, after a
+// check that the system of its method fits in memory; a stop leaves the
+// last results.
 #pragma once
 
 #include "analyses/spatial/griddingCompute.h"
@@ -53,10 +54,13 @@ public:
     // "Numbers" and "Cross validation".
     TvirtualGrid* numbersGrid = nullptr;
     QLabel* mseLabel = nullptr;
-    QTableWidget* crossvalGrid = nullptr;
+    TvirtualGrid* crossvalGrid = nullptr;
 
     void execute();
     void compute();
+    // The refusal of a Compute by method whose system does not fit in
+    // memory (forms/matrixroom.h); empty when it fits.
+    QString roomrefusal(GridMethod method) const;
     void columnsplot();
     void fillnumbers();
     void fillcrossval();

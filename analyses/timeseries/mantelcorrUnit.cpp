@@ -182,7 +182,9 @@ bool TmantelcorrForm::compute() {
     MantelCorrelogram views;
     if (!runbusy([&](const BusyProgress& progress) {
             TarrayDD cmat;
-            if (catalogmatrix(*arr, mantelindex(corrCombo->currentIndex()), DistForm::Similarity, cmat, this) != 0)
+            // Beside the similarities: the pairs by distance and the
+            // smoothed scalogram of the views, and the scalogram on view.
+            if (catalogmatrix(*arr, mantelindex(corrCombo->currentIndex()), DistForm::Similarity, cmat, this, 3) != 0)
                 return;
             made = true;
             progress(-1);

@@ -21,9 +21,11 @@
 #include "app/openform.h"
 #include "graph/grpaintbox.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
+using stelk::test::waitidle;
 
 namespace {
 
@@ -193,6 +195,7 @@ TEST_F(ClassSheet, DbscanWindowSuggestsAndComputesOnlyOnRequest) {
     fill({}, rows);
     QPointer<TdbscanForm> w = openform<TdbscanForm>(form.get());
     w->execute();
+    ASSERT_TRUE(waitidle(w));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     // 2 n = 4 against m div 4 = 3: MinPts 3, the lower end of its range 3..14.
@@ -206,6 +209,7 @@ TEST_F(ClassSheet, DbscanWindowSuggestsAndComputesOnlyOnRequest) {
     w->epsilonNumberBox->setValue(0.45);
     w->minptsNumber->setValue(4);
     w->computeButton->click();
+    ASSERT_TRUE(waitidle(w));
     EXPECT_EQ(w->clustersLabel->text(), "2");
     EXPECT_EQ(w->noiseLabel->text(), "4");
     EXPECT_EQ(w->dbscanGrid->rowCount(), 15);
@@ -219,6 +223,7 @@ TEST_F(ClassSheet, DbscanWindowSuggestsAndComputesOnlyOnRequest) {
 
     // A new index only refreshes Epsilon. R: max(dist(X, "manhattan")) = 14.1
     w->corrCombo->setCurrentIndex(3);
+    ASSERT_TRUE(waitidle(w));
     EXPECT_NEAR(w->epsilonNumberBox->value(), 1.41, 1e-6);
     EXPECT_EQ(w->clustersLabel->text(), "2");
     EXPECT_TRUE(dialogs().requests.empty());
@@ -291,6 +296,7 @@ TEST_F(ClassSheet, KnnWindowChecksComputesAndRecomputes) {
     fill(g, rows);
     QPointer<TknnForm> w = openform<TknnForm>(form.get());
     w->execute();
+    ASSERT_TRUE(waitidle(w));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->kSpin->maximum(), 15);
@@ -306,6 +312,7 @@ TEST_F(ClassSheet, KnnWindowChecksComputesAndRecomputes) {
     w->noneRadio->setChecked(true);
     EXPECT_EQ(w->jackLabel->text(), "56.25");  // unchanged until Recompute
     w->computeButton->click();
+    ASSERT_TRUE(waitidle(w));
     EXPECT_EQ(gridcell(w->knnGrid, 1, 1), "high");
     EXPECT_EQ(gridcell(w->knnGrid, 1, 2), "low");
     EXPECT_EQ(w->jackLabel->text(), "81.25");

@@ -21,9 +21,11 @@
 #include "numlib/parallel.h"
 #include "numlib/rtlrandom.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
+using stelk::test::waitidle;
 
 namespace {
 
@@ -418,6 +420,7 @@ TEST_F(PartitionWindows, KmedoidsShowsTotalDeviationAndKeepsResultsAfterAFailure
     fill(X);
     auto* w = openform<TkmedoidsForm>(form.get());
     w->execute();
+    ASSERT_TRUE(waitidle(w));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(w->windowTitle(), "k-medoids clustering");
     EXPECT_EQ(w->corrCombo->count(), 25);
@@ -426,6 +429,7 @@ TEST_F(PartitionWindows, KmedoidsShowsTotalDeviationAndKeepsResultsAfterAFailure
     // compute half; the label shows what it found.
     EXPECT_EQ(w->wgssLabel->text(), num(w->result().totaldev));
     w->groupSpin->setValue(3);
+    ASSERT_TRUE(waitidle(w));
     // R: pam(dist(X), k=3)$objective["swap"] * 12
     EXPECT_EQ(w->wgssLabel->text(), num(11.3068307881049));
     EXPECT_EQ(gridcell(w->kmedoidsGrid, 1, 0), "Cluster");
@@ -435,6 +439,7 @@ TEST_F(PartitionWindows, KmedoidsShowsTotalDeviationAndKeepsResultsAfterAFailure
     // Jukes-Cantor is undefined for these values: its message, then the
     // window's, and nothing changes.
     w->corrCombo->setCurrentIndex(static_cast<int>(DistIndex::JukesCantor));
+    ASSERT_TRUE(waitidle(w));
     ASSERT_EQ(dialogs().texts().size(), 2);
     EXPECT_EQ(dialogs().texts().back(), "Error in distance computation");
     EXPECT_EQ(w->wgssLabel->text(), num(11.3068307881049));

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -250,3 +251,29 @@ INSTANTIATE_TEST_SUITE_P(Windows, FittingStop, ::testing::ValuesIn(stopcases),
                                  if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
                              return n;
                          });
+
+namespace {
+
+class LoessOpening : public FittingStop {};
+
+}  // namespace
+
+// The first smoothing of a long selection runs in the window, which shows
+// at once with the bar and Stop; stopped before its curve, the window goes
+// and no curve of these data is left.
+TEST_F(LoessOpening, ShowsAtOnceAndGoesWhenItsFirstCurveIsStopped) {
+    QPointer<TloessForm> w = openform<TloessForm>(form.get());
+    bool shownbusy = false;
+    {
+        const stelk::test::OnceReady stop([&w] { return w && w->processing; },
+                                          [&w, &shownbusy] {
+                                              shownbusy = w->isVisible() && w->stopButton->isVisibleTo(w);
+                                              w->stopButton->click();
+                                          });
+        w->execute();
+        ASSERT_TRUE(stop.done);
+    }
+    EXPECT_TRUE(shownbusy);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(!w || !w->isVisible());
+}

@@ -1,23 +1,34 @@
-// The windows that hold a square matrix of every pair of selected rows
-// refuse, at once and naming both sizes, a selection whose matrix cannot
+// The windows that hold square matrices of every pair of selected rows
+// refuse, at once and naming both sizes, a selection whose matrices cannot
 // fit in the share of memory the sheet's own cells may take, instead of
 // running out of memory on it. The sheet's limit is set low here, so that
 // a selection of a few thousand rows stands for hundreds of thousands.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "analyses/clustering/mantelUnit.h"
+#include "analyses/spatial/griddingUnit.h"
+#include "app/formats/document.h"
 #include "app/mainUnit.h"
+#include "app/openform.h"
 #include "forms/matrixroom.h"
+#include "numlib/parallel.h"
+#include "platform/reportview.h"
 #include "numlib/nlmessage.h"
 #include "platform/eventloop.h"
 #include "platform/sheetmodel.h"
 #include "support/commandrun.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -33,8 +44,9 @@ struct CellLimit {
     CellLimit& operator=(const CellLimit&) = delete;
 };
 
-// A limit whose cells take 4 MB (4.0 MB in the messages).
+// A limit whose cells take 4 MB (4.0 MB in the messages), or 1 MB.
 long long fourmegabytes() { return (4LL << 20) / static_cast<long long>(sizeof(TCell)); }
+long long onemegabyte() { return (1LL << 20) / static_cast<long long>(sizeof(TCell)); }
 
 std::vector<std::string> cycle(int n, const std::vector<std::string>& labels) {
     std::vector<std::string> out;
@@ -88,47 +100,173 @@ protected:
     std::unique_ptr<TmainForm> form;
 };
 
-TEST_F(PairMatrixWindows, EachRefusesAMatrixBeyondMemoryAtOnce) {
-    constexpr int kRows = 1500;
-    const Tcolumnspec g1{"Group", "g1", cycle(kRows, {"A", "B"})};
-    const Tcolumnspec g2{"Group", "g2", cycle(kRows, {"x", "x", "y", "y", "z", "z"})};
-    const Tcolumnspec a{"-", "a", values(kRows, 1)}, b{"-", "b", values(kRows, 2)}, c{"-", "c", values(kRows, 3)};
-    const std::string distance = "1,500 rows need a distance matrix of 17.2 MB; this machine has room for 4.0 MB";
-    const std::string similarity = "1,500 rows need a similarity matrix of 17.2 MB; this machine has room for 4.0 MB";
-    const std::string embedding =
-        "1,500 rows need 6 matrices the size of their distance matrix, 103.1 MB in all; this machine has room for 4.0 MB";
-    const struct {
+namespace {
+
+// The most rows whose `count` matrices of (rows + 1 + border)^2 doubles fit
+// in `room` bytes.
+long long edgerows(double room, int count, int border = 0) {
+    long long n = 1;
+    while (static_cast<double>(count) * (n + 2 + border) * (n + 2 + border) * 8 <= room) ++n;
+    return n;
+}
+
+// The refusal of `count` matrices of the rows, as the windows word it.
+std::string refusal(const std::string& who, long long rows, int count, const std::string& what, int border = 0) {
+    const double side = static_cast<double>(rows + 1 + border);
+    const auto bytes = static_cast<long long>(count * side * side * 8);
+    const std::string need = count == 1 ? "a " + what + " of " + formats::byteSize(bytes)
+                                        : std::to_string(count) + " matrices the size of their " + what + ", " +
+                                              formats::byteSize(bytes) + " in all";
+    return who + " need " + need + "; this machine has room for " + formats::byteSize(pairmatrixroom());
+}
+
+std::string rowsof(long long n) { return formats::groupedNumber(n) + " rows"; }
+
+}  // namespace
+
+// Each window that holds matrices of every pair of rows counts all it holds
+// at once (the index's matrix, the copies its computation works on, those
+// of the results on view): at the most rows that fit it computes, one row
+// more is refused at once with the count in the message.
+TEST_F(PairMatrixWindows, EachCountsEveryMatrixItHoldsAtTheEdgeOfTheRoom) {
+    // The count of the scaling's runs follows the cores.
+    setparallelthreads(1);
+    struct Case {
         const char* caption;
-        std::vector<Tcolumnspec> columns;
-        std::string message;
-    } cases[] = {
-        {"Classical clustering", {a, b, c}, similarity},
-        {"Neighbour  joining", {a, b, c}, distance},
-        {"K-medoids", {a, b, c}, distance},
-        {"DBSCAN", {a, b, c}, distance},
-        {"Principal coordinates (PCoA)", {a, b, c}, distance},
-        {"Non-metric MDS", {a, b, c}, distance},
-        {"Nonlinear ordination (UMAP)", {a, b, c}, embedding},
-        {"Nonlinear ordination (ISOMAP)", {a, b, c}, embedding},
-        {"Similarity and distance indices", {a, b, c},
-         "1,500 rows need a matrix of 17.2 MB; this machine has room for 4.0 MB"},
-        {"Network plot", {a, b, c}, similarity},
-        {"Mantel correlogram", {a, b, c}, similarity},
-        {"One-way ANOSIM", {g1, a, b}, distance},
-        {"One-way PERMANOVA", {g1, a, b}, distance},
-        {"Two-way ANOSIM", {g1, g2, a, b}, distance},
-        {"Two-way PERMANOVA", {g1, g2, a, b}, distance},
-        // Two groups of 750 rows: each a matrix of its own.
-        {"Mantel test", {g1, a, b}, "750 rows need a distance matrix of 4.3 MB; this machine has room for 4.0 MB"},
+        int count;
+        const char* what;
+        // The columns of a selection of n rows.
+        std::function<std::vector<Tcolumnspec>(int n)> columns;
     };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.caption);
-        stelk::test::writecolumns(*form, k.columns);
-        const CellLimit limit(fourmegabytes());
-        dialogs().clear();
-        const QSet<QWidget*> opened = stelk::test::runcommand(k.caption);
-        EXPECT_EQ(dialogs().texts(), QStringList{QString::fromStdString(k.message)})
-            << dialogs().texts().join(" | ").toStdString();
-        for (QWidget* w : opened) w->close();
+    const auto plain = [](int n) {
+        return std::vector<Tcolumnspec>{{"-", "a", values(n, 1)}, {"-", "b", values(n, 2)}, {"-", "c", values(n, 3)}};
+    };
+    const auto grouped = [](int n) {
+        return std::vector<Tcolumnspec>{{"Group", "g1", cycle(n, {"A", "B"})}, {"-", "a", values(n, 1)}, {"-", "b", values(n, 2)}};
+    };
+    const auto twoway = [](int n) {
+        return std::vector<Tcolumnspec>{{"Group", "g1", cycle(n, {"A", "B"})},
+                                        {"Group", "g2", cycle(n, {"x", "x", "y", "y", "z", "z"})},
+                                        {"-", "a", values(n, 1)},
+                                        {"-", "b", values(n, 2)}};
+    };
+    const auto unknowns = [](int n) {
+        return std::vector<Tcolumnspec>{{"Group", "g1", cycle(n, {"A", "B", "?", "A", "B"})}, {"-", "a", values(n, 1)}, {"-", "b", values(n, 2)}};
+    };
+    const Case cases[] = {
+        {"Classical clustering", 1, "similarity matrix", plain},
+        {"Neighbour  joining", 1, "distance matrix", plain},
+        {"K-medoids", 1, "distance matrix", plain},
+        {"DBSCAN", 1, "distance matrix", plain},
+        {"K-nearest neighbors", 1, "distance matrix", unknowns},
+        // The distances on view, the centred matrix, its copy, the
+        // eigenvectors and the reflections (half a matrix, rounded up).
+        {"Principal coordinates (PCoA)", 6, "distance matrix", plain},
+        // On one core: the pairs' tables, the start, the Shepard data, one
+        // run's work and the results on view.
+        {"Non-metric MDS", 12, "distance matrix", plain},
+        {"Nonlinear ordination (UMAP)", 7, "distance matrix", plain},
+        {"Nonlinear ordination (ISOMAP)", 7, "distance matrix", plain},
+        {"Similarity and distance indices", 1, "matrix", plain},
+        {"Network plot", 5, "similarity matrix", plain},
+        {"Mantel correlogram", 4, "similarity matrix", plain},
+        {"One-way ANOSIM", 3, "distance matrix", grouped},
+        {"One-way PERMANOVA", 2, "distance matrix", grouped},
+        {"Two-way ANOSIM", 3, "distance matrix", twoway},
+        {"Two-way PERMANOVA", 2, "distance matrix", twoway},
+    };
+    const CellLimit setroom(onemegabyte());
+    const double room = static_cast<double>(pairmatrixroom());
+    for (const Case& c : cases) {
+        const long long edge = edgerows(room, c.count);
+        for (const long long n : {edge, edge + 1}) {
+            SCOPED_TRACE(std::string(c.caption) + ", " + std::to_string(n) + " rows");
+            stelk::test::writecolumns(*form, c.columns(static_cast<int>(n)));
+            dialogs().clear();
+            const QSet<QWidget*> opened = stelk::test::runcommand(c.caption);
+            const QStringList said = dialogs().texts();
+            if (n == edge) {
+                EXPECT_FALSE(said.join("|").contains(" need ")) << said.join(" | ").toStdString();
+            } else {
+                EXPECT_EQ(said, QStringList{QString::fromStdString(refusal(rowsof(n), n, c.count, c.what))})
+                    << said.join(" | ").toStdString();
+            }
+            for (QWidget* w : opened) w->close();
+        }
+    }
+    setparallelthreads(0);
+}
+
+// The Mantel test holds a matrix for each group, all at once: at the most
+// rows per group that fit, two and three groups are computed; a row more
+// per group is refused naming the groups.
+TEST_F(PairMatrixWindows, MantelCountsAMatrixForEachGroup) {
+    const CellLimit setroom(onemegabyte());
+    const double room = static_cast<double>(pairmatrixroom());
+    for (const int groups : {2, 3}) {
+        const long long edge = edgerows(room, groups);
+        for (const long long n : {edge, edge + 1}) {
+            SCOPED_TRACE(std::to_string(groups) + " groups of " + std::to_string(n) + " rows");
+            const int rows = static_cast<int>(n) * groups;
+            std::vector<std::string> g;
+            for (int i = 0; i < rows; ++i) g.push_back(i < n ? "A" : i < 2 * n ? "B" : "C");
+            stelk::test::writecolumns(*form, {{"Group", "g", g}, {"-", "a", values(rows, 1)}, {"-", "b", values(rows, 2)}});
+            dialogs().clear();
+            auto* w = openform<TmantelForm>(form.get());
+            w->execute();
+            if (n == edge) {
+                ASSERT_TRUE(w->isVisible()) << dialogs().texts().join(" | ").toStdString();
+                w->nNumber->setValue(9);
+                w->recomputeButton->click();
+                ASSERT_TRUE(stelk::test::waitidle(w));
+                EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join(" | ").toStdString();
+                EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("Mantel test"));
+            } else {
+                const std::string who = std::to_string(groups) + " groups of " + rowsof(n);
+                EXPECT_EQ(dialogs().texts(), QStringList{QString::fromStdString(refusal(who, n, groups, "distance matrix"))});
+                EXPECT_FALSE(w->isVisible());
+            }
+            w->close();
+        }
+    }
+}
+
+// Gridding holds no table of the pairs (the semivariogram bins them as it
+// goes), so a selection of any length opens; Compute by the spline, the
+// multiquadric or kriging holds one system of the order of the points and
+// is refused at once when that does not fit.
+TEST_F(PairMatrixWindows, GriddingCountsTheSystemOfItsMethod) {
+    const CellLimit setroom(onemegabyte());
+    const double room = static_cast<double>(pairmatrixroom());
+    struct Case {
+        const char* radio;
+        int border;  // the system's rows beyond the points'
+    } cases[] = {{"krigingRadio", 1}, {"splineRadio", 3}, {"multiRadio", 3}};
+    for (const Case& c : cases) {
+        const long long edge = edgerows(room, 1, c.border);
+        for (const long long n : {edge, edge + 1}) {
+            SCOPED_TRACE(std::string(c.radio) + ", " + std::to_string(n) + " points");
+            stelk::test::writecolumns(*form, {{"-", "x", values(static_cast<int>(n), 1)},
+                                              {"-", "y", values(static_cast<int>(n), 2)},
+                                              {"-", "z", values(static_cast<int>(n), 3)}});
+            dialogs().clear();
+            auto* w = openform<TgriddingForm>(form.get());
+            w->execute();
+            ASSERT_TRUE(w->isVisible());
+            ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join(" | ").toStdString();
+            w->findChild<QRadioButton*>(c.radio)->setChecked(true);
+            w->rowNumber->setValue(2);
+            w->columnNumber->setValue(2);
+            w->computeButton->click();
+            ASSERT_TRUE(stelk::test::waitidle(w));
+            if (n == edge) {
+                EXPECT_FALSE(dialogs().texts().join("|").contains(" need ")) << dialogs().texts().join(" | ").toStdString();
+            } else {
+                const std::string who = formats::groupedNumber(n) + " points";
+                EXPECT_EQ(dialogs().texts(), QStringList{QString::fromStdString(refusal(who, n, 1, "system matrix", c.border))});
+                EXPECT_FALSE(w->computed);
+            }
+            w->close();
+        }
     }
 }

@@ -77,12 +77,27 @@ TEST(GriddingCompute, TrendPlaneAndResidualsAgreeWithLm) {
         EXPECT_NEAR(p.z[k], resid[k - 1], 1e-13);
         EXPECT_EQ(p.zorg[k], fz[static_cast<std::size_t>(k - 1)]);
     }
-    TarrayD d, s;
-    gridpairs(p, d, s);
-    ASSERT_EQ(d.count(), 66u);
-    // Pair 1 is (2, 1), pair 2 (3, 1), pair 3 (3, 2).
-    EXPECT_DOUBLE_EQ(d[3], std::hypot(78.9 - 45.1, 22.3 - 15.2));
-    EXPECT_NEAR(s[3], 0.5 * std::pow(resid[2] - resid[1], 2), 1e-14);
+    // The pairs, binned as they are yielded, against a table of the 66
+    // pairs made here from the residuals of R, and the largest separation
+    // (of two corners of the hull) against that of the table.
+    TarrayD d(1, 0.0), s(1, 0.0);
+    for (int i = 2; i <= 12; ++i)
+        for (int k = 1; k < i; ++k) {
+            const double dx = p.x[i] - p.x[k], dy = p.y[i] - p.y[k];
+            d.storage().push_back(std::sqrt(dx * dx + dy * dy));
+            s.storage().push_back(0.5 * std::pow(resid[i - 1] - resid[k - 1], 2));
+        }
+    double maxx = 0;
+    TarrayD bd, bs;
+    calcbins(d, s, 66, 10, maxx, bd, bs);
+    const SemiPairs pairs = gridpairs(p);
+    EXPECT_EQ(pairs.n, 12);
+    EXPECT_EQ(pairs.maxx, maxx);
+    const SemiBins bins = binpairs(pairs.n, 10, pairs.maxx, pairs.row);
+    for (int j = 1; j <= 10; ++j) {
+        EXPECT_NEAR(bins.bindvec[j], bd[j], 1e-12) << j;
+        EXPECT_NEAR(bins.binsvec[j], bs[j], 1e-13) << j;
+    }
 }
 
 TEST(GriddingCompute, KrigingAgainstGstatAndByHand) {

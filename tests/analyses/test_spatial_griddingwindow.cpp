@@ -143,6 +143,7 @@ TEST_F(GriddingWindow, KrigingFillsMapNumbersAndCrossValidation) {
     w->columnNumber->setValue(5);
     w->crossvalCheck->setChecked(true);
     w->computeButton->click();
+    ASSERT_TRUE(waitidle(w));
     ASSERT_TRUE(w->computed);
     EXPECT_TRUE(dialogs().requests.empty());
     EXPECT_FALSE(w->processing);
@@ -188,6 +189,7 @@ TEST_F(GriddingWindow, KrigingFillsMapNumbersAndCrossValidation) {
     w->splineRadio->setChecked(true);
     w->crossvalCheck->setChecked(false);
     w->computeButton->click();
+    ASSERT_TRUE(waitidle(w));
     EXPECT_TRUE(w->valuesRadio->isChecked());
     EXPECT_FALSE(w->plotGroupBox->isEnabled());
     EXPECT_EQ(w->mseLabel->text(), mse);
@@ -199,6 +201,7 @@ TEST_F(GriddingWindow, CropToPointsBlanksTheMapAndZeroesTheNumbers) {
     w->rowNumber->setValue(10);
     w->columnNumber->setValue(10);
     w->computeButton->click();
+    ASSERT_TRUE(waitidle(w));
     w->convexCheck->setChecked(true);
     // Cell (1, 1) at the top left lies outside the hull, cell (5, 5) inside.
     const grobject* m = matrixof(w->PaintBox2);
@@ -224,10 +227,12 @@ TEST_F(GriddingWindow, AFailedComputeLeavesTheLastResults) {
     w->rowNumber->setValue(3);
     w->columnNumber->setValue(3);
     w->computeButton->click();
+    ASSERT_TRUE(waitidle(w));
     const TarrayDD before = w->result().grd;
     w->nnNumber->setValue(13);
     w->rowNumber->setValue(5);
     w->computeButton->click();
+    ASSERT_TRUE(waitidle(w));
     EXPECT_EQ(dialogs().texts(), QStringList{"Invalid neighbourhood value"});
     EXPECT_TRUE(w->result().grd == before);
     EXPECT_EQ(w->numbersGrid->rowCount(), 4);
@@ -241,6 +246,7 @@ TEST_F(GriddingWindow, AFailedComputeLeavesTheLastResults) {
     w->execute();
     w->splineRadio->setChecked(true);
     w->computeButton->click();
+    ASSERT_TRUE(waitidle(w));
     EXPECT_EQ(dialogs().texts().size(), 1);
     EXPECT_TRUE(w->result().grd == before);
     w->close();
@@ -277,6 +283,7 @@ TEST_F(GriddingWindow, StopEndsKrigingAndKeepsTheLastMap) {
         w->rowNumber->setValue(5);
         w->columnNumber->setValue(5);
         w->computeButton->click();
+        ASSERT_TRUE(waitidle(w));
         ASSERT_TRUE(w->computed);
         const TarrayDD before = w->result().grd;
 
@@ -286,6 +293,7 @@ TEST_F(GriddingWindow, StopEndsKrigingAndKeepsTheLastMap) {
         {
             const stelk::test::StopAtProgressPoint stop(w);
             w->computeButton->click();
+            ASSERT_TRUE(waitidle(w));
             ASSERT_TRUE(stop.clicked);
             EXPECT_TRUE(stop.offered);
         }
@@ -299,4 +307,34 @@ TEST_F(GriddingWindow, StopEndsKrigingAndKeepsTheLastMap) {
         w->close();
         ASSERT_TRUE(gonewithin(w));
     }
+}
+
+// The pairs of a new selection are binned with the bar and Stop, without a
+// table of them; Stop leaves the window with the points and semivariogram
+// it showed, and a new window that has none goes.
+TEST_F(GriddingWindow, StopWhileBinningThePairsKeepsThePointsShown) {
+    QPointer<TgriddingForm> w = opened();
+    const double range = w->semitab->params().range;
+    fill(spread(3000));
+    {
+        const stelk::test::StopAtProgressPoint stop(w);
+        w->execute();
+        ASSERT_TRUE(stop.clicked);
+        EXPECT_TRUE(stop.offered);
+    }
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->points().n, 12);
+    EXPECT_EQ(w->semitab->params().range, range);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    w->close();
+    ASSERT_TRUE(gonewithin(w));
+
+    QPointer<TgriddingForm> fresh = openform<TgriddingForm>(form.get());
+    {
+        const stelk::test::StopAtProgressPoint stop(fresh);
+        fresh->execute();
+        ASSERT_TRUE(stop.clicked);
+    }
+    EXPECT_TRUE(gonewithin(fresh));
 }

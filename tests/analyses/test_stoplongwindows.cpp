@@ -24,6 +24,7 @@
 #include "analyses/clustering/clusterUnit.h"
 #include "analyses/clustering/indvalUnit.h"
 #include "analyses/clustering/kmeansUnit.h"
+#include "analyses/clustering/kmedoidsUnit.h"
 #include "analyses/clustering/mantelUnit.h"
 #include "analyses/clustering/multinormUnit.h"
 #include "analyses/clustering/naivebayesUnit.h"
@@ -240,6 +241,7 @@ std::vector<StopCase> stopcases() {
              w->execute();
              w->nNumber->setValue(99);
              w->recomputeButton->click();
+             idlewithin(w);
              return w;
          },
          [](TanalysisForm* f) { return static_cast<TmantelForm*>(f)->TMSFNCHTMLText1->report(); },
@@ -249,6 +251,42 @@ std::vector<StopCase> stopcases() {
              w->recomputeButton->click();
          },
          [](TanalysisForm* f) -> QWidget* { return static_cast<TmantelForm*>(f)->recomputeButton; }},
+        {"Mantel test distances",
+         [](TmainForm& form) -> TanalysisForm* {
+             // Two blocks of 3,000 rows: Raup-Crick draws a thousand
+             // random samples for each of their nine million pairs, so the
+             // first matrix alone takes minutes.
+             groupedblock(form.currentSheet(), 6000, 2, [](int i) { return i < 3000 ? "a" : "b"; });
+             auto* w = openform<TmantelForm>(&form);
+             w->execute();
+             w->nNumber->setValue(9);
+             w->recomputeButton->click();
+             idlewithin(w);
+             return w;
+         },
+         [](TanalysisForm* f) { return static_cast<TmantelForm*>(f)->TMSFNCHTMLText1->report(); },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TmantelForm*>(f);
+             w->corrCombo1->setCurrentText("Raup-Crick");
+             w->recomputeButton->click();
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TmantelForm*>(f)->recomputeButton; }},
+        {"k-medoids partition",
+         [](TmainForm& form) -> TanalysisForm* {
+             // 4,000 rows: a partition into 400 clusters builds its medoids
+             // over sixteen million distances each.
+             fillblock(form.currentSheet(), 4000, 3, scatter);
+             auto* w = openform<TkmedoidsForm>(&form);
+             w->execute();
+             idlewithin(w);
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TkmedoidsForm*>(f);
+             return gridtext(w->kmedoidsGrid) + w->wgssLabel->text() + w->silLabel->text();
+         },
+         [](TanalysisForm* f) { static_cast<TkmedoidsForm*>(f)->groupSpin->setValue(400); },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TkmedoidsForm*>(f)->groupSpin; }},
         {"taxonomic distinctness subsamples",
          [](TmainForm& form) -> TanalysisForm* {
              TSheet& s = form.currentSheet();

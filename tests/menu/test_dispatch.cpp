@@ -17,6 +17,7 @@
 #include "app/helpUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/analysisForm.h"
 #include "menu/mainMenu.h"
 #include "menu/menuTable.h"
 #include "support/testdialogs.h"
@@ -53,6 +54,13 @@ public:
     bool processing = false;
     int executed = 0;
     int lastArg = 0;
+};
+
+// An analysis window with nothing of its own.
+class TplainAnalysisForm : public TanalysisForm {
+public:
+    explicit TplainAnalysisForm(QWidget* owner) : TanalysisForm(owner, "Plain", "plain.html", QSize(300, 200)) {}
+    void execute() { show(); }
 };
 
 template <class K>
@@ -110,6 +118,21 @@ TEST_F(DispatchTest, OpenformReusesTheOpenWindowAndCreatesANewOneAfterClose) {
     TfakeForm* b = openAndExecute<TfakeForm>(form.get());
     EXPECT_EQ(b->executed, 1);
     EXPECT_EQ(countWindows<TfakeForm>(), 1);
+}
+
+// A closed analysis window is destroyed when the events next run; a
+// command given before then (from a computation's loop that lets the events
+// in) must not compute in it, or it is destroyed under the computation.
+TEST_F(DispatchTest, AClosedAnalysisWindowIsNotReusedBeforeItIsDestroyed) {
+    TplainAnalysisForm* a = openAndExecute<TplainAnalysisForm>(form.get());
+    QPointer<TplainAnalysisForm> closed = a;
+    a->close();
+    ASSERT_FALSE(closed.isNull());
+    TplainAnalysisForm* b = openAndExecute<TplainAnalysisForm>(form.get());
+    EXPECT_NE(b, a);
+    processDeferredDeletes();
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(openform<TplainAnalysisForm>(form.get()), b);
 }
 
 TEST_F(DispatchTest, OpenformFindsTheLastWindowOfTheClassOrADerivedOne) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "numlib/distances.h"
+#include "numlib/distprogress.h"
 #include "numlib/parallel.h"
 #include "test_distances_support.h"
 
@@ -322,4 +323,50 @@ TEST(DistanceCatalogue, LargeMatricesAreTheSameOnAnyNumberOfThreadsAndPairByPair
             ASSERT_EQ(eu(i, j), std::sqrt(m * s / m));
             ASSERT_NEAR(bc(i, j), b == 0 ? 0 : std::min(a / b, 1.0), 1e-15);
         }
+}
+
+// A matrix tells its thread how far it is from its first row on and stops
+// when the tick throws, on one core and on all, for an index spread over the cores and
+// for one computed pair by pair; a tick set by an outer computation
+// answers again once the inner one has ended.
+TEST(DistanceCatalogue, TheTickOfTheCallingThreadHearsTheRowsAndStopsTheMatrix) {
+    struct Stopped {};
+    const int n = 3000;
+    TarrayDD data(static_cast<std::size_t>(n) + 1, 4, 0.0);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= 3; ++j) data[i][j] = std::fmod(i * 0.618033988749895 * j, 1.0);
+    for (const DistIndex index : {DistIndex::Euclidean, DistIndex::BrayCurtis, DistIndex::Gower}) {
+        for (const int threads : {1, 0}) {
+            SCOPED_TRACE(std::string(distindexcaption(index)) + (threads == 1 ? ", one core" : ", all cores"));
+            setparallelthreads(threads);
+            int outer = 0, inner = 0;
+            double last = 0;
+            const DistanceProgress outertick([&outer](double) { ++outer; });
+            {
+                const DistanceProgress tick([&](double share) {
+                    ++inner;
+                    last = share;
+                    throw Stopped();
+                });
+                TarrayDD out;
+                int err = 0;
+                EXPECT_THROW(indexmatrix(data, out, n, 3, index, DistForm::Distance, err, true), Stopped);
+                EXPECT_EQ(inner, 1);
+                EXPECT_GE(last, 0);
+                EXPECT_LT(last, 1);
+            }
+            EXPECT_EQ(outer, 0);
+            TarrayDD out;
+            int err = 0;
+            indexmatrix(data, out, n, 3, index, DistForm::Distance, err, true);
+            EXPECT_EQ(err, 0);
+            EXPECT_GT(outer, 0);
+        }
+    }
+    setparallelthreads(0);
+    // The matrices an index holds at once: Mixed keeps one more for each
+    // column type the selection holds.
+    EXPECT_EQ(indexmatrices(DistIndex::Euclidean), 1);
+    EXPECT_EQ(indexmatrices(DistIndex::Mixed, {"-", "Ordinal", "-", "Binary"}), 4);
+    EXPECT_EQ(indexmatrices(DistIndex::Mixed, {"Nominal"}), 2);
 }

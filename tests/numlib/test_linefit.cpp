@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "messagerecorder.h"
@@ -270,4 +272,86 @@ TEST(Convexhull, RandomPointsAgainstReference) {
     // scipy.spatial.ConvexHull(pts).vertices (counter-clockwise), rotated to start at the lowest point.
     EXPECT_EQ(hx, TarrayD::fromValues({3.742, 8.785, 8.917, 7.378, 0.015, 0.303, 0.856}));
     EXPECT_EQ(hy, TarrayD::fromValues({0.909, 1.023, 5.852, 9.563, 9.735, 7.07, 2.368}));
+}
+
+namespace {
+
+// The hull as documented, by wrapping each point round every other: from
+// the lowest point (the first collected of equal ones) the first collected
+// point that leaves every other on its left or on the line, and so on
+// round. Slow, but plainly what the contract says.
+void wrappedhull(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& hx,
+                 std::vector<double>& hy) {
+    std::vector<double> px, py;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        bool seen = false;
+        for (std::size_t k = 0; k < px.size() && !seen; ++k) seen = px[k] == x[i] && py[k] == y[i];
+        if (!seen) {
+            px.push_back(x[i]);
+            py.push_back(y[i]);
+        }
+    }
+    const std::size_t L = px.size();
+    std::size_t start = 0;
+    for (std::size_t i = 1; i < L; ++i)
+        if (py[i] < py[start]) start = i;
+    std::vector<std::size_t> hull{start};
+    for (std::size_t p = start, step = 0; step < L; ++step) {
+        std::size_t accepted = L;
+        for (std::size_t q = 0; q < L && accepted == L; ++q) {
+            if (q == p) continue;
+            bool ok = true;
+            for (std::size_t r = 0; r < L && ok; ++r)
+                if (r != p && r != q) ok = (px[q] - px[p]) * (py[r] - py[p]) - (py[q] - py[p]) * (px[r] - px[p]) >= 0;
+            if (ok) accepted = q;
+        }
+        if (accepted == L || accepted == start) break;
+        hull.push_back(accepted);
+        p = accepted;
+    }
+    hx.clear();
+    hy.clear();
+    for (const std::size_t k : hull) {
+        hx.push_back(px[k]);
+        hy.push_back(py[k]);
+    }
+}
+
+}  // namespace
+
+// Points of a small integer lattice lie many to an edge and many at one
+// place: every pattern gives the hull that wrapping finds, vertex for
+// vertex and in its order.
+TEST(Convexhull, LatticePatternsAsWrappingFindsThem) {
+    std::mt19937 gen(5);
+    for (int pattern = 0; pattern < 300; ++pattern) {
+        const int n = 3 + pattern % 40;
+        const int side = 2 + pattern % 6;
+        std::uniform_int_distribution<int> at(0, side);
+        std::vector<double> x, y;
+        TarrayD tx(static_cast<std::size_t>(n) + 1), ty(static_cast<std::size_t>(n) + 1);
+        for (int i = 1; i <= n; ++i) {
+            x.push_back(at(gen));
+            y.push_back(at(gen));
+            tx[i] = x.back();
+            ty[i] = y.back();
+        }
+        // Wrapping loses the far end of a line of points (their hull has its
+        // own rule): such patterns are left out.
+        bool line = true;
+        for (int i = 1; i < n && line; ++i)
+            for (int j = i + 1; j < n && line; ++j)
+                line = (x[i] - x[0]) * (y[j] - y[0]) - (y[i] - y[0]) * (x[j] - x[0]) == 0;
+        if (line) continue;
+        std::vector<double> wx, wy;
+        wrappedhull(x, y, wx, wy);
+        TarrayD hx, hy;
+        convexhull(tx, ty, hx, hy);
+        SCOPED_TRACE("pattern " + std::to_string(pattern));
+        ASSERT_EQ(hx.count(), wx.size());
+        for (std::size_t k = 0; k < wx.size(); ++k) {
+            EXPECT_EQ(hx[k + 1], wx[k]) << k;
+            EXPECT_EQ(hy[k + 1], wy[k]) << k;
+        }
+    }
 }

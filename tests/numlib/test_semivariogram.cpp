@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "numlib/histclass.h"
 #include "numlib/nlmessage.h"
+#include "numlib/parallel.h"
 #include "numlib/semivariogram.h"
 
 using namespace stelk;
@@ -54,6 +56,73 @@ TEST(Semivariogram, BinsAreHalfOpenAndEmptyOnesSitAtTheOrigin) {
     const SemiParams p{0.25, 1, 1};
     EXPECT_DOUBLE_EQ(semisserror(bd, bs, 2, 1, p),
                      std::pow(1 - semimodel(0, 1, p), 2) + std::pow(2 - semimodel(0.5, 1, p), 2));
+}
+
+// The classes of pairs yielded item by item, without a table, on any
+// number of threads: the corners of the unit square give the classes of
+// the table above, with the histogram's count of the diagonals (the
+// largest separation) in the last class; on 300 scattered items the means
+// agree with those of the table and the counts with a count of it.
+TEST(Semivariogram, PairsBinnedWithoutATableAgreeWithTheTable) {
+    const double r2 = std::sqrt(2.0);
+    const std::vector<double> cx = {0, 1, 0, 1}, cy = {0, 0, 1, 1}, cz = {0, 2, 4, 6};
+    struct Items {
+        std::vector<double> x, y, z;
+    };
+    auto pairsof = [](const Items& it, double maxx) {
+        SemiPairs p;
+        p.n = static_cast<int>(it.x.size());
+        p.maxx = maxx;
+        p.row = [&it](int i, SemiBinner& into) {
+            for (int k = 1; k < i; ++k) {
+                const double dx = it.x[i - 1] - it.x[k - 1], dy = it.y[i - 1] - it.y[k - 1];
+                const double dz = it.z[i - 1] - it.z[k - 1];
+                into.add(std::sqrt(dx * dx + dy * dy), 0.5 * dz * dz);
+            }
+        };
+        return p;
+    };
+    const Items square{cx, cy, cz};
+    const SemiPairs sp = pairsof(square, r2);
+    const SemiBins b = binpairs(sp.n, 10, sp.maxx, sp.row);
+    for (int j = 1; j <= 10; ++j) EXPECT_EQ(b.counts[static_cast<std::size_t>(j)], j == 8 ? 4 : j == 10 ? 2 : 0) << j;
+    EXPECT_EQ(b.bindvec[8], 1.0);
+
+    Items many;
+    for (int i = 1; i <= 300; ++i) {
+        many.x.push_back(std::fmod(i * 0.618033988749895, 1.0) * 50);
+        many.y.push_back(std::fmod(i * 0.754877666246693, 1.0) * 30);
+        many.z.push_back(std::sin(i * 0.1));
+    }
+    TarrayD d(1, 0.0), s(1, 0.0);
+    for (int i = 2; i <= 300; ++i)
+        for (int k = 1; k < i; ++k) {
+            const double dx = many.x[i - 1] - many.x[k - 1], dy = many.y[i - 1] - many.y[k - 1];
+            const double dz = many.z[i - 1] - many.z[k - 1];
+            d.storage().push_back(std::sqrt(dx * dx + dy * dy));
+            s.storage().push_back(0.5 * dz * dz);
+        }
+    const int npairs = static_cast<int>(d.count());
+    double maxx = 0;
+    TarrayD bd, bs;
+    calcbins(d, s, npairs, 17, maxx, bd, bs);
+    std::vector<long long> counted(18, 0);
+    for (int i = 1; i <= npairs; ++i) ++counted[static_cast<std::size_t>(histogramclass(d[i], 0, maxx, 17))];
+    const SemiPairs mp = pairsof(many, maxx);
+    for (const int threads : {1, 0}) {
+        setparallelthreads(threads);
+        const SemiBins m = binpairs(mp.n, 17, mp.maxx, mp.row);
+        for (int j = 1; j <= 17; ++j) {
+            EXPECT_NEAR(m.bindvec[j], bd[j], 1e-12 * maxx) << j;
+            EXPECT_NEAR(m.binsvec[j], bs[j], 1e-12) << j;
+            EXPECT_EQ(m.counts[static_cast<std::size_t>(j)], counted[static_cast<std::size_t>(j)]) << j;
+        }
+    }
+    // A tick that throws stops the binning.
+    struct Stopped {};
+    setparallelthreads(1);
+    EXPECT_THROW(binpairs(mp.n, 17, mp.maxx, mp.row, [](double) { throw Stopped(); }), Stopped);
+    setparallelthreads(0);
 }
 
 TEST(Semivariogram, OptimizeMatchesTheLeastSquaresGrid) {

@@ -1,0 +1,160 @@
+// Windows on selections far larger than usual, from the menu command to the
+// shown result (or the refusal): the longest time the interface thread went
+// without running its events meanwhile (held_ms) and when that hold ended
+// (held_end_s), when the window first
+// showed (shown_ms; -1 when it never did), the whole time (total_s) and how
+// far the program's resident memory rose above what it held before
+// (peak_mb). One case at a time (--benchmark_filter), as each takes
+// gigabytes:
+// - the Mantel test of 60,000 rows in three groups, and of 15,000 rows in
+//   three groups (room for their matrices) with 99 permutations;
+// - k-medoids of 20,000 rows, similarity of 20,000 rows, gridding of
+//   30,000 points (opening, then a Compute of the default grid);
+// - LOESS of 200,000 points; the bivariate regression of 200,000 rows;
+//   nearest neighbours of 200,000 points in three tight clusters.
+#include <benchmark/benchmark.h>
+
+#include "benchapp.h"
+#include "benchmemory.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "analyses/clustering/kmedoidsUnit.h"
+#include "analyses/clustering/mantelUnit.h"
+#include "analyses/clustering/similarityUnit.h"
+#include "analyses/fitting/loessUnit.h"
+#include "analyses/linear/linmodUnit.h"
+#include "analyses/spatial/griddingUnit.h"
+#include "analyses/spatial/neighbourUnit.h"
+#include "app/mainUnit.h"
+#include "app/openform.h"
+#include "platform/sheetmodel.h"
+
+using namespace stelk;
+
+namespace {
+
+void filltable(TmainForm& form, int rows, int cols, const std::function<const char*(int)>& groups = {},
+               const std::function<double(int, int)>& value = {}) {
+    bench::filltable(form.currentSheet(), rows, cols, groups, value);
+}
+
+// Runs start() and waits until the window is no longer busy, with the
+// counters of the file's head.
+template <class Form>
+void measure(benchmark::State& state, TmainForm& form, const std::function<void(Form&)>& start) {
+    for (auto _ : state) {
+        Form* w = openform<Form>(&form);
+        QElapsedTimer clock;
+        double shown = -1;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (shown < 0 && w->isVisible()) shown = static_cast<double>(clock.elapsed());
+        });
+        const double before = residentMemoryMB();
+        resetPeakMemory();
+        clock.start();
+        look.start();
+        double heldend = 0;
+        const double held = bench::heldms([&] { start(*w); }, [&] { return !w->processing; }, &heldend);
+        look.stop();
+        if (shown < 0 && w->isVisible()) shown = static_cast<double>(clock.elapsed());
+        state.counters["held_ms"] = held;
+        state.counters["held_end_s"] = heldend / 1000.0;
+        state.counters["shown_ms"] = shown;
+        state.counters["total_s"] = static_cast<double>(clock.elapsed()) / 1000.0;
+        state.counters["peak_mb"] = peakMemoryMB() - before;
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void BM_MantelThreeGroups(benchmark::State& state) {
+    TmainForm form;
+    const int rows = static_cast<int>(state.range(0));
+    filltable(form, rows, 2, [rows](int i) { return i < rows / 3 ? "a" : i < 2 * rows / 3 ? "b" : "c"; });
+    measure<TmantelForm>(state, form, [](TmantelForm& w) {
+        w.execute();
+        if (!w.isVisible()) return;
+        w.nNumber->setValue(99);
+        w.recomputeButton->click();
+    });
+}
+BENCHMARK(BM_MantelThreeGroups)->Arg(60000)->Arg(15000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_Kmedoids(benchmark::State& state) {
+    TmainForm form;
+    filltable(form, static_cast<int>(state.range(0)), 3);
+    measure<TkmedoidsForm>(state, form, [](TkmedoidsForm& w) { w.execute(); });
+}
+BENCHMARK(BM_Kmedoids)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_Similarity(benchmark::State& state) {
+    TmainForm form;
+    filltable(form, static_cast<int>(state.range(0)), 3);
+    measure<TsimilarityForm>(state, form, [](TsimilarityForm& w) { w.execute(); });
+}
+BENCHMARK(BM_Similarity)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_GriddingOpen(benchmark::State& state) {
+    TmainForm form;
+    filltable(form, static_cast<int>(state.range(0)), 3);
+    measure<TgriddingForm>(state, form, [](TgriddingForm& w) { w.execute(); });
+}
+BENCHMARK(BM_GriddingOpen)->Arg(30000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_GriddingCompute(benchmark::State& state) {
+    TmainForm form;
+    filltable(form, static_cast<int>(state.range(0)), 3);
+    auto* w = openform<TgriddingForm>(&form);
+    w->execute();
+    while (w->processing) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    measure<TgriddingForm>(state, form, [](TgriddingForm& g) { g.computeButton->click(); });
+}
+BENCHMARK(BM_GriddingCompute)->Arg(30000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_Loess(benchmark::State& state) {
+    TmainForm form;
+    filltable(form, static_cast<int>(state.range(0)), 2, {}, [](int i, int j) {
+        return j == 0 ? i * 0.01 : std::sin(i * 0.0003) * 10 + std::sin(12.9898 * i);
+    });
+    measure<TloessForm>(state, form, [](TloessForm& w) { w.execute(); });
+}
+BENCHMARK(BM_Loess)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_Bivariate(benchmark::State& state) {
+    TmainForm form;
+    filltable(form, static_cast<int>(state.range(0)), 2, {}, [](int i, int j) {
+        return j == 0 ? i * 0.01 : 2 + 0.007 * i + std::sin(12.9898 * i) * 0.5 + (i % 10 == 0 ? 15 : 0);
+    });
+    measure<TlinmodForm>(state, form, [](TlinmodForm& w) { w.execute(); });
+}
+BENCHMARK(BM_Bivariate)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_NeighboursClustered(benchmark::State& state) {
+    TmainForm form;
+    // Three clusters a ten-thousandth of the pattern's width across.
+    filltable(form, static_cast<int>(state.range(0)), 2, {}, [](int i, int j) {
+        const double centre = j == 0 ? 1000.0 * (i % 3) : 500.0 * (i % 2);
+        return centre + 0.05 * std::sin(12.9898 * i + 78.233 * j) * std::cos(4.1414 * i);
+    });
+    measure<TneighbourForm>(state, form, [](TneighbourForm& w) { w.execute(); });
+}
+BENCHMARK(BM_NeighboursClustered)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::WindowBenchApp app(argc, argv);
+    return bench::runbenchmarks(argc, argv);
+}
