@@ -190,7 +190,7 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     canvas.setRenderHint(QPainter::TextAntialiasing, true);
     canvas.setFont(grfont(g));
     canvas.fillRect(QRect(0, 0, w, h), Qt::white);
-    // The texts of this render are recorded while it runs (grlayout.h); the
+    // The texts of this render are recorded while it runs (grtextfit.h); the
     // text area is cleared on every way out.
     g.drawntexts.clear();
     g.drawnmarks.clear();

@@ -11,12 +11,11 @@
 #include <numbers>
 
 #include "graph/grfiles.h"
-#include "graph/grlayout.h"
-#include "graph/grlegend.h"
 #include "graph/grlines.h"
 #include "graph/grrecord.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
+#include "graph/grtextfit.h"
 
 namespace stelk {
 
