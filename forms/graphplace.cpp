@@ -204,7 +204,7 @@ protected:
                         const QSize room = roomof(box_);
                         const bool owns = belowownsize_ || (room.width() >= own_.width() * 9 / 10 &&
                                                             room.height() >= own_.height() * 9 / 10);
-                        if (g && !g->labelsleftout.empty() && fewlabels(*g) && owns)
+                        if (g && labelsneedroom(*g) && owns)
                             keeproomforlabels(box_, belowownsize_);
                     });
                 },
@@ -274,9 +274,10 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
     };
     auto leavesout = [&](QSize size) {
         if (bitmap.size() != size) drawat(size);
-        // Only a graph of a few dozen labels: on one of hundreds a name
+        // A graph of a few dozen labels, or a name (a biplot's variable, a
+        // curve's series) among any number: on a graph of hundreds a label
         // left out is thinning, not a name the reader looks for.
-        return !g->labelsleftout.empty() && fewlabels(*g);
+        return labelsneedroom(*g);
     };
     // Twice the room first, then halving the step between the largest size
     // that leaves labels out and the least that does not: four renders

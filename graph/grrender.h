@@ -78,6 +78,11 @@ private:
     const std::atomic<bool>* saved_;
 };
 
+// Ends the render of g in progress with ComputationStopped where it was
+// given up (grrenderstop) or its export stopped: the long steps of a
+// render (placing labels) look between their rounds.
+void renderstopcheck(const grcontext& g);
+
 // An export renders g now (grrenderwatch): the events it lets run leave g
 // and its bitmap to it.
 bool exportrenders(const grcontext& g);

@@ -299,7 +299,7 @@ void TrarefactForm::columnsplot() {
             }
             addpolyline(g, xs, ys, 2, curve, single ? dashstyle::Solid : seriesdash(palette[static_cast<std::size_t>(i - 1)].round), false, -1.0);
             if (limits) plotband(g, xs, lo, hi, band);
-            if (!single && n > 0) addtxt(g, xs[n] - 1, ys[n], 1, 0xFF0000FFu, name(i), true);
+            if (!single && n > 0) addtxtname(g, xs[n] - 1, ys[n], 1, 0xFF0000FFu, name(i));
         }
         autoscale(g, false, true);
     } else {
