@@ -457,8 +457,8 @@ bool drawpass(grcontext& g) {
     // names left out outnumber several times what that room could add to
     // the texts drawn (a legend of a hundred thousand rows), no smaller size
     // places them all, and drawing the graph again at each size would only
-    // keep the window waiting. A graph of hundreds of labels tries the
-    // least size alone: each size tried costs another placement of them all.
+    // keep the window waiting. A graph of point labels tries the least
+    // size alone: each size tried costs another placement of them all.
     const double gain = static_cast<double>(asked) * asked / (static_cast<double>(leastfontsize) * leastfontsize);
     // A label led further than a quarter of the plot from its point, as a
     // last resort, counts as one left out.
@@ -470,7 +470,7 @@ bool drawpass(grcontext& g) {
         const int atleast = missed();
         if (drawn && atleast >= atasked) {
             drawn = redraw(asked);
-        } else if (drawn && atleast == 0 && fewlabels(g)) {
+        } else if (drawn && atleast == 0 && g.labelsplaced == 0) {
             const float step = (asked - leastfontsize) / 3;
             bool placed = false;
             for (const float size : {asked - step, asked - 2 * step}) {

@@ -945,7 +945,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
     // reads as a line of the figure and takes its label far from its
     // point: the rings reach that far, and further only for the labels
     // that no try placed nearer, as a last resort.
-    const double reach = std::min(far, std::max(2 * hb, std::min(area.width(), area.height()) / 4));
+    const double reach = std::min(far, std::max(hb, std::min(area.width(), area.height()) / 4 - 2));
     // Names (addtxtname: a biplot's variables, a curve's series) take their
     // places before the labels of points.
     std::vector<char> named(n, 0);
