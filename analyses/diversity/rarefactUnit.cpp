@@ -9,6 +9,7 @@
 
 #include "analyses/diversity/divformhelpers.h"
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "forms/analysiscommon.h"
 #include "forms/valuerange.h"
 #include "graph/grbuilders.h"
@@ -326,6 +327,9 @@ void TrarefactForm::columnsplot() {
         setscale(g);
     }
     PaintBox1->endplot();
+    // The curves' names are never left out: where they find no room, the
+    // graph keeps the size that gives it them and scrolls.
+    keeproomforlabels(PaintBox1);
 }
 
 void TrarefactForm::fillgrid() {

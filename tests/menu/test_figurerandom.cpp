@@ -232,6 +232,12 @@ generated generate(int seed) {
                 for (const auto& [x, y] : p)
                     v.push_back(std::to_string(poisson(r, top * std::exp(-((x - ox) * (x - ox) + (y - oy) * (y - oy)) / (2 * width * width))) + (r() % 4 == 0 ? 1 : 0)));
             }
+            // Every site holds a count: the window refuses a row of zeros.
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                bool any = false;
+                for (std::size_t c = static_cast<std::size_t>(m); c < t.columns.size(); ++c) any = any || t.columns[c].cells[i] != "0";
+                if (!any) t.columns[static_cast<std::size_t>(m)].cells[i] = "1";
+            }
             out.window = {"Canonical correspondence (CCA)", "random", {}, {}, {"triplotCheck"}, {}};
             // The window asks how many of the columns are environmental.
             static const char* const typed[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"};
