@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "platform/windowkeys.h"
+
 namespace stelk {
 
 namespace {
@@ -93,6 +95,9 @@ TaboutForm::TaboutForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     closeButton->setGeometry(clientWidth - 112, clientHeight - 40, 100, 28);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    closeButton->setDefault(true);
+    setbuttonrow({closeButton});
+    makedialoglike(this);
 }
 
 QString TaboutForm::aboutText() {

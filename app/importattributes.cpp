@@ -6,6 +6,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/windowkeys.h"
+
 namespace stelk {
 
 QRadioButton* TimportAttributeChoice::radio(const char* name, const char* text, QLayout* into) {
@@ -23,6 +25,8 @@ QHBoxLayout* TimportAttributeChoice::addattributegroups() {
     rowsymRadio = radio("rowsymRadio", "Symbols, names, data", rl);
     rowcolorRadio = radio("rowcolorRadio", "Colors, symbols, names, data", rl);
     rownameRadio->setChecked(true);
+    // An enlarged window keeps the choices together at the top.
+    rl->addStretch();
 
     auto* cols = new QGroupBox("Columns contain");
     auto* cl = new QVBoxLayout(cols);
@@ -30,6 +34,7 @@ QHBoxLayout* TimportAttributeChoice::addattributegroups() {
     columnnameRadio = radio("columnnameRadio", "Names, data", cl);
     columntypeRadio = radio("columntypeRadio", "Types, names, data", cl);
     columnnameRadio->setChecked(true);
+    cl->addStretch();
 
     auto* groups = new QHBoxLayout;
     groups->addWidget(rows);
@@ -46,6 +51,7 @@ void TimportAttributeChoice::layoutwindow(QWidget* window, QHBoxLayout* groups, 
     auto* main = new QVBoxLayout(window);
     main->addLayout(groups);
     main->addLayout(buttons);
+    setbuttonrow({ok, cancel});
 }
 
 int TimportAttributeChoice::firstColumn() const {

@@ -9,21 +9,21 @@
 #include <QVBoxLayout>
 
 #include "app/formats/document.h"
+#include "app/formats/textcodec.h"
 #include "app/formats/textimport.h"
 #include "app/mainUnit.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 #include "platform/progresswindow.h"
+#include "platform/windowkeys.h"
 
 namespace stelk {
 
 TimportfileForm::TimportfileForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName("importfileForm");
     setWindowTitle("Import text file");
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(449, 295);
 
     QHBoxLayout* groups = addattributegroups();
     auto* seps = new QGroupBox("Separator");
@@ -32,9 +32,11 @@ TimportfileForm::TimportfileForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     whitespaceRadio = radio("whitespaceRadio", "Whitespace", sl);
     commaRadio = radio("commaRadio", "Comma", sl);
     tabRadio->setChecked(true);
+    sl->addStretch();
 
     okButton = new QPushButton("Import");
     okButton->setObjectName("okButton");
+    okButton->setDefault(true);
     cancelButton = new QPushButton("Cancel");
     cancelButton->setObjectName("cancelButton");
     connect(okButton, &QPushButton::clicked, this, &TimportfileForm::okButtonClick);
@@ -42,6 +44,7 @@ TimportfileForm::TimportfileForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 
     groups->addWidget(seps);
     layoutwindow(this, groups, okButton, cancelButton);
+    makedialoglike(this, cancelButton);
 }
 
 namespace {
@@ -61,23 +64,70 @@ private:
     QFile& file_;
 };
 
+// A separator's choice in the window, its caption and what it splits at.
+struct TseparatorChoice {
+    formats::TImportSeparator separator;
+    QRadioButton* TimportfileForm::*radio;
+    const char* caption;
+    const char* splitsat;
+};
+
+constexpr TseparatorChoice kSeparators[] = {
+    {formats::TImportSeparator::Tab, &TimportfileForm::tabRadio, "Tab", "tabs"},
+    {formats::TImportSeparator::Whitespace, &TimportfileForm::whitespaceRadio, "Whitespace", "blanks"},
+    {formats::TImportSeparator::Comma, &TimportfileForm::commaRadio, "Comma", "commas"},
+};
+
+const TseparatorChoice& choiceof(formats::TImportSeparator sep) {
+    for (const TseparatorChoice& c : kSeparators)
+        if (c.separator == sep) return c;
+    return kSeparators[0];
+}
+
 }  // namespace
 
 void TimportfileForm::execute(const QString& name) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) throw StelkError(("Cannot open file \"" + name + "\". " + file.errorString()).toStdString());
     filename = name;
+    // The separator belongs to the file: each file opens with the one its
+    // first lines show, so that a comma-separated table lands in its cells
+    // as it is.
+    constexpr qint64 kLooked = 64 * 1024;
+    const QByteArray start = file.read(kLooked);
+    const std::string text = formats::decodeText(std::string_view(start.constData(), static_cast<std::size_t>(start.size())));
+    guessed = formats::guessSeparator(text, file.atEnd());
+    (this->*choiceof(guessed).radio)->setChecked(true);
     show();
     raise();
     activateWindow();
 }
 
+formats::TImportSeparator TimportfileForm::separator() const {
+    for (const TseparatorChoice& c : kSeparators)
+        if ((this->*c.radio)->isChecked()) return c.separator;
+    return formats::TImportSeparator::Tab;
+}
+
+QString TimportfileForm::nodatacells() const {
+    const formats::TImportSeparator sep = separator();
+    QString text = firstColumn() == 3 ? QStringLiteral("Each line of the file lands whole in the row-name column")
+                                      : QStringLiteral("Each line of the file lands in the attribute columns");
+    text += QStringLiteral(" with the separator \"%1\", so every data cell would stay empty. Nothing was imported.")
+                .arg(choiceof(sep).caption);
+    if (guessed != sep)
+        text += QStringLiteral(" The first lines of the file are separated by %1: choose \"%2\".")
+                    .arg(choiceof(guessed).splitsat, choiceof(guessed).caption);
+    else
+        text += QStringLiteral(" Choose the separator the file uses, or \"Only data cells\" under \"Rows contain\" "
+                               "for a file of one column.");
+    return text;
+}
+
 void TimportfileForm::okButtonClick() {
     const int firstcol = firstColumn();
     const int firstrow = firstRow();
-    const formats::TImportSeparator sep = whitespaceRadio->isChecked() ? formats::TImportSeparator::Whitespace
-                                          : commaRadio->isChecked()    ? formats::TImportSeparator::Comma
-                                                                       : formats::TImportSeparator::Tab;
+    const formats::TImportSeparator sep = separator();
     TmainForm* form = qobject_cast<TmainForm*>(parentWidget());
     if (!form) form = mainForm;
     if (form) {
@@ -91,14 +141,20 @@ void TimportfileForm::okButtonClick() {
         // it was.
         const TWorkProgress progress(form, "Importing " + QFileInfo(filename).fileName());
         form->doundo = false;
+        bool nodata = false;
         const bool done = form->loadfreshsheet([&](TSheet& s) {
             const TProgressPart reading(0, 0.9);
             TFileSource source(file);
             formats::TRecordReader rows(source, formats::TDelimited{sep, true});
-            formats::importText(s, rows, firstcol, firstrow, static_cast<std::size_t>(file.size()));
-            return true;
+            nodata = !formats::importText(s, rows, firstcol, firstrow, static_cast<std::size_t>(file.size()), true);
+            return !nodata;
         });
         form->doundo = true;
+        if (nodata) {
+            // The window stays, so that the user can choose again.
+            showError(nodatacells());
+            return;
+        }
         if (done) {
             const TProgressPart loading(0.9, 1.0, false);
             form->documentloaded(filename, false);

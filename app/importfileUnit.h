@@ -1,12 +1,13 @@
 // The plain-text import window: the user picks the separator and how many
 // leading fields and lines hold row and column attributes, and Import lays
 // the file's lines into the current sheet. The window is modeless; the main
-// window stays usable while it is open.
+// window stays usable while it is open. Enter presses Import, Esc cancels.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 
+#include "app/formats/delimited.h"
 #include "app/importattributes.h"
 
 class QPushButton;
@@ -19,11 +20,13 @@ class TimportfileForm : public QWidget, public TimportAttributeChoice {
 public:
     explicit TimportfileForm(QWidget* owner);
 
-    // Shows the window for the file; throws StelkError when the file cannot
-    // be read or is too large for any sheet. The file is read only at
-    // Import, a piece at a time.
+    // Shows the window for the file, with the separator its first lines
+    // show chosen; throws StelkError when the file cannot be read. The file
+    // is read whole only at Import, a piece at a time.
     void execute(const QString& filename);
     // Import: fills the sheet that is current now, then closes the window.
+    // When the choices would put every line into the attribute columns and
+    // leave each data cell empty, it says so instead and changes nothing.
     void okButtonClick();
     // Closes the window; the sheet is not touched.
     void cancelButtonClick();
@@ -35,6 +38,14 @@ public:
     QPushButton* cancelButton = nullptr;
 
     QString filename;
+
+private:
+    formats::TImportSeparator separator() const;
+    // Why Import laid nothing: each line fell into the attribute columns.
+    QString nodatacells() const;
+
+    // The separator the file's first lines show.
+    formats::TImportSeparator guessed = formats::TImportSeparator::Tab;
 };
 
 }  // namespace stelk

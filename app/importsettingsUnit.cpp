@@ -9,7 +9,6 @@ TimportsettingsForm::TimportsettingsForm(QWidget* owner) : QDialog(owner) {
     setObjectName("importsettingsForm");
     setWindowTitle("Form1");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(449, 190);
 
     QHBoxLayout* groups = addattributegroups();
 

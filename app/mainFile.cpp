@@ -24,12 +24,14 @@
 #include "app/filesave.h"
 #include "app/importfileUnit.h"
 #include "app/mainUnit.h"
+#include "numlib/bigadvise.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
 #include "platform/eventloop.h"
 #include "platform/largeblock.h"
 #include "platform/progresswindow.h"
+#include "platform/smallfile.h"
 
 namespace stelk {
 
@@ -60,7 +62,10 @@ constexpr qint64 kTailBytes = 64ll << 10;
 // The content tests in the order they are tried; the first that holds picks
 // the reader. Formats that come with companion files (RASC, DATUM with its
 // dictionary) find them through companion.
-std::vector<TFormatTest> formatTests(const formats::TCompanionLoader& companion, formats::TDictionary& dictionary) {
+// The native reader tells used (which outlives the tests) how much of the
+// file it has read for good.
+std::vector<TFormatTest> formatTests(const formats::TCompanionLoader& companion, formats::TDictionary& dictionary,
+                                     const std::function<void(std::size_t)>& used) {
     return {
         {formats::isnexusFile, formats::ReadNexusFile, false},
         {formats::isTpsFile, formats::ReadTpsFile, false},
@@ -78,7 +83,11 @@ std::vector<TFormatTest> formatTests(const formats::TCompanionLoader& companion,
         {formats::isarlequinFile, formats::readarlequinFile, false},
         {formats::istntfile, formats::readtntfile, false},
         {formats::isoldstelkfile, formats::readoldstelkfile, false},
-        {formats::isstelkfile, formats::readstelkfile, true},
+        {formats::isstelkfile,
+         [&used](std::string_view b, TSheet& s, formats::TDocumentParts& p, formats::TReadReport& r) {
+             return formats::readstelkfile(b, s, p, r, used);
+         },
+         true},
     };
 }
 
@@ -102,24 +111,25 @@ bool isWorkbookName(const QString& suffix) { return suffix == ".xls" || suffix =
 constexpr qint64 kMaxImageBytes = 64ll << 20;
 
 // Reads a file that a document names beside itself (a companion, an image
-// symbol). Only a regular file is opened, so that a name that points at a
-// FIFO or a device cannot block the program; why one is refused goes to
-// why (empty when the file is simply not there or unreadable).
+// symbol), by its own size. Only a regular file is opened, so that a name
+// that points at a FIFO or a device cannot block the program; why one is
+// refused goes to why (empty when the file is simply not there or
+// unreadable).
 bool readregularfile(const QString& path, qint64 cap, QByteArray& bytes, QString& why) {
-    const QFileInfo info(path);
-    if (!info.exists()) return false;
-    if (!info.isFile()) {
-        why = QStringLiteral("\"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path));
-        return false;
+    switch (readsmallfile(path, cap, bytes)) {
+        case TSmallFileRead::Read:
+            return true;
+        case TSmallFileRead::NotRegular:
+            why = QStringLiteral("\"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path));
+            return false;
+        case TSmallFileRead::TooLarge:
+            why = QStringLiteral("\"%1\" is too large.").arg(QDir::toNativeSeparators(path));
+            return false;
+        case TSmallFileRead::Missing:
+        case TSmallFileRead::Failed:
+            break;
     }
-    if (info.size() > cap) {
-        why = QStringLiteral("\"%1\" is too large.").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    bytes = f.read(cap + 1);
-    return f.error() == QFileDevice::NoError && bytes.size() <= cap;
+    return false;
 }
 
 // UTF-16 text (with its byte-order mark) as UTF-8: the format tests and the
@@ -346,7 +356,12 @@ bool TmainForm::openfile(const QString& filename) {
         return false;
     };
     formats::TDictionary dictionary;
-    const std::vector<TFormatTest> tests = formatTests(companion, dictionary);
+    // The pages of the file that a reader has read for good go back to the
+    // system while the sheet grows.
+    const std::function<void(std::size_t)> used = [&data](std::size_t upto) {
+        bigdiscard(data.data(), std::min(upto, data.size()));
+    };
+    const std::vector<TFormatTest> tests = formatTests(companion, dictionary, used);
     TFormatTest byExtension{nullptr, nullptr, false};
     const TFormatTest* format = nullptr;
     for (const TExtensionReader& e : kExtensionReaders)

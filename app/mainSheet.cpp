@@ -151,11 +151,19 @@ void TmainForm::boundgrid(int sheetNo, int& maxrow, int& maxcol) const {
 void TmainForm::fixgrid() {
     TSheet& s = currentSheet();
     s.beginUpdate();
+    // Rows mostly share a few colours: the last one read is not looked up
+    // again among the names (a table of a million rows).
+    std::string lastText;
+    std::optional<TColor> lastColour;
     for (int r = 3; r < s.rowCount(); ++r) {
         if (r % 65536 == 0) reportprogress(static_cast<double>(r) / s.rowCount());
         std::string colour = s.cell(1, r);
         if (colour.empty()) colour = "Black";
-        std::optional<TColor> c = colorFromText(colour);
+        if (!lastColour || colour != lastText) {
+            lastText = colour;
+            lastColour = colorFromText(colour);
+        }
+        std::optional<TColor> c = lastColour;
         if (!c) {
             colour = "Black";
             c = kBlack;

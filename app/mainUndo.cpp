@@ -12,6 +12,7 @@
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/largeblock.h"
 #include "platform/machinememory.h"
 #include "platform/progresswindow.h"
 #include "platform/workprogress.h"
@@ -65,9 +66,12 @@ struct TLetGo {
     std::vector<undostateP> states;
     std::vector<TSheetChanges> records;
     ~TLetGo() {
-        if (!states.empty() || !records.empty())
-            releaseinbackground(std::make_shared<std::pair<std::vector<undostateP>, std::vector<TSheetChanges>>>(
-                std::move(states), std::move(records)));
+        if (states.empty() && records.empty()) return;
+        releaseinbackground(std::make_shared<std::pair<std::vector<undostateP>, std::vector<TSheetChanges>>>(
+            std::move(states), std::move(records)));
+        // The texts of a record are millions of small pieces of the heap,
+        // which keeps their pages unless asked to give them back.
+        givebackmemory();
     }
 };
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/mainUnit.h"
+#include "platform/windowkeys.h"
 
 namespace stelk {
 
@@ -70,6 +71,10 @@ TsettingsForm::TsettingsForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     connect(commaRadio, &QRadioButton::toggled, this, &TsettingsForm::commaRadioChange);
     connect(decimalCombo, &QComboBox::currentIndexChanged, this, &TsettingsForm::decimalComboChange);
     connect(closeButton, &QPushButton::clicked, this, &TsettingsForm::closeButtonClick);
+    // Each choice takes effect at once: Enter and Esc both close.
+    closeButton->setDefault(true);
+    setbuttonrow({closeButton});
+    makedialoglike(this);
 }
 
 void TsettingsForm::FormCreate() {

@@ -28,6 +28,7 @@
 #include "numlib/parallel.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/largeblock.h"
 #include "platform/numtext.h"
 
 using namespace stelk;
@@ -284,11 +285,15 @@ std::unique_ptr<TmainForm> wideTableForm() {
 // The largest table of the issue about freezes: 1,048,576 rows by 40
 // columns (1.9 GB as a sheet). Transform > Log 10 on all of it, with the
 // undo step it records, then Edit > Undo: the time of each, the memory the
-// two took beyond the sheet at their peak, and when the progress window
-// first showed and the longest the program stood still without a word.
+// two took beyond the sheet at their peak, what the program holds beyond
+// the sheet after each (the sheet's new texts and the record, once the
+// memory given back has gone), the record's own size, and when the
+// progress window first showed and the longest the program stood still
+// without a word.
 void BM_Log10AndUndoWholeTable(benchmark::State& state) {
     auto form = wideTableForm();
     TSheet& s = form->currentSheet();
+    waitgivenback();
     const double sheetMB = residentMemoryMB();
     bench::ProgressTiming seen;
     for (auto _ : state) {
@@ -302,6 +307,9 @@ void BM_Log10AndUndoWholeTable(benchmark::State& state) {
         state.counters["log_longest_silence_ms"] = seen.longestgapms;
         state.PauseTiming();
         const std::string logged = s.cell(kWide + 3, kRows + 2);
+        waitgivenback();
+        state.counters["after_log_MB_over_sheet"] = residentMemoryMB() - before;
+        state.counters["record_MB"] = static_cast<double>(form->undobytes()) / (1 << 20);
         state.ResumeTiming();
         seen.start();
         form->undo();
@@ -310,6 +318,10 @@ void BM_Log10AndUndoWholeTable(benchmark::State& state) {
         state.counters["undo_first_report_ms"] = seen.firstms;
         state.counters["undo_longest_silence_ms"] = seen.longestgapms;
         state.counters["peak_MB_over_sheet"] = peakMemoryMB() - before;
+        state.PauseTiming();
+        waitgivenback();
+        state.counters["after_undo_MB_over_sheet"] = residentMemoryMB() - before;
+        state.ResumeTiming();
         if (logged == number(kRows + 2, kWide + 3) || s.cell(kWide + 3, kRows + 2) != number(kRows + 2, kWide + 3))
             state.SkipWithError("Log 10 or its Undo did not change the sheet");
     }

@@ -36,7 +36,9 @@
 #include "platform/eventloop.h"
 #include "platform/progresswindow.h"
 #include "platform/reportview.h"
+#include "platform/stallwatch.h"
 #include "platform/viewport3d.h"
+#include "platform/windowkeys.h"
 
 namespace stelk {
 
@@ -68,9 +70,11 @@ TanalysisForm::TanalysisForm(QWidget* owner, const QString& caption, const QStri
     TMSFNCProgressBar1->setRange(0, 100);
     TMSFNCProgressBar1->setFormat("%p%");
     TMSFNCProgressBar1->setVisible(false);
+    new TstallWatch(TMSFNCProgressBar1);
     bottom->addWidget(TMSFNCProgressBar1, 1);
     button(stopButton, "Stop", "stopButton");
     stopButton->setVisible(false);
+    setbuttonrow({closeButton, copyButton, printButton, helpButton, stopButton});
     bottom->addStretch();
     outer->addLayout(bottom);
     // Esc stops only while there is something to stop, so that it keeps
@@ -165,15 +169,31 @@ QProgressBar* TanalysisForm::makeBusyIndicator() {
 
 namespace {
 
-// The controls a busy state disabled, enabled again unless they are gone.
-void enableall(const std::vector<QPointer<QWidget>>& controls) {
-    for (const QPointer<QWidget>& w : controls)
+// The controls a busy state disabled. A control that had the focus loses
+// it as it is disabled (to the next one, often Close): the focus goes back
+// to it when the controls are enabled again, unless the user has put it
+// elsewhere meanwhile.
+struct Tdisabled {
+    std::vector<QPointer<QWidget>> controls;
+    QPointer<QWidget> focus, movedto;
+};
+
+// Enabled again unless they are gone.
+void enableall(const Tdisabled& disabled) {
+    for (const QPointer<QWidget>& w : disabled.controls)
         if (w) w->setEnabled(true);
+    if (disabled.focus && disabled.focus->isEnabled() && disabled.focus->window()->focusWidget() == disabled.movedto)
+        disabled.focus->setFocus(Qt::OtherFocusReason);
 }
 
-std::vector<QPointer<QWidget>> disableall(const std::vector<QWidget*>& controls) {
+Tdisabled disableall(QWidget* window, const std::vector<QWidget*>& controls) {
+    Tdisabled d;
+    d.focus = window->focusWidget();
     for (QWidget* w : controls) w->setEnabled(false);
-    return {controls.begin(), controls.end()};
+    d.controls.assign(controls.begin(), controls.end());
+    d.movedto = window->focusWidget();
+    if (d.movedto == d.focus) d.focus = nullptr;
+    return d;
 }
 
 }  // namespace
@@ -182,12 +202,12 @@ bool TanalysisForm::runbusy(const std::function<void(const BusyProgress&)>& work
     auto request = std::make_shared<StopRequest>();
     struct Busy {
         TanalysisForm& form;
-        std::vector<QPointer<QWidget>> controls;
+        Tdisabled controls;
         // A computation of this window that was running when this one
         // started (from an event its loop let in) answers Stop again after.
         std::shared_ptr<StopRequest> outer;
         Busy(TanalysisForm& f, const std::vector<QWidget*>& c, std::shared_ptr<StopRequest> r)
-            : form(f), controls(disableall(c)), outer(std::exchange(f.stop_, std::move(r))) {
+            : form(f), controls(disableall(&f, c)), outer(std::exchange(f.stop_, std::move(r))) {
             form.setBusy(true);
             form.TMSFNCProgressBar1->setValue(0);
         }
@@ -195,6 +215,7 @@ bool TanalysisForm::runbusy(const std::function<void(const BusyProgress&)>& work
             enableall(controls);
             form.stop_ = outer;
             form.setBusy(outer != nullptr);
+            form.settlefocus();
         }
     } busy(*this, controls, request);
     const StopScope scope(request);
@@ -230,7 +251,7 @@ void TanalysisForm::startbackground(std::function<void(const BusyProgress&)> wor
     stop_ = request;
     setBusy(true);
     TMSFNCProgressBar1->setValue(0);
-    auto disabled = disableall(controls);
+    auto disabled = disableall(this, controls);
     auto stopped = std::make_shared<bool>(false);
     runbackground(
         this,
@@ -248,6 +269,7 @@ void TanalysisForm::startbackground(std::function<void(const BusyProgress&)> wor
             if (stop_ == request) stop_.reset();
             enableall(disabled);
             setBusy(stop_ != nullptr);
+            settlefocus();
             // A stopped computation, or one whose window was closed, leaves
             // what the window showed before.
             if (*stopped || closing_) return;
@@ -376,6 +398,21 @@ void TanalysisForm::setVisible(bool visible) {
     if (first) fitstartsize();
     QWidget::setVisible(visible);
     if (first && fitcontent(this)) ownsize_ = size();
+    // The window opens ready for the keyboard: the options first, the
+    // buttons below them last.
+    if (first) {
+        focusfirstoption(this);
+        placedfocus_ = focusWidget();
+    }
+}
+
+void TanalysisForm::settlefocus() {
+    // A window that computes as it opens shows with the controls of the
+    // computation disabled, and the focus on what was left: once they are
+    // enabled it goes to the first option, unless the user has moved it.
+    if (!placedfocus_ || focusWidget() != placedfocus_) return;
+    focusfirstoption(this);
+    placedfocus_ = focusWidget();
 }
 
 void TanalysisForm::fitstartsize() {
@@ -393,6 +430,11 @@ void TanalysisForm::regrow() {
     if (!isVisible() || ownsize_.isEmpty() || size() != ownsize_) return;
     fitstartsize();
     if (fitcontent(this)) ownsize_ = size();
+}
+
+bool TanalysisForm::focusNextPrevChild(bool next) {
+    buttonrowlast(this);
+    return QWidget::focusNextPrevChild(next);
 }
 
 void TanalysisForm::closeEvent(QCloseEvent* e) {
@@ -419,6 +461,8 @@ QTableWidget* makeResultGrid(const char* name, QWidget* parent) {
     g->verticalHeader()->setDefaultSectionSize(20);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionMode(QAbstractItemView::NoSelection);
+    // Nothing to pick or type in: Tab goes on to the next control.
+    g->setTabKeyNavigation(false);
     return g;
 }
 

@@ -10,6 +10,7 @@
 // text, a graph as a bitmap.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -110,9 +111,15 @@ protected:
     // Closing never waits for a computation: it asks it to stop and the
     // window goes once the computation has unwound.
     void closeEvent(QCloseEvent* e) override;
+    // Tab and Shift+Tab: the options first, the button row last, also for
+    // controls a window adds after its first showing.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void fitstartsize();
+    // After a busy state: the focus that the window's first showing placed
+    // while options were disabled goes to the first option.
+    void settlefocus();
     // After a computation has shown its results: a window still at its own
     // size grows (as at its first showing) where the results ask for more
     // room, as a report that asks for its table's width does.
@@ -127,6 +134,9 @@ private:
     std::shared_ptr<StopRequest> stop_;
     // Closed while busy: destroyed when the busy state ends.
     bool closing_ = false;
+    // Where the first showing put the focus, while the user has not moved
+    // it.
+    QPointer<QWidget> placedfocus_;
     QSize ownsize_;
 };
 

@@ -27,6 +27,12 @@ struct Tcolumns;
 using NumFormat = std::function<QString(double value, int precision)>;
 NumFormat resultformat();
 
+// R^2 and the F ratio of a fit where they are undefined, as the fitting
+// windows show them: all y equal leave no spread to explain (0/0), and a
+// fit through every point with points to spare leaves none unexplained.
+inline constexpr const char* naAllYEqual = "NA (all y equal)";
+inline constexpr const char* naExactFit = "NA (exact fit)";
+
 // A Monte Carlo or permutation p value: (c + 1) / (R + 1), c the replicates
 // at least as extreme as the observed statistic.
 inline double resamplingp(long long count, long long replicates) {

@@ -29,6 +29,9 @@ namespace {
 
 QString resultnumber(double x) { return mainForm ? mainForm->myfloat(x, 5, 2) : myfloat(x, 5, 2, 0); }
 
+// A silhouette needs a second cluster with members to compare with.
+QString silhouettetext(double s) { return ismissing(s) ? QString("NA (one cluster)") : resultnumber(s); }
+
 }  // namespace
 
 TpartitionForm::TpartitionForm(QWidget* owner, const QString& caption, const QString& helppage,
@@ -114,7 +117,7 @@ TarrayD TpartitionForm::partitionsilhouette(const TarrayI& clusters, const BusyP
 
 void TpartitionForm::showsilhouette(TarrayD values) {
     sil = std::move(values);
-    silLabel->setText(resultnumber(silhouetteaverage(sil, itemcount())));
+    silLabel->setText(silhouettetext(silhouetteaverage(sil, itemcount())));
 }
 
 void TpartitionForm::plotsilhouette() {
@@ -166,9 +169,10 @@ void TpartitionForm::plotsilhouette() {
             const int item = members[m];
             const double s = sil[item];
             --y;
+            // An undefined silhouette has no bar.
             if (s < 0)
                 addrec(g, s, y - 1, 0, y - 0.1, 1, colour, false, true);
-            else if (s > 0)
+            else if (s > 0 && !ismissing(s))
                 addrec(g, 0, y - 1, s, y - 0.1, 1, colour, false, true);
             const QString name = QString::fromStdString(arr->rownames.at(static_cast<std::size_t>(item - 1)));
             const int row = n - y + 1;
@@ -178,12 +182,13 @@ void TpartitionForm::plotsilhouette() {
             }
             setgridcell(silhouetteGrid, 0, row, name);
             setgridcell(silhouetteGrid, 1, row, QString::number(k));
-            setgridcell(silhouetteGrid, 2, row, resultnumber(s));
+            setgridcell(silhouetteGrid, 2, row, ismissing(s) ? QString("NA") : resultnumber(s));
         }
         // The cluster's number stands beyond the end of its longest bar,
         // where the bars below it leave room beside its middle.
         double reach = 0;
-        for (int m = 1; m <= count; ++m) reach = std::max(reach, sil[members[m]]);
+        for (int m = 1; m <= count; ++m)
+            if (!ismissing(sil[members[m]])) reach = std::max(reach, sil[members[m]]);
         addtxt(g, reach, (start + y - 2) / 2.0, 2, colBlack, QString::number(k), true);
     }
     autoscale(g, true, false);

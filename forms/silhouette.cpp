@@ -13,6 +13,13 @@ TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::funct
     TarrayD s(static_cast<std::size_t>(n) + 1, 0.0);
     std::vector<int> count(static_cast<std::size_t>(nc) + 1, 0);
     for (int i = 1; i <= n; ++i) ++count.at(static_cast<std::size_t>(cluster[i]));
+    // An item's nearest other cluster needs another cluster with members:
+    // with one (rows all alike, or one cluster asked for) the silhouette is
+    // undefined, not 1 - a/infinity.
+    if (std::count_if(count.begin() + 1, count.end(), [](int c) { return c > 0; }) < 2) {
+        for (int i = 1; i <= n; ++i) s[i] = MISSING;
+        return s;
+    }
     // Every item's value is a sum over all the others: n^2 distances, of
     // many variables each on a large table. The items are shared among the
     // cores; each item's sums are taken in the same order on any of them.
@@ -24,7 +31,7 @@ TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::funct
         const int own = cluster[i];
         const int others = count[static_cast<std::size_t>(own)] - 1;
         const double a = others > 0 ? sum[static_cast<std::size_t>(own)] / others : 0.0;
-        double b = SILHOUETTE_NO_OTHER;
+        double b = std::numeric_limits<double>::infinity();
         for (int k = 1; k <= nc; ++k) {
             // An empty cluster has no mean distance; it cannot be the nearest.
             if (k == own || count[static_cast<std::size_t>(k)] == 0) continue;
@@ -48,7 +55,10 @@ TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::funct
 double silhouetteaverage(const TarrayD& s, int n) {
     if (n <= 0) return std::numeric_limits<double>::quiet_NaN();
     double sum = 0;
-    for (int i = 1; i <= n; ++i) sum += s[i];
+    for (int i = 1; i <= n; ++i) {
+        if (ismissing(s[i])) return MISSING;
+        sum += s[i];
+    }
     return sum / n;
 }
 

@@ -5,9 +5,10 @@
 // s(i) = 1 - a/b when a < b, 0 when a = b, b/a - 1 when a > b.
 //
 // Conventions that differ from some textbook forms: an item alone in its
-// cluster has a = 0 and so s = 1 whenever b > 0; with no other (non-empty)
-// cluster b stays at 2147483647, so s is 1 - a/2147483647. Clusters without
-// members take no part in b. O(n^2) distance evaluations.
+// cluster has a = 0 and so s = 1 whenever b > 0. Clusters without members
+// take no part in b; with fewer than two clusters that have members no item
+// has a b, and every s is undefined (MISSING), as in R's
+// cluster::silhouette. O(n^2) distance evaluations.
 #pragma once
 
 #include <functional>
@@ -15,9 +16,6 @@
 #include "numlib/arrays.h"
 
 namespace stelk {
-
-// The start value of b(i), kept when there is no other cluster.
-inline constexpr double SILHOUETTE_NO_OTHER = 2147483647.0;
 
 // Silhouette of items 1..n with cluster numbers cluster[1..n] in 1..nc and
 // the distance d(i, j), which is called from several threads at once (it
@@ -27,7 +25,8 @@ inline constexpr double SILHOUETTE_NO_OTHER = 2147483647.0;
 TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::function<double(int, int)>& d,
                          const std::function<void(int)>& progress = {});
 
-// The mean of s over the n items (NaN for n = 0).
+// The mean of s over the n items (NaN for n = 0, MISSING when s is
+// undefined).
 double silhouetteaverage(const TarrayD& s, int n);
 
 }  // namespace stelk

@@ -99,6 +99,8 @@ TvirtualGrid::TvirtualGrid(const char* name, QWidget* parent) : QTableView(paren
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
+    // Nothing to pick or type in: Tab goes on to the next control.
+    setTabKeyNavigation(false);
     // A table of a million rows is not measured whole when it is filled;
     // instead, before each drawing, the cells on view widen their columns
     // where they need it, so that no entry the user sees is cut.

@@ -26,6 +26,7 @@
 #include "graph/grvaluestream.h"
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
+#include "platform/windowkeys.h"
 
 namespace stelk {
 
@@ -291,6 +292,8 @@ void TgraphprefForm::buildlayout() {
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(grid, 1);
     outer->addLayout(bottom);
+    setbuttonrow({closeButton, openButton, saveButton});
+    makedialoglike(this);
 }
 
 void TgraphprefForm::connecthandlers() {

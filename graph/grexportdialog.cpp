@@ -1,6 +1,5 @@
 #include "graph/grexportdialog.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +17,8 @@
 #include "graph/grformat.h"
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
+#include "platform/smallfile.h"
+#include "platform/windowkeys.h"
 
 namespace stelk {
 
@@ -76,13 +77,19 @@ bool readwhole(const QString& filename, QByteArray& bytes) {
         showError(QStringLiteral("Cannot open file \"%1\". %2").arg(info.absoluteFilePath(), why));
         return false;
     };
-    if (info.exists() && !info.isFile()) return cannot(QStringLiteral("It is not a regular file."));
-    if (info.size() > kMaxBytes) return cannot(QStringLiteral("It is too large."));
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly)) return cannot(file.errorString());
-    bytes = file.read(kMaxBytes + 1);
-    if (bytes.size() > kMaxBytes) return cannot(QStringLiteral("It is too large."));
-    return true;
+    QString error;
+    switch (readsmallfile(filename, kMaxBytes, bytes, &error)) {
+        case TSmallFileRead::Read:
+            return true;
+        case TSmallFileRead::NotRegular:
+            return cannot(QStringLiteral("It is not a regular file."));
+        case TSmallFileRead::TooLarge:
+            return cannot(QStringLiteral("It is too large."));
+        case TSmallFileRead::Missing:
+        case TSmallFileRead::Failed:
+            break;
+    }
+    return cannot(error);
 }
 
 namespace {
@@ -193,6 +200,8 @@ TsavePDFForm::TsavePDFForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     layout->addWidget(group, 1);
     layout->addWidget(okButton, 0, Qt::AlignBottom);
     resize(295, 128);
+    setbuttonrow({okButton});
+    makedialoglike(this);
 }
 
 TsavePDFForm* TsavePDFForm::openfor(TgraphprefForm& form) {

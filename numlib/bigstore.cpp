@@ -11,6 +11,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace stelk {
 
@@ -87,6 +90,22 @@ void bigfaultin(void* p, std::size_t bytes) {
         const std::size_t from = static_cast<std::size_t>(k) * piece, to = std::min(bytes, from + piece);
         for (std::size_t at = from; at < to; at += page) base[at] = 0;
     });
+}
+
+void bigdiscard(void* p, std::size_t bytes) noexcept {
+#if defined(__linux__)
+    const auto from = (reinterpret_cast<std::uintptr_t>(p) + hugepage - 1) / hugepage * hugepage;
+    const auto to = (reinterpret_cast<std::uintptr_t>(p) + bytes) / hugepage * hugepage;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+    (void)p, (void)bytes;
+#endif
+}
+
+void bigtrim() noexcept {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void bigrelease(void* p, std::size_t bytes) noexcept {

@@ -551,6 +551,8 @@ void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int3
     // millions of elements.
     constexpr double rowsbetween = 4e6;
     double rotated = 0;
+    // The elements a sweep visits, so that the share told moves within it.
+    const double persweep = static_cast<double>(n - 1) * n * n;
     for (std::int32_t sweep = 1; sweep <= 50; ++sweep) {
         if (progress && sweep % 5 == 0 && !progress(sweep / 50.0)) return;
         double sm = 0;
@@ -558,6 +560,7 @@ void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int3
             for (std::int32_t q = p + 1; q <= n; ++q) sm += std::fabs(at(p, q));
         if (sm == 0) return;
         const double tresh = sweep < 4 ? 0.2 * sm / nn : 0.0;
+        double swept = 0;
         for (std::int32_t p = 1; p < n; ++p) {
             for (std::int32_t q = p + 1; q <= n; ++q) {
                 const double apq = at(p, q);
@@ -596,9 +599,10 @@ void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int3
                 }
             }
             rotated += 2.0 * (n - p) * n;
+            swept += 2.0 * (n - p) * n;
             if (progress && rotated >= rowsbetween) {
                 rotated = 0;
-                if (!progress((sweep - 1) / 50.0)) return;
+                if (!progress((sweep - 1 + std::min(1.0, swept / persweep)) / 50.0)) return;
             }
         }
         for (std::int32_t p = 1; p <= n; ++p) {

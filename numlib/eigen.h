@@ -41,8 +41,9 @@ void eigensym(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t
 // and leaves the outputs untouched. After 50 sweeps "Jacobi did not converge"
 // is shown and the outputs hold the state reached. progress, when set, is
 // called every fifth sweep, and on a large matrix also within a sweep,
-// every few million rotated elements; answering false stops the routine at
-// once with the outputs as they stand (no message).
+// every few million rotated elements, with the sweeps done out of the 50
+// (a sweep in progress by the share of its rows done); answering false
+// stops the routine at once with the outputs as they stand (no message).
 void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t& nrot,
                  const NlProgress& progress = {});
 

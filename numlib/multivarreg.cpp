@@ -11,6 +11,7 @@
 #include "nlmessage.h"
 #include "specfunc.h"
 #include "vecstat.h"
+#include "vecstat.h"
 
 namespace stelk {
 
@@ -123,14 +124,19 @@ LinmultivarResult computeLinmultivar(const TarrayD& x, const TarrayDD& Y, int n,
     // Values such as 1e308 leave the sums of squares beyond the range of
     // doubles: no statistic of them is a number.
     if (!std::isfinite(sx)) throw StelkError(toolargemessage);
-    bool zerodependent = false;
+    bool zerodependent = false, everyzero = true;
     TarrayD y(n + 1);
     for (int k = 1; k <= p; ++k) {
         if (progress) progress();
         if (sx == 0) throw StelkError("Zero variance on X");
         for (int i = 1; i <= n; ++i) y[i] = Y[i][k];
-        const double sy = stdevvec(y);
+        // Equal values are compared as they are: their deviations from a
+        // mean that need not come out exact (0.1 ten times) are rounding
+        // error, which made a correlation and an R^2 of 1.
+        const bool flat = allequal(n, y);
+        const double sy = flat ? 0.0 : stdevvec(y);
         if (!std::isfinite(sy)) throw StelkError(toolargemessage);
+        everyzero = everyzero && sy == 0;
         double rr = 0;
         if (sy == 0)
             zerodependent = true;
@@ -211,7 +217,7 @@ LinmultivarResult computeLinmultivar(const TarrayD& x, const TarrayDD& Y, int n,
         trE += E[k][k];
     }
     // Without any variation of the dependents there is nothing to explain.
-    r.R2defined = trH + trE > 0;
+    r.R2defined = !everyzero && trH + trE > 0;
     r.R2 = r.R2defined ? trH / (trH + trE) : 0;
     r.MSE = trE / (p * (n - 2.0));
     if (!allfinite(r)) throw StelkError(toolargemessage);

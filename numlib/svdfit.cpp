@@ -1,6 +1,7 @@
 #include "svdfit.h"
 
 #include "svd.h"
+#include "vecstat.h"
 
 namespace stelk {
 
@@ -24,6 +25,26 @@ void svdfit(const TarrayE& x, const TarrayE& y, std::int32_t ndata, TarrayE& a, 
         if (w[j] < thresh) w[j] = 0;
     svdsolvee(u, w, v, ndata, ma, ndata, ma, b, a);
 
+    // y all one value lies on a flat line exactly, carried by a basis
+    // function that is one value over the data (the constant term), the
+    // others 0; the decomposition leaves coefficients of rounding error.
+    const bool flat = ndata >= 1 && allequal(ndata, y);
+    if (flat) {
+        TarrayE first(static_cast<std::size_t>(ma) + 1);
+        basis(x[1], first);
+        for (std::int32_t j = 1; j <= ma; ++j) {
+            bool constant = first[j] != 0;
+            for (std::int32_t i = 2; i <= ndata && constant; ++i) {
+                basis(x[i], p);
+                constant = p[j] == first[j];
+            }
+            if (!constant) continue;
+            for (std::int32_t k = 1; k <= ma; ++k) a[k] = 0;
+            a[j] = y[1] / first[j];
+            break;
+        }
+    }
+
     double ymean = 0;
     for (std::int32_t i = 1; i <= ndata; ++i) ymean += y[i];
     ymean /= ndata;
@@ -37,11 +58,12 @@ void svdfit(const TarrayE& x, const TarrayE& y, std::int32_t ndata, TarrayE& a, 
     }
     chisq = sse;
     // A single coefficient has no regression degrees of freedom; its F
-    // would divide by zero.
+    // would divide by zero. Without residuals, or without spread in y, F
+    // and R^2 are undefined (0/0, or a ratio of rounding error).
     if (ndata - ma <= 0 || ma < 2) F = 0;
-    else if (sse == 0) F = MISSING;
+    else if (sse == 0 || flat) F = MISSING;
     else F = ((sst - sse) / (ma - 1)) / (sse / (ndata - ma));
-    r2 = sst == 0 ? 0 : 1 - sse / sst;
+    r2 = flat || sst == 0 ? MISSING : 1 - sse / sst;
 }
 
 }  // namespace stelk

@@ -21,9 +21,12 @@ using SvdBasis = std::function<void(double x, TarrayE& p)>;
 // slots; u (ndata + 1 rows, ma + 1 columns), v (ma + 1 square) and w
 // (ma + 1 slots) are working arrays allocated by the caller (so that a
 // bootstrap allocates them once). Outputs: chisq the residual sum of
-// squares, r2 = 1 - SSE/SST (0 when all y are equal), F the regression's F
-// ratio with ma - 1 and ndata - ma degrees of freedom (MISSING for a perfect
-// fit with spare points, 0 when ndata <= ma or ma < 2). A decomposition that
+// squares, r2 = 1 - SSE/SST (MISSING when all y are equal: 0/0), F the
+// regression's F ratio with ma - 1 and ndata - ma degrees of freedom
+// (MISSING for a perfect fit or all y equal with spare points, 0 when
+// ndata <= ma or ma < 2). All y equal are fitted exactly by the first basis
+// function that is one nonzero value over the data, the other coefficients
+// exactly 0. A decomposition that
 // does not converge sets err = 1 (never cleared here) and shows "SVD did not
 // converge" unless quiet; the outputs are then computed from the partial
 // decomposition and the caller discards them.

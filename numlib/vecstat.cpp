@@ -89,6 +89,19 @@ std::size_t vn(const TarrayD& v) { return v.count(); }
 
 }  // namespace
 
+double unitscale(double largest) {
+    if (!(largest > 0) || !std::isfinite(largest)) return 1;
+    int e = 0;
+    std::frexp(largest, &e);
+    return std::ldexp(1.0, -e);
+}
+
+bool allequal(int n, const TarrayD& v) {
+    for (int i = 2; i <= n; ++i)
+        if (v[i] != v[1]) return false;
+    return true;
+}
+
 bool allfinite(int n, const TarrayD& v) {
     if (n < 1) return true;
     (void)v[static_cast<std::size_t>(n)];

@@ -66,6 +66,15 @@ void rankvec(int n, TarrayD& sorted, double& s);
 // True when slots 1..n (1..length-1) hold finite numbers only; MISSING
 // counts as finite here.
 bool allfinite(int n, const TarrayD& v);
+// The power of two that brings largest (a magnitude) to between 1/2 and 1;
+// 1 for 0 or a value that is not finite. Multiplying by a power of two is
+// exact, so that statistics that do not change with the scale of the values
+// can be taken on values brought near 1, where squares and variances of
+// values far from 1 (1e-70, 1e50) neither underflow nor overflow.
+double unitscale(double largest);
+// Slots 1..n hold one value (n <= 1 included), compared exactly: a mean and
+// deviations from it need not come out exactly 0 for equal values.
+bool allequal(int n, const TarrayD& v);
 bool allfinite(const TarrayD& v);
 
 // Moments. These skip missing and non-finite values except where stated.

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include "numlib/bigadvise.h"
 #include "numlib/bigtouch.h"
+#include "platform/largeblock.h"
 #include "numlib/cpustate.h"
 
 namespace stelk {
@@ -70,6 +72,14 @@ QThreadPool& releasepool() {
 void releaseinbackground(std::shared_ptr<void> held) {
     releasepool().start([held = std::move(held)]() mutable { held.reset(); });
 }
+
+void givebackmemory() {
+    // The release pool runs one task at a time, in order: the trim comes
+    // after the releases asked for before it.
+    releasepool().start([] { bigtrim(); });
+}
+
+void waitgivenback() { releasepool().waitForDone(); }
 
 bool waitcomputations(int waitms) { return backgroundpool().waitForDone(waitms); }
 

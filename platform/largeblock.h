@@ -12,6 +12,16 @@
 
 namespace stelk {
 
+// Hands the memory that the heap keeps free back to the system
+// (numlib/bigadvise.h, bigtrim) once what was handed to releaseinbackground
+// (platform/eventloop.h) before is let go: a command that used gigabytes of
+// small pieces for a while calls it as it ends, so that its memory does not
+// stay with the program.
+void givebackmemory();
+// Waits until the memory handed back so far has gone back (what a
+// measurement of the memory a command leaves behind waits for).
+void waitgivenback();
+
 // At least bytes of memory (throws std::bad_alloc), released by freelarge
 // with the same byte count.
 void* allocatelarge(std::size_t bytes);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/eventloop.h"
+#include "platform/stallwatch.h"
 
 namespace stelk {
 
@@ -37,6 +38,7 @@ public:
         auto* label = new QLabel(caption);
         bar = new QProgressBar;
         bar->setRange(0, 100);
+        new TstallWatch(bar);
         stopButton = new QPushButton(QStringLiteral("Stop"));
         stopButton->setObjectName("stopButton");
         connect(stopButton, &QPushButton::clicked, this, [this] { reject(); });

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <new>
 #include <numeric>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "numlib/bigadvise.h"
 #include "numlib/parallel.h"
 #include "platform/eventloop.h"
 #include "platform/largeblock.h"
@@ -54,6 +56,10 @@ void stillbusy() {
 // memory costs most of the time of a large block, and ten megabytes of it
 // take a few hundredths of a second on all cores, also on a busy machine.
 constexpr std::size_t kBandCells = std::size_t(1) << 18;
+
+// Cells made and filled together: a piece stays in the processor's cache
+// from its making to its filling.
+constexpr std::size_t kPieceCells = std::size_t(1) << 14;
 
 // Runs body(lo, hi) over [first, last) a band of about kBandCells cells at
 // a time (items of width cells each), each band on all cores when it is
@@ -228,6 +234,34 @@ void TCellBlock::resize(std::size_t n) {
 
 void TCellBlock::shrink_to_fit() {
     if (capacity_ > size_) reallocate(size_);
+}
+
+void TCellBlock::extend(std::size_t n, std::size_t width, const std::function<void(std::size_t, std::size_t)>& made) {
+    if (n <= size_) return;
+    reserve(n);
+    width = std::max<std::size_t>(width, 1);
+    const std::size_t rows = (n - size_) / width;
+    const std::size_t pieceRows = std::max<std::size_t>(1, kPieceCells / width);
+    const int pieces = static_cast<int>((rows + pieceRows - 1) / pieceRows);
+    std::exception_ptr failed;
+    std::atomic<bool> anyFailed{false};
+    const auto piece = [&](int k) {
+        const std::size_t lo = size_ + static_cast<std::size_t>(k) * pieceRows * width;
+        const std::size_t hi = std::min(n, lo + pieceRows * width);
+        std::uninitialized_value_construct(cells_ + lo, cells_ + hi);
+        if (anyFailed.load(std::memory_order_relaxed)) return;
+        try {
+            made(lo, hi);
+        } catch (...) {
+            if (!anyFailed.exchange(true)) failed = std::current_exception();
+        }
+    };
+    if (pieces <= 1)
+        piece(0);
+    else
+        parallelfor(pieces, piece);
+    size_ = n;
+    if (failed) std::rethrow_exception(failed);
 }
 
 // ---- The sheet's size limit -----------------------------------------------------------
@@ -546,6 +580,67 @@ void TSheet::setRowCount(int n) {
     rowHeights_.resize(n, defaultRowHeight);
     for (auto it = pictures_.begin(); it != pictures_.end();)
         it = it->first.second >= n ? pictures_.erase(it) : std::next(it);
+    notifyLayout();
+}
+
+void TSheet::appendRows(int n, const std::function<void(int row, TCell* cells)>& fill, bool inorder) {
+    if (n <= 0) return;
+    const int first = rows_, end = rows_ + n;
+    const auto width = static_cast<std::size_t>(stride_);
+    // All the room first: a table that does not fit is refused before a row
+    // is made, and the block is never copied as it grows.
+    cells_.reserve(static_cast<std::size_t>(end) * width);
+    slot_.reserve(static_cast<std::size_t>(end));
+    rowHeights_.reserve(static_cast<std::size_t>(end));
+    const int band = static_cast<int>(std::max<std::size_t>(1, kBandCells / std::max<std::size_t>(width, 1)));
+    // The sheet is whole after every band: its rows counted in, each with
+    // its place, height and record. Their cells were written without a
+    // record of their own, so the record keeps room for them: Undo takes
+    // them into it, Redo brings them back.
+    const auto countIn = [&](int lo, int hi) {
+        if (recorded_ && hi > lo) {
+            auto p = std::make_unique<TSheetChanges::Payload>();
+            p->cells.resize(static_cast<std::size_t>(hi - lo) * static_cast<std::size_t>(cols_));
+            p->sizes.assign(static_cast<std::size_t>(hi - lo), defaultRowHeight);
+            recorded_->add(TSheetChanges::Kind::InsertRows, lo, hi - lo).c = recorded_->addPayload(std::move(p)) + 1;
+        }
+        for (int r = lo; r < hi; ++r) slot_.push_back(r);
+        rowHeights_.resize(static_cast<std::size_t>(hi), defaultRowHeight);
+        rows_ = hi;
+    };
+    try {
+        for (int lo = first; lo < end; lo += band) {
+            if (lo > first) reportprogress(static_cast<double>(lo - first) / n);
+            const int hi = std::min(end, lo + band);
+            try {
+                const auto made = [&](std::size_t a, std::size_t b) {
+                    for (std::size_t r = a / width; r < b / width; ++r)
+                        fill(static_cast<int>(r), cells_.data() + r * width);
+                };
+                // A sheet that stores no column has nothing to fill. Rows
+                // filled in order have their fresh memory (what costs most)
+                // brought in on all cores, a band at a time; then they are
+                // made and filled a piece at a time, while the piece is in
+                // the processor's cache.
+                if (width > 0 && inorder) {
+                    bigfaultin(cells_.data() + static_cast<std::size_t>(lo) * width,
+                               static_cast<std::size_t>(hi - lo) * width * sizeof(TCell));
+                    const int piece = static_cast<int>(std::max<std::size_t>(1, kPieceCells / width));
+                    for (int p = lo; p < hi; p += piece)
+                        cells_.extend(static_cast<std::size_t>(std::min(hi, p + piece)) * width, width, made);
+                } else if (width > 0) {
+                    cells_.extend(static_cast<std::size_t>(hi) * width, width, made);
+                }
+            } catch (...) {
+                countIn(lo, width > 0 ? static_cast<int>(cells_.size() / width) : lo);
+                throw;
+            }
+            countIn(lo, hi);
+        }
+    } catch (...) {
+        notifyLayout();
+        throw;
+    }
     notifyLayout();
 }
 
@@ -1068,7 +1163,11 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
     // The entries that keep more than fits in them.
     const bool held = e.kind == Kind::RemoveRows || e.kind == Kind::RemoveCols || e.kind == Kind::Permute ||
                       e.kind == Kind::Rows || e.kind == Kind::Whole;
-    TSheetChanges::Payload* p = held ? ch.payloads_.at(e.c).get() : nullptr;
+    // Rows added with their cells (appendRows) keep room for them: their
+    // payload's index plus one, where other insertions keep 0.
+    TSheetChanges::Payload* p = held                                          ? ch.payloads_.at(e.c).get()
+                                : e.kind == Kind::InsertRows && e.c != 0 ? ch.payloads_.at(e.c - 1).get()
+                                                                          : nullptr;
     // Rows or columns come (an insertion made again, a removal taken back:
     // with the cells, sizes and pictures the record holds) or go (the other
     // way round: the record takes them).

@@ -63,6 +63,12 @@ public:
     // laid out once.
     void reserve(std::size_t n);
     void shrink_to_fit();
+    // Grows to n cells (within the room reserved) in pieces of whole rows of
+    // width cells, on all cores: each piece is made empty and at once handed
+    // to made(lo, hi), cells [lo, hi), while its memory is fresh in the
+    // processor's cache. Every piece is made, and counted in, whatever made
+    // throws; the first exception is then thrown on.
+    void extend(std::size_t n, std::size_t width, const std::function<void(std::size_t lo, std::size_t hi)>& made);
 
 private:
     void reallocate(std::size_t capacity);
@@ -199,6 +205,18 @@ public:
     void setRowCount(int n);
     void setColCount(int n);
     void setSize(int cols, int rows);
+    // Adds n rows at the end whose cells are written as they are made:
+    // fill(row, cells) gets each new row's stored cells (storedColCount()
+    // of them, empty) and may set the texts and colours of those below
+    // colCount(). A reader that knows its rows writes each cell once this
+    // way, while its memory is fresh, instead of laying out gigabytes of
+    // empty cells and going over them again. The rows come a band at a time,
+    // on all cores (fill is called for several rows at once) unless inorder
+    // asks for one row after the other on this thread (a sheet that stores
+    // no column has nothing to fill); between bands the
+    // work reports how far it is (platform/workprogress.h), where a Stop
+    // leaves the rows made so far.
+    void appendRows(int n, const std::function<void(int row, TCell* cells)>& fill, bool inorder = false);
     // The columns every row keeps room for (what a row costs); the cells of
     // the columns beyond are empty but for a few kept apart.
     int storedColCount() const { return stride_; }

@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
 #include "platform/tone.h"
+#include "platform/windowkeys.h"
 #include "tools/toolwindow.h"
 #include "tools/writeback.h"
 
@@ -130,6 +131,7 @@ TcounterForm::TcounterForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 
     cpanels.assign(1, nullptr);
     connect(closeButton, &QPushButton::clicked, this, &TcounterForm::closeButtonClick);
+    setbuttonrow({closeButton});
 }
 
 void TcounterForm::execute() {

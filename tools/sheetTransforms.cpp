@@ -47,7 +47,7 @@ void columncommand(TmainForm& form, const QString& caption, const std::function<
             }
         }
         form.freecolumns(columns);
-        applychange(form, change, true);
+        applychange(form, std::move(change), true);
     });
     form.freecolumns(columns);
 }
@@ -72,7 +72,7 @@ void rowcommand(TmainForm& form, const QString& caption, const std::function<voi
         TSheetChange change(form.currentsheetno());
         change.setnumbers(std::move(rows), std::move(cols), std::move(arr->arr));
         form.freearray(arr);
-        applychange(form, change, true);
+        applychange(form, std::move(change), true);
     });
     form.freearray(arr);
 }

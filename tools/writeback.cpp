@@ -12,12 +12,14 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/revertible.h"
+#include "numlib/bigadvise.h"
 #include "numlib/nlmessage.h"
 #include "numlib/parallel.h"
 #include "platform/colortext.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/largeblock.h"
 #include "platform/progresswindow.h"
 #include "platform/workprogress.h"
 
@@ -248,7 +250,8 @@ void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t
 // steps are written one after the other. Making the texts (and the memory
 // they take) is most of the work: a band's texts are made on all cores,
 // then put into the sheet, which only the interface thread writes.
-void writenumbers(TSheet& s, const std::vector<const TSheetChange::Numbers*>& run) {
+void writenumbers(TSheet& s, const std::vector<const TSheetChange::Numbers*>& run,
+                  const std::function<void(std::size_t step, std::size_t rows)>& usedup) {
     std::size_t total = 0, width = 0;
     for (const TSheetChange::Numbers* n : run) {
         total += n->rowcount() * n->cols.size();
@@ -292,6 +295,8 @@ void writenumbers(TSheet& s, const std::vector<const TSheetChange::Numbers*>& ru
         });
         for (std::size_t i = 0; i < band.size(); ++i) s.setCell(band[i].col, band[i].row, std::move(texts[i]));
         written += band.size();
+        if (usedup)
+            for (std::size_t k = 0; k < run.size(); ++k) usedup(k, next[k]);
         reportprogress(static_cast<double>(written) / static_cast<double>(std::max<std::size_t>(total, 1)));
     }
 }
@@ -418,6 +423,15 @@ void TSheetChange::setblock(const Tmyarray& block, TarrayDD values, int ncols, i
     setnumbers(std::move(rows), std::move(cols), std::move(values), precision, digits);
 }
 
+void TSheetChange::discardnumbers(std::size_t k, std::size_t rows) {
+    Numbers& n = numbers_.at(k);
+    rows = std::min(rows, n.rowcount());
+    if (n.isblock)
+        bigdiscard(n.block.data() + n.block.rowlength(), rows * n.block.rowlength() * sizeof(double));
+    else
+        bigdiscard(n.column.data() + n.first, rows * sizeof(double));
+}
+
 std::size_t TSheetChange::Numbers::rowcount() const {
     if (!rows.empty()) return rows.size();
     return isblock ? block.rows() : column.length() - std::min(first, column.length());
@@ -525,7 +539,10 @@ std::string TSheetChange::celltext(const CellOp& op) const {
     return std::string();
 }
 
-bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
+namespace {
+
+// consumed: the change itself when it is used up by its writing.
+bool applychange(TmainForm& form, const TSheetChange& change, bool bound, TSheetChange* consumed) {
     TDataGrid* grid = form.gridOf(change.sheet());
     // A text still being typed is the user's edit, made before this change.
     grid->stopEditing();
@@ -593,10 +610,15 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
                     case TSheetChange::StepKind::Numbers: {
                         // With the number steps that follow it directly.
                         std::vector<const TSheetChange::Numbers*> run{&change.numbers()[static_cast<std::size_t>(st.a)]};
+                        std::vector<std::size_t> indexes{static_cast<std::size_t>(st.a)};
                         while (k + 1 < steps.size() && steps[k + 1].kind == TSheetChange::StepKind::Numbers &&
-                               steps[k + 1].at == st.at)
-                            run.push_back(&change.numbers()[static_cast<std::size_t>(steps[++k].a)]);
-                        writenumbers(s, run);
+                               steps[k + 1].at == st.at) {
+                            indexes.push_back(static_cast<std::size_t>(steps[++k].a));
+                            run.push_back(&change.numbers()[indexes.back()]);
+                        }
+                        writenumbers(s, run, consumed ? [&](std::size_t step, std::size_t rows) {
+                            consumed->discardnumbers(indexes[step], rows);
+                        } : std::function<void(std::size_t, std::size_t)>());
                         break;
                     }
                 }
@@ -609,6 +631,21 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
     if (change.scrolls()) grid->scrollToTopLeft(s.fixedCols(), s.fixedRows());
     form.undosave(bound, change.sheet());
     return true;
+}
+
+}  // namespace
+
+bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
+    return applychange(form, change, bound, nullptr);
+}
+
+bool applychange(TmainForm& form, TSheetChange&& change, bool bound) {
+    const bool applied = applychange(form, change, bound, &change);
+    // Whatever the change still holds goes before the heap gives back what
+    // the command let go.
+    letgo(std::move(change));
+    givebackmemory();
+    return applied;
 }
 
 void letgo(TSheetChange&& change) {

@@ -141,6 +141,10 @@ public:
         bool ascending = true;
         std::vector<int> list;
     };
+    // The values of the first rows of number step k (an index of
+    // numbers()) are used up: their memory goes back to the system before
+    // the step goes, and they read as zero.
+    void discardnumbers(std::size_t k, std::size_t rows);
     const std::vector<CellOp>& cells() const { return cells_; }
     const std::vector<Step>& steps() const { return steps_; }
     const std::vector<Numbers>& numbers() const { return numbers_; }
@@ -177,6 +181,11 @@ private:
 // word (a change that is not kept for Undo has no record to take back: it
 // is written whole).
 bool applychange(TmainForm& form, const TSheetChange& change, bool bound);
+// The same for a change that is used up by its writing: its numbers are
+// let go as they become texts of the sheet, so that a change of a whole
+// large sheet never holds them beside their texts and its Undo record, and
+// the memory the command used goes back to the system when it ends.
+bool applychange(TmainForm& form, TSheetChange&& change, bool bound);
 
 // The revision of sheet 1 (mainGrid) or 2 (mainGrid2), which a tool window
 // notes with its data and hands to expectrevision.

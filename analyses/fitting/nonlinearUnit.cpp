@@ -453,8 +453,10 @@ void TnonlinearForm::compute() {
         sse += r * r;
         sst += (vec2[i] - ym) * (vec2[i] - ym);
     }
-    const double r2 = sst == 0 ? 0.0 : 1 - sse / sst;
-    R2Label->setText(fmt(r2, 4));
+    // All y equal leave no spread for any model to explain: R^2 is 0/0
+    // (their mean need not come out exact, which made it 1 - SSE/rounding).
+    if (allequal(N, vec2) || sst == 0) R2Label->setText(naAllYEqual);
+    else R2Label->setText(fmt(1 - sse / sst, 4));
     const int k = nlparamcount(eq, zero);
     if (N - k - 1 > 0) aicLabel->setText(fmt(sse + 2 * k + 2.0 * k * (k + 1) / (N - k - 1), 5));
     else aicLabel->setText("NA");

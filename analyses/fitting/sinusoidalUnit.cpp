@@ -74,15 +74,9 @@ std::int32_t sinfit(const TarrayD& x, const TarrayD& y, int n, double minx, doub
     const SvdBasis basis = [range, mode, K, &pers](double xx, TarrayE& p) { sinbasis(xx, range, mode, K, pers, p); };
     svdfit(xp, yy, n, fit.a, m, basis, u, v, w, chisq, r2, F, err, quiet);
     if (err != 0) return err;
-    // y all one value is its offset exactly; the decomposition leaves
-    // partials of rounding error, whose sums of squares made an R^2 and an
-    // F ratio of rounding error (R^2 = -0.67).
-    fit.flat = true;
-    for (int i = 2; i <= n && fit.flat; ++i) fit.flat = yy[i] == yy[1];
-    if (fit.flat) {
-        for (int j = 2; j <= m; ++j) fit.a[j] = 0;
-        fit.a[1] = yy[1];
-    }
+    // y all one value is its offset exactly, every partial 0 (the fit sees
+    // to that); R^2 and F are then 0/0.
+    fit.flat = allequal(n, yy);
     // The sums of squares from the coefficients; the total is taken about
     // the fitted offset.
     TarrayE p(m + 1);
@@ -95,9 +89,9 @@ std::int32_t sinfit(const TarrayD& x, const TarrayD& y, int n, double minx, doub
         tss += (y[i] - fit.a[1]) * (y[i] - fit.a[1]);
     }
     fit.chisq = rss;
-    fit.r2 = tss == 0 ? 0.0 : 1 - rss / tss;
+    fit.r2 = fit.flat || tss == 0 ? MISSING : 1 - rss / tss;
     if (n - m <= 0) fit.F = 0;
-    else if (rss == 0) fit.F = MISSING;
+    else if (rss == 0 || fit.flat) fit.F = MISSING;
     else fit.F = ((tss - rss) / (m - 1)) / (rss / (n - m));
     return 0;
 }
@@ -326,7 +320,7 @@ void TsinusoidalForm::compute() {
     chi2Label->setText(fmt(fit.chisq, 5));
     const int q = md == sinFree ? 2 * K : K;
     akaikeLabel->setText(N - q - 1 > 0 ? fmt(fit.chisq + 2 * q + 2.0 * q * (q + 1) / (N - q - 1), 5) : "NA");
-    r2Label->setText(fmt(fit.r2, 5));
+    r2Label->setText(ismissing(fit.r2) ? naAllYEqual : fmt(fit.r2, 5));
     const double p = sinpvalue(fit, N, m);
     pLabel->setText(ismissing(p) ? QString("NA") : fmt(p, 5));
     constLabel->setText(short4(fit.a[1]));

@@ -40,7 +40,7 @@ int sincoefcount(int mode, int K);
 struct SinFit {
     TarrayE a;       // a[1] the offset, then the partials' coefficients
     double chisq = 0;  // residual sum of squares
-    double r2 = 0;     // 1 - RSS/TSS, TSS about the fitted offset; 0 when TSS = 0
+    double r2 = 0;     // 1 - RSS/TSS, TSS about the fitted offset; MISSING when TSS = 0 (all y equal)
     double F = 0;      // MISSING for an exact fit with spare points; 0 when n <= m
     bool flat = false; // y all one value: the offset alone fits it, no F test
 };

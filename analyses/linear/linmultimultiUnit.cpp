@@ -133,7 +133,7 @@ void TlinmultimultiForm::compute() {
         const MultimultiResult::Dependent& d = r.dependents[k - 1];
         const int row = p + 3 + k;
         setgridcell(TMSFNCGrid1, 0, row, name(k));
-        setgridcell(TMSFNCGrid1, 1, row, f4(d.R2));
+        setgridcell(TMSFNCGrid1, 1, row, ismissing(d.R2) ? QString(naAllYEqual) : f4(d.R2));
         setgridcell(TMSFNCGrid1, 2, row, d.Fok ? f4(d.F) : QString("error"));
         setgridcell(TMSFNCGrid1, 3, row, QString::number(p));
         setgridcell(TMSFNCGrid1, 4, row, QString::number(n - p - 1));

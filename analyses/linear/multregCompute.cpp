@@ -80,8 +80,11 @@ TarrayD column(const TarrayDD& m, int n, int c) {
     return v;
 }
 
-// The squared simple correlation, 0 when either variable is constant.
+// The squared simple correlation, 0 when either variable is constant
+// (compared as they are: deviations from a mean that is not exact are
+// rounding error).
 double squaredcorrelation(const TarrayD& y, const TarrayD& x, int n) {
+    if (allequal(n, y) || allequal(n, x)) return 0;
     const double sy = stdevvec(y), sx = stdevvec(x);
     if (sx == 0 || sy == 0) return 0;
     const double r = std::clamp(covariancevec(y, x, n) / (sy * sx), -1.0, 1.0);
@@ -114,7 +117,9 @@ MultipleResult computeMultiple(const TarrayDD& data, int n, int p) {
         ssres += e[i][1] * e[i][1];
         sstot += (y[i] - ybar) * (y[i] - ybar);
     }
-    if (sstot == 0) throw StelkError("All dependent values equal - multiple regression failed");
+    // Equal values are compared as they are: their deviations from a mean
+    // that need not come out exact left an R^2 of rounding error.
+    if (sstot == 0 || allequal(n, y)) throw StelkError("All dependent values equal - multiple regression failed");
     r.R2 = 1 - ssres / sstot;
     r.adjR2 = 1 - (1 - r.R2) * (n - 1) / (n - p - 1);
     r.df1 = p;
@@ -192,9 +197,13 @@ MultimultiResult computeMultimulti(const TarrayDD& data, int n, int q, int p, co
         }
         for (int j = 1; j <= p; ++j) r.r2[1 + j][k] = squaredcorrelation(y, column(X, n, 1 + j), n);
         MultimultiResult::Dependent& d = r.dependents[k - 1];
-        d.R2 = ssr / (ssr + sse);
+        // A dependent of equal values has no spread to explain (0/0): no
+        // R^2 and no F; its deviations from a mean that need not come out
+        // exact are rounding error.
+        const bool flat = allequal(n, y);
+        d.R2 = flat ? MISSING : ssr / (ssr + sse);
         d.F = (ssr / p) / (sse / dfe);
-        d.Fok = d.F > 0 && std::isfinite(d.F);
+        d.Fok = !flat && d.F > 0 && std::isfinite(d.F);
         if (d.Fok) d.p = fprob(d.F, p, dfe);
     }
 

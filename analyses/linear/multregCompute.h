@@ -55,7 +55,7 @@ struct MultimultiResult {
     std::vector<Independent> independents;  // index j - 1
     // Per dependent k = 1..q.
     struct Dependent {
-        double R2 = 0, F = 0, p = 0;
+        double R2 = 0, F = 0, p = 0;  // R2 MISSING for a dependent of equal values
         bool Fok = false;
     };
     std::vector<Dependent> dependents;  // index k - 1

@@ -72,6 +72,10 @@ std::int32_t polyfitwith(PolyWork& work, const TarrayD& x, const TarrayD& y, int
         for (int j = 0; j < k; ++j) a[j + 1] += a[k + 1] * binomialcoef(k, j) * std::pow(-mx, k - j);
     }
     a[1] += my;
+    // y all one value is its own flat curve: the fit of the centred values
+    // has every other coefficient exactly 0, and the value itself is the
+    // constant (its mean, added back, need not round to it).
+    if (allequal(N, y)) a[1] = y[1];
     return 0;
 }
 
@@ -228,12 +232,16 @@ void TpolynomialForm::compute() {
     } else {
         aiccLabel->setText("NA");
     }
-    r2Label->setText(fmt(fit.r2, 5));
+    const bool flat = ismissing(fit.r2);
+    r2Label->setText(flat ? naAllYEqual : fmt(fit.r2, 5));
     const int L = N - order - 1;
-    if (L > 0 && ismissing(fit.F)) {
+    if (L > 0 && flat) {
+        FLabel->setText(naAllYEqual);
+        pLabel->setText("NA");
+    } else if (L > 0 && ismissing(fit.F)) {
         // A perfect fit with spare points: the F ratio is unbounded and the
         // regression is certain.
-        FLabel->setText("NA");
+        FLabel->setText(naExactFit);
         pLabel->setText(fmt(0, 5));
     } else if (L > 0) {
         double p = incbeta(L / 2.0, order / 2.0, L / (L + order * fit.F));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/formats/document.h"
+
 namespace stelk {
 
 namespace {
@@ -27,6 +29,13 @@ int segmentof(double v, int lo, int hi) {
 
 }  // namespace
 
+std::string dcaoverflowmessage(long long positives, int rows, int cols) {
+    using formats::groupedNumber;
+    return "No more space for data. The analysis holds at most " + groupedNumber(kDcaMaxEntries) +
+           " positive values; the table of " + groupedNumber(rows) + (rows == 1 ? " row" : " rows") + " and " +
+           groupedNumber(cols) + (cols == 1 ? " column" : " columns") + " holds " + groupedNumber(positives) + ".";
+}
+
 bool QUIKIN(const TarrayDD& dcarr, int dcaM, int dcaN, int NDAT, DcaSparse& sp) {
     // Counted first so that the entry arrays are sized once; a table beyond
     // the limit is refused exactly as when the limit is reached while packing.
@@ -34,6 +43,7 @@ bool QUIKIN(const TarrayDD& dcarr, int dcaM, int dcaN, int NDAT, DcaSparse& sp) 
     for (int j = 1; j <= dcaN; ++j)
         for (int m = 1; m <= dcaM; ++m)
             if (dcarr[m][j] > 0) ++count;
+    sp.count = count;
     if (count > NDAT) return false;
     sp.IDAT = ivec(static_cast<int>(count));
     sp.QIDAT = vec(static_cast<int>(count));
@@ -390,7 +400,9 @@ DcaResult computeDetrended(const TarrayDD& dcarr, int dcaM, int dcaN, const DcaO
     for (TarrayI* v : {&res.iy1, &res.iy2, &res.iy3}) *v = ivec(dcaM);
 
     DcaSparse sp;
-    if (!QUIKIN(dcarr, dcaM, dcaN, 1000000, sp)) {
+    const bool packed = QUIKIN(dcarr, dcaM, dcaN, kDcaMaxEntries, sp);
+    res.positives = sp.count;
+    if (!packed) {
         res.overflow = true;
         return res;
     }

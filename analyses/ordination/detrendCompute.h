@@ -11,6 +11,8 @@
 // over the positive entries only.
 #pragma once
 
+#include <string>
+
 #include "numlib/arrays.h"
 #include "numlib/nlmessage.h"
 
@@ -26,6 +28,7 @@ struct DcaSparse {
     TarrayI INFLAG;  // kept sample -> its row in the table
     int MM = 0;      // samples kept
     int N = 0;       // highest species number with an entry
+    long long count = 0;  // positive values of the table, also of one refused
 };
 
 // Packs dcarr[species][sample] (dcaM species, dcaN samples). False when the
@@ -80,8 +83,12 @@ struct DcaOptions {
     int segments = 26;       // the "Segments" box; 0 means 26, the engine uses 10..46
 };
 
+// The most positive values the packed table holds.
+constexpr int kDcaMaxEntries = 1000000;
+
 struct DcaResult {
-    bool overflow = false;   // more than 1,000,000 positive values
+    bool overflow = false;   // more than kDcaMaxEntries positive values
+    long long positives = 0; // positive values of the table
     int failedaxis = 0;      // 0, or the first axis (1..4) the engine failed on
     int segments = 0;        // segments in effect
     int axes = 0;            // axes extracted successfully (0..4)
@@ -93,6 +100,11 @@ struct DcaResult {
     TarrayI ix1, ix2, ix3;   // integer sample scores (100 x score, truncated), per row
     TarrayI iy1, iy2, iy3;   // integer species scores, per column
 };
+
+// The refusal of a table of rows x cols with more positive values than the
+// packed table holds: "No more space for data", then the limit and what
+// the table holds.
+std::string dcaoverflowmessage(long long positives, int rows, int cols);
 
 // dcarr[species][sample]; progress is called between the steps (its answer
 // is ignored).

@@ -208,7 +208,7 @@ void TdetrendForm::compute(std::shared_ptr<TmyarrayP> pending, std::shared_ptr<c
         },
         [this, fresh, halted, options, pending, data, M, N, plot] {
             if (*halted || fresh->overflow) {
-                if (!*halted) showError("No more space for data");
+                if (!*halted) showError(QString::fromStdString(dcaoverflowmessage(fresh->positives, N, M)));
                 err = 1;
                 // A window without results of this data has nothing to show;
                 // one with results shows the options they were made with.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -336,6 +337,12 @@ void SPSORT(TarrayD& X, int N, TarrayI& IPERM, int KFLAG, int& IER, int startind
     std::copy(shifted.begin() + 1, shifted.end(), X.data());
 }
 
+namespace {
+// The Jacobi sweeps a principal coordinates start usually takes, for its
+// progress.
+constexpr double nmdsstartsweeps = 10;
+}  // namespace
+
 NmdsEngine::NmdsEngine(const TarrayDD& carr, int M_, int p_, std::function<void()> meanwhile_)
     : M(M_), p(p_), meanwhile(std::move(meanwhile_)), carr_(carr) {
     if (M < 2) throw StelkError("At least 2 rows required");
@@ -402,8 +409,10 @@ void NmdsEngine::init(bool pcoinit, TarrayDD& rval) const {
     look();
     std::int32_t nrot = 0;
     NlProgress progress;
-    if (meanwhile) progress = [this](double) {
-        meanwhile();
+    if (meanwhile || startprogress) progress = [this](double fraction) {
+        if (meanwhile) meanwhile();
+        // The routine tells the sweeps done out of its 50.
+        if (startprogress) startprogress(std::min(1.0, fraction * 50 / nmdsstartsweeps));
         return true;
     };
     jacobieigen(b, M, d, v, nrot, progress);
@@ -619,12 +628,44 @@ double limitedcorr(const TarrayD& a, const TarrayD& b, int n, double lo) {
 
 }  // namespace
 
+double nmdsstartiterations(int M, int p) {
+    const double m = M, pairs = m * (m - 1) / 2;
+    const double iteration = pairs * std::log2(pairs + 2) + m * m * p;
+    return nmdsstartsweeps * m * m * m / iteration;
+}
+
 NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, int n, const TarrayDD& env, int envN,
                        const std::function<void(int run)>& beforerun, const std::function<void()>& eachiteration,
-                       const std::function<void()>& meanwhile) {
+                       const std::function<void()>& meanwhile, const std::function<void(double done)>& progress) {
     NmdsEngine engine(carr, M, p, meanwhile);
-    engine.eachiteration = eachiteration;
     engine.settle = true;
+    // The work done, in iterations: those made, those a run that ended
+    // early did not need, and the share of the first start done.
+    const double startwork = nmdsstartiterations(M, p);
+    const double allwork = startwork + static_cast<double>(nmdsruns) * engine.maxiterations;
+    std::atomic<long long> iterationsdone{0};
+    std::atomic<double> startdone{0};
+    // Runs on other threads tell at the same time: one at a time, and the
+    // share told never goes back.
+    std::mutex telling;
+    double told = 0;
+    auto tell = [&] {
+        if (!progress) return;
+        const std::lock_guard<std::mutex> lock(telling);
+        const double done = std::min(1.0, (startdone.load() * startwork + static_cast<double>(iterationsdone.load())) / allwork);
+        if (done <= told) return;
+        told = done;
+        progress(done);
+    };
+    engine.eachiteration = [&] {
+        if (eachiteration) eachiteration();
+        ++iterationsdone;
+        tell();
+    };
+    engine.startprogress = [&](double share) {
+        startdone = share;
+        tell();
+    };
     NmdsResult res;
     res.M = M;
     res.p = p;
@@ -659,8 +700,13 @@ NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, in
         // the computation goes on).
         if (meanwhile) meanwhile();
         ranking[r] = engine.iperm;
-        if (r == 1) engine.init(true, conf[1]);
-        engine.run(conf[r], ranking[r], coincide[r], false);
+        if (r == 1) {
+            engine.init(true, conf[1]);
+            startdone = 1.0;
+        }
+        const int made = engine.run(conf[r], ranking[r], coincide[r], false);
+        iterationsdone += engine.maxiterations - made;
+        tell();
     });
     for (int r = 1; r <= runs; ++r)
         for (int c = 0; c < coincide[r]; ++c) nlmessage("All points coincide");

@@ -69,6 +69,10 @@ public:
     // the principal coordinates of a start, and the parts of an iteration;
     // a long computation checks there whether it is to stop, and throws.
     std::function<void()> meanwhile;
+    // Called within the principal coordinates of a start with the share of
+    // them done (0..1; as many Jacobi sweeps as a start usually takes count
+    // as all of it).
+    std::function<void(double share)> startprogress;
     // A run as the method states it ends with the configuration after its
     // last move. The step, 1/M^3 of the forces, moves a point by about
     // sqrt(M) times its share of the configuration, so on more than a few
@@ -133,10 +137,21 @@ struct NmdsResult {
 // iterations (the ranking of the dissimilarities, the start of the first
 // run), on any thread. Y[1..M][1..n] are the data columns (for the
 // column scores), env[1..M][1..envN] the environmental variables (envN may
-// be 0).
+// be 0). progress is told the share of the work done (0..1, never less
+// than before), on any thread, at every iteration and within the principal
+// coordinates of the first start: the work is that start
+// (nmdsstartiterations of it) and the most iterations the runs may make, a
+// run that ends early counting as made in full.
 NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, int n, const TarrayDD& env, int envN,
                        const std::function<void(int run)>& beforerun = {},
-                       const std::function<void()>& eachiteration = {}, const std::function<void()>& meanwhile = {});
+                       const std::function<void()>& eachiteration = {}, const std::function<void()>& meanwhile = {},
+                       const std::function<void(double done)>& progress = {});
+
+// The work of the principal coordinates start of M objects in p dimensions,
+// as iterations of a run: about ten Jacobi sweeps of M^3 rotated pairs of
+// elements against the ranking of M(M-1)/2 distances and M^2 p forces of
+// an iteration.
+double nmdsstartiterations(int M, int p);
 
 // The advice on a stress value ("<i>Prundel says:</i> ..."); stressText is
 // the stress as shown.

@@ -15,7 +15,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -192,13 +191,11 @@ void TnmdsForm::recompute() {
     startbackground(
         [job, dist, ok, data, env, out, m, p, n, envn](const BusyProgress& progress) {
             if (!ordinationdistances(*job, *dist, [&progress] { progress(-1); })) return;
-            // The runs go on side by side, so the bar follows the iterations
-            // of all of them together, out of the most they can make.
-            std::atomic<int> made{0};
-            *out = computeNmds(
-                *dist, m, p, *data, n, *env, envn, {},
-                [&progress, &made] { progress(static_cast<int>(100LL * ++made / (nmdsruns * nmdsmaxiterations))); },
-                [&progress] { progress(-1); });
+            // The runs go on side by side: the bar follows the work of all
+            // of them together, the first start's principal coordinates
+            // included.
+            *out = computeNmds(*dist, m, p, *data, n, *env, envn, {}, {}, [&progress] { progress(-1); },
+                               [&progress](double done) { progress(static_cast<int>(100 * done)); });
             *ok = true;
         },
         [this, dist, ok, out, p, n, envn] {

@@ -29,6 +29,7 @@
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
 #include "platform/numtext.h"
+#include "platform/windowkeys.h"
 
 namespace stelk {
 
@@ -170,6 +171,7 @@ TstratchartForm::TstratchartForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     stratchartForm = this;
     buildLayout();
     FormCreate();
+    focusatshowing(this);
 }
 
 TstratchartForm::~TstratchartForm() {

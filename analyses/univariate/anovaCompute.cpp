@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <span>
 
 #include "forms/valuerange.h"
 #include "numlib/quadrature.h"
@@ -46,9 +45,24 @@ TarrayBB seqbonferroni(const PairMatrix& p, int k) {
     return sig;
 }
 
+double largestvalue(const Samples& samples) {
+    double m = 0;
+    for (const TarrayD& x : samples)
+        for (std::size_t j = 1; j < x.length(); ++j) m = std::max(m, std::fabs(x[j]));
+    return m;
+}
+
 }  // namespace
 
-AnovaResult anova(const Samples& samples, int nperm, const std::function<void(int)>& progress) {
+AnovaResult anova(const Samples& given, int nperm, const std::function<void(int)>& progress) {
+    // The tests run on the values brought to the scale of 1 and are the
+    // same as on the values given; what is in the values' units (means,
+    // sums of squares) is taken back to them at the end.
+    const double scale = unitscale(largestvalue(given));
+    Samples samples = given;
+    if (scale != 1)
+        for (TarrayD& x : samples)
+            for (std::size_t j = 1; j < x.length(); ++j) x[j] *= scale;
     AnovaResult r;
     const int k = static_cast<int>(samples.size());
     r.k = k;
@@ -66,17 +80,12 @@ AnovaResult anova(const Samples& samples, int nperm, const std::function<void(in
             r.message = "More than one value must be given in each sample";
             return r;
         }
-        // The F, Welch and Levene tests divide by variances, which values
-        // below the smallest magnitude square away to nothing; the rank
-        // tests take such values as they are.
-        if (const char* why = magnituderefusal(std::span<const double>(x.data() + 1, x.length() - 1),
-                                               Tmagnitudes::LargeAndSmall)) {
-            r.message = why;
-            return r;
-        }
         var[i] = variancevec(x);
         if (var[i] == 0) {
-            r.message = "Sample contains all equal values (no variance)";
+            // Unequal values whose variance is lost at the scale of the
+            // largest value (1e-323 beside 9) are too small to compute with
+            // beside the others.
+            r.message = allequal(ni, given[i - 1]) ? "Sample contains all equal values (no variance)" : toosmalltext;
             return r;
         }
         r.n[i] = ni;
@@ -181,6 +190,18 @@ AnovaResult anova(const Samples& samples, int nperm, const std::function<void(in
             setpair(r.tukeyaP, i, j, 1 - studrangeprob(Q, r.df_within, k, ifault));
             setpair(r.tukeybP, i, j, 1 - studrangecdf(Q, 1, k, r.df_within));
         }
+    if (scale != 1) {
+        // Back to the values' units: once for values, twice for squares.
+        const double unit = 1 / scale;
+        for (int i = 1; i <= k; ++i) r.means[i] *= unit;
+        for (int j = 1; j <= N; ++j) {
+            r.resvals[j] *= unit;
+            r.resmeans[j] *= unit;
+        }
+        for (double* v : {&r.SSB, &r.SSW, &r.MSB, &r.MSW, &r.vargroup}) *v = *v * unit * unit;
+        for (int i = 1; i <= k; ++i)
+            for (int j = 1; j <= k; ++j) r.multiplet[i][j] *= unit;
+    }
     r.ok = true;
     return r;
 }
@@ -444,6 +465,12 @@ OnewayResults onewaytests(const Samples& samples, const std::function<void(int p
         const int N = r.anova.N;
         TarrayD e(N + 1);
         for (int j = 1; j <= N; ++j) e[j] = r.anova.resvals[j] - r.anova.resmeans[j];
+        // The test does not change with the residuals' scale, which is set
+        // to 1 so that their squares keep their digits.
+        double largest = 0;
+        for (int j = 1; j <= N; ++j) largest = std::max(largest, std::fabs(e[j]));
+        const double scale = unitscale(largest);
+        for (int j = 1; j <= N; ++j) e[j] *= scale;
         sortvec(N, e);
         bool init = false;
         TarrayD a(N / 2 + 1);

@@ -70,6 +70,39 @@ TRead text(std::string_view r, std::size_t count, bool wideCount, bool later) {
     return at + head.size + chars * (head.wide ? 2 : 1) <= r.size() ? TRead::Fine : TRead::Beyond;
 }
 
+// The characters of a two-byte text as FreeXL hands them to the converter
+// to UTF-8, which refuses half of a character pair (a surrogate without its
+// partner): FreeXL then gives up on the table. A text split between records
+// is followed across them, since FreeXL converts it whole.
+class TPairedCharacters {
+public:
+    // Units of two bytes; false at the first that cannot stand where it is.
+    bool add(std::string_view units) {
+        for (std::size_t k = 0; k + 1 < units.size(); k += 2) {
+            const unsigned u = le16(units, k);
+            const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
+            if (low != open_) return false;
+            open_ = high;
+        }
+        return true;
+    }
+    // One-byte characters between two-byte parts of a split text.
+    bool addNarrow() {
+        const bool fine = !open_;
+        open_ = false;
+        return fine;
+    }
+    // The end of a text: no half pair left open.
+    bool end() {
+        const bool fine = !open_;
+        open_ = false;
+        return fine;
+    }
+
+private:
+    bool open_ = false;  // the last unit was the first half of a pair
+};
+
 // The shared string table, which runs on through CONTINUE records, a text
 // split between two records included. FreeXL keeps its place across the
 // records; this keeps the same place, in the same (not always sound) way,
@@ -77,13 +110,16 @@ TRead text(std::string_view r, std::size_t count, bool wideCount, bool later) {
 class TStringTable {
 public:
     std::uint32_t announced() const { return count_; }
+    TBiffSurvey::TStringFault fault() const { return fault_; }
+    // The string at fault, from 1.
+    std::uint32_t faulty() const { return index_ + 1; }
     TRead read(std::string_view r) {
         std::uint64_t p = 0;
         const std::uint64_t size = r.size();
         if (!started_) {
             if (size < 8) return TRead::Beyond;
             count_ = le32(r, 4);
-            if (count_ > kMostSharedStrings) return TRead::Ends;
+            if (count_ > kMostSharedStrings) return ends(TBiffSurvey::TStringFault::TooMany);
             started_ = true;
             p = 8;
         } else if (length_ > 0) {
@@ -92,8 +128,11 @@ public:
             const bool wide = static_cast<unsigned char>(r[0]) & 0x01;
             const std::uint64_t rest = length_ - done_;
             p = 1;
-            if (!wide && p + rest > size) return TRead::Ends;  // FreeXL checks this case itself
+            // FreeXL checks this case itself.
+            if (!wide && p + rest > size) return ends(TBiffSurvey::TStringFault::CutShort);
             if (wide && p + 2 * rest > size) return TRead::Beyond;
+            const bool paired = wide ? pairs_.add(r.substr(1, static_cast<std::size_t>(2 * rest))) : pairs_.addNarrow();
+            if (!paired || !pairs_.end() || splitBroken_) return ends(TBiffSurvey::TStringFault::HalfCharacter);
             p += (wide ? 2 * rest : rest) + extra_;
             extra_ = p >= size ? static_cast<std::uint32_t>(p - size) : 0;
             skip_ = 0;
@@ -117,9 +156,14 @@ public:
                 // The text goes on in the next record.
                 length_ = chars;
                 done_ = static_cast<std::uint32_t>(head.wide ? (size - p) / 2 : size - p);
+                splitBroken_ =
+                    head.wide && !pairs_.add(r.substr(static_cast<std::size_t>(p), 2 * std::size_t{done_}));
                 return TRead::Fine;
             }
-            if (chars == 0) return TRead::Ends;  // FreeXL refuses an empty text
+            if (chars == 0) return ends(TBiffSurvey::TStringFault::Empty);  // FreeXL refuses an empty text
+            if (head.wide && (!pairs_.add(r.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(needed))) ||
+                              !pairs_.end()))
+                return ends(TBiffSurvey::TStringFault::HalfCharacter);
             p += needed + extra_;
             skip_ = p >= size ? static_cast<std::uint32_t>(p - size) : 0;
             extra_ = 0;
@@ -128,6 +172,14 @@ public:
     }
 
 private:
+    TRead ends(TBiffSurvey::TStringFault why) {
+        fault_ = why;
+        return TRead::Ends;
+    }
+
+    TBiffSurvey::TStringFault fault_ = TBiffSurvey::TStringFault::None;
+    TPairedCharacters pairs_;
+    bool splitBroken_ = false;  // the first part of a split text holds half a pair
     bool started_ = false;
     std::uint32_t count_ = 0, index_ = 0;
     std::uint32_t length_ = 0, done_ = 0;  // a text split between records: its length, the characters read
@@ -209,7 +261,10 @@ private:
     bool strings(std::string_view r) {
         const TRead read = strings_.read(r);
         out_.stringCount = strings_.announced();
-        if (read == TRead::Ends) out_.stringsUnreadable = true;
+        if (read == TRead::Ends) {
+            out_.stringFault = strings_.fault();
+            out_.faultyString = strings_.faulty();
+        }
         return go(read);
     }
     bool go(TRead read) {

@@ -21,12 +21,18 @@ struct TBiffSurvey {
     // The workbook is enciphered: the walk ends at the record that says
     // so, since what follows it is no longer records.
     bool password = false;
-    // FreeXL gives up on the table of shared strings (it announces more
-    // strings than FreeXL takes, holds an empty one or is cut where a text
-    // goes on): it parses nothing further, so that no worksheet is found.
-    bool stringsUnreadable = false;
-    // The strings the table announces.
-    unsigned long stringCount = 0;
+    // FreeXL gives up on the table of shared strings, and why: it parses
+    // nothing further then, so that no worksheet is found.
+    enum class TStringFault {
+        None,
+        TooMany,      // the table announces more strings than FreeXL takes
+        Empty,        // a string of no characters
+        CutShort,     // a string that goes on in the next record, which holds less of it
+        HalfCharacter // a two-byte text holding half of a character pair (a lone UTF-16 surrogate)
+    };
+    TStringFault stringFault = TStringFault::None;
+    // The strings the table announces, and the string at fault (from 1).
+    unsigned long stringCount = 0, faultyString = 0;
     // The cells that the worksheets' dimension records declare, read as
     // FreeXL reads them: what it will lay out.
     long long declaredCells = 0;

@@ -45,6 +45,21 @@ std::string need(TCharReader& in) {
     return t;
 }
 
+bool isBlankOrMark(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',' || c == ':' || c == ';'; }
+
+// A level number. "-" separates tokens, so that a range written 3-7 reads as
+// two levels; a "-" that stands alone before the digits (after a blank, or
+// at the start of a line) is a minus sign, and the level it signs lies below
+// level 0: read without it, it would be another level than the file says.
+int needLevel(TCharReader& in) {
+    const std::string t = need(in);
+    const int level = toInteger(t);
+    const std::string_view text = in.text();
+    const std::size_t start = in.offset() - t.size();
+    const bool signedLevel = start >= 1 && text[start - 1] == '-' && (start == 1 || isBlankOrMark(text[start - 2]));
+    return signedLevel ? -level : level;
+}
+
 }  // namespace
 
 bool isbgdatumFile(std::string_view bytes) {
@@ -105,9 +120,9 @@ int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, 
             s.line = in.line();
             s.name = need(in);
             need(in);
-            s.first = toInteger(need(in));
+            s.first = needLevel(in);
             need(in);
-            s.last = toInteger(need(in));
+            s.last = needLevel(in);
             // A section written from its top level down ("from 5 to 1")
             // has the same levels as one written upward; its taxa refer to
             // them.
@@ -132,8 +147,8 @@ int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, 
                 TTaxonRecord& r = s.records.emplace_back();
                 r.line = in.line();
                 r.code = t;
-                r.fad = toInteger(need(in));
-                r.lad = toInteger(need(in));
+                r.fad = needLevel(in);
+                r.lad = needLevel(in);
             }
         }
         std::unordered_map<std::string, int> columnOf;

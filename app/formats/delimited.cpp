@@ -158,6 +158,31 @@ std::vector<std::vector<std::string>> splitRecords(std::string_view text, const 
     return rows;
 }
 
+TImportSeparator guessSeparator(std::string_view text, bool complete) {
+    constexpr int kLooked = 20;
+    std::vector<std::string_view> lines;
+    std::size_t pos = 0;
+    while (pos < text.size() && static_cast<int>(lines.size()) < kLooked) {
+        std::size_t end = pos;
+        while (end < text.size() && !isLineEnd(text[end])) ++end;
+        const bool cut = end == text.size() && !complete;
+        const std::string_view line = text.substr(pos, end - pos);
+        if (!cut || lines.empty())
+            if (line.find_first_not_of(" \t") != std::string_view::npos) lines.push_back(line);
+        pos = end + 1;
+    }
+    if (lines.empty()) return TImportSeparator::Tab;
+    const auto every = [&lines](auto&& holds) { return std::all_of(lines.begin(), lines.end(), holds); };
+    if (!every([](std::string_view l) { return l.find('\t') == std::string_view::npos; })) return TImportSeparator::Tab;
+    if (every([](std::string_view l) { return l.find(',') != std::string_view::npos; })) return TImportSeparator::Comma;
+    // Blanks between two words: leading and trailing ones split nothing.
+    const auto splitsAtBlanks = [](std::string_view l) {
+        const std::size_t first = l.find_first_not_of(' '), last = l.find_last_not_of(' ');
+        return l.substr(first, last - first + 1).find(' ') != std::string_view::npos;
+    };
+    return every(splitsAtBlanks) ? TImportSeparator::Whitespace : TImportSeparator::Tab;
+}
+
 void appendField(std::string& out, std::string_view cell, const TDelimited& rules) {
     const TSplitter sp{cell, true, rules};
     const bool whitespace = rules.separator == TImportSeparator::Whitespace;

@@ -39,6 +39,14 @@ TRecordStatus nextRecord(std::string_view text, std::size_t& pos, bool final, co
 // All rows of a text; a final line end starts no further row.
 std::vector<std::vector<std::string>> splitRecords(std::string_view text, const TDelimited& rules);
 
+// The separator that the first lines of a text show, as the import window
+// offers it: TAB when a line holds a tab; else commas when every line holds
+// one; else blanks when every line splits at blanks between its words; else
+// TAB. Up to the first 20 lines that hold anything are looked at; when the
+// text is only the beginning of a file (complete false), its last line may
+// be cut and counts only when it is the only one.
+TImportSeparator guessSeparator(std::string_view text, bool complete);
+
 // A cell as a field that nextRecord reads back as the same text: in quotes
 // when it holds the separator, a quote at its start, a line end, or (under
 // the import's rules) blanks that would be dropped.

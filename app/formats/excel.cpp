@@ -564,9 +564,33 @@ void placeCells(std::vector<TWorkbookCell>& cells, TSheet& sheet, int firstcol, 
                  std::max<long long>(lastRow + 1, sheet.rowCount()));
     // The rows are laid out once, as wide as the cells need.
     sheet.storeColumns(static_cast<int>(lastCol + 1));
-    ensureRow(sheet, limits, lastRow, true);
     ensureColumn(sheet, limits, lastCol, [](int k) { return std::to_string(k - 3); });
-    for (TWorkbookCell& c : cells) sheet.setCell(firstcol + c.col, firstrow + c.row, std::move(c.text));
+    // A workbook lists its cells row by row: the rows the sheet gains are
+    // then written as they are made, each from its run of cells.
+    const bool byRows = std::is_sorted(cells.begin(), cells.end(),
+                                       [](const TWorkbookCell& a, const TWorkbookCell& b) { return a.row < b.row; });
+    const int oldRows = sheet.rowCount();
+    if (!byRows || lastRow < oldRows) {
+        ensureRow(sheet, limits, lastRow, true);
+        for (TWorkbookCell& c : cells) sheet.setCell(firstcol + c.col, firstrow + c.row, std::move(c.text));
+        return;
+    }
+    std::size_t k = 0;
+    for (; k < cells.size() && firstrow + cells[k].row < oldRows; ++k)
+        sheet.setCell(firstcol + cells[k].col, firstrow + cells[k].row, std::move(cells[k].text));
+    // starts[i]: the first cell of sheet row oldRows + i.
+    const auto added = static_cast<std::size_t>(lastRow + 1 - oldRows);
+    std::vector<std::size_t> starts(added + 1);
+    for (std::size_t i = 0; i <= added; ++i) {
+        while (k < cells.size() && firstrow + cells[k].row < oldRows + static_cast<long long>(i)) ++k;
+        starts[i] = k;
+    }
+    sheet.appendRows(static_cast<int>(lastRow + 1) - oldRows, [&](int r, TCell* row) {
+        const std::string number = std::to_string(r - 2);
+        writeDataRow(row, &number);
+        const auto i = static_cast<std::size_t>(r - oldRows);
+        for (std::size_t c = starts[i]; c < starts[i + 1]; ++c) row[firstcol + cells[c].col].text = std::move(cells[c].text);
+    });
 }
 
 constexpr std::string_view kZipSignature = "PK\x03\x04";

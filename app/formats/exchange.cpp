@@ -22,6 +22,13 @@ void setDataRow(TSheet& sheet, int row, const std::string* name) {
     if (name) sheet.setCell(3, row, *name);
 }
 
+void writeDataRow(TCell* cells, const std::string* name) {
+    cells[1] = TCell{"Black", kBlack};
+    cells[2] = TCell{"Dot", kAttributeColor};
+    cells[3].color = kAttributeColor;
+    if (name) cells[3].text = *name;
+}
+
 void setDataColumn(TSheet& sheet, int col, const std::string* name) {
     sheet.setCell(col, 1, "-");
     sheet.setColor(col, 1, kAttributeColor);

@@ -30,6 +30,9 @@ constexpr int kMaxDictionaryEntries = 3000;
 // A data row as readers create it: colour "Black" (with its fill), symbol
 // "Dot"; the name only when one is given.
 void setDataRow(TSheet& sheet, int row, const std::string* name = nullptr);
+// The same into the cells of a row just made (platform/sheetmodel.h,
+// appendRows).
+void writeDataRow(TCell* cells, const std::string* name = nullptr);
 // A data column as readers create it: type "-", no type picture; the name
 // only when one is given.
 void setDataColumn(TSheet& sheet, int col, const std::string* name = nullptr);

@@ -1,7 +1,10 @@
 #include "app/formats/nexus.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "app/formats/stelkfile.h"
 #include "app/formats/textcodec.h"
@@ -45,6 +48,12 @@ std::string firstChar(const std::string& w) {
 }
 
 void tooDeep() { throw TLineError("the tree is nested too deeply."); }
+
+// A tree that names a number the TRANSLATE list does not map names a
+// taxon the file does not give.
+[[noreturn, gnu::noinline]] void unlisted(const std::string& w) {
+    throw TLineError("the tree names the taxon number " + w + ", which the TRANSLATE list does not map.");
+}
 
 [[noreturn, gnu::noinline]] void misplaced(const std::string& w) {
     throw TLineError("the tree has a '" + w + "' where a branch should be.");
@@ -228,7 +237,8 @@ struct TNexusTreeReader {
             int n = toInteger(w);
             if (n < 0 || n > 9999) throw TLineError("'" + w + "' is not a taxon number from 0 to 9999.");
             auto it = translatenames.find(n);
-            w = it == translatenames.end() ? std::to_string(n) : it->second;
+            if (it == translatenames.end()) unlisted(w);
+            w = it->second;
         }
         int t = taxa.find(w);
         node->taxon = t ? t : toInteger(w);
@@ -426,7 +436,9 @@ struct TNexusFile {
     void ensureRow(int row, const std::string& name) {
         if (row < sheet.rowCount()) return;
         const int old = sheet.rowCount();
-        limits.grow(sheet, 0, static_cast<long long>(row) + 1);
+        // The attribute columns hold the row's colour, symbol and name,
+        // also in a sheet that has no columns yet.
+        limits.grow(sheet, 4, static_cast<long long>(row) + 1);
         for (int r = old; r < sheet.rowCount(); ++r) {
             sheet.setCell(1, r, "Black");
             sheet.setColor(1, r, kBlack);
@@ -435,6 +447,7 @@ struct TNexusFile {
         }
     }
     void setRowName(int row, std::string name) {
+        limits.grow(sheet, 4, 0);
         sheet.setCell(3, row, std::move(name));
         taxa.reset();
     }
@@ -740,30 +753,91 @@ struct TNexusFile {
                              " characters that NCHAR promises.");
     }
 
+    // The words that follow a TRANSLATE list: met where a taxon number
+    // should stand, they show that the list lost its ";".
+    static bool beginsCommand(const std::string& w) {
+        const std::string u = upper(w);
+        return u == "TREE" || u == "UTREE" || u == "END" || u == "ENDBLOCK" || u == "BEGIN" || u == "TRANSLATE";
+    }
+
     void readTranslate() {
-        int k = 0;
-        long long surplusLine = 0;
+        struct TEntry {
+            int number;
+            std::string name;
+            long long line;
+        };
+        std::vector<TEntry> entries;
+        std::map<int, std::size_t> entryOf;  // number -> its entry
         while (true) {
             std::string n = word();
             if (n == ";" || (tok.eof() && n.empty())) break;
-            if (dataTaxa > 0 && k == dataTaxa) surplusLine = tok.line();
-            std::string name = word();
-            const int number = toInteger(n);
+            int number = 0;
+            if (!isWholeNumber(n, number)) {
+                if (beginsCommand(n))
+                    throw TLineError("the TRANSLATE list has no ';' after its last entry: '" + leftChars(n, 40) +
+                                     "' stands where a taxon number should.");
+                throw TLineError("'" + leftChars(n, 40) + "' in the TRANSLATE list is not a taxon number.");
+            }
             if (number < 0 || number > 9999) throw TLineError("'" + n + "' is not a taxon number from 0 to 9999.");
-            ensureRow(k + 3, std::string());
-            setRowName(k + 3, name);
-            report.translatenames[number] = name;
-            ++k;
-            if (name == ";") break;
+            std::string name = word();
+            if (name == ";" || (tok.eof() && name.empty()))
+                throw TLineError("the TRANSLATE list gives the number " + n + " no taxon name.");
+            const long long line = tok.line();
+            // One number standing for two taxa leaves every tree that names
+            // it open to either.
+            if (auto [it, fresh] = entryOf.emplace(number, entries.size()); !fresh)
+                throw TLineError("the TRANSLATE list maps the number " + n + " to " + quoted(name) +
+                                 ", and on line " + std::to_string(entries[it->second].line) + " to " +
+                                 quoted(entries[it->second].name) + ".");
+            entries.push_back({number, std::move(name), line});
         }
         translate = true;
-        // Each entry names a row; those beyond the matrix's taxa get rows
-        // of their own that hold a name and no data.
-        if (dataTaxa > 0 && k > dataTaxa)
-            report.messages.push_back("Line " + std::to_string(surplusLine) + ": TRANSLATE names " + std::to_string(k) +
-                                      " taxa, more than the " + std::to_string(dataTaxa) +
+        if (dataTaxa <= 0) {
+            // No data block named the taxa: the list names the rows, in order.
+            for (std::size_t k = 0; k < entries.size(); ++k) {
+                ensureRow(static_cast<int>(k) + 3, std::string());
+                setRowName(static_cast<int>(k) + 3, entries[k].name);
+                report.translatenames[entries[k].number] = entries[k].name;
+            }
+            return;
+        }
+        // The data blocks named the taxa, and their rows keep those names
+        // with their data, in whatever order the list gives them; a name
+        // they lack gets a row of its own after theirs, which holds its name
+        // and no data.
+        // Names are matched with blanks and underscores taken alike, as the
+        // format takes them; the first row of a name wins.
+        std::unordered_map<std::string, int> dataRow;
+        for (long long r = 3; r < dataTaxa + 3 && r < sheet.rowCount(); ++r)
+            dataRow.emplace(blanksToUnderscores(sheet.cell(3, static_cast<int>(r))), static_cast<int>(r));
+        TNoticeTally lacking("taxon", "taxa");
+        long long added = 0, lackingBeyond = 0;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const TEntry& e = entries[k];
+            if (auto it = dataRow.find(blanksToUnderscores(e.name)); it != dataRow.end()) {
+                report.translatenames[e.number] = sheet.cell(3, it->second);
+                continue;
+            }
+            const int row = static_cast<int>(dataTaxa + 3 + added++);
+            ensureRow(row, std::string());
+            setRowName(row, e.name);
+            report.translatenames[e.number] = e.name;
+            if (static_cast<long long>(k) >= dataTaxa) ++lackingBeyond;
+            lacking.add(e.line, [&] {
+                return "the TRANSLATE list maps " + std::to_string(e.number) + " to " + quoted(e.name) +
+                       ", a taxon the data blocks do not name: its row holds its name and no data.";
+            });
+        }
+        const long long k = static_cast<long long>(entries.size());
+        if (added > 0 && added == k - dataTaxa && lackingBeyond == added)
+            // Names beyond the data's taxa, the others all theirs.
+            report.messages.push_back("Line " + std::to_string(entries[static_cast<std::size_t>(dataTaxa)].line) +
+                                      ": TRANSLATE names " + std::to_string(k) + " taxa, more than the " +
+                                      std::to_string(dataTaxa) +
                                       " that the data blocks hold: the rows of the others hold their names and no "
                                       "data.");
+        else
+            lacking.report(report);
     }
 
     // False when a tree could not be read and the whole read ends.

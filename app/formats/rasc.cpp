@@ -149,7 +149,8 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
             const std::string name = blanksToUnderscores(trimRight(dep[di++]));
             auto it = wellIndex.find(name);
             if (it == wellIndex.end()) {
-                report.messages.push_back("Could not find well " + name + " in depth file");
+                report.messages.push_back("Line " + std::to_string(di) + " of the depth file: well " + name +
+                                          " is not in the data file.");
                 return 2;
             }
             TWell& well = wells[it->second];

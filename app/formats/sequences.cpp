@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "app/formats/exchange.h"
 #include "app/formats/textcodec.h"
@@ -32,6 +33,21 @@ void numberColumns(TSheet& sheet) {
     }
 }
 
+// A control character (a NUL byte above all) is no state and no part of a
+// name: it comes of a binary file, or of one damaged in the copying, and
+// read as a cell it would be taken for a state of its own. where() names
+// the line's part ("the sequence of 'one'"), composed only for a refusal.
+template <class F>
+void refuseControlCharacter(std::string_view line, long long lineNumber, F&& where) {
+    const auto at = std::find_if(line.begin(), line.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; });
+    if (at == line.end()) return;
+    char code[8];
+    std::snprintf(code, sizeof code, "%02X", static_cast<unsigned>(static_cast<unsigned char>(*at)));
+    refuseAt(lineNumber, (*at == '\0' ? std::string("a NUL byte") : "the control character 0x" + std::string(code)) +
+                             " stands in " + where() + ": a FASTA file holds text only.");
+}
+
 }  // namespace
 
 bool isfastafile(std::string_view bytes) { return firstCharacter(bytes) == '>'; }
@@ -52,14 +68,31 @@ int readfastafile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
     // the sheet is refused having allocated nothing beyond its lines, and
     // the sheet grows once instead of once for every line of a sequence.
     long long sequences = 0, widest = 0, sites = 0;
-    for (std::string_view line : lines) {
+    std::string_view name;
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        const std::string_view line = lines[li];
+        const long long lineNumber = static_cast<long long>(li) + 1;
         if (!line.empty() && line.front() == '>') {
             ++sequences;
             sites = 0;
-        } else {
-            sites += static_cast<long long>(characterCount(trimmedView(line)));
-            widest = std::max(widest, sites);
+            name = trimmedView(line.substr(1));
+            refuseControlCharacter(line, lineNumber, [&] { return "the name line of sequence " + std::to_string(sequences); });
+            continue;
         }
+        const std::string_view states = trimmedView(line);
+        auto whose = [&] {
+            return "the sequence of " + (name.empty() ? std::to_string(sequences) : "'" + leftChars(name, 40) + "'");
+        };
+        refuseControlCharacter(line, lineNumber, whose);
+        // A name line begins its line: one after blanks, or after states
+        // whose line end was lost, would become states of the sequence
+        // before it, and its own sequence would run on in that row.
+        if (const std::size_t at = states.find('>'); at != std::string_view::npos)
+            refuseAt(lineNumber, "a '>' stands at site " +
+                                     std::to_string(sites + static_cast<long long>(characterCount(states.substr(0, at))) + 1) +
+                                     " of " + whose() + ": a name line must begin with '>'.");
+        sites += static_cast<long long>(characterCount(states));
+        widest = std::max(widest, sites);
     }
     limits.check(std::max<long long>(widest + 4, sheet.colCount()), std::max<long long>(sequences + 3, sheet.rowCount()));
     numberColumns(sheet);

@@ -1,7 +1,6 @@
 #include "app/formats/stelkfile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "app/formats/delimited.h"
 #include "app/formats/nexus.h"
 #include "app/formats/textcodec.h"
+#include "numlib/bigadvise.h"
 #include "numlib/nlmessage.h"
 #include "numlib/parallel.h"
 #include "platform/numtext.h"
@@ -122,10 +122,11 @@ std::string nextoken(std::string_view s, std::size_t& tpos, bool transdecimal, b
 
 namespace {
 
-// Puts the cells of body line j into the sheet: cell m (from 0) goes to
-// column m + 1. A TAB where a cell would start is an empty cell that keeps
-// the sheet's text; so is the name cell of the column-name row.
-void readBodyLine(std::string_view line, int j, TSheet& sheet) {
+// Calls put(col, text) for the cells of a body line: cell m (from 0) goes
+// to column m + 1. A TAB where a cell would start is an empty cell that
+// keeps the sheet's text, and is not handed on.
+template <class Put>
+void forEachBodyCell(std::string_view line, Put put) {
     const char* const s = line.data();
     const std::size_t n = line.size();
     std::size_t p = 0;
@@ -137,16 +138,34 @@ void readBodyLine(std::string_view line, int j, TSheet& sheet) {
         // Cells are short: a plain scan beats a library call per cell.
         std::size_t e = p + 1;
         while (e < n && s[e] != '\t') ++e;
-        const std::string_view text(s + p, e - p);
+        put(col, std::string_view(s + p, e - p));
         p = e + 1;
-        if (j == 1 && col == 3) continue;
+    }
+}
+
+// Puts the cells of body line j into the sheet; the name cell of the
+// column-name row keeps the sheet's text.
+void readBodyLine(std::string_view line, int j, TSheet& sheet) {
+    forEachBodyCell(line, [&](int col, std::string_view text) {
+        if (j == 1 && col == 3) return;
         if (text.front() == '.')
             sheet.setCell(col, j, std::string_view());
         else if (text.front() == '"')
             sheet.setCell(col, j, unquote(text));
         else
             sheet.setCell(col, j, text);
-    }
+    });
+}
+
+// The same into the cells of a row just made (all empty), which a data row
+// of the table owns alone.
+void fillBodyRow(std::string_view line, TCell* cells) {
+    forEachBodyCell(line, [cells](int col, std::string_view text) {
+        if (text.front() == '"')
+            cells[col].text = unquote(text);
+        else if (text.front() != '.')
+            cells[col].text.assign(text);
+    });
 }
 
 // Cells of a body line as readBodyLine counts them.
@@ -159,9 +178,24 @@ bool isBody(std::string_view line) { return !line.empty() && line.front() != '<'
 
 }  // namespace
 
-int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report) {
+int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report,
+                  const std::function<void(std::size_t used)>& used) {
     std::string decoded;
     const std::string_view text = decodeTextView(bytes, decoded);
+    // Text up to where is read: the caller's bytes when the text is a view
+    // of them, else the reader's own decoded copy, whose pages go back at
+    // once.
+    const bool ofBytes = text.empty() || (text.data() >= bytes.data() && text.data() <= bytes.data() + bytes.size());
+    std::size_t released = 0;
+    const auto releaseBefore = [&](const char* where) {
+        const auto at = static_cast<std::size_t>(where - text.data());
+        if (at <= released) return;
+        if (!ofBytes)
+            bigdiscard(decoded.data(), at);
+        else if (used)
+            used(static_cast<std::size_t>(where - bytes.data()));
+        released = at;
+    };
     reportprogress(0.05);
     const std::vector<std::string_view> lines = splitLines(text);
     reportprogress(0.15);
@@ -206,51 +240,67 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
         }
         const long long rows = std::max<long long>(bodyLines + 1, 40);
         // The cells of the table count, not the sheet's default width; the
-        // rows are laid out once, as wide as the widest line, before they
-        // grow.
+        // rows are laid out once, as wide as the widest line, and the rows
+        // the sheet gains are written as they are made.
         limits.check(std::max<long long>(widest + 1, sheet.storedColCount()),
                      std::max<long long>(rows, sheet.rowCount()));
         sheet.storeColumns(static_cast<int>(widest + 1));
-        if (rows > sheet.rowCount())
-            limits.grow(sheet, 0, rows);
-        else
-            sheet.setRowCount(static_cast<int>(rows));
+        if (bodyLines > 0) limits.grow(sheet, widest + 1, 0);
+        if (rows <= sheet.rowCount()) sheet.setRowCount(static_cast<int>(rows));
+        const int existing = sheet.rowCount();
         reportprogress(0.45);
-        // The rest of the work goes with the lines read.
-        const TProgressPart filling(0.45, 1.0);
-        const auto linesRead = [n = static_cast<double>(std::max<std::size_t>(lines.size(), 1))](double k) {
-            reportprogress(k / n);
-        };
 
         int j = 0, numchar = 0;
         // The body lines before the first tag line (in a file as written,
-        // all of them) fill rows of their own and are read on all cores,
-        // when nothing watches the sheet; the widest of them sets the
-        // columns first. The lines from the first tag line on are read one
-        // after the other.
+        // all of them) fill rows of their own: those of rows the sheet has
+        // are read on all cores when nothing watches the sheet, those of
+        // rows it gains as the rows are made. The lines from the first tag
+        // line on are read one after the other.
         std::size_t firstTag = 0;
         while (firstTag < lines.size() && (lines[firstTag].empty() || lines[firstTag].front() != '<')) ++firstTag;
-        std::size_t serialFrom = 0;
-        if (sheet.unwatched()) {
-            std::vector<int> rowOf(firstTag, 0);
-            long long runWidest = 0;
-            for (std::size_t k = 0; k < firstTag; ++k)
-                if (isBody(lines[k])) {
-                    rowOf[k] = ++j;
-                    runWidest = std::max(runWidest, cellCounts[k]);
-                    numchar = std::max(numchar, static_cast<int>(cellCounts[k]) - 3);
-                }
-            if (j > 0) limits.grow(sheet, runWidest + 1, 0);
-            const int runPieces = static_cast<int>(std::min<std::size_t>(64, firstTag / 1024 + 1));
-            std::atomic<int> piecesRead{0};
-            parallelfor(runPieces, [&](int p) {
-                const std::size_t end = firstTag * static_cast<std::size_t>(p + 1) / runPieces;
-                for (std::size_t k = firstTag * static_cast<std::size_t>(p) / runPieces; k < end; ++k)
-                    if (rowOf[k]) readBodyLine(lines[k], rowOf[k], sheet);
-                linesRead(static_cast<double>(firstTag) * ++piecesRead / runPieces);
-            });
-            serialFrom = firstTag;
+        std::vector<int> rowOf(firstTag, 0);
+        std::vector<std::size_t> lineOf;  // of rows existing.. on
+        for (std::size_t k = 0; k < firstTag; ++k)
+            if (isBody(lines[k])) {
+                rowOf[k] = ++j;
+                if (j >= existing) lineOf.push_back(k);
+                numchar = std::max(numchar, static_cast<int>(cellCounts[k]) - 3);
+            }
+        {
+            const TProgressPart present(0.45, 0.5);
+            const auto readPiece = [&](std::size_t from, std::size_t to) {
+                for (std::size_t k = from; k < to; ++k)
+                    if (rowOf[k] && rowOf[k] < existing) readBodyLine(lines[k], rowOf[k], sheet);
+            };
+            const std::size_t upto = lineOf.empty() ? firstTag : lineOf.front();
+            const int runPieces = static_cast<int>(std::min<std::size_t>(64, upto / 1024 + 1));
+            if (sheet.unwatched() && runPieces > 1)
+                parallelfor(runPieces, [&](int p) {
+                    readPiece(upto * static_cast<std::size_t>(p) / runPieces, upto * static_cast<std::size_t>(p + 1) / runPieces);
+                });
+            else
+                readPiece(0, upto);
         }
+        if (rows > existing) {
+            const TProgressPart gained(0.5, 0.95);
+            // One row after the other, so that the text of the rows read
+            // can go every few thousand rows.
+            sheet.appendRows(
+                static_cast<int>(rows) - existing,
+                [&](int row, TCell* cells) {
+                    const auto k = static_cast<std::size_t>(row - existing);
+                    if (k >= lineOf.size()) return;
+                    if (k % 16384 == 0) releaseBefore(lines[lineOf[k]].data());
+                    fillBodyRow(lines[lineOf[k]], cells);
+                },
+                true);
+            if (firstTag < lines.size()) releaseBefore(lines[firstTag].data());
+        }
+        // The rest of the work goes with the lines read.
+        const TProgressPart filling(0.95, 1.0);
+        const auto linesRead = [n = static_cast<double>(std::max<std::size_t>(lines.size(), 1))](double k) {
+            reportprogress(k / n);
+        };
         bool decimalsSeen = false, polygonSeen = false;
         // The polygon lines, to be checked against the landmarks that the
         // sheet's columns can hold once every row is read.
@@ -258,7 +308,7 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
         // Leaves are looked up among the row names; the index is made once
         // and again only after a body line has changed the names.
         std::optional<TTaxonIndex> taxa;
-        for (li = serialFrom; li < lines.size(); ++li) {
+        for (li = firstTag; li < lines.size(); ++li) {
             const std::string_view line = lines[li];
             if (li % 4096 == 0) linesRead(static_cast<double>(li));
             if (line.empty()) continue;

@@ -5,6 +5,7 @@
 // which is only read.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,12 @@ std::string nextoken(std::string_view s, std::size_t& tpos, bool transdecimal, b
 
 // Read a file into a fresh sheet (laid out as new) and the document's parts.
 // Return 0; malformed tag lines throw StelkError with their message.
-int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report);
+// used, when given, hears as the rows are read how many bytes from the
+// start the reader will not look at again, so that the caller can give
+// their memory back while the sheet grows: the file and the table it
+// becomes are then not held whole side by side.
+int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report,
+                  const std::function<void(std::size_t used)>& used = {});
 int readoldstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report);
 
 // The native file's text (UTF-8, CR LF line ends) for the sheet whose last

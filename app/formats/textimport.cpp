@@ -11,39 +11,50 @@ namespace {
 constexpr TColor kBlack = 0xFF000000;
 }
 
-void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, std::size_t inputBytes) {
+bool importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, std::size_t inputBytes,
+                bool onlyWithData) {
     const TReadLimits limits(inputBytes);
     // The size first, so that nothing grows for a text that cannot fit.
     std::vector<std::string> fields;
     long long count = 0, widest = 0;
+    // Whether a line lands below the attribute rows, and whether one of
+    // those reaches a data column.
+    bool dataRows = false, dataCells = false;
     // Counting the rows is about a third of the work, by the bytes read.
     const double bytes = static_cast<double>(std::max<std::size_t>(inputBytes, 1));
     while (rows.next(fields)) {
         if (++count % 4096 == 0) reportprogress(0.3 * static_cast<double>(rows.bytesRead()) / bytes);
-        widest = std::max<long long>(widest, static_cast<long long>(fields.size()));
+        const auto n = static_cast<long long>(fields.size());
+        widest = std::max(widest, n);
+        if (firstrow + count - 1 >= 3 && n > 0) {
+            dataRows = true;
+            dataCells = dataCells || firstcol + n - 1 >= 4;
+        }
         limits.check(std::max<long long>(sheet.storedColCount(), firstcol + widest), count + firstrow, true);
     }
+    if (onlyWithData && dataRows && !dataCells) return false;
     // The three attribute rows stay even for an empty file.
     const long long rowCount = std::max<long long>(count + firstrow, 3);
     const long long colCount = std::max<long long>(sheet.colCount(), firstcol + widest);
     // The cells of the table count, not the sheet's default width.
     limits.check(std::max<long long>(sheet.storedColCount(), firstcol + widest), rowCount);
     // Rows that go are dropped before the columns widen; the rows are laid
-    // out once, as wide as the widest line, before they grow.
+    // out once, as wide as the widest line, and the rows the sheet gains
+    // are written as they are made.
     if (rowCount < sheet.rowCount()) sheet.setRowCount(static_cast<int>(rowCount));
     const int oldRows = sheet.rowCount();
     sheet.storeColumns(static_cast<int>(firstcol + widest));
     sheet.setColCount(static_cast<int>(colCount));
-    sheet.setRowCount(static_cast<int>(rowCount));
 
-    for (int r = 3; r < sheet.rowCount(); ++r) {
-        sheet.setCell(1, r, "Black");
+    const auto attributes = [](int r, auto&& set) {
+        set(1, "Black");
+        set(2, "Dot");
+        set(3, std::to_string(r - 2));
+    };
+    for (int r = 3; r < oldRows; ++r) {
+        attributes(r, [&](int c, std::string text) { sheet.setCell(c, r, std::move(text)); });
         sheet.setColor(1, r, kBlack);
-        sheet.setCell(2, r, "Dot");
-        sheet.setCell(3, r, std::to_string(r - 2));
-        // Rows the sheet just gained are empty already.
-        if (r < oldRows)
-            for (int c = 4; c < sheet.colCount(); ++c) sheet.setCell(c, r, std::string_view());
+        for (int c = 4; c < sheet.colCount(); ++c) sheet.setCell(c, r, std::string_view());
     }
     for (int c = 4; c < sheet.colCount(); ++c) {
         sheet.setCell(c, 1, "-");
@@ -51,12 +62,24 @@ void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
     }
     reportprogress(0.4);
     rows.rewind();
-    for (int row = firstrow; rows.next(fields) && row < sheet.rowCount(); ++row) {
-        if (row % 4096 == 0) reportprogress(0.4 + 0.6 * row / sheet.rowCount());
+    const TProgressPart writing(0.4, 1.0);
+    int row = firstrow;
+    for (; row < oldRows && rows.next(fields); ++row)
         for (std::size_t j = 0; j < fields.size(); ++j)
             sheet.setCell(firstcol + static_cast<int>(j), row, std::move(fields[j]));
-    }
+    // The rows a record fills come from the file one after the other.
+    sheet.appendRows(
+        static_cast<int>(rowCount) - oldRows,
+        [&](int r, TCell* cells) {
+            attributes(r, [cells](int c, std::string text) { cells[c].text = std::move(text); });
+            cells[1].color = kBlack;
+            if (r < row || !rows.next(fields)) return;
+            ++row;
+            for (std::size_t j = 0; j < fields.size(); ++j) cells[firstcol + static_cast<int>(j)].text = std::move(fields[j]);
+        },
+        true);
     sheet.setCell(0, 0, std::string());
+    return true;
 }
 
 void importText(TSheet& sheet, std::string_view bytes, int firstcol, int firstrow, TImportSeparator sep) {

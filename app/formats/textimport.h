@@ -17,7 +17,13 @@ namespace stelk::formats {
 // fields need them. The rows are counted first: a sheet larger than the
 // limits allow for a file of inputBytes is refused ("The file is too large
 // for the data sheet.") before the sheet changes.
-void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, std::size_t inputBytes);
+// With onlyWithData a text whose lines below the attribute rows all land
+// in the attribute columns (a file split at a separator it does not use
+// puts each whole line into the row-name column) is laid nowhere: false,
+// and the sheet is as it was. An empty text, or one of attribute rows
+// only, is laid as ever.
+bool importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, std::size_t inputBytes,
+                bool onlyWithData = false);
 // The same for the bytes of a file held in memory.
 void importText(TSheet& sheet, std::string_view bytes, int firstcol, int firstrow, TImportSeparator sep);
 

@@ -129,6 +129,7 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
         std::string pendingId;
         bool havePending = false;
         double scale = 1;
+        TNoticeTally secondIds("specimen", "specimens");
         std::string t;
         long long widest = 0;  // coordinates of the widest specimen
         // A count that no file of this size can hold is refused before a
@@ -202,7 +203,18 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
                 // of it is taken for a coordinate.
                 if (!idToken(in, t)) continue;
                 if (specimens.empty()) idsAbove = true;
-                if (idsAbove) {
+                // A specimen has one name: a second ID keeps the first,
+                // which names it as the file began to, and the user is told
+                // of the other.
+                const bool named = idsAbove ? havePending : specimens.back().named;
+                if (named) {
+                    const std::string& first = idsAbove ? pendingId : specimens.back().id;
+                    const std::size_t which = specimens.size() + (idsAbove ? 1 : 0);
+                    secondIds.add(in.line(), [&] {
+                        return "specimen " + std::to_string(which) + " has a second ID, '" + leftChars(t, 40) +
+                               "': it is named by its first, '" + leftChars(first, 40) + "'.";
+                    });
+                } else if (idsAbove) {
                     pendingId = t;
                     havePending = true;
                 } else {
@@ -254,6 +266,7 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
             report.messages.push_back(kNoLm);
             return 2;
         }
+        secondIds.report(report);
 
         const long long rows = static_cast<long long>(specimens.size()) + 3;
         limits.check(std::max<long long>(widest + 4, sheet.colCount()), rows);

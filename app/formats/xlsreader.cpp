@@ -75,6 +75,7 @@ const char* const kDamaged = "The workbook is damaged and cannot be read.";
 // Faults of the workbook that FreeXL has no code for.
 constexpr int kPassword = 1;
 constexpr int kNoWorksheet = 2;
+constexpr int kUnparsed = 3;
 
 // The user's words for what was found wrong.
 std::string xlsFault(int code) {
@@ -166,6 +167,10 @@ void plantedFault() {
     const void* h = nullptr;
     const int opened = freexl_open(path.c_str(), &h);
     if (opened != FREEXL_OK) endChild(out, 'E', opened);
+    // A record FreeXL cannot parse ends its reading with no workbook and no
+    // fault code: the workbook is damaged, which is not the same as one
+    // that holds no worksheet.
+    if (!h) endChild(out, 'E', kUnparsed);
     unsigned int info = 0;
     if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
         endChild(out, 'E', kPassword);
@@ -263,12 +268,24 @@ std::string binaryWorkbookFault(std::string_view bytes) {
     const TBiffSurvey survey = surveyRecords(stream);
     if (survey.damaged) return kDamaged;
     if (survey.password) return xlsFault(kPassword);
-    if (survey.stringsUnreadable)
-        return survey.stringCount > kMostSharedStrings
-                   ? "The workbook's table of shared strings announces " + std::to_string(survey.stringCount) +
-                         " strings, more than the " + std::to_string(kMostSharedStrings) + " that can be read."
-                   : std::string("The workbook's table of shared strings is damaged (cut short, or holding an empty "
-                                 "string) and cannot be read.");
+    // A table of shared strings that FreeXL gives up on leaves it no
+    // worksheet: the damage is named here instead.
+    const std::string damagedString = "The workbook's table of shared strings is damaged: its string number " +
+                                      std::to_string(survey.faultyString);
+    switch (survey.stringFault) {
+        case TBiffSurvey::TStringFault::None:
+            break;
+        case TBiffSurvey::TStringFault::TooMany:
+            return "The workbook's table of shared strings announces " + std::to_string(survey.stringCount) +
+                   " strings, more than the " + std::to_string(kMostSharedStrings) + " that can be read.";
+        case TBiffSurvey::TStringFault::Empty:
+            return damagedString + " is empty, which the format does not allow, and the table cannot be read.";
+        case TBiffSurvey::TStringFault::CutShort:
+            return damagedString + " goes on in a record that ends before it does, and the table cannot be read.";
+        case TBiffSurvey::TStringFault::HalfCharacter:
+            return damagedString +
+                   " holds half of a two-part character (a lone UTF-16 surrogate), and the table cannot be read.";
+    }
     // FreeXL lays out every cell that the worksheets declare as soon as it
     // opens a workbook, so a workbook whose sheets could not fit is refused
     // before it gets there.

@@ -254,3 +254,64 @@ write("phylip_no_taxa_wide.phy", "0 46609   a data set of no taxa and very many 
 # and 10^10 states the matrix took 75 s and 830 MB to be refused.
 write("nexus_dimensions_beyond.nex", "#NEXUS\n[" + "padding " * 80 + "]\nbegin data;\n"
       "  dimensions ntax=300 nchar=600;\n  format datatype=standard;\n  matrix\n  a 01\n  ;\nend;\n")
+
+# Items read without a word, or refused in words that did not say what was
+# wrong. tests/app/test_files_declared.cpp and test_formats_fuzzseeds.cpp
+# hold what each must give.
+# A minus sign before a level: "-" separates tokens, so -2 read as level 2.
+write("datum_negative_start.dtm", "DATUM\nSECTION S1 from 1 to 3\nGlob -2 3\nAcar 1 2\n")
+NEXUS_ABC = NEXUS_DATA % (3, 2, "  A 01\n  B 10\n  C 11\n")
+# One number for two taxa: the first was dropped.
+write("nexus_translate_twice.nex", NEXUS_ABC +
+      "begin trees;\n  translate\n    1 A,\n    1 B,\n    3 C\n  ;\n  tree t = ((1,3),1);\nend;\n")
+# A tree naming a number the list does not map: it became taxon 5.
+write("nexus_translate_unlisted.nex", NEXUS_ABC +
+      "begin trees;\n  translate\n    1 A,\n    2 B,\n    3 C\n  ;\n  tree t = ((1,2),5);\nend;\n")
+# A number mapped to a taxon the matrix lacks: row C was renamed X, and its
+# data went with the new name.
+write("nexus_translate_lacking.nex", NEXUS_ABC +
+      "begin trees;\n  translate\n    1 A,\n    2 B,\n    3 X\n  ;\n  tree t = ((1,2),3);\nend;\n")
+# The list in another order than the matrix: the rows' names were exchanged.
+write("nexus_translate_order.nex", NEXUS_ABC +
+      "begin trees;\n  translate\n    1 C,\n    2 A,\n    3 B\n  ;\n  tree t = ((2,3),1);\nend;\n")
+# The list without its ";": the tree command was read as a taxon number.
+write("nexus_translate_unclosed.nex", NEXUS_ABC +
+      "begin trees;\n  translate\n    1 A,\n    2 B,\n    3 C\n  tree t = ((1,2),3);\nend;\n")
+# A specimen with two ID lines: the second replaced the first.
+write("tps_two_ids.tps", "LM=2\n1 2\n3 4\nID=a\nID=b\nLM=2\n5 6\n7 8\nID=c\n")
+# A NUL byte in a sequence, and a name line run into the sequence before it.
+write("fasta_nul.fas", ">one\nAC\0GT\n>two\nACGA\n")
+write("fasta_gt_inside.fas", ">one\nACGT>two\nACGA\n")
+# A depth file naming a well the data file lacks.
+rasc("rasc_unknown_well", "W1\n   1   2-999\nLAST\n", depth_block("W1", [10, 20]) + depth_block("C", [5]))
+# Shared strings that FreeXL gives up on when it converts them (half of a
+# two-part character, a lone UTF-16 surrogate), once told as a workbook
+# without worksheets: in the eighth string, "Zoë €" in two-byte characters,
+# its second character made the second half of a pair with no first; and
+# the same string split after that character between the table and a
+# continuation record, the part in the table ending on the first half of a
+# pair whose second half the continuation does not begin with.
+EIGHTH = SST + 4 + whole[SST + 4:].index(b"\x05\x00\x01Z\x00o\x00")
+xls_patched("xls_sst_half_character.xls", (EIGHTH + 5, struct.pack("<H", 0xDC00)))
+
+def xls_split_eighth(name, second, third):
+    """The eighth string split after its second character (set to second),
+    the continuation beginning with third; the records after it move on by
+    the five bytes of the continuation's head and option byte, taken from
+    the stream's padding, and the sheets' offsets with them."""
+    b = bytearray(whole)
+    struct.pack_into("<HH", b, EIGHTH + 5, second, third)
+    cut = EIGHTH + 7
+    sst_length = struct.unpack_from("<H", b, SST + 2)[0]
+    rest = SST + 4 + sst_length - cut
+    struct.pack_into("<H", b, SST + 2, cut - SST - 4)
+    b[cut:cut] = struct.pack("<HHB", 0x003C, rest + 1, 0x01)
+    end = STREAM + 4096
+    del b[end:end + 5]
+    for nth in range(2):
+        at = xls_record(0x0085, nth)
+        struct.pack_into("<I", b, at + 4, struct.unpack_from("<I", b, at + 4)[0] + 5)
+    with open(name, "wb") as f:
+        f.write(bytes(b))
+
+xls_split_eighth("xls_sst_split_half_character.xls", 0xD800, 0x00EB)

@@ -199,9 +199,14 @@ TEST(Silhouette, OneClusterTiesAndEmptyClusters) {
         const double p[] = {0, 0, 1, 3};
         return std::fabs(p[i] - p[j]);
     };
-    // One cluster: b keeps its start value. a(1) = (1 + 3)/2.
+    // One cluster, or one with members: no item has another cluster to be
+    // compared with, and the silhouette is undefined (it read 1 - a/2^31).
+    // R: silhouette(rep(1L, 3), dist(c(0, 1, 3))) is NA.
     TarrayD s = silhouettevalues(3, 1, ints({1, 1, 1}), dist);
-    EXPECT_DOUBLE_EQ(s[1], 1 - 2.0 / SILHOUETTE_NO_OTHER);
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(ismissing(s[i])) << i;
+    EXPECT_TRUE(ismissing(silhouetteaverage(s, 3)));
+    s = silhouettevalues(3, 4, ints({2, 2, 2}), dist);
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(ismissing(s[i])) << i;
     // {0, 1} and {3}: item 2 has a = 1 and b = 2; cluster 3 has no members.
     s = silhouettevalues(3, 3, ints({1, 1, 2}), dist);
     EXPECT_DOUBLE_EQ(s[2], 0.5);
@@ -368,6 +373,7 @@ TEST_F(PartitionWindows, KmeansFillsGridLabelsAndSilhouette) {
     w->groupSpin->setValue(1);
     EXPECT_EQ(w->fLabel->text(), "0");
     EXPECT_EQ(w->varLabel->text(), "0");
+    EXPECT_EQ(w->silLabel->text(), "NA (one cluster)");
     // Row labels: one per item, coloured.
     w->ylabelsCheck->setChecked(true);
     ASSERT_NE(w->PaintBox1->grc(), nullptr);
@@ -386,6 +392,11 @@ TEST_F(PartitionWindows, KmeansOnRowsAllAlikeShowsNoRatio) {
     EXPECT_EQ(w->wgssLabel->text(), num(0));
     EXPECT_EQ(w->fLabel->text(), "NA");
     EXPECT_EQ(w->varLabel->text(), "NA");
+    // Every row falls in one cluster, which has no other to be compared
+    // with: no silhouette (it read 1 for every row), no bar, NA in the table.
+    EXPECT_EQ(w->silLabel->text(), "NA (one cluster)");
+    EXPECT_EQ(bars(w->PaintBox1), 0);
+    for (int row = 1; row <= 8; ++row) EXPECT_EQ(gridcell(w->silhouetteGrid, 2, row), "NA") << row;
     w->close();
 }
 

@@ -238,8 +238,10 @@ TEST(SumOfSinusoids, FixedPeriodAgainstR) {
 }
 
 // y all one value: the offset is the value and the partials nothing; with
-// nothing to explain, R^2 is 0 (by its rule for a total of 0) and the F
-// test has no p (it read R^2 = -0.67 and p = 1 from rounding error).
+// nothing to explain, R^2 is undefined (0/0: R gives NaN for
+// summary(lm(rep(4, 12) ~ cos(t) + sin(t)))$r.squared where the fit is
+// exactly flat) and the F test has no p (it read R^2 = -0.67 and p = 1 from
+// rounding error).
 TEST(SumOfSinusoids, ConstantDataAreTheirOffset) {
     const TarrayD x = vec({3, 5, 4, 8, 6, 7, 2, 9, 1, 5, 6, 3});
     const TarrayD y = vec(std::vector<double>(12, 4.0));
@@ -251,7 +253,7 @@ TEST(SumOfSinusoids, ConstantDataAreTheirOffset) {
         EXPECT_EQ(fit.a[1], 4);
         EXPECT_EQ(sinamplitude(fit, mode, 1), 0);
         EXPECT_EQ(fit.chisq, 0);
-        EXPECT_EQ(fit.r2, 0);
+        EXPECT_TRUE(ismissing(fit.r2));
         EXPECT_TRUE(ismissing(sinpvalue(fit, 12, sincoefcount(mode, 1))));
     }
 }
@@ -385,6 +387,43 @@ TEST_F(FittingWindow, NonlinearHillNA) {
     EXPECT_EQ(w->aicLabel->text(), "NA");
     EXPECT_FALSE(w->dLabel->isHidden());
     EXPECT_EQ(w->cLabel->text(), form->myfloat(-w->c, 5, 2));
+}
+
+// R^2 of y all one value reads the same in every fitting window: NA, with
+// the reason (it read 1 here, 0 in the others). Every model that fits them
+// exactly, the straight line and the parabola, is exactly flat.
+TEST_F(FittingWindow, ConstantYHasNoRSquared) {
+    column(4, "x", {"1", "2", "3", "4", "5", "6"});
+    column(5, "y", {"0.1", "0.1", "0.1", "0.1", "0.1", "0.1"});
+    sheet().selectRange(4, 3, 5, 8);
+    auto* w = openform<TnonlinearForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const struct {
+        const char* button;
+        double a, b, c;  // the flat fit: slope (or x^2 term), then the rest
+    } flat[] = {{"RadioButton1", 0, 0.1, 0}, {"RadioButton2", 0, 0, 0.1}};
+    for (const auto& f : flat) {
+        SCOPED_TRACE(f.button);
+        w->findChild<QRadioButton*>(f.button)->setChecked(true);
+        EXPECT_EQ(w->a, f.a);
+        EXPECT_EQ(w->b, f.b);
+        EXPECT_EQ(w->c, f.c);
+        EXPECT_EQ(w->R2Label->text(), "NA (all y equal)");
+    }
+    // The models fitted by the minimiser come close, and still explain no
+    // spread.
+    w->findChild<QRadioButton*>("RadioButton4")->setChecked(true);
+    EXPECT_EQ(w->R2Label->text(), "NA (all y equal)");
+    w->close();
+
+    auto* s = openform<TsinusoidalForm>(form.get());
+    s->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(s->r2Label->text(), "NA (all y equal)");
+    EXPECT_EQ(s->pLabel->text(), "NA");
+    EXPECT_EQ(s->constLabel->text(), form->myfloat(0.1, 4, 1));
+    s->close();
 }
 
 TEST_F(FittingWindow, SinusoidalWindow) {

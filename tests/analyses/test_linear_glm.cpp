@@ -347,7 +347,9 @@ TEST(SvdFit, AgainstLmFit) {
     }
 
     // Three points and three coefficients: exact, F = 0. A perfect fit with
-    // a spare point: F is the missing-value marker; constant y: R^2 = 0.
+    // a spare point: F is the missing-value marker; constant y: R^2 and F
+    // undefined (R: summary(lm(rep(5, 4) ~ c(1, 2, 3, 4))) gives NaN for both
+    // where the fit is exactly flat), the constant carrying y exactly.
     const SvdBasis quad = [](double v, TarrayE& p) {
         p[1] = 1;
         p[2] = v;
@@ -368,10 +370,35 @@ TEST(SvdFit, AgainstLmFit) {
     }, u, v, w, chisq, r2, F, err, false);
     EXPECT_EQ(chisq, 0);
     EXPECT_EQ(F, MISSING);
-    EXPECT_EQ(r2, 0);
+    EXPECT_EQ(r2, MISSING);
     svdfit(vecE({1, 2, 3, 4}), vecE({5, 5, 5, 5}), 4, a, 3, quad, u, v, w, chisq, r2, F, err, false);
-    EXPECT_EQ(r2, 0);
+    EXPECT_EQ(r2, MISSING);
+    EXPECT_EQ(F, MISSING);
     EXPECT_EQ(err, 0);
+    EXPECT_EQ(a[1], 5);
+    EXPECT_EQ(a[2], 0);
+    EXPECT_EQ(a[3], 0);
+    EXPECT_EQ(chisq, 0);
+}
+
+// y all one value is its own flat line: the constant exactly, every other
+// coefficient exactly 0, and no R^2 or F (0/0). It read F -28 (order 1) and
+// -13.5 (order 2), R^2 0 and a slope of 7E-33. R: m <- lm(rep(0.1, 6) ~
+// poly(1:6, k, raw=TRUE)); coef(m) gives 0.10000000000000002 and 0s;
+// summary(m)$r.squared and $fstatistic["value"] are NaN.
+TEST(PolynomialRegression, ConstantYIsAFlatLineWithoutRSquaredOrF) {
+    const TarrayD x = vec({1, 2, 3, 4, 5, 6});
+    const TarrayD y = vec(std::vector<double>(6, 0.1));
+    for (const int order : {1, 2, 3}) {
+        SCOPED_TRACE(order);
+        PolyFit fit;
+        ASSERT_EQ(polyfit(x, y, 6, order, false, fit), 0);
+        EXPECT_EQ(fit.a[1], 0.1);
+        for (int k = 1; k <= order; ++k) EXPECT_EQ(fit.a[k + 1], 0) << k;
+        EXPECT_EQ(fit.chisq, 0);
+        EXPECT_TRUE(ismissing(fit.r2));
+        EXPECT_TRUE(ismissing(fit.F));
+    }
 }
 
 TEST(PolynomialRegression, FitsAgainstRLm) {
@@ -433,6 +460,45 @@ TEST_F(LinearWindow, FitsPairXAndYBySheetRow) {
     w->orderSpin->setValue(1);
     EXPECT_NEAR(w->a[1], 1, 1e-12);
     EXPECT_NEAR(w->a[2], 2, 1e-12);
+    w->close();
+}
+
+// Where F or R^2 is undefined the labels and the report say NA and why:
+// y all one value (0/0), or a curve through every point with points to
+// spare (F unbounded; the regression is certain, p = 0). R on the first:
+// NaN for both, as in the compute test above; on the last,
+// summary(lm(c(3, 5, 7, 9, 11) ~ c(1, 2, 3, 4, 5))) warns of an essentially
+// perfect fit and gives r.squared 1.
+TEST_F(LinearWindow, PolynomialShowsUndefinedFAndRSquaredWithTheReason) {
+    const struct {
+        std::vector<std::string> y;
+        int order;
+        const char *r2, *F, *p;
+    } cases[] = {
+        {{"0.1", "0.1", "0.1", "0.1", "0.1"}, 1, "NA (all y equal)", "NA (all y equal)", "NA"},
+        {{"0.1", "0.1", "0.1", "0.1", "0.1"}, 2, "NA (all y equal)", "NA (all y equal)", "NA"},
+        {{"3", "5", "7", "9", "11"}, 1, nullptr, "NA (exact fit)", nullptr},
+    };
+    column(4, "x", {"1", "2", "3", "4", "5"});
+    auto* w = openform<TpolynomialForm>(form.get());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y[0] + " order " + std::to_string(c.order));
+        column(5, "y", c.y);
+        sheet().selectRange(4, 3, 5, 7);
+        w->orderSpin->setValue(c.order);
+        w->execute();
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        EXPECT_EQ(w->r2Label->text(), c.r2 ? QString(c.r2) : form->myfloat(1, 5, 2));
+        EXPECT_EQ(w->FLabel->text(), c.F);
+        EXPECT_EQ(w->pLabel->text(), c.p ? QString(c.p) : form->myfloat(0, 5, 2));
+        const QString report = w->stats_HTMLText->report();
+        EXPECT_TRUE(report.contains("<b><i>F</i>:</b><ind x=\"100\">" + QString(c.F) + "<br>")) << report.toStdString();
+        // The line is exactly flat, and so is the equation.
+        if (c.r2) {
+            EXPECT_EQ(w->a[1], 0.1);
+            for (int k = 1; k <= c.order; ++k) EXPECT_EQ(w->a[k + 1], 0);
+        }
+    }
     w->close();
 }
 

@@ -91,8 +91,12 @@ TEST(MultipleRegression, Refusals) {
     const std::vector<double> same = {1, 2, 3, 4, 5, 6};
     EXPECT_EQ(refusal([&] { computeMultiple(matrix({{3, 1, 4, 1, 5, 9}, same, same}), 6, 2); }),
               "Matrix not invertible - multiple regression failed");
-    EXPECT_EQ(refusal([&] { computeMultiple(matrix({{2, 2, 2, 2, 2, 2}, same, {1, 0, 3, 1, 2, 5}}), 6, 2); }),
-              "All dependent values equal - multiple regression failed");
+    // Equal values whose mean does not come out exact (0.1 six times): the
+    // same refusal, not an R^2 of rounding error.
+    for (const double v : {2.0, 0.1})
+        EXPECT_EQ(refusal([&] { computeMultiple(matrix({std::vector<double>(6, v), same, {1, 0, 3, 1, 2, 5}}), 6, 2); }),
+                  "All dependent values equal - multiple regression failed")
+            << v;
 }
 
 TEST(MultivariateRegression, RegressionsAndWilksAgainstR) {
@@ -142,16 +146,20 @@ TEST(MultivariateRegression, FailuresOfTheTest) {
     EXPECT_FALSE(r.test.lambdaok);
     EXPECT_TRUE(linmultivarreport(r, [](double x, int) { return QString::number(x); }).endsWith("<b>FAILED</b>"));
     // Alone, a constant dependent is its own flat line exactly, with nothing
-    // to explain: no R^2.
-    for (const std::vector<double>& x : {X1, {3, 5, 4, 8, 6, 7, 2, 9, 1, 5, 6, 3}}) {
-        const int n = static_cast<int>(x.size());
-        r = computeLinmultivar(vec(x), matrix({std::vector<double>(x.size(), 4.0)}), n, 1);
-        EXPECT_EQ(r.slopes[1], 0);
-        EXPECT_EQ(r.intercepts[1], 4);
-        EXPECT_EQ(r.errslopes[1], 0);
-        EXPECT_FALSE(r.R2defined) << r.R2;
-        EXPECT_EQ(r.MSE, 0);
-    }
+    // to explain: no R^2, no correlation. Also where its mean does not come
+    // out exact (0.1, whose deviations from it made a correlation and an
+    // R^2 of 1).
+    for (const double v : {4.0, 0.1})
+        for (const std::vector<double>& x : {X1, {3, 5, 4, 8, 6, 7, 2, 9, 1, 5, 6, 3}}) {
+            const int n = static_cast<int>(x.size());
+            r = computeLinmultivar(vec(x), matrix({std::vector<double>(x.size(), v)}), n, 1);
+            EXPECT_EQ(r.slopes[1], 0);
+            EXPECT_EQ(r.intercepts[1], v);
+            EXPECT_EQ(r.errslopes[1], 0);
+            EXPECT_EQ(r.rs[1], 0);
+            EXPECT_FALSE(r.R2defined) << r.R2;
+            EXPECT_EQ(r.MSE, 0);
+        }
     // Three cases, two dependents: n = p + 1.
     r = computeLinmultivar(vec({1, 2, 4}), matrix({{1, 3, 2}, {5, 1, 2}}), 3, 2);
     EXPECT_EQ(r.messages, std::vector<std::string>{"Need two more cases than variables for MANOVA"});
@@ -260,10 +268,15 @@ TEST(MultivariateMultipleRegression, DegenerateDesigns) {
     EXPECT_FALSE(r.independents[0].lambdaok);
     EXPECT_EQ(refusal([] { computeMultimulti(matrix({{1, 3, 2, 5}, {1, 2, 3, 4}, {1, 2, 3, 4}}), 4, 1, 2); }),
               "Matrix not invertible - multiple regression failed");
-    // A constant dependent: r^2 0, no F of that dependent.
-    r = computeMultimulti(matrix({std::vector<double>(10, 3.0), Y2, X1}), 10, 2, 1);
-    EXPECT_EQ(r.r2[2][1], 0);
-    EXPECT_FALSE(r.dependents[0].Fok);
+    // A constant dependent: r^2 0, no F and no R^2 of that dependent (R^2
+    // was 0/0, or a ratio of rounding error where the mean is not exact).
+    for (const double v : {3.0, 0.1}) {
+        r = computeMultimulti(matrix({std::vector<double>(10, v), Y2, X1}), 10, 2, 1);
+        EXPECT_EQ(r.r2[2][1], 0) << v;
+        EXPECT_FALSE(r.dependents[0].Fok) << v;
+        EXPECT_TRUE(ismissing(r.dependents[0].R2)) << v;
+        EXPECT_FALSE(ismissing(r.dependents[1].R2)) << v;
+    }
 }
 
 namespace {

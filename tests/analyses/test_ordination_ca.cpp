@@ -204,6 +204,7 @@ TEST(OrdinationDca, EnginePieces) {
     EXPECT_EQ(sp.IDAT[sp.IX4[2]], 1);
     EXPECT_DOUBLE_EQ(sp.QIDAT[sp.IX4[2] + 1], 3);
     EXPECT_FALSE(QUIKIN(d, 3, 4, 4, sp));  // five positive values, room for four
+    EXPECT_EQ(sp.count, 5);
 
     // Segments 3 .. MK - 2, the highest score in the last one.
     TarrayD x(11);
@@ -568,6 +569,23 @@ TEST_F(CaWindows, DetrendedSmallestTable) {
     EXPECT_TRUE(w->e4Label->text().isEmpty());
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 5);
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(celltext(w->TMSFNCGrid1, 2, i), "0");
+    w->close();
+}
+
+// A table beyond the packed table's room is refused with the limit and the
+// table's own size, rows and columns as the user selected them.
+TEST_F(CaWindows, DetrendedRefusalNamesItsLimitAndTheTable) {
+    const int rows = 166667, cols = 6;  // 1,000,002 positive values
+    stelk::test::filllargetable(form->currentSheet(), rows, cols, 3,
+                                [](std::uint32_t x) { return std::to_string(1 + x % 9); });
+    auto* w = openform<TdetrendForm>(form.get());
+    w->execute();
+    EXPECT_TRUE(stelk::test::waitidle(w));
+    EXPECT_EQ(dialogs().texts(),
+              QStringList({"No more space for data. The analysis holds at most 1,000,000 positive values; the "
+                           "table of 166,667 rows and 6 columns holds 1,000,002."}));
+    EXPECT_FALSE(w->iscomputed());
+    EXPECT_FALSE(w->isVisible());
     w->close();
 }
 

@@ -970,6 +970,44 @@ TEST(NmdsEngine, StopInTheStepsThatAreNoIterations) {
     }
 }
 
+TEST(NmdsEngine, ProgressRisesWithTheWorkFromTheFirstStartOn) {
+    // 240 rows on one thread, the runs one after the other: the principal
+    // coordinates of the first start come before any iteration and tell
+    // their share as their sweeps go; then every iteration moves the share
+    // on, and a run that ends early counts as made in full. The share never
+    // goes back and ends at the whole.
+    stelk::test::ThreadCount one(1);
+    const int M = 240;
+    TarrayDD x(M + 1, 3, 0.0);
+    for (int i = 1; i <= M; ++i) {
+        x[i][1] = std::cos(i * 0.5) * (1 + i % 7);
+        x[i][2] = std::sin(i * 0.3) * (1 + i % 5);
+    }
+    const TarrayDD d = euclid(x, M, 2), env;
+    int iterations = 0;
+    std::vector<double> told;
+    std::vector<int> atiteration;
+    rtlRandSeed(11);
+    computeNmds(d, M, 2, x, 2, env, 0, {}, [&iterations] { ++iterations; }, {}, [&](double done) {
+        told.push_back(done);
+        atiteration.push_back(iterations);
+    });
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(std::adjacent_find(told.begin(), told.end(), std::greater_equal<double>()), told.end());
+    EXPECT_EQ(told.back(), 1.0);
+    // The start's own steps, within its share of the work.
+    const double startshare = nmdsstartiterations(M, 2) / (nmdsstartiterations(M, 2) + nmdsruns * nmdsmaxiterations);
+    const auto beforefirst = std::count(atiteration.begin(), atiteration.end(), 0);
+    EXPECT_GE(beforefirst, 3);
+    EXPECT_GT(told.front(), 0.0);
+    EXPECT_LE(told[static_cast<std::size_t>(beforefirst) - 1], startshare + 1e-12);
+    // Then the iterations: the share rises over the whole run, in steps of
+    // single iterations, not only at the ends of the runs.
+    const auto middle = std::count_if(told.begin(), told.end(), [](double t) { return t > 0.25 && t < 0.75; });
+    EXPECT_GE(middle, 100);
+    EXPECT_GE(iterations, 11);
+}
+
 TEST(Isomap, DistancesTooLargeToSquareAreRefused) {
     // A user-supplied distance of -1e308 is taken as a neighbour (it lies
     // below the no-path marker); the paths through it and their squares

@@ -142,10 +142,14 @@ TEST(OnewayAnova, TwoSamplesAndEdgeCases) {
     const AnovaResult flat = anova({arr({2, 2, 2}), abc[0], arr({1})}, 99);
     EXPECT_FALSE(flat.ok);
     EXPECT_EQ(flat.message, "Sample contains all equal values (no variance)");  // the first offending sample
-    // Values whose squares underflow: the variances would be called zero.
-    const AnovaResult tiny = anova({abc[0], arr({1e-70, 3e-70, 2e-70}), arr({5, 5})}, 99);
-    EXPECT_FALSE(tiny.ok);
-    EXPECT_EQ(tiny.message, toosmalltext);
+    // Unequal values whose variance is lost beside the others' (squares of
+    // 1e-323 next to those of 7) are too small to compute with; equal ones
+    // are said to be equal.
+    const AnovaResult lost = anova({arr({4.94e-324, 1e-323, 2e-323}), arr({4, 7, 3})}, 99);
+    EXPECT_FALSE(lost.ok);
+    EXPECT_EQ(lost.message, toosmalltext);
+    const AnovaResult equal = anova({arr({1e-300, 1e-300}), arr({4, 7, 3})}, 99);
+    EXPECT_EQ(equal.message, "Sample contains all equal values (no variance)");
 
     // Equal absolute deviations in every sample: Levene cannot be computed.
     const AnovaResult lev = anova({arr({1, 3}), arr({5, 7}), arr({2, 4})}, 99);
@@ -168,6 +172,43 @@ TEST(OnewayAnova, TwoSamplesAndEdgeCases) {
     const QString brep = anovareport(br, plain);
     EXPECT_FALSE(std::isnan(br.bayes));
     EXPECT_TRUE(brep.contains("(decisive evidence for unequal means)<br>"));
+}
+
+// The tests do not change with the scale of the values: on values below
+// 1e-60 they are computed as on any others (they were refused, where the
+// two-sample tests computed them), and what is in the values' units comes
+// back in them. R, with y <- c(g1, g2, g3) * 1e-70 and g the samples:
+// anova(lm(y ~ g)); oneway.test(y ~ g) (Welch); anova(lm(abs(y - ave(y, g))
+// ~ g)) and the same with ave(y, g, FUN = median) (Levene from means and
+// from medians); tapply(y, g, mean); shapiro.test(residuals(lm(y ~ g))).
+TEST(OnewayAnova, ValuesFarBelowOneAgainstR) {
+    const Samples tiny = {arr({2.1e-70, 3.4e-70, 1.9e-70, 2.8e-70, 3.0e-70, 2.5e-70}),
+                          arr({4.2e-70, 5.1e-70, 4.8e-70, 5.5e-70, 4.9e-70}),
+                          arr({3.1e-70, 2.9e-70, 3.8e-70, 3.3e-70, 3.6e-70, 3.0e-70})};
+    const OnewayResults all = onewaytests(tiny);
+    const AnovaResult& r = all.anova;
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    expectRel(r.F, 33.1371500471846, 1e-10);
+    expectRel(r.p, 4.90750279965597e-06, 1e-8);
+    expectRel(r.SSB, 1.47539215686274e-139, 1e-10);
+    expectRel(r.SSW, 3.11666666666667e-140, 1e-10);
+    expectRel(r.MSW, 2.22619047619050e-141, 1e-10);
+    expectRel(r.means[2], 4.9e-70, 1e-12);
+    expectRel(r.welchF, 28.0201121480602, 1e-10);
+    expectRel(r.welchDf, 8.67460254334417, 1e-10);
+    expectRel(r.welchP, 0.000163908721520161, 1e-7);
+    ASSERT_TRUE(r.leveneMeanP && r.leveneMedianP);
+    expectRel(*r.leveneMeanP, 0.512369009797853, 1e-9);
+    expectRel(*r.leveneMedianP, 0.529192472895034, 1e-9);
+    expectRel(all.W, 0.9774060024401, 1e-6);
+    // The same values times 1e70 give the same tests.
+    Samples plainscale = tiny;
+    for (TarrayD& x : plainscale)
+        for (std::size_t j = 1; j < x.length(); ++j) x[j] *= 1e70;
+    const AnovaResult back = anova(plainscale, 99);
+    expectRel(back.F, r.F, 1e-12);
+    expectRel(back.welchF, r.welchF, 1e-12);
+    expectRel(back.SSB * 1e-140, r.SSB, 1e-12);
 }
 
 TEST(OnewayRankTests, KruskalDunnAndMannWhitneyAgainstR) {
@@ -401,17 +442,22 @@ TEST_F(AnovaWindow, RefusalsAndAFailedAnova) {
     EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), 6u);
     EXPECT_EQ(w->TMSFNCGrid4->rowCount(), 3);
 
-    // Values below 1e-60 fail the ANOVA, whose variances would underflow,
-    // and nothing else: the rank tests take them. R: kruskal.test(list(
-    // c(1, 2, 3), c(1, 2, 3) * 1e-70)): H 3.85714285714286, p 0.0495346134356268.
+    // Values below 1e-60 beside ordinary ones: the ANOVA computes them as
+    // the two-sample tests do (it refused them), and the rank tests take
+    // them too. R: y <- c(1, 2, 3, c(1, 2, 3) * 1e-70); g <- factor(rep(1:2,
+    // each = 3)); anova(lm(y ~ g)): F 12, p 0.0257214207425065;
+    // kruskal.test(list(c(1, 2, 3), c(1, 2, 3) * 1e-70)): H 3.85714285714286,
+    // p 0.0495346134356268.
     dialogs().clear();
     fillColumn(sheet(), 5, "b", {"1e-70", "2e-70", "3e-70"});
     w->execute();
     waitidle(w);
-    EXPECT_EQ(dialogs().texts(), QStringList({"The values are too small to compute with."}));
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_FALSE(w->anovaOK);
-    EXPECT_EQ(w->anova_HTMLText->report(), "ANOVA failed");
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->anovaOK);
+    const QString an = w->anova_HTMLText->report();
+    EXPECT_TRUE(an.contains("<ind x=\"350\">" + form->myfloat(12, 4, 2) + "<ind x=\"450\">" +
+                            form->myfloat(0.0257214207425065, 4, 2)))
+        << an.toStdString();
     const QString kw = w->kruskal_HTMLText->report();
     EXPECT_TRUE(kw.contains("(<i>chi</i><sup>2</sup>):</b><ind x=\"150\">" + form->myfloat(3.85714285714286, 4, 2) + "<br>"))
         << kw.toStdString();

@@ -70,6 +70,39 @@ void asTextCell(QByteArray& b, unsigned chars) {
     b[at + 4 + 9] = 'x';
 }
 
+unsigned get32(const QByteArray& b, int at) {
+    unsigned v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(b[at + k]);
+    return v;
+}
+
+// The eighth shared string, "Zoë €" in two-byte characters (the text of
+// cell E3), split after its second character, set to second, between the
+// table and a continuation record whose text begins with third. The
+// records after it move on by the five bytes of the continuation's head and
+// option byte, taken from the stream's padding, and the sheets' offsets
+// with them.
+void splitEighthString(QByteArray& b, unsigned second, unsigned third) {
+    const int sst = record(b, kSst);
+    const int eighth = static_cast<int>(b.indexOf(QByteArray("\x05\x00\x01Z\x00o\x00", 7), sst));
+    ASSERT_GT(eighth, sst);
+    put16(b, eighth + 5, second);
+    put16(b, eighth + 7, third);
+    const int cut = eighth + 7;
+    const int rest = sst + 4 + static_cast<int>(get32(b, sst + 2) & 0xFFFF) - cut;
+    put16(b, sst + 2, static_cast<unsigned>(cut - sst - 4));
+    QByteArray head(5, '\0');
+    put16(head, 0, 0x003C);
+    put16(head, 2, static_cast<unsigned>(rest + 1));
+    head[4] = 0x01;
+    b.insert(cut, head);
+    b.remove(kStream + 4096, 5);
+    for (int nth = 0; nth < 2; ++nth) {
+        const int at = record(b, 0x0085, nth);
+        put32(b, at + 4, get32(b, at + 4) + 5);
+    }
+}
+
 std::string fault(const QByteArray& b) {
     return binaryWorkbookFault(std::string_view(b.constData(), static_cast<std::size_t>(b.size())));
 }
@@ -156,6 +189,11 @@ TEST(BinaryWorkbook, LikeChangesWithinTheRecordsAreRead) {
         {"the workbook under its older name", [](QByteArray& b) { rename(b, kWorkbookEntry, "Book"); }, 1, 0,
          "Depth"},
         {"a text cell that fills its record", [](QByteArray& b) { asTextCell(b, 1); }, 1, 0, "x"},
+        {"the fixture's two-byte string", [](QByteArray&) {}, 4, 2, "Zo\xC3\xAB \xE2\x82\xAC"},
+        // A character of two parts (U+1F600) split between the table of
+        // shared strings and its continuation: put together, it is whole.
+        {"a character pair split between records", [](QByteArray& b) { splitEighthString(b, 0xD83D, 0xDE00); }, 4, 2,
+         "Z\xF0\x9F\x98\x80 \xE2\x82\xAC"},
     };
     for (const auto& c : read) {
         QByteArray b = fixture();
@@ -164,6 +202,62 @@ TEST(BinaryWorkbook, LikeChangesWithinTheRecordsAreRead) {
         const std::vector<TWorkbookCell> cells =
             binaryWorkbookCells(std::string_view(b.constData(), static_cast<std::size_t>(b.size())), '.');
         EXPECT_EQ(cellText(cells, c.col, c.row), c.text) << c.what;
+    }
+}
+
+// A table of shared strings that FreeXL gives up on leaves it no worksheet;
+// the refusal names the damage and the string (it said that the workbook
+// holds no worksheet).
+TEST(BinaryWorkbook, SharedStringsFreeXLGivesUpOnAreNamed) {
+    const std::string table = "The workbook's table of shared strings is damaged: its string number 8 ";
+    const std::string half = "holds half of a two-part character (a lone UTF-16 surrogate), and the table cannot be read.";
+    const struct {
+        const char* what;
+        std::function<void(QByteArray&)> change;
+        std::string message;
+    } refused[] = {
+        {"the second half of a pair without its first",
+         [](QByteArray& b) {
+             const int at = static_cast<int>(b.indexOf(QByteArray("Z\x00o\x00", 4), record(b, kSst)));
+             put16(b, at + 2, 0xDC00);
+         },
+         table + half},
+        {"the first half of a pair at the end of a text",
+         [](QByteArray& b) {
+             const int at = static_cast<int>(b.indexOf(QByteArray("\xAC\x20", 2), record(b, kSst)));
+             put16(b, at, 0xD800);
+         },
+         table + half},
+        {"a pair split between records whose second half is not one",
+         [](QByteArray& b) { splitEighthString(b, 0xD800, 0x00EB); }, table + half},
+        {"a split pair whose first half is missing",
+         [](QByteArray& b) { splitEighthString(b, 0x006F, 0xDE00); }, table + half},
+    };
+    for (const auto& c : refused) {
+        QByteArray b = fixture();
+        c.change(b);
+        EXPECT_EQ(fault(b), c.message) << c.what;
+    }
+}
+
+// FreeXL ends its reading without a workbook, and without a fault code,
+// at a record it cannot parse: such a workbook is damaged (it was told as
+// one that holds no worksheet). Here the first sheet's name, "Counts", made
+// three two-byte characters of which the second is half of a pair.
+TEST(BinaryWorkbook, ARecordFreeXLCannotParseIsDamage) {
+    QByteArray b = fixture();
+    const int sheet = record(b, 0x0085);
+    b[sheet + 4 + 6] = 3;
+    b[sheet + 4 + 7] = 1;
+    put16(b, sheet + 4 + 8, 'C');
+    put16(b, sheet + 4 + 10, 0xDC00);
+    put16(b, sheet + 4 + 12, 'u');
+    EXPECT_EQ(fault(b), "");
+    try {
+        binaryWorkbookCells(std::string_view(b.constData(), static_cast<std::size_t>(b.size())), '.');
+        ADD_FAILURE() << "read";
+    } catch (const stelk::StelkError& e) {
+        EXPECT_EQ(e.what(), kDamaged);
     }
 }
 

@@ -576,7 +576,7 @@ TEST_F(ExchangeTest, RascIntegerDepthsMissingFilesAndUnknownWells) {
     EXPECT_EQ(readrascfile(data, sheet, report, companions({{".dic", dic}})), 2);
     EXPECT_TRUE(report.messages.empty());
     EXPECT_EQ(readrascfile(data, sheet, report, companions({{".dic", dic}, {".dep", "W9\nx\nLAST\n"}})), 2);
-    EXPECT_EQ(report.messages, std::vector<std::string>{"Could not find well W9 in depth file"});
+    EXPECT_EQ(report.messages, std::vector<std::string>{"Line 1 of the depth file: well W9 is not in the data file."});
     // Files without "LAST" or "-999" end with the file.
     report = TReadReport();
     EXPECT_EQ(readrascfile("W1\n   1", sheet, report, companions({{".dic", "a"}, {".dep", "W1\nx"}})), 0);

@@ -17,6 +17,7 @@
 #include "documentstate.h"
 #include "platform/datagrid.h"
 #include "platform/numtext.h"
+#include "support/addresslimit.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -140,6 +141,24 @@ TEST_F(ExchangeFilesTest, RascNeedsItsCompanionFiles) {
     EXPECT_FALSE(form->openfile(path("set.dat")));
     EXPECT_TRUE(dialogs().requests.empty());
     EXPECT_NE(form->findChild<TimportfileForm*>(), nullptr);
+}
+
+// Companion files are read by their own size, not into room for the most a
+// file may hold: with the sheet's room far beyond the address space the
+// process may take (strict accounting of memory, a ulimit -v), a RASC set
+// and a DATUM file with its dictionary of a few hundred bytes still open.
+TEST_F(ExchangeFilesTest, CompanionFilesAreReadByTheirOwnSize) {
+    for (const char* ext : {".dat", ".dic", ".dep"})
+        ASSERT_TRUE(QFile::copy(fixture((std::string("rasc_set") + ext).c_str()), path((std::string("set") + ext).c_str())));
+    const stelk::test::TCellLimit room(4'000'000'000LL);  // 160 GB of cells
+    const stelk::test::TAddressSpaceLimit limit(std::size_t(1) << 30);
+    if (!limit.active()) GTEST_SKIP() << "no address-space limit in this build";
+    ASSERT_TRUE(form->openfile(path("set.dat"))) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(sheet().cell(4, 4), "12.5");
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(form->openfile(fixture("datum_two.dtm")));
+    EXPECT_TRUE(dialogs().texts().contains("Dictionary file found and included"));
+    EXPECT_EQ(form->dictionarynum, 3);
 }
 
 TEST_F(ExchangeFilesTest, WorkbookDialogChoicesAreKeptAndCancelHandsOverToTheTextImport) {

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -19,6 +20,8 @@
 #include "numlib/tree.h"
 #include "platform/datagrid.h"
 #include "platform/numtext.h"
+#include "support/figurecheck.h"
+#include "support/layoutcheck.h"
 #include "support/testdialogs.h"
 #include "documentstate.h"
 #include "support/workstop.h"
@@ -28,6 +31,10 @@ using stelk::test::answerNext;
 using stelk::test::crashInput;
 using stelk::test::TDocumentState;
 using stelk::test::dialogs;
+using stelk::test::describe;
+using stelk::test::layoutfault;
+using stelk::test::layoutfaults;
+using stelk::test::resizewindow;
 
 namespace {
 
@@ -301,8 +308,7 @@ TEST_F(FilesTest, ImportFillsTheSheetThatIsCurrentWhenImportIsPressed) {
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->rownameRadio->isChecked());
     EXPECT_TRUE(w->columnnameRadio->isChecked());
-    EXPECT_TRUE(w->tabRadio->isChecked());
-    w->commaRadio->setChecked(true);
+    EXPECT_TRUE(w->commaRadio->isChecked());  // what the file's lines show
     form->setTabIndex(1);
     w->okButton->click();
     flushDeletes();
@@ -335,6 +341,148 @@ TEST_F(FilesTest, ImportWithTypesRepairsUnknownTypesAndReadsUtf8) {
     EXPECT_EQ(sheet().cell(5, 1), "-");  // "group" is no type
     EXPECT_EQ(sheet().cell(3, 3), "r\xC3\xA9");
     EXPECT_EQ(sheet().cell(5, 3), "2");
+}
+
+TEST_F(FilesTest, TheImportStartsWithTheSeparatorTheLinesShowAndFillsTheSheetWithTheDefaults) {
+    struct Cell {
+        int col, row;
+        const char* text;
+    };
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        QRadioButton* TimportfileForm::*chosen;
+        std::vector<Cell> cells;
+    } cases[] = {
+        // As spreadsheets save comma-separated text.
+        {"table.csv", "Sample,Depth,Ca,Mg\r\nA,0.5,12.3,35.1\r\nB,0.7,11.0,30.2\r\n", &TimportfileForm::commaRadio,
+         {{3, 2, "Sample"}, {4, 2, "Depth"}, {6, 2, "Mg"}, {3, 3, "A"}, {4, 3, "0.5"}, {6, 3, "35.1"}, {6, 4, "30.2"}}},
+        // A tab decides, however many commas the names and decimal marks hold.
+        {"tabs.txt", "Sample\tDepth, m\tCa\r\nA\t0,5\t12,3\r\n", &TimportfileForm::tabRadio,
+         {{4, 2, "Depth, m"}, {3, 3, "A"}, {4, 3, "0,5"}, {5, 3, "12,3"}}},
+        // Blank-separated columns, runs of blanks included; decimal commas
+        // in the data do not make it comma-separated while the names line
+        // has none.
+        {"blanks.txt", "Sample Depth Ca\n  A   0,5 12,3\nB 0,7  11\n", &TimportfileForm::whitespaceRadio,
+         {{3, 2, "Sample"}, {5, 2, "Ca"}, {3, 3, "A"}, {4, 3, "0,5"}, {5, 4, "11"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeBytes(path(c.file), c.bytes);
+        EXPECT_FALSE(form->openfile(path(c.file)));
+        TimportfileForm* w = importWindow();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE((w->*c.chosen)->isChecked());
+        importWith({});
+        EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        for (const Cell& cell : c.cells) EXPECT_EQ(sheet().cell(cell.col, cell.row), cell.text) << cell.col << "," << cell.row;
+        EXPECT_EQ(form->windowTitle(), c.file);
+    }
+}
+
+TEST_F(FilesTest, AnImportThatWouldFillNoDataCellSaysWhyAndLeavesTheChoiceOpen) {
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    const TDocumentState before(*form);
+    writeBytes(path("table.csv"), "Sample,Depth,Ca\r\nA,0.5,12.3\r\nB,0.7,11.0\r\n");
+    writeBytes(path("semicolons.txt"), "Sample;Depth\r\nA;0,5\r\n");
+    writeBytes(path("column.txt"), "12.5\r\n13.25\r\n9\r\n");
+    writeBytes(path("attributes.csv"), "Red,Dot,A\r\nBlue,Square,B\r\n");
+    const QString pickAnother =
+        " Choose the separator the file uses, or \"Only data cells\" under \"Rows contain\" for a file of one column.";
+    const struct {
+        const char* file;
+        std::initializer_list<QRadioButton * TimportfileForm::*> choices;
+        QString message;
+    } cases[] = {
+        {"table.csv", {&TimportfileForm::tabRadio},
+         "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
+         "would stay empty. Nothing was imported. The first lines of the file are separated by commas: choose "
+         "\"Comma\"."},
+        {"table.csv", {&TimportfileForm::whitespaceRadio},
+         "Each line of the file lands whole in the row-name column with the separator \"Whitespace\", so every data "
+         "cell would stay empty. Nothing was imported. The first lines of the file are separated by commas: choose "
+         "\"Comma\"."},
+        // No separator the window knows: TAB is offered, as ever.
+        {"semicolons.txt", {},
+         "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
+         "would stay empty. Nothing was imported." + pickAnother},
+        {"column.txt", {},
+         "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
+         "would stay empty. Nothing was imported." + pickAnother},
+        {"attributes.csv", {&TimportfileForm::rowcolorRadio},
+         "Each line of the file lands in the attribute columns with the separator \"Comma\", so every data cell "
+         "would stay empty. Nothing was imported." + pickAnother},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dialogs().clear();
+        EXPECT_FALSE(form->openfile(path(c.file)));
+        TimportfileForm* w = importWindow();
+        ASSERT_NE(w, nullptr);
+        for (auto choice : c.choices) (w->*choice)->setChecked(true);
+        w->okButton->click();
+        flushDeletes();
+        EXPECT_EQ(dialogs().texts(), QStringList{c.message});
+        // The window stays for another choice; the document is as it was.
+        ASSERT_EQ(importWindow(), w);
+        EXPECT_TRUE(w->isVisible());
+        before.expectSame(*form, c.file);
+        w->cancelButton->click();
+        flushDeletes();
+    }
+
+    // Chosen again, each file opens.
+    dialogs().clear();
+    EXPECT_FALSE(form->openfile(path("table.csv")));
+    importWith({&TimportfileForm::tabRadio});
+    importWith({&TimportfileForm::commaRadio});
+    EXPECT_EQ(importWindow(), nullptr);
+    EXPECT_EQ(sheet().cell(5, 4), "11.0");
+    EXPECT_FALSE(form->openfile(path("column.txt")));
+    importWith({&TimportfileForm::norowRadio});
+    EXPECT_EQ(sheet().cell(4, 2), "12.5");  // the first line names the column
+    EXPECT_EQ(sheet().cell(4, 3), "13.25");
+    EXPECT_EQ(sheet().cell(3, 3), "1");
+    EXPECT_EQ(sheet().rowCount(), 5);
+    EXPECT_EQ(dialogs().texts().size(), 1);  // the refusal of Tab alone
+
+    // A file of names only is laid as ever: no line falls below the names.
+    writeBytes(path("names.csv"), "Sample,Depth,Ca\r\n");
+    EXPECT_FALSE(form->openfile(path("names.csv")));
+    importWith({});
+    EXPECT_EQ(importWindow(), nullptr);
+    EXPECT_EQ(sheet().cell(5, 2), "Ca");
+}
+
+TEST_F(FilesTest, TheImportWindowShowsItsCaptionsWholeAndAnswersEnterAndEsc) {
+    const TDocumentState before(*form);
+    writeBytes(path("table.csv"), "Sample,Depth\r\nA,0.5\r\n");
+    EXPECT_FALSE(form->openfile(path("table.csv")));
+    TimportfileForm* w = importWindow();
+    ASSERT_NE(w, nullptr);
+    // As large as its captions need, at its own size and larger.
+    EXPECT_LT(w->minimumWidth(), w->maximumWidth());
+    for (const double scale : {1.0, 1.3}) {
+        resizewindow(w, w->sizeHint() * scale);
+        const std::vector<layoutfault> faults = layoutfaults(w);
+        EXPECT_TRUE(faults.empty()) << scale << ":\n" << describe(faults);
+    }
+    // The focus on the first choice.
+    EXPECT_EQ(w->focusWidget(), w->norowRadio);
+    EXPECT_TRUE(w->okButton->isDefault());
+    QTest::keyClick(w->focusWidget(), Qt::Key_Escape);
+    flushDeletes();
+    EXPECT_EQ(importWindow(), nullptr);
+    before.expectSame(*form, "Esc");
+
+    EXPECT_FALSE(form->openfile(path("table.csv")));
+    w = importWindow();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w->focusWidget(), Qt::Key_Return);
+    flushDeletes();
+    EXPECT_EQ(importWindow(), nullptr);
+    EXPECT_EQ(sheet().cell(4, 2), "Depth");
+    EXPECT_EQ(sheet().cell(4, 3), "0.5");
 }
 
 // ---- Hostile and large files ----------------------------------------------
@@ -425,9 +573,19 @@ TEST_F(FilesTest, DamagedExchangeFilesAreRefusedByNameAndTheDocumentStays) {
         {"xls_short_dimension.xls", "The workbook is damaged and cannot be read.", false},
         {"xls_ministream_overread.xls", "The workbook is damaged and cannot be read.", false},
         {"xls_sst_empty_string.xls",
-         "The workbook's table of shared strings is damaged (cut short, or holding an empty string) and cannot be "
-         "read.",
+         "The workbook's table of shared strings is damaged: its string number 1 is empty, which the format does not "
+         "allow, and the table cannot be read.",
          false},
+        {"xls_sst_half_character.xls",
+         "The workbook's table of shared strings is damaged: its string number 8 holds half of a two-part character "
+         "(a lone UTF-16 surrogate), and the table cannot be read.",
+         false},
+        {"nexus_translate_twice.nex", "Line 13: the TRANSLATE list maps the number 1 to 'B', and on line 12 to 'A'.",
+         false},
+        {"nexus_translate_unclosed.nex",
+         "Line 15: the TRANSLATE list has no ';' after its last entry: 'tree' stands where a taxon number should.",
+         false},
+        {"fasta_nul.fas", "Line 2: a NUL byte stands in the sequence of 'one': a FASTA file holds text only.", false},
     };
     for (const auto& c : cases) {
         dialogs().clear();

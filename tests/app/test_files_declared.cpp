@@ -22,6 +22,7 @@
 #include "app/importfileUnit.h"
 #include "app/mainUnit.h"
 #include "documentstate.h"
+#include "numlib/tree.h"
 #include "platform/datagrid.h"
 #include "platform/numtext.h"
 #include "support/testdialogs.h"
@@ -273,6 +274,10 @@ TEST_F(KeptItemsTest, RascLevelsWithoutDepthsSurplusDepthsAndUnnamedEvents) {
          {{"W1", "10", "30", "0", "0", "0"}}},
     };
     for (const TKept& c : cases) expectOpened(c);
+    // A depth file naming a well the data file lacks: refused, and the
+    // message says where (it said "Could not find well C in depth file").
+    DeclaredCountsTest::expectRefused(
+        {{"rasc_unknown_well.dat", "Line 6 of the depth file: well C is not in the data file.", true}});
     expectRefused("rasc_shared_first.dat",
                   "Line 2: well W1 begins with event -2, which shares the level of an event before it, and there is "
                   "none.");
@@ -306,6 +311,11 @@ TEST_F(KeptItemsTest, DatumRangesBeyondOrOutsideTheirSectionAndSectionsWrittenDo
           {"S1-1", "S1", "0", "0"},
           {"S2-2", "S2", "0", "1"},
           {"S2-1", "S2", "0", "1"}}},
+        // "-" separates tokens: -2 was read as level 2.
+        {"datum_negative_start.dtm",
+         {"Line 3: taxon Glob ranges from level -2 to 3 in section S1 of levels 1 to 3: it is marked from level 1 to "
+          "3 only."},
+         {{"S1-3", "S1", "1", "0"}, {"S1-2", "S1", "1", "1"}, {"S1-1", "S1", "1", "1"}}},
     };
     for (const TKept& c : cases) expectOpened(c);
 }
@@ -313,6 +323,10 @@ TEST_F(KeptItemsTest, DatumRangesBeyondOrOutsideTheirSectionAndSectionsWrittenDo
 TEST_F(KeptItemsTest, TpsPointsAnywhereInTheirSpecimenAndTablesWithAnIdHeader) {
     expectOpened({"tps_point_after_id.tps", {}, {{"a", "1", "2", "3", "4"}, {"b", "5", "6", "7", "8"}}});
     expectRefused("tps_surplus_after_id.tps", "Line 4: specimen 1: LM=1 promises 1 landmarks and it has 2.");
+    // A second ID line replaced the first without a word.
+    expectOpened({"tps_two_ids.tps",
+                  {"Line 5: specimen 1 has a second ID, 'b': it is named by its first, 'a'."},
+                  {{"a", "1", "2", "3", "4"}, {"c", "5", "6", "7", "8"}}});
 
     // Written back from the selected block and read again.
     ASSERT_TRUE(form->openfile(crashInput("tps_point_after_id.tps")));
@@ -339,6 +353,33 @@ TEST_F(KeptItemsTest, NexusTranslateNamingMoreTaxaThanTheMatrix) {
     saveAs("Nexus (*.nex)", dir.filePath("back.nex"));
     expectOpened(dir.filePath("back.nex"), {}, {{"A", "0", "1"}, {"B", "1", "0"}, {"3", "", ""}});
     EXPECT_EQ(form->mainForest.size(), 1u);
+}
+
+// The taxa of a tree, leaf by leaf: the row (taxon number) and the name.
+static V treeLeaves(const nodeT* n) {
+    if (!n) return {};
+    if (!n->left) return {std::to_string(n->taxon) + ":" + n->leafname};
+    V l = treeLeaves(n->left);
+    const V r = treeLeaves(n->right);
+    l.insert(l.end(), r.begin(), r.end());
+    return l;
+}
+
+TEST_F(KeptItemsTest, NexusTranslateKeepsTheMatrixRowsAndNamesTaxaItLacks) {
+    // A name the matrix lacks took the row of the matrix's third taxon, and
+    // that taxon's data went with the new name.
+    expectOpened({"nexus_translate_lacking.nex",
+                  {"Line 14: the TRANSLATE list maps 3 to 'X', a taxon the data blocks do not name: its row holds its "
+                   "name and no data."},
+                  {{"A", "0", "1"}, {"B", "1", "0"}, {"C", "1", "1"}, {"X", "", ""}}});
+    ASSERT_EQ(form->mainForest.size(), 1u);
+    EXPECT_EQ(treeLeaves(form->mainForest[0]->root), (V{"1:A", "2:B", "4:X"}));
+    // The list in another order than the matrix: the rows keep their names
+    // and data (they were exchanged), and the tree names the taxa the list
+    // maps.
+    expectOpened({"nexus_translate_order.nex", {}, {{"A", "0", "1"}, {"B", "1", "0"}, {"C", "1", "1"}}});
+    ASSERT_EQ(form->mainForest.size(), 1u);
+    EXPECT_EQ(treeLeaves(form->mainForest[0]->root), (V{"1:A", "2:B", "3:C"}));
 }
 
 TEST_F(KeptItemsTest, NativePolygonsNamingLandmarksBeyondTheData) {

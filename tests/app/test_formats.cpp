@@ -15,6 +15,7 @@
 #include "app/formats/textimport.h"
 #include "app/mainUnit.h"
 #include "documentstate.h"
+#include "sheetdump.h"
 #include "numlib/nlmessage.h"
 #include "platform/datagrid.h"
 #include "platform/numtext.h"
@@ -317,6 +318,35 @@ TEST(DelimitedText, FieldsWrittenForTheImportReadBackAsTheyWere) {
     }
 }
 
+TEST(DelimitedText, TheSeparatorIsGuessedFromTheFirstLines) {
+    std::string twentyblanks;
+    for (int i = 0; i < 20; ++i) twentyblanks += "a b\n";
+    const struct {
+        const char* name;
+        std::string text;
+        bool complete;
+        TImportSeparator expected;
+    } cases[] = {
+        {"commas on every line", "x,a,b\r\nr1,1,2\r\n", true, TImportSeparator::Comma},
+        {"a tab anywhere decides", "x,a\tb\r\nr1,1,2\r\n", true, TImportSeparator::Tab},
+        {"blanks between words", "x  a b\n  r1 1,5 2\n", true, TImportSeparator::Whitespace},
+        {"a names line without commas", "name depth\nr1 1,5\n", true, TImportSeparator::Whitespace},
+        {"one word a line", "12.5\n13\n", true, TImportSeparator::Tab},
+        {"semicolons", "x;a;b\nr1;1;2\n", true, TImportSeparator::Tab},
+        {"blanks only around the words", "  12.5  \n13 \n", true, TImportSeparator::Tab},
+        {"empty lines are passed over", "\n\nx,a\n   \n\nr1,1\n", true, TImportSeparator::Comma},
+        {"an empty text", "", true, TImportSeparator::Tab},
+        // The beginning of a file: its last line may be cut before its comma.
+        {"a cut last line", "x,a\nr1,1\nr2", false, TImportSeparator::Comma},
+        {"a whole last line", "x,a\nr1,1\nr2", true, TImportSeparator::Tab},
+        {"a cut first line alone", "x,a", false, TImportSeparator::Comma},
+        // Only the first 20 lines that hold anything are looked at.
+        {"beyond the twentieth line", twentyblanks + "single\n", true, TImportSeparator::Whitespace},
+        {"within the first twenty", twentyblanks.substr(4) + "single\n", true, TImportSeparator::Tab},
+    };
+    for (const auto& c : cases) EXPECT_EQ(guessSeparator(c.text, c.complete), c.expected) << c.name;
+}
+
 TEST(DelimitedText, ReadsUtf16AndBothEightBitEncodingsInPieces) {
     const TDelimited tab{TImportSeparator::Tab, true};
     // "é\t€" then "𝄞": UTF-16 with byte-order marks, a surrogate pair
@@ -536,6 +566,54 @@ TEST_F(FormatsTest, NativeFileRoundTripKeepsEveryCellTagAndTree) {
     EXPECT_EQ(l[0], "1:Homo sapiens:0.123456789");
     EXPECT_EQ(l[2], "3:(:1E-07");
     EXPECT_TRUE(report.messages.empty());
+}
+
+// The reader says how much of a large file it has read for good, so that
+// the caller can give that memory back while the sheet grows: bytes it has
+// let go never matter again. Overwritten as soon as they are let go, the
+// file still gives the same sheet, trees and polygons, in Windows-1252 as
+// in UTF-8; and what is let go never reaches the tag lines.
+TEST_F(FormatsTest, BytesTheNativeReaderLetsGoAreNeverReadAgain) {
+    for (const std::string& mark : {std::string("\xC3\xA9"), std::string("\xE9")}) {
+        std::string text = ":\t-\t-\t-\tGroup\t\r\nName\t\t\tName\tA\tB\t\r\n";
+        constexpr int kRows = 20000;
+        for (int r = 1; r <= kRows; ++r)
+            text += "Black\tDot\tr" + mark + std::to_string(r) + "\t" + std::to_string(r * 3) + "\t\"q" + std::to_string(r) +
+                    "\"\t\r\n";
+        const std::size_t tags = text.size();
+        text += "<colwidths 90 100 >\r\n<polygon 1 2 >\r\n<tree 1 = ( r" + mark + "1 : 1  r" + mark +
+                "19999 : 2  ) : 1  >\r\n";
+        const auto read = [&](std::string bytes, bool letgo, std::size_t* last) {
+            TSheet s = newSheet();
+            TDocumentParts parts;
+            TReadReport report;
+            std::size_t before = 0;
+            const auto used = [&](std::size_t upto) {
+                EXPECT_GE(upto, before);
+                EXPECT_LE(upto, tags);
+                std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(before), bytes.begin() + static_cast<std::ptrdiff_t>(upto), '\t');
+                before = upto;
+            };
+            EXPECT_EQ(readstelkfile(bytes, s, parts, report, letgo ? used : std::function<void(std::size_t)>()), 0);
+            if (last) *last = before;
+            std::vector<std::string> names;
+            if (!parts.trees.empty()) leaves(parts.trees.front()->root, names);
+            std::string polygons;
+            for (const auto& p : parts.landmarkpolygons) polygons += std::to_string(p.size());
+            return stelk::test::sheetdump(s) + "|" + testing::PrintToString(names) + "|" + polygons;
+        };
+        std::size_t last = 0;
+        const std::string whole = read(text, false, nullptr);
+        EXPECT_EQ(read(text, true, &last), whole);
+        const bool utf8 = mark.size() == 2;
+        // UTF-8 is read where it lies; the decoded copy of a Windows-1252
+        // file is the reader's own.
+        if (utf8)
+            EXPECT_GT(last, tags / 2);
+        else
+            EXPECT_EQ(last, 0u);
+        EXPECT_NE(whole.find("\"r\xC3\xA9" "19999\""), std::string::npos);
+    }
 }
 
 TEST_F(FormatsTest, EmptyDataAreaStillWritesANativeFileWithItsTrees) {

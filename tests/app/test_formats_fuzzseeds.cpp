@@ -96,11 +96,34 @@ TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
         // Shared-string tables that FreeXL gives up on, once told as a
         // workbook without worksheets.
         {"xls_sst_empty_string.xls", TFuzzReader::BinaryWorkbook,
-         "The workbook's table of shared strings is damaged (cut short, or holding an empty string) and cannot be "
-         "read."},
+         "The workbook's table of shared strings is damaged: its string number 1 is empty, which the format does not "
+         "allow, and the table cannot be read."},
         {"xls_sst_huge_count.xls", TFuzzReader::BinaryWorkbook,
          "The workbook's table of shared strings announces 2000000000 strings, more than the 1048576 that can be "
          "read."},
+        // FreeXL gives up on these strings when it converts them, which
+        // was told as a workbook without worksheets.
+        {"xls_sst_half_character.xls", TFuzzReader::BinaryWorkbook,
+         "The workbook's table of shared strings is damaged: its string number 8 holds half of a two-part character "
+         "(a lone UTF-16 surrogate), and the table cannot be read."},
+        {"xls_sst_split_half_character.xls", TFuzzReader::BinaryWorkbook,
+         "The workbook's table of shared strings is damaged: its string number 8 holds half of a two-part character "
+         "(a lone UTF-16 surrogate), and the table cannot be read."},
+        // Read without a word: one number for two taxa (the first
+        // dropped), a tree naming a number the list lacks (taken for a row
+        // number), a NUL byte and a name line inside a sequence (states).
+        {"nexus_translate_twice.nex", TFuzzReader::Nexus,
+         "Line 13: the TRANSLATE list maps the number 1 to 'B', and on line 12 to 'A'."},
+        {"nexus_translate_unlisted.nex", TFuzzReader::Nexus,
+         "Line 16: the tree names the taxon number 5, which the TRANSLATE list does not map."},
+        {"fasta_nul.fas", TFuzzReader::Fasta, "Line 2: a NUL byte stands in the sequence of 'one': a FASTA file holds "
+                                              "text only."},
+        {"fasta_gt_inside.fas", TFuzzReader::Fasta,
+         "Line 2: a '>' stands at site 5 of the sequence of 'one': a name line must begin with '>'."},
+        // Refused in words that said something else: "'tree' is not a
+        // whole number".
+        {"nexus_translate_unclosed.nex", TFuzzReader::Nexus,
+         "Line 15: the TRANSLATE list has no ';' after its last entry: 'tree' stands where a taxon number should."},
     };
     // The limit named by the messages, the same on every machine.
     const stelk::test::TCellLimit limit(100'000'000);

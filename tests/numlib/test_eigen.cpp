@@ -206,8 +206,9 @@ TEST(Eigensym, ProgressStopsTheReductionAndTheRotations) {
 
 TEST(Jacobieigen, ProgressWithinTheSweepsOfALargeMatrix) {
     // 300 rows: a sweep rotates far more than the few million elements
-    // after which progress is told again, so the first call comes within
-    // the first sweep, and answering false ends the sweep there.
+    // after which progress is told again, so the first calls come within
+    // the first sweep, each telling more of it done (a sweep is 1/50), and
+    // answering false ends the sweep there.
     const int n = 300;
     TarrayDD a = wavematrix(n), v(n + 1, n + 1);
     TarrayD d(n + 1);
@@ -215,10 +216,13 @@ TEST(Jacobieigen, ProgressWithinTheSweepsOfALargeMatrix) {
     std::vector<double> fractions;
     jacobieigen(a, n, d, v, nrot, [&](double f) {
         fractions.push_back(f);
-        return false;
+        return fractions.size() < 3;
     });
-    ASSERT_EQ(fractions.size(), 1u);
-    EXPECT_EQ(fractions[0], 0.0);
+    ASSERT_EQ(fractions.size(), 3u);
+    EXPECT_GT(fractions[0], 0.0);
+    EXPECT_LT(fractions[0], fractions[1]);
+    EXPECT_LT(fractions[1], fractions[2]);
+    EXPECT_LT(fractions[2], 1.0 / 50);
     EXPECT_GT(nrot, 0);
     EXPECT_LT(nrot, n * (n - 1) / 2);
 }

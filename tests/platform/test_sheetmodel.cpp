@@ -499,6 +499,94 @@ public:
     int reports = 0;
 };
 
+// Rows added with their cells written as they are made (what a reader that
+// knows its rows does) hold what the same cells set one by one hold, on all
+// cores or one row after the other; while the sheet records, they are one
+// insertion that Undo takes back and Redo makes again. A Stop between two
+// bands, or a failure of the filling, leaves every row made whole and
+// counted, the rest not made.
+// The first line where two contents of large sheets differ, with its
+// number; empty when they are the same (a comparison of the whole texts
+// would show megabytes).
+std::string firstDifference(const std::string& a, const std::string& b) {
+    std::size_t line = 1, at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) line += a[at++] == '\n';
+    if (at == a.size() && at == b.size()) return {};
+    const auto lineOf = [at](const std::string& s) {
+        const std::size_t from = s.rfind('\n', at == 0 ? 0 : at - 1);
+        const std::size_t start = from == std::string::npos || at == 0 ? 0 : from + 1;
+        return s.substr(start, std::min<std::size_t>(s.find('\n', start), s.size()) - start).substr(0, 200);
+    };
+    return "line " + std::to_string(line) + ": " + lineOf(a) + " / " + lineOf(b);
+}
+
+TEST(SheetModel, RowsFilledAsTheyAreMadeHoldWhatCellsSetOneByOneHold) {
+    constexpr int kCols = 7, kFirst = 5, kAdded = 150000;
+    const auto text = [](int r, int c) { return c == 2 ? std::string() : std::to_string(r * 31 + c); };
+    const auto fill = [&](int r, TCell* cells) {
+        for (int c = 0; c < kCols - 1; ++c) cells[c].text = text(r, c);
+        cells[1].color = static_cast<TColor>(r);
+    };
+    TSheet reference;
+    fillStriped(reference, kFirst, kCols);
+    TSheet base = reference;
+    base.storeColumns(kCols);
+    reference.setRowCount(kFirst + kAdded);
+    for (int r = kFirst; r < kFirst + kAdded; ++r) {
+        for (int c = 0; c < kCols - 1; ++c) reference.setCell(c, r, text(r, c));
+        reference.setColor(1, r, static_cast<TColor>(r));
+    }
+    const std::string expected = contentOf(reference), before = contentOf(base);
+    for (const bool inorder : {false, true}) {
+        SCOPED_TRACE(inorder ? "in order" : "on all cores");
+        TSheet s = base;
+        s.startRecording();
+        int next = kFirst;
+        bool ordered = true;
+        s.appendRows(kAdded, [&](int r, TCell* cells) {
+            if (inorder) ordered = ordered && r == next++;
+            fill(r, cells);
+        }, inorder);
+        EXPECT_TRUE(ordered);
+        EXPECT_EQ(firstDifference(contentOf(s), expected), "");
+        TSheetChanges added = s.takeChanges();
+        s.undoChanges(added);
+        EXPECT_EQ(firstDifference(contentOf(s), before), "");
+        s.redoChanges(added);
+        EXPECT_EQ(firstDifference(contentOf(s), expected), "");
+    }
+
+    const auto madeWhole = [&](const TSheet& s) {
+        for (int r = kFirst; r < s.rowCount(); ++r)
+            for (int c = 0; c < kCols; ++c)
+                if (s.cell(c, r) != reference.cell(c, r) || s.color(c, r) != reference.color(c, r)) return false;
+        return true;
+    };
+    {
+        TSheet s = base;
+        StopAfterReports stop(1);
+        EXPECT_THROW(s.appendRows(kAdded, fill), ComputationStopped);
+        EXPECT_GT(s.rowCount(), kFirst);
+        EXPECT_LT(s.rowCount(), kFirst + kAdded);
+        EXPECT_TRUE(madeWhole(s));
+    }
+    for (const bool inorder : {false, true}) {
+        TSheet s = base;
+        const int failing = kFirst + kAdded / 2;
+        EXPECT_THROW(s.appendRows(kAdded, [&](int r, TCell* cells) {
+            if (r == failing) throw std::runtime_error("no more");
+            fill(r, cells);
+        }, inorder), std::runtime_error);
+        EXPECT_GT(s.rowCount(), failing) << inorder;
+        EXPECT_LE(s.rowCount(), kFirst + kAdded) << inorder;
+        for (int r = kFirst; r < s.rowCount(); ++r)
+            if (r != failing && s.cell(0, r) != reference.cell(0, r) && s.cell(0, r) != "") {
+                ADD_FAILURE() << "row " << r << " holds " << s.cell(0, r);
+                break;
+            }
+    }
+}
+
 // One step of the sheet over many rows that cannot end halfway (a removal
 // of thousands of rows or columns taken back or made again, a sheet grown
 // by millions of cells) lets the events run as it goes, where it used to
