@@ -267,6 +267,9 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
         if (watch->kept().isValid()) keepleastsize(box, watch->kept());
         return;
     }
+    // The size found and the size shown are drawn again at the end, as
+    // they were while searching: their labels take the places found then.
+    const labelplacements placements(*g);
     auto drawat = [&](QSize size) {
         bitmap = makegraphbitmap(size.width(), size.height());
         setscale(*g);

@@ -9,8 +9,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <numbers>
 #include <random>
+#include <unordered_map>
 
 #include "graph/graxes.h"
 #include "graph/grconfellipse.h"
@@ -100,7 +102,8 @@ namespace {
 // Two leader lines cross. Lines that leave one point (labels of points
 // that coincide) fan out from it and do not.
 bool leaderscross(const QLineF& a, const QLineF& b) {
-    if (QLineF(a.p1(), b.p1()).length() < 1.5) return false;
+    const double dx = a.x1() - b.x1(), dy = a.y1() - b.y1();
+    if (dx * dx + dy * dy < 1.5 * 1.5) return false;
     return a.intersects(b, nullptr) == QLineF::BoundedIntersection;
 }
 
@@ -825,7 +828,115 @@ bool labelleader(const grcontext& g, int index, double& gap) {
     return true;
 }
 
+namespace {
+
+// What one placement left: every visible text's place, and what the graph
+// was told of its labels.
+struct keptplacement {
+    std::vector<double> layout;
+    std::vector<std::pair<std::size_t, QPointF>> places;
+    std::vector<int> leftout;
+    std::vector<std::pair<int, double>> leaders;
+    std::size_t placed = 0, ledfar = 0;
+};
+
+// The placements of the graphs in a session (labelplacements). Renders of
+// large graphs run on a pool thread, so the sessions are shared.
+std::mutex placementslock;
+struct placementsession {
+    std::vector<keptplacement> kept;
+    bool quick = false;
+};
+std::unordered_map<const grcontext*, placementsession> placementsessions;
+// A session keeps the placements of the last few layouts: a render pass
+// tries two type sizes, a search over sizes a handful.
+constexpr std::size_t keptplacements = 12;
+
+std::vector<double> placementlayout(const grcontext& g, const QPainter& canvas) {
+    const QPaintDevice* d = canvas.device();
+    const QFont f = canvas.font();
+    return {d ? static_cast<double>(d->width()) : -1.0,
+            d ? static_cast<double>(d->height()) : -1.0,
+            d ? static_cast<double>(d->logicalDpiX()) : -1.0,
+            d ? static_cast<double>(d->logicalDpiY()) : -1.0,
+            f.pointSizeF(),
+            static_cast<double>(f.pixelSize()),
+            static_cast<double>(g.fontsize),
+            static_cast<double>(g.xmargin),
+            static_cast<double>(g.ymargin),
+            static_cast<double>(g.width),
+            static_cast<double>(g.height),
+            static_cast<double>(rightmargin(g)),
+            g.xscalestart,
+            g.xscaleend,
+            g.yscalestart,
+            g.yscaleend,
+            g.repel,
+            static_cast<double>(g.grobjects.size())};
+}
+
+
+void placelabels(grcontext& g, QPainter& canvas, bool quick);
+
+}  // namespace
+
+labelplacements::labelplacements(const grcontext& g) : g_(&g) {
+    const std::lock_guard lock(placementslock);
+    owner_ = placementsessions.try_emplace(&g).second;
+}
+
+labelplacements::~labelplacements() {
+    if (!owner_) return;
+    const std::lock_guard lock(placementslock);
+    placementsessions.erase(g_);
+}
+
+void quicklabelplacement(const grcontext& g, bool quick) {
+    const std::lock_guard lock(placementslock);
+    const auto session = placementsessions.find(&g);
+    if (session != placementsessions.end()) session->second.quick = quick;
+}
+
 void repellabels(grcontext& g, QPainter& canvas) {
+    std::vector<double> layout;
+    bool quick = false;
+    {
+        const std::lock_guard lock(placementslock);
+        const auto session = placementsessions.find(&g);
+        if (session != placementsessions.end()) {
+            quick = session->second.quick;
+            layout = placementlayout(g, canvas);
+            layout.push_back(quick ? 1 : 0);
+            for (const keptplacement& k : session->second.kept) {
+                if (k.layout != layout) continue;
+                for (const auto& [i, at] : k.places) {
+                    g.grobjects[i].x1 = at.x();
+                    g.grobjects[i].y1 = at.y();
+                }
+                g.labelsleftout = k.leftout;
+                g.labelleaders = k.leaders;
+                g.labelsplaced = k.placed;
+                g.labelsledfar = k.ledfar;
+                return;
+            }
+        }
+    }
+    placelabels(g, canvas, quick);
+    if (layout.empty()) return;
+    keptplacement k{std::move(layout), {}, g.labelsleftout, g.labelleaders, g.labelsplaced, g.labelsledfar};
+    for (std::size_t i = 0; i < g.grobjects.size(); ++i)
+        if (g.grobjects[i].otyp == otype::Txt && g.grobjects[i].visible) k.places.emplace_back(i, QPointF(g.grobjects[i].x1, g.grobjects[i].y1));
+    const std::lock_guard lock(placementslock);
+    const auto session = placementsessions.find(&g);
+    if (session == placementsessions.end()) return;
+    std::vector<keptplacement>& kept = session->second.kept;
+    if (kept.size() >= keptplacements) kept.erase(kept.begin());
+    kept.push_back(std::move(k));
+}
+
+namespace {
+
+void placelabels(grcontext& g, QPainter& canvas, bool quick) {
     g.labelsleftout.clear();
     g.labelleaders.clear();
     g.labelsplaced = 0;
@@ -1005,17 +1116,26 @@ void repellabels(grcontext& g, QPainter& canvas) {
     // crosses no other point, nor (with `leaders`) another leader line;
     // outside `keepoff` where that is given. Its leader line is null where
     // the place touches the mark.
+    // Places on rings one try looks at, at most: enough for a few hundred
+    // labels that each find theirs within a few rings.
+    constexpr std::size_t ringtriesperattempt = 40000;
     struct ringfind {
         bool found = false;
         QPointF at;
         QLineF line;
     };
+    // Each search spends places tried from `budget`, and finds nothing
+    // once it is spent: a crowd of labels that find no place would each
+    // try every place on every ring, and the placement of a few hundred
+    // would hold the window for seconds.
     auto ringsearch = [&](const markgrid& grid, std::size_t k, double from, double to, double way, bool points,
-                          bool leaders, const QRectF* keepoff) {
+                          bool leaders, const QRectF* keepoff, std::size_t& budget) {
         const QPointF anchor(AX[k], AY[k]);
         for (double r = gap[k] + from; r <= gap[k] + to; r += r < gap[k] + 12 * hb ? hb / 2 : hb) {
             const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 64);
             for (int step = 0; step < directions; ++step) {
+                if (budget == 0) return ringfind{};
+                --budget;
                 const int turn = (step + 1) / 2 * (step % 2 ? 1 : -1);
                 const QPointF at = ringspot(k, r, way + turn * 2 * std::numbers::pi / directions);
                 const QRectF b = box(k, at.x(), at.y());
@@ -1036,6 +1156,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
     // thousand.
     auto attempt = [&](const std::vector<std::size_t>& order, bool ringsincrowds, const std::vector<double>& way) {
         renderstopcheck(g);
+        std::size_t ringtries = ringtriesperattempt;
         markgrid grid = rings ? base : std::move(base);
         placement p{X0, Y0, std::vector<char>(n, 0), std::vector<char>(n, 0), std::vector<QLineF>(n), 0};
         // A reader takes the label for its own point's: no other point
@@ -1102,7 +1223,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
         // untangled below.
         auto ringplace = [&](std::size_t k, bool points, bool leaders) {
             const ringfind f = ringsearch(grid, k, hb / 2, reach, way[k], points, leaders,
-                                          ringsincrowds && crowded[k] ? &moat[k] : nullptr);
+                                          ringsincrowds && crowded[k] ? &moat[k] : nullptr, ringtries);
             if (!f.found) return;
             take(k, f.at.x(), f.at.y());
             if (!f.line.isNull()) {
@@ -1202,7 +1323,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
     for (std::size_t k = 0; k < n; ++k) order[k] = k;
     namesfirst(order);
     placement best = attempt(order, false, outward);
-    for (int retry = 0; retry < 2 && best.count < n && n <= static_cast<std::size_t>(repelfarlabels); ++retry) {
+    for (int retry = 0; retry < 2 && !quick && best.count < n && n <= static_cast<std::size_t>(repelfarlabels); ++retry) {
         std::stable_partition(order.begin(), order.end(), [&](std::size_t k) { return !best.placed[k]; });
         namesfirst(order);
         placement next = attempt(order, retry == 1, outward);
@@ -1214,7 +1335,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
     // from the centre: neighbouring labels take neighbouring ways out into
     // the empty parts of the plot, and their leader lines run side by side
     // rather than across each other.
-    if (best.count < n && n <= static_cast<std::size_t>(repelfarlabels)) {
+    if (!quick && best.count < n && n <= static_cast<std::size_t>(repelfarlabels)) {
         std::vector<double> fan(outward);
         for (std::size_t k = 0; k < n; ++k) {
             const QPointF a(AX[k], AY[k]), c = base.crowdcentre(a, 12 * hb);
@@ -1235,7 +1356,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
     // out; two labels that meet, a leader line through another label and
     // two leader lines that cross cost more than a label left out, so that
     // the search ends with none of them.
-    if (best.count < n && n <= static_cast<std::size_t>(repelannealedlabels)) {
+    if (!quick && best.count < n && n <= static_cast<std::size_t>(repelannealedlabels)) {
         struct spot {
             double x, y;
             QRectF box;
@@ -1278,39 +1399,82 @@ void repellabels(grcontext& g, QPainter& canvas) {
             std::stable_sort(spots[k].begin() + (best.placed[k] && !spots[k].empty() ? 1 : 0), spots[k].end(),
                              [](const spot& a, const spot& b) { return a.cost < b.cost; });
         constexpr double leftout = 1000, clash = 1500;
-        auto meet = [](const spot& a, const spot& b) {
-            if (!a.span.intersects(b.span)) return false;
-            if (a.box.adjusted(-4, -1, 4, 1).intersects(b.box)) return true;
-            auto through = [](const QLineF& l, const QRectF& r) {
-                if (l.isNull()) return false;
-                double x1 = l.x1(), y1 = l.y1(), x2 = l.x2(), y2 = l.y2();
-                const QRectF g = r.adjusted(-1, -1, 1, 1);
-                return clipline(x1, y1, x2, y2, g.left(), g.right(), g.top(), g.bottom());
-            };
-            if (through(a.leader, b.box) || through(b.leader, a.box)) return true;
+        // Whether two places meet is asked millions of times: the boxes are
+        // compared as plain edges (touching edges do not meet), and the
+        // finer tests run only where the boxes reach each other.
+        auto overlap = [](const QRectF& a, const QRectF& b) {
+            return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
+        };
+        auto through = [](const spot& a, const QRectF& r) {
+            if (a.leader.isNull()) return false;
+            const QRectF g = r.adjusted(-1, -1, 1, 1);
+            if (std::max(a.leader.x1(), a.leader.x2()) < g.left() || std::min(a.leader.x1(), a.leader.x2()) > g.right() ||
+                std::max(a.leader.y1(), a.leader.y2()) < g.top() || std::min(a.leader.y1(), a.leader.y2()) > g.bottom())
+                return false;
+            double x1 = a.leader.x1(), y1 = a.leader.y1(), x2 = a.leader.x2(), y2 = a.leader.y2();
+            return clipline(x1, y1, x2, y2, g.left(), g.right(), g.top(), g.bottom());
+        };
+        auto meet = [&](const spot& a, const spot& b) {
+            if (!overlap(a.span, b.span)) return false;
+            if (overlap(a.box.adjusted(-4, -1, 4, 1), b.box)) return true;
+            if (through(a, b.box) || through(b, a.box)) return true;
             return !a.leader.isNull() && !b.leader.isNull() && leaderscross(a.leader, b.leader);
         };
         std::vector<int> choice(n, -1);
         for (std::size_t k = 0; k < n; ++k)
             if (best.placed[k] && !spots[k].empty()) choice[k] = 0;
-        auto costof = [&](std::size_t k, int c) {
-            if (c < 0) return leftout;
-            const spot& a = spots[k][static_cast<std::size_t>(c)];
-            double total = a.cost;
+        auto at = [&](std::size_t k, int c) -> const spot& { return spots[k][static_cast<std::size_t>(c)]; };
+        // How many placed labels the place c of label k meets.
+        auto clashesof = [&](std::size_t k, int c) {
+            int m = 0;
             for (std::size_t j = 0; j < n; ++j)
-                if (j != k && choice[j] >= 0 && meet(a, spots[j][static_cast<std::size_t>(choice[j])])) total += clash;
-            return total;
+                m += j != k && choice[j] >= 0 && meet(at(k, c), at(j, choice[j]));
+            return m;
+        };
+        // The clashes of every label's present place are kept as labels
+        // move, so that a move asks only about the place it tries.
+        std::vector<int> clashes(n, 0);
+        for (std::size_t k = 0; k < n; ++k)
+            if (choice[k] >= 0) clashes[k] = clashesof(k, choice[k]);
+        auto costnow = [&](std::size_t k) { return choice[k] < 0 ? leftout : at(k, choice[k]).cost + clash * clashes[k]; };
+        auto costof = [&](std::size_t k, int c) {
+            if (c == choice[k]) return costnow(k);
+            return c < 0 ? leftout : at(k, c).cost + clash * clashesof(k, c);
+        };
+        auto choose = [&](std::size_t k, int c) {
+            if (c == choice[k]) return;
+            int mine = 0;
+            for (std::size_t j = 0; j < n; ++j) {
+                if (j == k || choice[j] < 0) continue;
+                if (choice[k] >= 0 && meet(at(k, choice[k]), at(j, choice[j]))) --clashes[j];
+                if (c >= 0 && meet(at(k, c), at(j, choice[j]))) {
+                    ++clashes[j];
+                    ++mine;
+                }
+            }
+            choice[k] = c;
+            clashes[k] = c >= 0 ? mine : 0;
         };
         std::mt19937 random(5);
         std::uniform_real_distribution<double> unit(0, 1);
         double temperature = 400;
-        for (int stage = 0; stage < 40; ++stage, temperature *= 0.86) {
+        // The moves are bounded in all: each asks about every other label,
+        // so that past a few dozen labels the moves per label fall, and
+        // the search over sixty labels asks a few million times at most.
+        const std::size_t movesperstage = 30 * n;
+        // From 400 down to about 1, where no move that adds a clash is
+        // taken any more.
+        for (int stage = 0; stage < 24; ++stage, temperature *= 0.78) {
             renderstopcheck(g);
             // Half the moves go to the labels left out or meeting another.
             std::vector<std::size_t> troubled;
             for (std::size_t k = 0; k < n; ++k)
-                if (!spots[k].empty() && (choice[k] < 0 || costof(k, choice[k]) >= clash)) troubled.push_back(k);
-            for (std::size_t move = 0; move < 30 * n; ++move) {
+                if (!spots[k].empty() && (choice[k] < 0 || clashes[k] > 0)) troubled.push_back(k);
+            // Every label in a place that meets no other: nothing is left
+            // to better but the leader lengths, which the cheapest places
+            // already give.
+            if (troubled.empty() && stage > 0) break;
+            for (std::size_t move = 0; move < movesperstage; ++move) {
                 const std::size_t k = !troubled.empty() && move % 2 ? troubled[random() % troubled.size()] : random() % n;
                 const int options = static_cast<int>(spots[k].size());
                 if (options == 0) continue;
@@ -1318,33 +1482,35 @@ void repellabels(grcontext& g, QPainter& canvas) {
                 const double u = unit(random);
                 const int c = unit(random) < 0.05 ? -1 : std::min(options - 1, static_cast<int>(options * u * u * u));
                 if (c == choice[k]) continue;
-                const double delta = costof(k, c) - costof(k, choice[k]);
+                const double delta = costof(k, c) - costnow(k);
                 if (delta <= 0 || unit(random) < std::exp(-delta / temperature)) {
-                    choice[k] = c;
+                    choose(k, c);
                     continue;
                 }
                 // A label left out may yet take a place that one other
-                // label holds, where that label finds another free place.
+                // label holds, where that label finds another free place
+                // among its few cheapest.
                 if (choice[k] >= 0 || c < 0) continue;
                 std::size_t holder = n;
                 int holders = 0;
                 for (std::size_t j = 0; j < n && holders < 2; ++j)
-                    if (j != k && choice[j] >= 0 && meet(spots[k][static_cast<std::size_t>(c)], spots[j][static_cast<std::size_t>(choice[j])])) {
+                    if (j != k && choice[j] >= 0 && meet(at(k, c), at(j, choice[j]))) {
                         holder = j;
                         ++holders;
                     }
                 if (holders != 1) continue;
                 const int was = choice[holder];
-                choice[k] = c;
-                choice[holder] = -1;
+                choose(holder, -1);
+                choose(k, c);
                 int elsewhere = -1;
-                for (std::size_t e = 0; e < spots[holder].size() && elsewhere < 0; ++e)
-                    if (static_cast<int>(e) != was && costof(holder, static_cast<int>(e)) < clash) elsewhere = static_cast<int>(e);
-                if (elsewhere >= 0 && costof(k, c) < clash) {
-                    choice[holder] = elsewhere;
+                const std::size_t tries = std::min<std::size_t>(spots[holder].size(), 16);
+                for (std::size_t e = 0; e < tries && elsewhere < 0; ++e)
+                    if (static_cast<int>(e) != was && clashesof(holder, static_cast<int>(e)) == 0) elsewhere = static_cast<int>(e);
+                if (elsewhere >= 0 && clashes[k] == 0) {
+                    choose(holder, elsewhere);
                 } else {
-                    choice[k] = -1;
-                    choice[holder] = was;
+                    choose(k, -1);
+                    choose(holder, was);
                 }
             }
         }
@@ -1353,19 +1519,13 @@ void repellabels(grcontext& g, QPainter& canvas) {
         for (;;) {
             std::size_t worst = n;
             int most = 0;
-            for (std::size_t k = 0; k < n; ++k) {
-                if (choice[k] < 0) continue;
-                int meets = 0;
-                for (std::size_t j = 0; j < n; ++j)
-                    meets += j != k && choice[j] >= 0 &&
-                             meet(spots[k][static_cast<std::size_t>(choice[k])], spots[j][static_cast<std::size_t>(choice[j])]);
-                if (meets > most) {
-                    most = meets;
+            for (std::size_t k = 0; k < n; ++k)
+                if (choice[k] >= 0 && clashes[k] > most) {
+                    most = clashes[k];
                     worst = k;
                 }
-            }
             if (worst == n) break;
-            choice[worst] = -1;
+            choose(worst, -1);
         }
         const std::size_t count = static_cast<std::size_t>(std::count_if(choice.begin(), choice.end(), [](int c) { return c >= 0; }));
         if (count > best.count) {
@@ -1389,18 +1549,19 @@ void repellabels(grcontext& g, QPainter& canvas) {
     // line crosses no other; such names are counted (labelsledfar), and the
     // render tries smaller texts for them as for labels left out.
     std::vector<char> ledfar(n, 0);
-    if (rings && best.count < n && far > reach) {
+    if (!quick && rings && best.count < n && far > reach) {
         markgrid grid = base;
         for (std::size_t k = 0; k < n; ++k) {
             if (!best.placed[k]) continue;
             grid.addbox(box(k, best.X[k], best.Y[k]), false);
             if (best.leader[k]) grid.addsegment(best.lines[k].p1(), best.lines[k].p2(), true);
         }
+        std::size_t fartries = ringtriesperattempt;
         for (const bool points : {true, false})
             for (const std::size_t k : order) {
                 if (best.placed[k] || !named[k]) continue;
                 renderstopcheck(g);
-                const ringfind f = ringsearch(grid, k, reach, far, outward[k], points, true, nullptr);
+                const ringfind f = ringsearch(grid, k, reach, far, outward[k], points, true, nullptr, fartries);
                 if (!f.found) continue;
                 best.X[k] = f.at.x();
                 best.Y[k] = f.at.y();
@@ -1428,6 +1589,8 @@ void repellabels(grcontext& g, QPainter& canvas) {
     // After those tried, so that the list stays in the graph's order.
     for (std::size_t i : untried) g.labelsleftout.push_back(static_cast<int>(i));
 }
+
+}  // namespace
 
 QLineF leaderline(QPointF anchor, const QRectF& box, double gap) {
     const QPointF near(std::clamp(anchor.x(), box.left(), box.right()),

@@ -101,6 +101,37 @@ std::vector<QLineF> guidesegments(const grcontext& g, const QFontMetricsF& fm);
 // antilogarithms.
 void repellabels(grcontext& g, QPainter& canvas);
 
+// While an object of this class lives, the placements of g's labels are
+// kept by the layout they were made in (the canvas, its resolution, the
+// type size, the plot area and its ranges), and a render of g in the same
+// layout takes its labels' places from there rather than placing them
+// again. A render that tries smaller texts draws the size asked for again
+// where they did not help, and a search for the graph's least size draws
+// each size it settles on twice: each such placement of a crowd of labels
+// costs as much as the rest of the render many times over. Only for the
+// time g's objects and settings stay as they are (one render pass, one
+// search over sizes); sessions for the same graph nest, the outermost
+// keeps the placements.
+class labelplacements {
+public:
+    explicit labelplacements(const grcontext& g);
+    ~labelplacements();
+    labelplacements(const labelplacements&) = delete;
+    labelplacements& operator=(const labelplacements&) = delete;
+
+private:
+    const grcontext* g_;
+    bool owner_;
+};
+
+// Within a session for g (labelplacements), its renders from now on place
+// the labels quickly (quick set: one try in the labels' order, no tries
+// again, no search over all places together, no name led further than a
+// quarter of the plot), or thoroughly again: a render that will draw
+// smaller texts where labels are left out learns whether any are, for
+// the price of one try, and places them thoroughly at the size it keeps.
+void quicklabelplacement(const grcontext& g, bool quick);
+
 // The leader line that joins a label drawn in `box` to its anchor: from
 // `gap` pixels plus one off the anchor (at most half way) to the nearest
 // point of the box, kept two pixels inside its top and bottom. Null where
