@@ -107,6 +107,13 @@ bool leaderscross(const QLineF& a, const QLineF& b) {
     return a.intersects(b, nullptr) == QLineF::BoundedIntersection;
 }
 
+// a and b stand within r of each other (asked for every mark a label
+// meets: the square root is not needed).
+bool within(QPointF a, QPointF b, double r) {
+    const double dx = a.x() - b.x(), dy = a.y() - b.y();
+    return dx * dx + dy * dy <= r * r;
+}
+
 // The distance of p from the segment.
 double pointsegment(QPointF p, const QLineF& s) {
     const double dx = s.dx(), dy = s.dy(), l = dx * dx + dy * dy;
@@ -264,7 +271,7 @@ public:
                 if (!clear) return;
                 if (k >= 0) {
                     const entry& e = boxes_[static_cast<std::size_t>(k)];
-                    if (e.mark && (!points || QLineF(e.box.center(), anchor).length() <= 1.5)) continue;
+                    if (e.mark && (!points || within(e.box.center(), anchor, 1.5))) continue;
                     if (!e.mark && e.box == own) continue;
                     double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
                     const QRectF b = e.mark ? e.box : e.box.adjusted(-1, -1, 1, 1);
@@ -293,7 +300,7 @@ public:
         for (int k : entries(cellat(own.x(), own.y())))
             if (k >= 0) {
                 const entry& e = boxes_[static_cast<std::size_t>(k)];
-                if (e.mark && QLineF(e.box.center(), own).length() <= 1.5) d = std::min(d, boxgap(ink, e.box));
+                if (e.mark && within(e.box.center(), own, 1.5)) d = std::min(d, boxgap(ink, e.box));
             }
         // The cells are looked at in rings around the box, nearest first,
         // up to the ring no nearer mark can reach: a label led far from its
@@ -307,7 +314,7 @@ public:
                 for (int k : entries(index(c, r))) {
                     if (k < 0) continue;
                     const entry& e = boxes_[static_cast<std::size_t>(k)];
-                    if (!e.mark || QLineF(e.box.center(), own).length() <= 1.5) continue;
+                    if (!e.mark || within(e.box.center(), own, 1.5)) continue;
                     if (boxgap(ink, e.box) < d) return true;
                 }
                 return false;
@@ -343,7 +350,7 @@ public:
                         // The label's own mark is the one centred on its
                         // anchor; another mark that the anchor merely lies in
                         // (a point beside it) is kept off.
-                        if (!(e.mark && QLineF(e.box.center(), own).length() <= 1.5)) return false;
+                        if (!(e.mark && within(e.box.center(), own, 1.5))) return false;
                     } else {
                         const QLineF& s = segments_[static_cast<std::size_t>(-1 - k)].line;
                         double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
@@ -1363,6 +1370,7 @@ void placelabels(grcontext& g, QPainter& canvas, bool quick) {
             QLineF leader;  // null: beside its mark
             double cost;
             QRectF span;    // the box and the leader line, a blank wider
+            bool led;       // the leader line is not null
         };
         std::vector<std::vector<spot>> spots(n);
         for (std::size_t k = 0; k < n; ++k) {
@@ -1381,7 +1389,7 @@ void placelabels(grcontext& g, QPainter& canvas, bool quick) {
                     if (!base.leaderclear(line, b, anchor, true, false)) cost += 30;
                 }
                 const QRectF span = (line.isNull() ? b : b.united(QRectF(line.p1(), line.p2()).normalized())).adjusted(-4, -1, 4, 1);
-                spots[k].push_back({x, y, b, line, cost, span});
+                spots[k].push_back({x, y, b, line, cost, span, !line.isNull()});
             };
             if (best.placed[k]) consider(best.X[k], best.Y[k], !best.leader[k], 0);
             const std::array<QPointF, 12> beside = besideplaces(k);
@@ -1406,7 +1414,7 @@ void placelabels(grcontext& g, QPainter& canvas, bool quick) {
             return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
         };
         auto through = [](const spot& a, const QRectF& r) {
-            if (a.leader.isNull()) return false;
+            if (!a.led) return false;
             const QRectF g = r.adjusted(-1, -1, 1, 1);
             if (std::max(a.leader.x1(), a.leader.x2()) < g.left() || std::min(a.leader.x1(), a.leader.x2()) > g.right() ||
                 std::max(a.leader.y1(), a.leader.y2()) < g.top() || std::min(a.leader.y1(), a.leader.y2()) > g.bottom())
@@ -1418,7 +1426,7 @@ void placelabels(grcontext& g, QPainter& canvas, bool quick) {
             if (!overlap(a.span, b.span)) return false;
             if (overlap(a.box.adjusted(-4, -1, 4, 1), b.box)) return true;
             if (through(a, b.box) || through(b, a.box)) return true;
-            return !a.leader.isNull() && !b.leader.isNull() && leaderscross(a.leader, b.leader);
+            return a.led && b.led && leaderscross(a.leader, b.leader);
         };
         std::vector<int> choice(n, -1);
         for (std::size_t k = 0; k < n; ++k)
