@@ -1439,6 +1439,13 @@ void placelabels(grcontext& g, QPainter& canvas, bool quick) {
                 m += j != k && choice[j] >= 0 && meet(at(k, c), at(j, choice[j]));
             return m;
         };
+        // The place c of label k meets no placed label: asked of every
+        // place of a label in turn, it stops at the first it meets.
+        auto clear = [&](std::size_t k, int c) {
+            for (std::size_t j = 0; j < n; ++j)
+                if (j != k && choice[j] >= 0 && meet(at(k, c), at(j, choice[j]))) return false;
+            return true;
+        };
         // The clashes of every label's present place are kept as labels
         // move, so that a move asks only about the place it tries.
         std::vector<int> clashes(n, 0);
@@ -1470,9 +1477,7 @@ void placelabels(grcontext& g, QPainter& canvas, bool quick) {
         // so that past a few dozen labels the moves per label fall, and
         // the search over sixty labels asks a few million times at most.
         const std::size_t movesperstage = 30 * n;
-        // From 400 down to about 1, where no move that adds a clash is
-        // taken any more.
-        for (int stage = 0; stage < 24; ++stage, temperature *= 0.78) {
+        for (int stage = 0; stage < 40; ++stage, temperature *= 0.86) {
             renderstopcheck(g);
             // Half the moves go to the labels left out or meeting another.
             std::vector<std::size_t> troubled;
@@ -1496,8 +1501,7 @@ void placelabels(grcontext& g, QPainter& canvas, bool quick) {
                     continue;
                 }
                 // A label left out may yet take a place that one other
-                // label holds, where that label finds another free place
-                // among its few cheapest.
+                // label holds, where that label finds another free place.
                 if (choice[k] >= 0 || c < 0) continue;
                 std::size_t holder = n;
                 int holders = 0;
@@ -1511,9 +1515,8 @@ void placelabels(grcontext& g, QPainter& canvas, bool quick) {
                 choose(holder, -1);
                 choose(k, c);
                 int elsewhere = -1;
-                const std::size_t tries = std::min<std::size_t>(spots[holder].size(), 16);
-                for (std::size_t e = 0; e < tries && elsewhere < 0; ++e)
-                    if (static_cast<int>(e) != was && clashesof(holder, static_cast<int>(e)) == 0) elsewhere = static_cast<int>(e);
+                for (std::size_t e = 0; e < spots[holder].size() && elsewhere < 0; ++e)
+                    if (static_cast<int>(e) != was && clear(holder, static_cast<int>(e))) elsewhere = static_cast<int>(e);
                 if (elsewhere >= 0 && clashes[k] == 0) {
                     choose(holder, elsewhere);
                 } else {
