@@ -425,8 +425,8 @@ void keepfontsizes(const grcontext& g, float asked) {
 }
 
 bool drawpass(grcontext& g) {
-    // The size asked for, drawn again where smaller texts did not help, and
-    // the pass drawn again for its note take the places found before.
+    // The size asked for, drawn again where smaller texts did not help,
+    // takes the places its labels found before.
     const labelplacements placements(g);
     const bool fresh = g.svgfile.size() == 0 && g.pdffile.size() == 0;
     const float asked = askedfontsize(g);
@@ -442,13 +442,7 @@ bool drawpass(grcontext& g) {
     } kept{g, g.fontsize};
     g.fontsize = asked;
     bool notemissing = false;
-    // Where smaller texts may be tried, the first render asks only whether
-    // labels are left out (one quick try at placing them): the thorough
-    // placement, a search over many places, is made at the size kept.
-    const bool mayshrink = fresh && asked > leastfontsize;
-    quicklabelplacement(g, mayshrink);
     bool drawn = drawonce(g, false, notemissing);
-    quicklabelplacement(g, false);
     // Names that identify something, or point labels, found no room: the
     // texts are drawn smaller, at the largest of three steps down to the
     // least size that gives every one its place (the files, which began
@@ -489,10 +483,6 @@ bool drawpass(grcontext& g) {
             }
             if (drawn && !placed) drawn = redraw(leastfontsize);
         }
-    } else if (drawn && mayshrink && atasked > 0) {
-        // Labels left out at the size asked for, which smaller texts are
-        // not tried for: they are placed thoroughly there.
-        drawn = redraw(asked);
     }
     keepfontsizes(g, asked);
     kept.done = true;

@@ -850,11 +850,7 @@ struct keptplacement {
 // The placements of the graphs in a session (labelplacements). Renders of
 // large graphs run on a pool thread, so the sessions are shared.
 std::mutex placementslock;
-struct placementsession {
-    std::vector<keptplacement> kept;
-    bool quick = false;
-};
-std::unordered_map<const grcontext*, placementsession> placementsessions;
+std::unordered_map<const grcontext*, std::vector<keptplacement>> placementsessions;
 // A session keeps the placements of the last few layouts: a render pass
 // tries two type sizes, a search over sizes a handful.
 constexpr std::size_t keptplacements = 12;
@@ -883,7 +879,7 @@ std::vector<double> placementlayout(const grcontext& g, const QPainter& canvas) 
 }
 
 
-void placelabels(grcontext& g, QPainter& canvas, bool quick);
+void placelabels(grcontext& g, QPainter& canvas);
 
 }  // namespace
 
@@ -898,23 +894,14 @@ labelplacements::~labelplacements() {
     placementsessions.erase(g_);
 }
 
-void quicklabelplacement(const grcontext& g, bool quick) {
-    const std::lock_guard lock(placementslock);
-    const auto session = placementsessions.find(&g);
-    if (session != placementsessions.end()) session->second.quick = quick;
-}
-
 void repellabels(grcontext& g, QPainter& canvas) {
     std::vector<double> layout;
-    bool quick = false;
     {
         const std::lock_guard lock(placementslock);
         const auto session = placementsessions.find(&g);
         if (session != placementsessions.end()) {
-            quick = session->second.quick;
             layout = placementlayout(g, canvas);
-            layout.push_back(quick ? 1 : 0);
-            for (const keptplacement& k : session->second.kept) {
+            for (const keptplacement& k : session->second) {
                 if (k.layout != layout) continue;
                 for (const auto& [i, at] : k.places) {
                     g.grobjects[i].x1 = at.x();
@@ -928,7 +915,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
             }
         }
     }
-    placelabels(g, canvas, quick);
+    placelabels(g, canvas);
     if (layout.empty()) return;
     keptplacement k{std::move(layout), {}, g.labelsleftout, g.labelleaders, g.labelsplaced, g.labelsledfar};
     for (std::size_t i = 0; i < g.grobjects.size(); ++i)
@@ -936,14 +923,14 @@ void repellabels(grcontext& g, QPainter& canvas) {
     const std::lock_guard lock(placementslock);
     const auto session = placementsessions.find(&g);
     if (session == placementsessions.end()) return;
-    std::vector<keptplacement>& kept = session->second.kept;
+    std::vector<keptplacement>& kept = session->second;
     if (kept.size() >= keptplacements) kept.erase(kept.begin());
     kept.push_back(std::move(k));
 }
 
 namespace {
 
-void placelabels(grcontext& g, QPainter& canvas, bool quick) {
+void placelabels(grcontext& g, QPainter& canvas) {
     g.labelsleftout.clear();
     g.labelleaders.clear();
     g.labelsplaced = 0;
@@ -1330,7 +1317,7 @@ void placelabels(grcontext& g, QPainter& canvas, bool quick) {
     for (std::size_t k = 0; k < n; ++k) order[k] = k;
     namesfirst(order);
     placement best = attempt(order, false, outward);
-    for (int retry = 0; retry < 2 && !quick && best.count < n && n <= static_cast<std::size_t>(repelfarlabels); ++retry) {
+    for (int retry = 0; retry < 2 && best.count < n && n <= static_cast<std::size_t>(repelfarlabels); ++retry) {
         std::stable_partition(order.begin(), order.end(), [&](std::size_t k) { return !best.placed[k]; });
         namesfirst(order);
         placement next = attempt(order, retry == 1, outward);
@@ -1342,7 +1329,7 @@ void placelabels(grcontext& g, QPainter& canvas, bool quick) {
     // from the centre: neighbouring labels take neighbouring ways out into
     // the empty parts of the plot, and their leader lines run side by side
     // rather than across each other.
-    if (!quick && best.count < n && n <= static_cast<std::size_t>(repelfarlabels)) {
+    if (best.count < n && n <= static_cast<std::size_t>(repelfarlabels)) {
         std::vector<double> fan(outward);
         for (std::size_t k = 0; k < n; ++k) {
             const QPointF a(AX[k], AY[k]), c = base.crowdcentre(a, 12 * hb);
@@ -1363,7 +1350,7 @@ void placelabels(grcontext& g, QPainter& canvas, bool quick) {
     // out; two labels that meet, a leader line through another label and
     // two leader lines that cross cost more than a label left out, so that
     // the search ends with none of them.
-    if (!quick && best.count < n && n <= static_cast<std::size_t>(repelannealedlabels)) {
+    if (best.count < n && n <= static_cast<std::size_t>(repelannealedlabels)) {
         struct spot {
             double x, y;
             QRectF box;
@@ -1560,7 +1547,7 @@ void placelabels(grcontext& g, QPainter& canvas, bool quick) {
     // line crosses no other; such names are counted (labelsledfar), and the
     // render tries smaller texts for them as for labels left out.
     std::vector<char> ledfar(n, 0);
-    if (!quick && rings && best.count < n && far > reach) {
+    if (rings && best.count < n && far > reach) {
         markgrid grid = base;
         for (std::size_t k = 0; k < n; ++k) {
             if (!best.placed[k]) continue;

@@ -124,14 +124,6 @@ private:
     bool owner_;
 };
 
-// Within a session for g (labelplacements), its renders from now on place
-// the labels quickly (quick set: one try in the labels' order, no tries
-// again, no search over all places together, no name led further than a
-// quarter of the plot), or thoroughly again: a render that will draw
-// smaller texts where labels are left out learns whether any are, for
-// the price of one try, and places them thoroughly at the size it keeps.
-void quicklabelplacement(const grcontext& g, bool quick);
-
 // The leader line that joins a label drawn in `box` to its anchor: from
 // `gap` pixels plus one off the anchor (at most half way) to the nearest
 // point of the box, kept two pixels inside its top and bottom. Null where
