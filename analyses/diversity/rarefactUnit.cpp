@@ -328,8 +328,9 @@ void TrarefactForm::columnsplot() {
     }
     PaintBox1->endplot();
     // The curves' names are never left out: where they find no room, the
-    // graph keeps the size that gives it them and scrolls.
-    keeproomforlabels(PaintBox1);
+    // graph keeps the size that gives it them and scrolls, also in a window
+    // made smaller than its own size.
+    keeproomforlabels(PaintBox1, true);
 }
 
 void TrarefactForm::fillgrid() {
