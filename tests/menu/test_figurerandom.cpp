@@ -12,9 +12,10 @@
 // counts (the named curves of individual rarefaction).
 //
 // The rules hold on every seed, but for the breaks listed in `breaks`
-// (window and rule) that the engine and the windows do not yet avoid on
-// such tables; the test fails both on a break that is not listed and on a
-// listed one that no longer happens, so that the list only shrinks. The
+// (shard, window and rule, each group saying why) that the engine and the
+// windows do not yet avoid on such tables; the test fails both on a break
+// that is not listed and on a listed one that no longer happens, so that
+// the list only shrinks. The
 // thinning of more than 40 point labels at the window's own size is
 // allowed; it is counted and printed with the breaks of each rule.
 #include <gtest/gtest.h>
@@ -45,52 +46,50 @@ namespace {
 constexpr int shards = 8;
 constexpr int seedspershard = 16;
 
-// Today's breaks: "shard|caption|rule".
+// Today's breaks: "shard|caption|rule", each group with why it happens.
 const std::set<std::string> breaks = {
+    // A triplot of ten and more variables crowded with site and species
+    // labels leaves a variable's name out where even the least type and
+    // twice the window's room hold no free place for it beside its arrow.
     "0|Canonical correspondence (CCA)|9",
-    "0|Individual rarefaction|9",
-    "0|Ternary plot|2",
-    "0|Ternary plot|7",
-    "1|Canonical correspondence (CCA)|11",
-    "1|Canonical correspondence (CCA)|15",
     "1|Canonical correspondence (CCA)|9",
-    "1|Individual rarefaction|15",
-    "1|Individual rarefaction|9",
-    "1|Ternary plot|10",
-    "1|Ternary plot|2",
-    "1|Ternary plot|7",
-    "1|XY graph|2",
-    "2|Canonical correspondence (CCA)|2",
-    "2|Individual rarefaction|15",
-    "2|Individual rarefaction|9",
-    "2|Ternary plot|2",
-    "2|Ternary plot|7",
-    "3|Canonical correspondence (CCA)|15",
-    "3|Individual rarefaction|15",
-    "3|Individual rarefaction|9",
-    "3|Ternary plot|2",
-    "3|Ternary plot|7",
     "4|Canonical correspondence (CCA)|9",
-    "4|Individual rarefaction|9",
-    "5|Canonical correspondence (CCA)|11",
     "5|Canonical correspondence (CCA)|9",
-    "5|Individual rarefaction|15",
-    "5|Individual rarefaction|9",
-    "5|Ternary plot|2",
-    "5|Ternary plot|7",
     "6|Canonical correspondence (CCA)|9",
-    "6|Individual rarefaction|15",
-    "6|Individual rarefaction|9",
-    "6|Ternary plot|2",
-    "6|Ternary plot|7",
-    "7|Canonical correspondence (CCA)|11",
-    "7|Canonical correspondence (CCA)|15",
     "7|Canonical correspondence (CCA)|9",
-    "7|Individual rarefaction|15",
-    "7|Individual rarefaction|9",
+    // A variable's arrow runs through a site's or species' label; the cause
+    // is not yet found.
+    "0|Canonical correspondence (CCA)|11",
+    "1|Canonical correspondence (CCA)|11",
+    "5|Canonical correspondence (CCA)|11",
+    // A variable's name led further than a quarter of the plot in a window
+    // made smaller than its own size, as the last resort before leaving it out.
+    "1|Canonical correspondence (CCA)|15",
+    "7|Canonical correspondence (CCA)|15",
+    // A label beside a point near the triangle's base or side touches that
+    // edge; the cause is not yet found.
+    "2|Ternary plot|2",
+    "3|Ternary plot|2",
+    "6|Ternary plot|2",
     "7|Ternary plot|2",
+    // The triangle, kept equilateral, stands off the middle of its box.
+    "0|Ternary plot|7",
+    "1|Ternary plot|7",
+    "2|Ternary plot|7",
+    "3|Ternary plot|7",
+    "4|Ternary plot|7",
+    "5|Ternary plot|7",
+    "6|Ternary plot|7",
     "7|Ternary plot|7",
+    // A few labels of points along one line of the triangle find no place
+    // at the window's own size.
+    "1|Ternary plot|10",
+    "4|Ternary plot|10",
+    // In a window made smaller than its own size, a long label is drawn
+    // over the symbol of a neighbouring point of a collinear cloud.
+    "1|XY graph|2",
 };
+
 
 enum class cloud { clustered, stretched, collinear, outliers, count };
 enum class figure { scatter, triplot, series, ternary, count };

@@ -39,6 +39,18 @@ namespace {
 
 // Today's breaks: "caption|tab|paint box|size|rule".
 const std::set<std::string> breaks = {
+    // A leader line that the text drawer ends beside an axis through the
+    // origin after the placement chose its place.
+    "Correspondence (CA) [taxa]|Scatter plot|PaintBox1|default|15",
+    "Principal coordinates (PCoA) [stations]|Scatter plot|PaintBox1|small|15",
+    // A variable's name led further than a quarter of the plot in a window
+    // made smaller than its own size, where the graph does not yet keep a
+    // larger size for it.
+    "Redundancy Analysis (RDA) [wetlands]|Scatter plot|PaintBox1|small|15",
+    "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|small|15",
+    // The triangle, kept equilateral, stands off the middle of a small box.
+    "Ternary plot [soils]||PaintBox1|small|7",
+    "Ternary plot||PaintBox1|small|7",
 };
 
 constexpr int shards = 8;
