@@ -1470,10 +1470,6 @@ void placelabels(grcontext& g, QPainter& canvas) {
             std::vector<std::size_t> troubled;
             for (std::size_t k = 0; k < n; ++k)
                 if (!spots[k].empty() && (choice[k] < 0 || clashes[k] > 0)) troubled.push_back(k);
-            // Every label in a place that meets no other: nothing is left
-            // to better but the leader lengths, which the cheapest places
-            // already give.
-            if (troubled.empty() && stage > 0) break;
             for (std::size_t move = 0; move < movesperstage; ++move) {
                 const std::size_t k = !troubled.empty() && move % 2 ? troubled[random() % troubled.size()] : random() % n;
                 const int options = static_cast<int>(spots[k].size());

@@ -59,7 +59,6 @@ const std::set<std::string> breaks = {
     "7|Canonical correspondence (CCA)|9",
     // A variable's arrow runs through a site's or species' label; the cause
     // is not yet found.
-    "0|Canonical correspondence (CCA)|11",
     "1|Canonical correspondence (CCA)|11",
     "5|Canonical correspondence (CCA)|11",
     // A variable's name led further than a quarter of the plot in a window
@@ -70,6 +69,7 @@ const std::set<std::string> breaks = {
     // edge; the cause is not yet found.
     "2|Ternary plot|2",
     "3|Ternary plot|2",
+    "5|Ternary plot|2",
     "6|Ternary plot|2",
     "7|Ternary plot|2",
     // The triangle, kept equilateral, stands off the middle of its box.

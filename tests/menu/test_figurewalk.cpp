@@ -39,9 +39,8 @@ namespace {
 
 // Today's breaks: "caption|tab|paint box|size|rule".
 const std::set<std::string> breaks = {
-    // A leader line that the text drawer ends beside an axis through the
-    // origin after the placement chose its place.
-    "Correspondence (CA) [taxa]|Scatter plot|PaintBox1|default|15",
+    // A leader line that runs along an axis through the origin; the cause
+    // is not yet found.
     "Principal coordinates (PCoA) [stations]|Scatter plot|PaintBox1|small|15",
     // A variable's name led further than a quarter of the plot in a window
     // made smaller than its own size, where the graph does not yet keep a
