@@ -5,13 +5,21 @@
 // a whole render on screen, every label drawn or left out. "Crowd" places
 // the labels of points nearly all crowded into a spot a few pixels wide,
 // as scores are where outliers stretch the axes. "ClearOfMarks" asks
-// whether a few boxes stand clear of the points.
+// whether a few boxes stand clear of the points. "Triplot" renders a
+// constrained ordination's triplot: sites and species, each a dot with its
+// name, and variables' arrows with their names, which the render places
+// first and shrinks the type for (at the default window's graph and at a
+// small one); "Crowded" renders n labels of points crowded into a small
+// part of the plot, where most labels need leader lines and some are left
+// out, so that the render tries the least type too.
 #include <benchmark/benchmark.h>
 
 #include <QPainter>
 #include <cmath>
+#include <functional>
 #include <vector>
 
+#include "graph/grbuilders.h"
 #include "graph/grcontext.h"
 #include "graph/grrender.h"
 #include "graph/grrepel.h"
@@ -90,6 +98,93 @@ void BM_LabelledRender(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LabelledRender)->Arg(40)->Arg(100)->Arg(500)->Arg(2000)->Arg(5000)->Arg(200000)->ArgNames({"labels"})->Unit(benchmark::kMillisecond);
+
+// A fixed sequence of uniform numbers, so that every run draws the same.
+struct sequence {
+    unsigned state = 977u;
+    double operator()() {
+        state = state * 1103515245u + 12345u;
+        return ((state >> 8) & 0xFFFFFF) / 16777216.0;
+    }
+};
+
+// Sites in two clusters and species along a gradient, every one a dot and
+// a name of 4 to 14 characters, and `variables` arrows of very different
+// lengths with their names.
+void triplot(grcontext& g, int sites, int species, int variables) {
+    sequence u;
+    auto name = [&u](const char* stem, int i) {
+        return QStringLiteral("%1%2").arg(QString::fromLatin1(stem).left(2 + static_cast<int>(u() * 11))).arg(i);
+    };
+    for (int i = 0; i < sites; ++i) {
+        const double x = (i % 2 ? 1.2 : -0.8) + 0.5 * (u() - 0.5), y = 0.9 * (u() - 0.5);
+        adddot(g, x, y, 1, 0xFF000000u);
+        addtxt(g, x, y, 2, colBlack, name("Sitewetlandmarsh", i + 1), true);
+    }
+    for (int j = 0; j < species; ++j) {
+        const double x = 3 * (u() - 0.5), y = 2 * (u() - 0.5);
+        adddot(g, x, y, 1, 0xFFFF0000u);
+        addtxt(g, x, y, 2, 0xFFFF0000u, name("Speciesgenusname", j + 1), true);
+    }
+    for (int k = 0; k < variables; ++k) {
+        const double a = 6.2831853 * u(), r = 0.2 + 1.2 * u() * u();
+        addbiplotarrow(g, r * std::cos(a), r * std::sin(a), 1, 0xFF008000u, 0xFF0000FFu, name("Conductivity", k + 1));
+    }
+    autoscale(g, true, true);
+}
+
+// n labelled points, all but a few in a spot a tenth of the plot across.
+void crowded(grcontext& g, int n) {
+    sequence u;
+    for (int i = 0; i < n; ++i) {
+        const double s = i % 10 == 0 ? 1 : 0.1;
+        const double x = s * (u() - 0.5), y = s * (u() - 0.5);
+        adddot(g, x, y, 1, 0xFF0000FFu);
+        addtxt(g, x, y, 2, colBlack, QStringLiteral("Core %1 %2").arg(i + 1).arg(QString(static_cast<int>(u() * 9), QChar('x'))), true);
+    }
+    autoscale(g, true, true);
+}
+
+void render(benchmark::State& state, QSize size, const std::function<void(grcontext&)>& fill) {
+    QImage bitmap(size, QImage::Format_ARGB32_Premultiplied);
+    grcontextP g = creategraph(&bitmap, nullptr, nullptr);
+    fill(*g);
+    drawgraph(*g);
+    for (auto _ : state) {
+        drawgraph(*g);
+        benchmark::DoNotOptimize(g->drawntexts.size());
+    }
+    state.counters["leftout"] = static_cast<double>(g->labelsleftout.size());
+    state.counters["pointsize"] = g->fontsize * 0.75;
+    freegraph(g);
+}
+
+// sites, variables; graph width (its height three quarters of it).
+void BM_TriplotRender(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(2));
+    render(state, QSize(w, w * 3 / 4), [&](grcontext& g) {
+        triplot(g, static_cast<int>(state.range(0)), static_cast<int>(state.range(0)) * 2, static_cast<int>(state.range(1)));
+    });
+}
+BENCHMARK(BM_TriplotRender)
+    ->Args({24, 14, 640})
+    ->Args({24, 14, 430})
+    ->Args({70, 14, 640})
+    ->ArgNames({"sites", "variables", "width"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CrowdedRender(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(1));
+    render(state, QSize(w, w * 3 / 4), [&](grcontext& g) { crowded(g, static_cast<int>(state.range(0))); });
+}
+BENCHMARK(BM_CrowdedRender)
+    ->Args({40, 640})
+    ->Args({40, 430})
+    ->Args({60, 430})
+    ->Args({200, 640})
+    ->Args({1000, 640})
+    ->ArgNames({"labels", "width"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -220,7 +220,7 @@ protected:
                         const QSize room = roomof(box_);
                         const bool owns = belowownsize_ || (room.width() >= own_.width() * 9 / 10 &&
                                                             room.height() >= own_.height() * 9 / 10);
-                        if (g && !g->labelsleftout.empty() && fewlabels(*g) && owns)
+                        if (g && labelsneedroom(*g) && owns)
                             keeproomforlabels(box_, belowownsize_);
                     });
                 },
@@ -283,6 +283,9 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
         if (watch->kept().isValid()) keepleastsize(box, watch->kept());
         return;
     }
+    // The size found and the size shown are drawn again at the end, as
+    // they were while searching: their labels take the places found then.
+    const labelplacements placements(*g);
     auto drawat = [&](QSize size) {
         bitmap = makegraphbitmap(size.width(), size.height());
         setscale(*g);
@@ -290,9 +293,10 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
     };
     auto leavesout = [&](QSize size) {
         if (bitmap.size() != size) drawat(size);
-        // Only a graph of a few dozen labels: on one of hundreds a name
+        // A graph of a few dozen labels, or a name (a biplot's variable, a
+        // curve's series) among any number: on a graph of hundreds a label
         // left out is thinning, not a name the reader looks for.
-        return !g->labelsleftout.empty() && fewlabels(*g);
+        return labelsneedroom(*g);
     };
     // Twice the room first, then halving the step between the largest size
     // that leaves labels out and the least that does not: four renders

@@ -64,15 +64,22 @@ void addternaryframe(grcontext& g, bool finegrid) {
     addline(g, 0.5, h3, 1, 0, 1, colBlack, dashstyle::Solid, -1);
     addline(g, 0, 0, 1, 0, 1, colBlack, dashstyle::Solid, -1);
     // The grid inside the triangle; the triangle itself is the plot's edge.
+    // Each value stands outside the edge at the end of its grid line, a
+    // few pixels off it at any size: centred below the base, and beyond
+    // the slanted sides square to them, clear of the side below it.
     const std::size_t grid = g.grobjects.size();
+    const double pi = std::acos(-1.0);
+    auto values = [&g, pi](double base, double left, double right, const QString& v) {
+        addtxtoutward(g, base, 0, -pi / 2, 2, colBlack, v);
+        addtxtoutward(g, left / 2, left * h3, 5 * pi / 6, 2, colBlack, v);
+        addtxtoutward(g, right / 2 + 0.5, (1 - right) * h3, pi / 6, 2, colBlack, v);
+    };
     if (!finegrid) {
         const double q = std::sqrt(3.0) / 4;
         addline(g, 0.25, q, 0.75, q, 1, grey, dashstyle::Solid, -1);
         addline(g, 0.25, q, 0.5, 0, 1, grey, dashstyle::Solid, -1);
         addline(g, 0.5, 0, 0.75, q, 1, grey, dashstyle::Solid, -1);
-        addtxtcenter(g, 0.5, -0.05, 2, colBlack, "50", true);
-        addtxtcenter(g, 0.2, q, 2, colBlack, "50", true);
-        addtxtcenter(g, 0.8, q, 2, colBlack, "50", true);
+        values(0.5, 0.5, 0.5, QStringLiteral("50"));
         markguides(g, grid);
         return;
     }
@@ -82,10 +89,7 @@ void addternaryframe(grcontext& g, bool finegrid) {
         addline(g, t / 2, t * h3, 1 - t / 2, t * h3, 1, grey, dashstyle::Solid, -1);
         addline(g, t, 0, t / 2 + 0.5, (1 - t) * h3, 1, grey, dashstyle::Solid, -1);
         if (i % 2 != 0) continue;
-        const QString v = QString::number(10 * i);
-        addtxtcenter(g, 1 - t - 0.01, -0.05, 2, colBlack, v, true);
-        addtxtcenter(g, t / 2 - 0.05, t * h3, 2, colBlack, v, true);
-        addtxtcenter(g, t / 2 + 0.55, (1 - t) * h3, 2, colBlack, v, true);
+        values(1 - t, t, t, QString::number(10 * i));
     }
     markguides(g, grid);
 }

@@ -508,11 +508,15 @@ struct centredlabel {
 // Two inks more than two pixels apart, so that they never read as one.
 bool apart(const QRectF& a, const QRectF& b) { return !a.adjusted(-2.5, -2.5, 2.5, 2.5).intersects(b); }
 
-// The tick labels of axes through the origin: under the horizontal axis
-// and left of the vertical one, or, where a point or a line of the data
-// lies there, on the other side of the axis; a label that finds neither
-// side clear is left out (its tick mark stays, and the neighbouring labels
-// give the scale), as one hidden under the points could not be read.
+// The tick labels of axes through the origin, beside their ticks: under
+// the horizontal axis and left of the vertical one, or, where a point or a
+// line of the data lies there, on the other side of the axis; a label that
+// finds neither side clear is left out (its tick mark stays, and the
+// neighbouring labels give the scale), as one hidden under the points
+// could not be read. A side is clear where no mark of the data comes
+// within half a line of the label: a number as near to a point as its
+// label would stand reads as that point's label. The labels of the points
+// keep off the tick labels (grrepel.h), never the other way round.
 std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetricsF& fm) {
     std::vector<centredlabel> out;
     if (!g.centerAx || !g.bitmap) return out;
@@ -536,9 +540,11 @@ std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetri
             boxes.emplace_back(axis + 4, t.pixel - th / 2, tw, th);
             wanted.push_back({t.label, {}, false});
         }
-    // The ink of a label may stand a pixel beyond its advance.
+    // The ink of a label may stand a pixel beyond its advance; the marks
+    // keep half a line from it.
     std::vector<QRectF> inks;
-    for (const QRectF& b : boxes) inks.push_back(b.adjusted(-1, -1, 1, 1));
+    const double off = 1 + th / 2;
+    for (const QRectF& b : boxes) inks.push_back(b.adjusted(-off, -off, off, off));
     const std::vector<bool> clear = clearofmarks(g, inks);
     // Each also keeps apart from the labels placed before it (a label put
     // over its axis may stand beside one of the other axis).

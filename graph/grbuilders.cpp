@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "graph/grimages.h"
 #include "graph/grlines.h"
@@ -322,6 +324,31 @@ void addsilhouette(grcontext& g, const TarrayD& values, int layer, TColor colour
     std::vector<double> px, py;
     keptpairs(values, nullptr, swap, px, py, 2);
     silhouette(g, std::move(px), std::move(py), layer, colour, swap);
+}
+
+void addbiplotarrow(grcontext& g, double u, double v, int layer, TColor line, TColor text, const QString& name) {
+    addline(g, 0, 0, u, v, layer, line, dashstyle::Solid, -1);
+    addtxtname(g, u, v, layer, text, name);
+}
+
+double arrowfill(const TarrayD& x, const TarrayD& y, const std::vector<QPointF>& arrows, double fill) {
+    // The reach on each side: left, right, down, up from the origin.
+    std::array<double, 4> points{0, 0, 0, 0}, tips{0, 0, 0, 0};
+    auto widen = [](std::array<double, 4>& r, double a, double b) {
+        if (!std::isfinite(a) || !std::isfinite(b)) return;
+        r[0] = std::min(r[0], a);
+        r[1] = std::max(r[1], a);
+        r[2] = std::min(r[2], b);
+        r[3] = std::max(r[3], b);
+    };
+    const std::size_t n = std::min(x.length(), y.length());
+    for (std::size_t i = 1; i < n; ++i)
+        if (!ismissing(x[i]) && !ismissing(y[i])) widen(points, x[i], y[i]);
+    for (const QPointF& a : arrows) widen(tips, a.x(), a.y());
+    double least = HUGE_VAL;
+    for (std::size_t side = 0; side < 4; ++side)
+        if (tips[side] != 0 && points[side] != 0) least = std::min(least, points[side] / tips[side]);
+    return std::isfinite(least) && least > 0 ? fill * least : 1;
 }
 
 }  // namespace stelk

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -108,5 +109,18 @@ void addsilhouette(grcontext& g, const TarrayD& values, int layer, TColor colour
 // be followed.
 inline constexpr std::size_t fewoverlays = 3;
 void keepoverlaysapart(grcontext& g, const std::vector<std::size_t>& shapes, std::size_t series);
+// A biplot's arrow: a line from the origin to (u, v) in `line` colour, and
+// the variable's name at its tip in `text` colour, a name never left out
+// for the points' labels (addtxtname, grtexts.h).
+void addbiplotarrow(grcontext& g, double u, double v, int layer, TColor line, TColor text, const QString& name);
+// The factor that makes a biplot's arrows (from the origin to (u, v))
+// reach `fill` of the way from the origin to the edge of the points (x, y,
+// rows 1 ..; missing values left out): each side of each axis is taken
+// apart, and the factor is the least that brings an arrow's tip to that
+// share of the points' reach on its side. Arrows of correlations (at most
+// 1 long) among scores several units across would otherwise crowd the
+// middle, their names over each other and over the points there. 1 where
+// no side has both points and arrows.
+double arrowfill(const TarrayD& x, const TarrayD& y, const std::vector<QPointF>& arrows, double fill = 0.75);
 
 }  // namespace stelk

@@ -147,7 +147,9 @@ struct grobject {
     dashstyle style = dashstyle::Solid;
     QString text;          // text of texts and labels; value shown in a sector
     std::int32_t tag = 0;  // layer: 0..3 inside the plot area, 10 edge labels
-    std::int32_t pin = 0;  // rotated text: 0 offsets by the text height, else by half its width
+    // Rotated text: 0 offsets by the text height, else by half its width;
+    // a Txt that is a name (addtxtname): set.
+    std::int32_t pin = 0;
     otype otyp = otype::Line;
     QImage bitmap;         // picture of a Bbitmap object only
     std::int32_t symbol = 0;  // arrow head style, image number, matrix clip shape
@@ -485,6 +487,10 @@ struct grcontext {
     // The labels it placed away from their marks, with the gap (pixels)
     // each keeps from its anchor: joined to it by a leader line.
     std::vector<std::pair<int, double>> labelleaders;
+    // How many of them it led further than a quarter of the plot area's
+    // shorter side, where no nearer place was left: the render tries
+    // smaller texts for them as for a label left out.
+    std::size_t labelsledfar = 0;
     // During a render: the leader lines of labels tied to marks elsewhere
     // drawn so far (bitmap pixels), which later labels keep off.
     std::vector<QLineF> drawnleaders;

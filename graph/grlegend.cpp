@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graph/grfiles.h"
-#include "graph/grlayout.h"
+#include "graph/grtextfit.h"
 #include "graph/grrecord.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
@@ -47,142 +47,6 @@ void setgrouplegend(grcontext& g, const TarrayD& x, const TarrayD& y, const Tarr
     }
 }
 
-double legendpitch(const QFontMetricsF& fm) { return std::max(12.0, std::ceil(fm.height()) - 1); }
-
-double legendmostshare(const grcontext& g) { return g.keepaspect && !g.frame ? 0.8 : 0.7; }
-
-namespace {
-
-// A graph of a fixed aspect without a frame (pies, a ternary or Venn
-// diagram) has its plot area narrowed to its shape, and nothing marks that
-// area's edges: its legend spans the bitmap, less a few pixels, centred.
-bool openlegend(const grcontext& g) { return g.keepaspect && !g.frame; }
-
-}  // namespace
-
-QPointF legendanchor(const grcontext& g, int n, int i, const legendgrid& grid) {
-    const int W = g.bitmap ? g.bitmap->width() : 0;
-    const int rows = std::max(1, grid.rows);
-    const int columns = (n - 1) / rows + 1;
-    const bool open = openlegend(g);
-    const double left = open ? std::min(g.xmargin, 4) : g.xmargin, right = open ? std::min(rightmargin(g), 4) : rightmargin(g);
-    const double cw = columns > 1 ? (W - left - right) / static_cast<double>(columns) : 0;
-    const int column = (i - 1) / rows, row = (i - 1) % rows;
-    return QPointF(left + grid.shift + column * cw, 10 + grid.pitch * row);
-}
-
-namespace {
-
-// The room an entry's text has: from 15 pixels right of its anchor to 6
-// before the next column, or to 4 before the bitmap's edge in the last.
-double textroom(const grcontext& g, int n, int i, const legendgrid& grid) {
-    const int rows = std::max(1, grid.rows);
-    const bool last = (i - 1) / rows == (n - 1) / rows;
-    const double x = legendanchor(g, n, i, grid).x();
-    const double end = last ? (g.bitmap ? g.bitmap->width() : 0) - 4 : legendanchor(g, n, i + rows, grid).x() - 6;
-    return end - (x + 15);
-}
-
-}  // namespace
-
-std::vector<QRectF> legendboxes(const grcontext& g, const QFontMetricsF& fm) {
-    std::vector<QRectF> out;
-    const int n = static_cast<int>(g.legendstringlist.size());
-    if (!g.legend || n == 0 || !g.bitmap) return out;
-    const legendgrid grid = laylegend(g, fm);
-    const grnames names(g.legendstringlist);
-    for (int i = 1; i <= n; ++i) {
-        const QPointF a = legendanchor(g, n, i, grid);
-        const QString t = fittedtext(fm, g.legendstringlist.at(i - 1), textroom(g, n, i, grid), names);
-        const double h = std::max(12.0, fm.height());
-        // The ink may reach past the advance.
-        const double w = std::max(fm.horizontalAdvance(t), fm.tightBoundingRect(t).right()) + 1;
-        out.emplace_back(a.x() - 5, a.y() + 6 - h / 2, 20 + w, h);
-    }
-    return out;
-}
-
-namespace {
-
-legendgrid legendrows(const grcontext& g, const QFontMetricsF& fm, double H) {
-    legendgrid grid;
-    grid.pitch = legendpitch(fm);
-    const int n = static_cast<int>(g.legendstringlist.size());
-    double widest = 0;
-    for (const QString& t : g.legendstringlist) widest = std::max(widest, fm.horizontalAdvance(t));
-    // The legend may take up to 30 % of the bitmap's height (60 % over a
-    // graph of a fixed aspect, which is narrowed to its shape and leaves
-    // the room); the first column is the narrowest room a text has.
-    const bool open = openlegend(g);
-    const double share = open ? 0.6 : 0.3;
-    const int most = std::max(4, static_cast<int>((share * H - 10 - 6 - fm.height() / 2 - 3) / grid.pitch) + 1);
-    const int tallest = std::max(4, std::min(n, most));
-    for (int rows = 4; rows <= tallest; ++rows) {
-        grid.rows = rows;
-        if (textroom(g, n, 1, grid) >= widest) return grid;
-    }
-    // No column holds the longest text whole: the widest columns the
-    // height allows, the texts shortened to them; where even those leave a
-    // text no room for its shortening (a small graph of long names), the
-    // legend takes up to 45 % of the height (60 % when open), so that every
-    // entry keeps a name that tells it from the others.
-    const grnames names(g.legendstringlist);
-    auto named = [&](const legendgrid& at) {
-        for (int i = 1; i <= n; ++i) {
-            const QString& t = g.legendstringlist.at(i - 1);
-            if (!t.trimmed().isEmpty() && fittedtext(fm, t, textroom(g, n, i, at), names).isEmpty()) return false;
-        }
-        return true;
-    };
-    // An open legend takes the fewest rows that name every entry (its box
-    // is sized to it); another the widest columns first. A legend whose
-    // names find no room even so, at the least text size (the render draws
-    // its texts smaller first, grrender.h), takes more of the box, up to
-    // legendmostshare: the plot gives way rather than an entry lose its
-    // name.
-    auto rowsupto = [&](double part) {
-        return std::max(tallest, std::min(n, static_cast<int>((part * H - 10 - 6 - fm.height() / 2 - 3) / grid.pitch) + 1));
-    };
-    const int more = rowsupto(open ? share : 0.45);
-    for (int rows = open ? 4 : tallest; rows <= more; ++rows) {
-        grid.rows = rows;
-        if (named(grid)) return grid;
-    }
-    const int last = g.fontsize <= leastfontsize + 1e-3f ? rowsupto(legendmostshare(g)) : more;
-    for (int rows = more + 1; rows <= last; ++rows) {
-        grid.rows = rows;
-        if (named(grid)) return grid;
-    }
-    grid.rows = tallest;
-    return grid;
-}
-
-}  // namespace
-
-legendgrid laylegend(const grcontext& g, const QFontMetricsF& fm, double height) {
-    legendgrid grid = legendrows(g, fm, height >= 0 ? height : g.bitmap ? g.bitmap->height() : 0);
-    const int n = static_cast<int>(g.legendstringlist.size());
-    if (!openlegend(g) || n == 0 || !g.bitmap) return grid;
-    // An open legend narrower than the bitmap stands centred over the graph.
-    const grnames names(g.legendstringlist);
-    double left = HUGE_VAL, right = -HUGE_VAL;
-    for (int i = 1; i <= n; ++i) {
-        const double x = legendanchor(g, n, i, grid).x();
-        const QString t = fittedtext(fm, g.legendstringlist.at(i - 1), textroom(g, n, i, grid), names);
-        left = std::min(left, x);
-        right = std::max(right, x + 15 + fm.horizontalAdvance(t));
-    }
-    grid.shift = std::max(0.0, std::floor((g.bitmap->width() - 4 - right - (left - 4)) / 2));
-    return grid;
-}
-
-double legendneed(const grcontext& g, const QFontMetricsF& fm, double height) {
-    const int n = static_cast<int>(g.legendstringlist.size());
-    if (!g.legend || n == 0) return 0;
-    const legendgrid grid = laylegend(g, fm, height);
-    const int rows = std::min(n, grid.rows);
-    return 10 + grid.pitch * (rows - 1) + 6 + fm.height() / 2 + 3;
-}
 
 namespace {
 
@@ -430,7 +294,7 @@ void drawlegend(grcontext& g, QPainter& canvas) {
                                   .arg(pdfcolor(c), grnum(x), grnum(H - y - 6), grnum(x + 10)));
         }
 
-        const QString t = fittedtext(fm, g.legendstringlist.at(i - 1), textroom(g, n, i, grid), names);
+        const QString t = fittedtext(fm, g.legendstringlist.at(i - 1), legendtextroom(g, n, i, grid), names);
         if (t.isEmpty() && !g.legendstringlist.at(i - 1).trimmed().isEmpty()) noteleftout(g, 1, true);
         const double w = fm.horizontalAdvance(t), h = fm.height();
         const QPen sample = canvas.pen();

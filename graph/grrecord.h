@@ -6,7 +6,7 @@
 // pass writes.
 //
 // Texts are always recorded (the texts' own layout needs them,
-// grlayout.h); marks only while grcontext::recordmarks is set, since a
+// grtextfit.h); marks only while grcontext::recordmarks is set, since a
 // graph of a million points would otherwise pay a record per point on
 // every resize.
 //

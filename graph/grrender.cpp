@@ -18,6 +18,7 @@
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
 #include "graph/grrecord.h"
+#include "graph/grrepel.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "platform/eventloop.h"
@@ -197,6 +198,15 @@ double partsof(const grobject& o) {
 constexpr double pdfobjectsshare = 0.9;
 // Reports come after about this many parts.
 constexpr double partsperreport = 2048;
+}  // namespace
+
+void renderstopcheck(const grcontext& g) {
+    if (renderstopflag && renderstopflag->load(std::memory_order_relaxed)) throw ComputationStopped();
+    const grrenderwatch::state* w = watched.load();
+    if (w && w->g == &g && w->stop.load()) throw ComputationStopped();
+}
+
+namespace {
 
 // Past this many polygons their fills are drawn without antialiasing.
 constexpr std::ptrdiff_t manypolygons = 500;
@@ -220,7 +230,7 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     canvas.setRenderHint(QPainter::TextAntialiasing, true);
     canvas.setFont(grfont(g));
     canvas.fillRect(QRect(0, 0, w, h), Qt::white);
-    // The texts of this render are recorded while it runs (grlayout.h); the
+    // The texts of this render are recorded while it runs (grtextfit.h); the
     // text area is cleared on every way out.
     g.drawntexts.clear();
     g.drawnmarks.clear();
@@ -468,6 +478,9 @@ void keepfontsizes(const grcontext& g, float asked) {
 }
 
 bool drawpass(grcontext& g) {
+    // The size asked for, drawn again where smaller texts did not help,
+    // takes the places its labels found before.
+    const labelplacements placements(g);
     const bool fresh = g.svgfile.size() == 0 && g.pdffile.size() == 0;
     const float asked = askedfontsize(g);
     // A pass stopped while it tried smaller texts leaves the size it found:
@@ -483,12 +496,13 @@ bool drawpass(grcontext& g) {
     g.fontsize = asked;
     bool notemissing = false;
     bool drawn = drawonce(g, false, notemissing);
-    // Names that identify something found no room: the texts are drawn
-    // smaller, at the largest of three steps down to the least size that
-    // gives every name its place (the files, which began empty, begin
-    // again). Where not even the least size does (a dendrogram of a
-    // thousand leaves), smaller texts would only be harder to read: the
-    // graph keeps the size asked for.
+    // Names that identify something, or point labels, found no room: the
+    // texts are drawn smaller, at the largest of three steps down to the
+    // least size that gives every one its place (the files, which began
+    // empty, begin again). Where not even the least size does, the least
+    // size still leaves fewer out than the size asked for: it is kept
+    // unless it placed no more (a dendrogram of a thousand leaves), where
+    // smaller texts would only be harder to read.
     auto redraw = [&](float size) {
         g.fontsize = size;
         g.svgfile.clear();
@@ -499,19 +513,25 @@ bool drawpass(grcontext& g) {
     // names left out outnumber several times what that room could add to
     // the texts drawn (a legend of a hundred thousand rows), no smaller size
     // places them all, and drawing the graph again at each size would only
-    // keep the window waiting.
+    // keep the window waiting. A graph of point labels tries the least
+    // size alone: each size tried costs another placement of them all.
     const double gain = static_cast<double>(asked) * asked / (static_cast<double>(leastfontsize) * leastfontsize);
-    const bool hopeless = namesleftout(g) > 4 * gain * static_cast<double>(std::max<std::size_t>(g.drawntexts.size(), 1));
-    if (drawn && fresh && namesleftout(g) > 0 && asked > leastfontsize && !hopeless) {
+    // A label led further than a quarter of the plot from its point, as a
+    // last resort, counts as one left out.
+    auto missed = [&g] { return namesleftout(g) + static_cast<int>(g.labelsledfar); };
+    const int atasked = missed();
+    const bool hopeless = atasked > 4 * gain * static_cast<double>(std::max<std::size_t>(g.drawntexts.size(), 1));
+    if (drawn && fresh && atasked > 0 && asked > leastfontsize && !hopeless) {
         drawn = redraw(leastfontsize);
-        if (drawn && namesleftout(g) > 0) {
+        const int atleast = missed();
+        if (drawn && atleast >= atasked) {
             drawn = redraw(asked);
-        } else if (drawn) {
+        } else if (drawn && atleast == 0 && g.labelsplaced == 0) {
             const float step = (asked - leastfontsize) / 3;
             bool placed = false;
             for (const float size : {asked - step, asked - 2 * step}) {
                 drawn = redraw(size);
-                placed = drawn && namesleftout(g) == 0;
+                placed = drawn && missed() == 0;
                 if (placed || !drawn) break;
             }
             if (drawn && !placed) drawn = redraw(leastfontsize);

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "graph/grcontext.h"
+#include "graph/grtextfit.h"
 
 class QPainter;
 
@@ -44,9 +45,6 @@ grpasshooks& renderhooks();
 // on a 96 dpi raster.
 QFont grfont(const grcontext& g);
 
-// The least size (pixels-per-em, 7 points) the render draws its texts at
-// to keep the names that identify something.
-inline constexpr float leastfontsize = 7 / 0.75f;
 
 // While an object of this class lives, the renders of g on the thread that
 // made it (an export to a file) tell how far they are (platform/
@@ -80,6 +78,11 @@ private:
     const std::atomic<bool>* saved_;
 };
 
+// Ends the render of g in progress with ComputationStopped where it was
+// given up (grrenderstop) or its export stopped: the long steps of a
+// render (placing labels) look between their rounds.
+void renderstopcheck(const grcontext& g);
+
 // An export renders g now (grrenderwatch): the events it lets run leave g
 // and its bitmap to it.
 bool exportrenders(const grcontext& g);
@@ -106,7 +109,7 @@ void renderpart(const grcontext& g, double done, double of);
 // false when nothing could be drawn (no bitmap, margins wider than the
 // bitmap, an empty, reversed or non-finite range): the bitmap is then white,
 // the targets hold no text and the thumbnail stays as it was. Where names
-// that identify something (namesleftout, grlayout.h) find no room at the
+// that identify something (namesleftout, grtextfit.h) find no room at the
 // size asked for, the graph is drawn again with smaller texts, at the
 // largest of a few steps down to leastfontsize that gives every name its
 // place (where none does, at the size asked for), and g.fontsize then

@@ -9,8 +9,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <numbers>
 #include <random>
+#include <unordered_map>
 
 #include "graph/graxes.h"
 #include "graph/grconfellipse.h"
@@ -100,8 +102,38 @@ namespace {
 // Two leader lines cross. Lines that leave one point (labels of points
 // that coincide) fan out from it and do not.
 bool leaderscross(const QLineF& a, const QLineF& b) {
-    if (QLineF(a.p1(), b.p1()).length() < 1.5) return false;
+    const double dx = a.x1() - b.x1(), dy = a.y1() - b.y1();
+    if (dx * dx + dy * dy < 1.5 * 1.5) return false;
     return a.intersects(b, nullptr) == QLineF::BoundedIntersection;
+}
+
+// a and b stand within r of each other (asked for every mark a label
+// meets: the square root is not needed).
+bool within(QPointF a, QPointF b, double r) {
+    const double dx = a.x() - b.x(), dy = a.y() - b.y();
+    return dx * dx + dy * dy <= r * r;
+}
+
+// The distance of p from the segment.
+double pointsegment(QPointF p, const QLineF& s) {
+    const double dx = s.dx(), dy = s.dy(), l = dx * dx + dy * dy;
+    const double t = l > 0 ? std::clamp(((p.x() - s.x1()) * dx + (p.y() - s.y1()) * dy) / l, 0.0, 1.0) : 0;
+    return std::hypot(p.x() - s.x1() - t * dx, p.y() - s.y1() - t * dy);
+}
+
+// A leader line runs along a line of the plot (an axis, a tick, a grid
+// line, the frame, a line of the data) where it keeps within two pixels and
+// a half of it, nearly parallel, over more than six pixels: it would read
+// as a part of that line, and its label as the line's end label.
+bool runsalong(const QLineF& leader, const QLineF& line) {
+    const double la = leader.length(), lb = line.length();
+    if (la < 6 || !(lb > 0)) return false;
+    if (std::fabs(leader.dx() * line.dy() - leader.dy() * line.dx()) > 0.21 * la * lb) return false;
+    constexpr int samples = 16;
+    int near = 0;
+    for (int i = 0; i <= samples; ++i)
+        if (pointsegment(leader.pointAt(static_cast<double>(i) / samples), line) <= 2.5) ++near;
+    return near > 1 && (near - 1) * la / samples > 6;
 }
 
 // 10^v for a v inside [lo, hi], such that the drawer's logarithm of it is
@@ -186,6 +218,8 @@ public:
                 });
             }
         };
+        settledboxes_ = boxes_.size();
+        settledsegments_ = segments_.size();
         start_.assign(cells + 1, 0);
         each([&](std::size_t cell, int) { ++start_[cell + 1]; });
         for (std::size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
@@ -193,6 +227,16 @@ public:
         fixed_.resize(start_[cells]);
         std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
         each([&](std::size_t cell, int k) { fixed_[next[cell]++] = k; });
+    }
+
+    // Forgets what was filed after settling (labels and their leader
+    // lines), keeping what stays: far cheaper than a fresh copy of the grid
+    // of a graph of many marks.
+    void forgetadded() {
+        if (!settled_) return;
+        boxes_.resize(settledboxes_);
+        segments_.resize(settledsegments_);
+        for (std::vector<int>& c : cells_) c.clear();
     }
 
     // A line of the plot, or (leader) a label's leader line.
@@ -218,7 +262,8 @@ public:
     // Whether a leader line may run along the segment: it crosses no text
     // or label (but the one it leads to, `own`), no other leader line
     // (when `leaders` is set) and no point but the one it leaves
-    // (`anchor`, when `points` is set).
+    // (`anchor`, when `points` is set), and runs along no line of the plot
+    // and not along the frame.
     bool leaderclear(const QLineF& s, const QRectF& own, QPointF anchor, bool points, bool leaders = true) const {
         bool clear = true;
         alongsegment(s, [&](std::size_t cell) {
@@ -226,18 +271,23 @@ public:
                 if (!clear) return;
                 if (k >= 0) {
                     const entry& e = boxes_[static_cast<std::size_t>(k)];
-                    if (e.mark && (!points || QLineF(e.box.center(), anchor).length() <= 1.5)) continue;
+                    if (e.mark && (!points || within(e.box.center(), anchor, 1.5))) continue;
                     if (!e.mark && e.box == own) continue;
                     double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
                     const QRectF b = e.mark ? e.box : e.box.adjusted(-1, -1, 1, 1);
                     if (clipline(x1, y1, x2, y2, b.left(), b.right(), b.top(), b.bottom())) clear = false;
                 } else {
                     const segment& t = segments_[static_cast<std::size_t>(-1 - k)];
-                    if (leaders && t.leader && leaderscross(s, t.line)) clear = false;
+                    if (t.leader ? leaders && leaderscross(s, t.line) : runsalong(s, t.line)) clear = false;
                 }
             }
         });
-        return clear;
+        if (!clear) return false;
+        const QRectF f = area_.adjusted(-1.5, -1.5, 1.5, 1.5);
+        const QPointF a(f.left(), f.top()), b(f.right(), f.top()), c(f.right(), f.bottom()), d(f.left(), f.bottom());
+        for (const QLineF& edge : {QLineF(a, b), QLineF(b, c), QLineF(c, d), QLineF(d, a)})
+            if (runsalong(s, edge)) return false;
+        return true;
     }
 
     // Whether a mark other than the one at `own` stands nearer to the ink
@@ -250,7 +300,7 @@ public:
         for (int k : entries(cellat(own.x(), own.y())))
             if (k >= 0) {
                 const entry& e = boxes_[static_cast<std::size_t>(k)];
-                if (e.mark && QLineF(e.box.center(), own).length() <= 1.5) d = std::min(d, boxgap(ink, e.box));
+                if (e.mark && within(e.box.center(), own, 1.5)) d = std::min(d, boxgap(ink, e.box));
             }
         // The cells are looked at in rings around the box, nearest first,
         // up to the ring no nearer mark can reach: a label led far from its
@@ -264,7 +314,7 @@ public:
                 for (int k : entries(index(c, r))) {
                     if (k < 0) continue;
                     const entry& e = boxes_[static_cast<std::size_t>(k)];
-                    if (!e.mark || QLineF(e.box.center(), own).length() <= 1.5) continue;
+                    if (!e.mark || within(e.box.center(), own, 1.5)) continue;
                     if (boxgap(ink, e.box) < d) return true;
                 }
                 return false;
@@ -300,7 +350,7 @@ public:
                         // The label's own mark is the one centred on its
                         // anchor; another mark that the anchor merely lies in
                         // (a point beside it) is kept off.
-                        if (!(e.mark && QLineF(e.box.center(), own).length() <= 1.5)) return false;
+                        if (!(e.mark && within(e.box.center(), own, 1.5))) return false;
                     } else {
                         const QLineF& s = segments_[static_cast<std::size_t>(-1 - k)].line;
                         double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
@@ -570,6 +620,7 @@ private:
     double cell_;
     int cols_, rows_;
     bool settled_ = false;
+    std::size_t settledboxes_ = 0, settledsegments_ = 0;
     std::vector<std::uint32_t> start_;
     std::vector<int> fixed_;
     std::vector<std::vector<int>> cells_;
@@ -770,6 +821,13 @@ bool labelleftout(const grcontext& g, int index) {
     return std::binary_search(g.labelsleftout.begin(), g.labelsleftout.end(), index);
 }
 
+bool labelsneedroom(const grcontext& g) {
+    if ((!g.labelsleftout.empty() || g.labelsledfar > 0) && fewlabels(g)) return true;
+    return std::any_of(g.labelsleftout.begin(), g.labelsleftout.end(), [&g](int i) {
+        return i >= 0 && static_cast<std::size_t>(i) < g.grobjects.size() && txtname(g.grobjects[static_cast<std::size_t>(i)]);
+    });
+}
+
 bool labelleader(const grcontext& g, int index, double& gap) {
     const auto it = std::lower_bound(g.labelleaders.begin(), g.labelleaders.end(), std::pair(index, -HUGE_VAL));
     if (it == g.labelleaders.end() || it->first != index) return false;
@@ -777,10 +835,106 @@ bool labelleader(const grcontext& g, int index, double& gap) {
     return true;
 }
 
+namespace {
+
+// What one placement left: every visible text's place, and what the graph
+// was told of its labels.
+struct keptplacement {
+    std::vector<double> layout;
+    std::vector<std::pair<std::size_t, QPointF>> places;
+    std::vector<int> leftout;
+    std::vector<std::pair<int, double>> leaders;
+    std::size_t placed = 0, ledfar = 0;
+};
+
+// The placements of the graphs in a session (labelplacements). Renders of
+// large graphs run on a pool thread, so the sessions are shared.
+std::mutex placementslock;
+std::unordered_map<const grcontext*, std::vector<keptplacement>> placementsessions;
+// A session keeps the placements of the last few layouts: a render pass
+// tries two type sizes, a search over sizes a handful.
+constexpr std::size_t keptplacements = 12;
+
+std::vector<double> placementlayout(const grcontext& g, const QPainter& canvas) {
+    const QPaintDevice* d = canvas.device();
+    const QFont f = canvas.font();
+    return {d ? static_cast<double>(d->width()) : -1.0,
+            d ? static_cast<double>(d->height()) : -1.0,
+            d ? static_cast<double>(d->logicalDpiX()) : -1.0,
+            d ? static_cast<double>(d->logicalDpiY()) : -1.0,
+            f.pointSizeF(),
+            static_cast<double>(f.pixelSize()),
+            static_cast<double>(g.fontsize),
+            static_cast<double>(g.xmargin),
+            static_cast<double>(g.ymargin),
+            static_cast<double>(g.width),
+            static_cast<double>(g.height),
+            static_cast<double>(rightmargin(g)),
+            g.xscalestart,
+            g.xscaleend,
+            g.yscalestart,
+            g.yscaleend,
+            g.repel,
+            static_cast<double>(g.grobjects.size())};
+}
+
+
+void placelabels(grcontext& g, QPainter& canvas);
+
+}  // namespace
+
+labelplacements::labelplacements(const grcontext& g) : g_(&g) {
+    const std::lock_guard lock(placementslock);
+    owner_ = placementsessions.try_emplace(&g).second;
+}
+
+labelplacements::~labelplacements() {
+    if (!owner_) return;
+    const std::lock_guard lock(placementslock);
+    placementsessions.erase(g_);
+}
+
 void repellabels(grcontext& g, QPainter& canvas) {
+    std::vector<double> layout;
+    {
+        const std::lock_guard lock(placementslock);
+        const auto session = placementsessions.find(&g);
+        if (session != placementsessions.end()) {
+            layout = placementlayout(g, canvas);
+            for (const keptplacement& k : session->second) {
+                if (k.layout != layout) continue;
+                for (const auto& [i, at] : k.places) {
+                    g.grobjects[i].x1 = at.x();
+                    g.grobjects[i].y1 = at.y();
+                }
+                g.labelsleftout = k.leftout;
+                g.labelleaders = k.leaders;
+                g.labelsplaced = k.placed;
+                g.labelsledfar = k.ledfar;
+                return;
+            }
+        }
+    }
+    placelabels(g, canvas);
+    if (layout.empty()) return;
+    keptplacement k{std::move(layout), {}, g.labelsleftout, g.labelleaders, g.labelsplaced, g.labelsledfar};
+    for (std::size_t i = 0; i < g.grobjects.size(); ++i)
+        if (g.grobjects[i].otyp == otype::Txt && g.grobjects[i].visible) k.places.emplace_back(i, QPointF(g.grobjects[i].x1, g.grobjects[i].y1));
+    const std::lock_guard lock(placementslock);
+    const auto session = placementsessions.find(&g);
+    if (session == placementsessions.end()) return;
+    std::vector<keptplacement>& kept = session->second;
+    if (kept.size() >= keptplacements) kept.erase(kept.begin());
+    kept.push_back(std::move(k));
+}
+
+namespace {
+
+void placelabels(grcontext& g, QPainter& canvas) {
     g.labelsleftout.clear();
     g.labelleaders.clear();
     g.labelsplaced = 0;
+    g.labelsledfar = 0;
     std::vector<std::size_t> labels;
     for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
         const grobject& o = g.grobjects[i];
@@ -892,6 +1046,15 @@ void repellabels(grcontext& g, QPainter& canvas) {
     const std::vector<double> X0 = X, Y0 = Y;
     const double diagonal = std::hypot(area.width(), area.height());
     const double far = n <= static_cast<std::size_t>(repelfarlabels) ? std::max(6 * hb, diagonal / 2) : 6 * hb;
+    // A leader line longer than a quarter of the plot area's shorter side
+    // reads as a line of the figure and takes its label far from its
+    // point: the rings reach that far, and further only for the labels
+    // that no try placed nearer, as a last resort.
+    const double reach = std::min(far, std::max(hb, std::min(area.width(), area.height()) / 4 - 2));
+    // Names (addtxtname: a biplot's variables, a curve's series) take their
+    // places before the labels of points.
+    std::vector<char> named(n, 0);
+    for (std::size_t k = 0; k < n; ++k) named[k] = txtname(g.grobjects[labels[k]]);
 
     // The places beside a label's anchor, in the order it tries them:
     // right, left, above, below, beside a half line up or down, then the
@@ -923,6 +1086,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
     struct placement {
         std::vector<double> X, Y;
         std::vector<char> placed, leader;
+        std::vector<QLineF> lines;  // the leader lines, where leader is set
         std::size_t count = 0;
     };
     // A label in a crowd: other marks stand within two lines of its own.
@@ -938,13 +1102,57 @@ void repellabels(grcontext& g, QPainter& canvas) {
             moat[k].adjust(-hb, -hb, hb, hb);
         }
     }
+
+    // The first free place of label k on the rings from radius `from` to
+    // `to` around its anchor, each tried first in the direction `way`, then
+    // alternately to either side of it, that takes a leader line to the
+    // mark which crosses no text, runs along no line and (with `points`)
+    // crosses no other point, nor (with `leaders`) another leader line;
+    // outside `keepoff` where that is given. Its leader line is null where
+    // the place touches the mark.
+    // Places on rings one try looks at, at most: enough for a few hundred
+    // labels that each find theirs within a few rings.
+    constexpr std::size_t ringtriesperattempt = 40000;
+    struct ringfind {
+        bool found = false;
+        QPointF at;
+        QLineF line;
+    };
+    // Each search spends places tried from `budget`, and finds nothing
+    // once it is spent: a crowd of labels that find no place would each
+    // try every place on every ring, and the placement of a few hundred
+    // would hold the window for seconds.
+    auto ringsearch = [&](const markgrid& grid, std::size_t k, double from, double to, double way, bool points,
+                          bool leaders, const QRectF* keepoff, std::size_t& budget) {
+        const QPointF anchor(AX[k], AY[k]);
+        for (double r = gap[k] + from; r <= gap[k] + to; r += r < gap[k] + 12 * hb ? hb / 2 : hb) {
+            const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 64);
+            for (int step = 0; step < directions; ++step) {
+                if (budget == 0) return ringfind{};
+                --budget;
+                const int turn = (step + 1) / 2 * (step % 2 ? 1 : -1);
+                const QPointF at = ringspot(k, r, way + turn * 2 * std::numbers::pi / directions);
+                const QRectF b = box(k, at.x(), at.y());
+                if ((keepoff && b.intersects(*keepoff)) || !grid.free(b, anchor)) continue;
+                const QLineF line = leaderline(anchor, QRectF(at.x(), at.y() - h / 2, advance[k], h), gap[k] - 2);
+                if (line.isNull() ? grid.ambiguous(ink[k].translated(at.x(), at.y()), anchor)
+                                  : !grid.leaderclear(line, b, anchor, points, leaders))
+                    continue;
+                return ringfind{true, at, line};
+            }
+        }
+        return ringfind{};
+    };
+
     // Beyond `repelleaderlabels` labels the placement is tried once, without
     // rings, and the grid of marks is not looked at again after it: that
     // one try takes the grid over rather than copying marks by the hundred
     // thousand.
     auto attempt = [&](const std::vector<std::size_t>& order, bool ringsincrowds, const std::vector<double>& way) {
+        renderstopcheck(g);
+        std::size_t ringtries = ringtriesperattempt;
         markgrid grid = rings ? base : std::move(base);
-        placement p{X0, Y0, std::vector<char>(n, 0), std::vector<char>(n, 0)};
+        placement p{X0, Y0, std::vector<char>(n, 0), std::vector<char>(n, 0), std::vector<QLineF>(n), 0};
         // A reader takes the label for its own point's: no other point
         // stands nearer.
         auto ownpoint = [&](std::size_t k, double x, double y) {
@@ -1005,32 +1213,17 @@ void repellabels(grcontext& g, QPainter& canvas) {
             }
         }
 
-        // Then rings further out, each tried first in the direction out of
-        // the crowd around the anchor, then alternately to either side of
-        // it; a place there takes a leader line to the mark that crosses no
-        // text and (on a first sweep) no other point. Leader lines that
-        // cross are then untangled below.
-        std::vector<QLineF> lines(n);
+        // Then rings further out, up to `reach`; leader lines that cross are
+        // untangled below.
         auto ringplace = [&](std::size_t k, bool points, bool leaders) {
-            const QPointF anchor(AX[k], AY[k]);
-            for (double r = gap[k] + hb / 2; r <= gap[k] + far; r += r < gap[k] + 12 * hb ? hb / 2 : hb) {
-                const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 64);
-                for (int step = 0; step < directions; ++step) {
-                    const int turn = (step + 1) / 2 * (step % 2 ? 1 : -1);
-                    const QPointF at = ringspot(k, r, way[k] + turn * 2 * std::numbers::pi / directions);
-                    const double x = at.x(), cy = at.y();
-                    const QRectF b = box(k, x, cy);
-                    if ((ringsincrowds && crowded[k] && b.intersects(moat[k])) || !grid.free(b, anchor)) continue;
-                    const QLineF line = leaderline(anchor, QRectF(x, cy - h / 2, advance[k], h), gap[k] - 2);
-                    if (line.isNull() ? !ownpoint(k, x, cy) : !grid.leaderclear(line, b, anchor, points, leaders)) continue;
-                    take(k, x, cy);
-                    if (!line.isNull()) {
-                        p.leader[k] = 1;
-                        lines[k] = line;
-                        grid.addsegment(line.p1(), line.p2(), true);
-                    }
-                    return;
-                }
+            const ringfind f = ringsearch(grid, k, hb / 2, reach, way[k], points, leaders,
+                                          ringsincrowds && crowded[k] ? &moat[k] : nullptr, ringtries);
+            if (!f.found) return;
+            take(k, f.at.x(), f.at.y());
+            if (!f.line.isNull()) {
+                p.leader[k] = 1;
+                p.lines[k] = f.line;
+                grid.addsegment(f.line.p1(), f.line.p2(), true);
             }
         };
         for (const bool points : {true, false})
@@ -1040,73 +1233,93 @@ void repellabels(grcontext& g, QPainter& canvas) {
         // The grid of marks with the labels placed and their leader lines,
         // leaving out the labels `without`.
         auto rebuild = [&](std::size_t without1, std::size_t without2) {
-            grid = base;
+            grid.forgetadded();
             for (std::size_t k = 0; k < n; ++k) {
                 if (!p.placed[k] || k == without1 || k == without2) continue;
                 grid.addbox(box(k, p.X[k], p.Y[k]), false);
-                if (p.leader[k]) grid.addsegment(lines[k].p1(), lines[k].p2(), true);
+                if (p.leader[k]) grid.addsegment(p.lines[k].p1(), p.lines[k].p2(), true);
             }
         };
-        auto crossing = [](const QLineF& a, const QLineF& b) { return leaderscross(a, b); };
         // Two labels whose leader lines cross change places (each centred
         // where the other stood), where both fit there: the two lines are
-        // then mostly shorter together. A pair that cannot change places,
-        // or that still crosses after a few rounds, loses the label with
-        // the longer line. Without rings no label has a leader line.
-        bool changed = rings;
-        for (std::size_t round = 0; changed; ++round) {
-            const bool untangling = round < 4 * n;
-            changed = false;
-            for (std::size_t i = 0; i < n && !changed; ++i)
-                for (std::size_t j = i + 1; j < n && !changed; ++j) {
-                    if (!p.leader[i] || !p.leader[j] || !crossing(lines[i], lines[j])) continue;
-                    changed = true;
-                    rebuild(i, j);
-                    const QRectF bi = box(i, p.X[i], p.Y[i]), bj = box(j, p.X[j], p.Y[j]);
-                    const double xi = bj.center().x() - (hi[i] + lo[i]) / 2, xj = bi.center().x() - (hi[j] + lo[j]) / 2;
-                    const QRectF ni = box(i, xi, p.Y[j]), nj = box(j, xj, p.Y[i]);
-                    const QPointF ai(AX[i], AY[i]), aj(AX[j], AY[j]);
-                    const QLineF li = leaderline(ai, QRectF(xi, p.Y[j] - h / 2, advance[i], h), gap[i] - 2);
-                    const QLineF lj = leaderline(aj, QRectF(xj, p.Y[i] - h / 2, advance[j], h), gap[j] - 2);
-                    bool swap = untangling && !li.isNull() && !lj.isNull() && grid.free(ni, ai) && grid.free(nj, aj) &&
-                                !ni.adjusted(-4, -1, 4, 1).intersects(nj) && !crossing(li, lj);
-                    if (swap) {
-                        grid.addbox(ni, false);
-                        grid.addbox(nj, false);
-                        swap = grid.leaderclear(li, ni, ai, false, false) && grid.leaderclear(lj, nj, aj, false, false);
+        // then mostly shorter together. A pair that cannot change places
+        // loses the label with the longer line. The work is bounded: the
+        // pairs are swept a few times, and a label changes places at most
+        // a few times over; a pair still crossing after that loses a label.
+        // Without rings no label has a leader line.
+        if (rings) {
+            std::vector<std::size_t> led;
+            for (std::size_t k = 0; k < n; ++k)
+                if (p.leader[k]) led.push_back(k);
+            std::size_t swaps = 0;
+            const std::size_t mostswaps = std::min<std::size_t>(4 * led.size(), 256);
+            for (int sweep = 0; sweep < 5; ++sweep) {
+                renderstopcheck(g);
+                const bool untangling = sweep < 4;
+                bool crossed = false;
+                for (std::size_t a = 0; a < led.size(); ++a)
+                    for (std::size_t b = a + 1; b < led.size(); ++b) {
+                        const std::size_t i = led[a], j = led[b];
+                        if (!p.leader[i] || !p.leader[j] || !leaderscross(p.lines[i], p.lines[j])) continue;
+                        crossed = true;
+                        bool swap = untangling && swaps < mostswaps;
+                        const double xi = box(j, p.X[j], p.Y[j]).center().x() - (hi[i] + lo[i]) / 2;
+                        const double xj = box(i, p.X[i], p.Y[i]).center().x() - (hi[j] + lo[j]) / 2;
+                        const QRectF ni = box(i, xi, p.Y[j]), nj = box(j, xj, p.Y[i]);
+                        const QPointF ai(AX[i], AY[i]), aj(AX[j], AY[j]);
+                        const QLineF li = leaderline(ai, QRectF(xi, p.Y[j] - h / 2, advance[i], h), gap[i] - 2);
+                        const QLineF lj = leaderline(aj, QRectF(xj, p.Y[i] - h / 2, advance[j], h), gap[j] - 2);
+                        swap = swap && !li.isNull() && !lj.isNull() && !ni.adjusted(-4, -1, 4, 1).intersects(nj) &&
+                               !leaderscross(li, lj);
+                        if (swap) {
+                            ++swaps;
+                            rebuild(i, j);
+                            swap = grid.free(ni, ai) && grid.free(nj, aj);
+                            if (swap) {
+                                grid.addbox(ni, false);
+                                grid.addbox(nj, false);
+                                swap = grid.leaderclear(li, ni, ai, false, false) && grid.leaderclear(lj, nj, aj, false, false);
+                            }
+                        }
+                        if (swap) {
+                            std::swap(p.Y[i], p.Y[j]);
+                            p.X[i] = xi;
+                            p.X[j] = xj;
+                            p.lines[i] = li;
+                            p.lines[j] = lj;
+                            continue;
+                        }
+                        const std::size_t lose = p.lines[i].length() > p.lines[j].length() ? i : j;
+                        p.placed[lose] = p.leader[lose] = 0;
+                        --p.count;
                     }
-                    if (swap) {
-                        std::swap(p.Y[i], p.Y[j]);
-                        p.X[i] = xi;
-                        p.X[j] = xj;
-                        lines[i] = li;
-                        lines[j] = lj;
-                        continue;
-                    }
-                    const std::size_t lose = lines[i].length() > lines[j].length() ? i : j;
-                    p.placed[lose] = p.leader[lose] = 0;
-                    --p.count;
-                }
+                if (!crossed) break;
+            }
+            rebuild(n, n);
+            // The labels that lost their place try once more, with leader
+            // lines that cross no other.
+            for (const bool points : {true, false})
+                for (const std::size_t k : order)
+                    if (!p.placed[k]) ringplace(k, points, true);
         }
-        if (!rings) return p;
-        rebuild(n, n);
-        // The labels that lost their place try once more, with leader
-        // lines that cross no other.
-        for (const bool points : {true, false})
-            for (const std::size_t k : order)
-                if (!p.placed[k]) ringplace(k, points, true);
         return p;
     };
 
     // Where labels were left out, the placement is tried again: with them
     // first, and with the labels in crowds all led out to the rings, as
     // labels beside the points at a crowd's edge close the way out for
-    // those inside it. The try that places most labels is kept.
+    // those inside it. The try that places most labels is kept; names come
+    // first in every order.
+    auto namesfirst = [&](std::vector<std::size_t>& order) {
+        std::stable_partition(order.begin(), order.end(), [&](std::size_t k) { return named[k] != 0; });
+    };
     std::vector<std::size_t> order(n);
     for (std::size_t k = 0; k < n; ++k) order[k] = k;
+    namesfirst(order);
     placement best = attempt(order, false, outward);
     for (int retry = 0; retry < 2 && best.count < n && n <= static_cast<std::size_t>(repelfarlabels); ++retry) {
         std::stable_partition(order.begin(), order.end(), [&](std::size_t k) { return !best.placed[k]; });
+        namesfirst(order);
         placement next = attempt(order, retry == 1, outward);
         if (next.count > best.count) best = std::move(next);
     }
@@ -1125,6 +1338,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
         std::vector<std::size_t> byangle(n);
         for (std::size_t k = 0; k < n; ++k) byangle[k] = k;
         std::stable_sort(byangle.begin(), byangle.end(), [&](std::size_t a, std::size_t b) { return fan[a] < fan[b]; });
+        namesfirst(byangle);
         placement next = attempt(byangle, true, fan);
         if (next.count > best.count) best = std::move(next);
     }
@@ -1142,7 +1356,8 @@ void repellabels(grcontext& g, QPainter& canvas) {
             QRectF box;
             QLineF leader;  // null: beside its mark
             double cost;
-            QRectF reach;   // the box and the leader line, a blank wider
+            QRectF span;    // the box and the leader line, a blank wider
+            bool led;       // the leader line is not null
         };
         std::vector<std::vector<spot>> spots(n);
         for (std::size_t k = 0; k < n; ++k) {
@@ -1160,13 +1375,13 @@ void repellabels(grcontext& g, QPainter& canvas) {
                     // A leader line through other points reads worse.
                     if (!base.leaderclear(line, b, anchor, true, false)) cost += 30;
                 }
-                const QRectF reach = (line.isNull() ? b : b.united(QRectF(line.p1(), line.p2()).normalized())).adjusted(-4, -1, 4, 1);
-                spots[k].push_back({x, y, b, line, cost, reach});
+                const QRectF span = (line.isNull() ? b : b.united(QRectF(line.p1(), line.p2()).normalized())).adjusted(-4, -1, 4, 1);
+                spots[k].push_back({x, y, b, line, cost, span, !line.isNull()});
             };
             if (best.placed[k]) consider(best.X[k], best.Y[k], !best.leader[k], 0);
             const std::array<QPointF, 12> beside = besideplaces(k);
             for (std::size_t c = 0; c < beside.size(); ++c) consider(beside[c].x(), beside[c].y(), true, static_cast<double>(c));
-            for (double r = gap[k] + hb / 2; r <= gap[k] + far; r += r < gap[k] + 6 * hb ? hb / 2 : hb) {
+            for (double r = gap[k] + hb / 2; r <= gap[k] + reach; r += r < gap[k] + 6 * hb ? hb / 2 : hb) {
                 const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 48);
                 for (int dir = 0; dir < directions; ++dir) {
                     const QPointF at = ringspot(k, r, dir * 2 * std::numbers::pi / directions);
@@ -1179,38 +1394,83 @@ void repellabels(grcontext& g, QPainter& canvas) {
             std::stable_sort(spots[k].begin() + (best.placed[k] && !spots[k].empty() ? 1 : 0), spots[k].end(),
                              [](const spot& a, const spot& b) { return a.cost < b.cost; });
         constexpr double leftout = 1000, clash = 1500;
-        auto meet = [](const spot& a, const spot& b) {
-            if (!a.reach.intersects(b.reach)) return false;
-            if (a.box.adjusted(-4, -1, 4, 1).intersects(b.box)) return true;
-            auto through = [](const QLineF& l, const QRectF& r) {
-                if (l.isNull()) return false;
-                double x1 = l.x1(), y1 = l.y1(), x2 = l.x2(), y2 = l.y2();
-                const QRectF g = r.adjusted(-1, -1, 1, 1);
-                return clipline(x1, y1, x2, y2, g.left(), g.right(), g.top(), g.bottom());
-            };
-            if (through(a.leader, b.box) || through(b.leader, a.box)) return true;
-            return !a.leader.isNull() && !b.leader.isNull() && leaderscross(a.leader, b.leader);
+        // Whether two places meet is asked millions of times: the boxes are
+        // compared as plain edges (touching edges do not meet), and the
+        // finer tests run only where the boxes reach each other.
+        auto overlap = [](const QRectF& a, const QRectF& b) {
+            return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
+        };
+        auto through = [](const spot& a, const QRectF& r) {
+            if (!a.led) return false;
+            const QRectF g = r.adjusted(-1, -1, 1, 1);
+            if (std::max(a.leader.x1(), a.leader.x2()) < g.left() || std::min(a.leader.x1(), a.leader.x2()) > g.right() ||
+                std::max(a.leader.y1(), a.leader.y2()) < g.top() || std::min(a.leader.y1(), a.leader.y2()) > g.bottom())
+                return false;
+            double x1 = a.leader.x1(), y1 = a.leader.y1(), x2 = a.leader.x2(), y2 = a.leader.y2();
+            return clipline(x1, y1, x2, y2, g.left(), g.right(), g.top(), g.bottom());
+        };
+        auto meet = [&](const spot& a, const spot& b) {
+            if (!overlap(a.span, b.span)) return false;
+            if (overlap(a.box.adjusted(-4, -1, 4, 1), b.box)) return true;
+            if (through(a, b.box) || through(b, a.box)) return true;
+            return a.led && b.led && leaderscross(a.leader, b.leader);
         };
         std::vector<int> choice(n, -1);
         for (std::size_t k = 0; k < n; ++k)
             if (best.placed[k] && !spots[k].empty()) choice[k] = 0;
-        auto costof = [&](std::size_t k, int c) {
-            if (c < 0) return leftout;
-            const spot& a = spots[k][static_cast<std::size_t>(c)];
-            double total = a.cost;
+        auto at = [&](std::size_t k, int c) -> const spot& { return spots[k][static_cast<std::size_t>(c)]; };
+        // How many placed labels the place c of label k meets.
+        auto clashesof = [&](std::size_t k, int c) {
+            int m = 0;
             for (std::size_t j = 0; j < n; ++j)
-                if (j != k && choice[j] >= 0 && meet(a, spots[j][static_cast<std::size_t>(choice[j])])) total += clash;
-            return total;
+                m += j != k && choice[j] >= 0 && meet(at(k, c), at(j, choice[j]));
+            return m;
+        };
+        // The place c of label k meets no placed label: asked of every
+        // place of a label in turn, it stops at the first it meets.
+        auto clear = [&](std::size_t k, int c) {
+            for (std::size_t j = 0; j < n; ++j)
+                if (j != k && choice[j] >= 0 && meet(at(k, c), at(j, choice[j]))) return false;
+            return true;
+        };
+        // The clashes of every label's present place are kept as labels
+        // move, so that a move asks only about the place it tries.
+        std::vector<int> clashes(n, 0);
+        for (std::size_t k = 0; k < n; ++k)
+            if (choice[k] >= 0) clashes[k] = clashesof(k, choice[k]);
+        auto costnow = [&](std::size_t k) { return choice[k] < 0 ? leftout : at(k, choice[k]).cost + clash * clashes[k]; };
+        auto costof = [&](std::size_t k, int c) {
+            if (c == choice[k]) return costnow(k);
+            return c < 0 ? leftout : at(k, c).cost + clash * clashesof(k, c);
+        };
+        auto choose = [&](std::size_t k, int c) {
+            if (c == choice[k]) return;
+            int mine = 0;
+            for (std::size_t j = 0; j < n; ++j) {
+                if (j == k || choice[j] < 0) continue;
+                if (choice[k] >= 0 && meet(at(k, choice[k]), at(j, choice[j]))) --clashes[j];
+                if (c >= 0 && meet(at(k, c), at(j, choice[j]))) {
+                    ++clashes[j];
+                    ++mine;
+                }
+            }
+            choice[k] = c;
+            clashes[k] = c >= 0 ? mine : 0;
         };
         std::mt19937 random(5);
         std::uniform_real_distribution<double> unit(0, 1);
         double temperature = 400;
+        // The moves are bounded in all: each asks about every other label,
+        // so that past a few dozen labels the moves per label fall, and
+        // the search over sixty labels asks a few million times at most.
+        const std::size_t movesperstage = 30 * n;
         for (int stage = 0; stage < 40; ++stage, temperature *= 0.86) {
+            renderstopcheck(g);
             // Half the moves go to the labels left out or meeting another.
             std::vector<std::size_t> troubled;
             for (std::size_t k = 0; k < n; ++k)
-                if (!spots[k].empty() && (choice[k] < 0 || costof(k, choice[k]) >= clash)) troubled.push_back(k);
-            for (std::size_t move = 0; move < 30 * n; ++move) {
+                if (!spots[k].empty() && (choice[k] < 0 || clashes[k] > 0)) troubled.push_back(k);
+            for (std::size_t move = 0; move < movesperstage; ++move) {
                 const std::size_t k = !troubled.empty() && move % 2 ? troubled[random() % troubled.size()] : random() % n;
                 const int options = static_cast<int>(spots[k].size());
                 if (options == 0) continue;
@@ -1218,9 +1478,9 @@ void repellabels(grcontext& g, QPainter& canvas) {
                 const double u = unit(random);
                 const int c = unit(random) < 0.05 ? -1 : std::min(options - 1, static_cast<int>(options * u * u * u));
                 if (c == choice[k]) continue;
-                const double delta = costof(k, c) - costof(k, choice[k]);
+                const double delta = costof(k, c) - costnow(k);
                 if (delta <= 0 || unit(random) < std::exp(-delta / temperature)) {
-                    choice[k] = c;
+                    choose(k, c);
                     continue;
                 }
                 // A label left out may yet take a place that one other
@@ -1229,22 +1489,22 @@ void repellabels(grcontext& g, QPainter& canvas) {
                 std::size_t holder = n;
                 int holders = 0;
                 for (std::size_t j = 0; j < n && holders < 2; ++j)
-                    if (j != k && choice[j] >= 0 && meet(spots[k][static_cast<std::size_t>(c)], spots[j][static_cast<std::size_t>(choice[j])])) {
+                    if (j != k && choice[j] >= 0 && meet(at(k, c), at(j, choice[j]))) {
                         holder = j;
                         ++holders;
                     }
                 if (holders != 1) continue;
                 const int was = choice[holder];
-                choice[k] = c;
-                choice[holder] = -1;
+                choose(holder, -1);
+                choose(k, c);
                 int elsewhere = -1;
                 for (std::size_t e = 0; e < spots[holder].size() && elsewhere < 0; ++e)
-                    if (static_cast<int>(e) != was && costof(holder, static_cast<int>(e)) < clash) elsewhere = static_cast<int>(e);
-                if (elsewhere >= 0 && costof(k, c) < clash) {
-                    choice[holder] = elsewhere;
+                    if (static_cast<int>(e) != was && clear(holder, static_cast<int>(e))) elsewhere = static_cast<int>(e);
+                if (elsewhere >= 0 && clashes[k] == 0) {
+                    choose(holder, elsewhere);
                 } else {
-                    choice[k] = -1;
-                    choice[holder] = was;
+                    choose(k, -1);
+                    choose(holder, was);
                 }
             }
         }
@@ -1253,19 +1513,13 @@ void repellabels(grcontext& g, QPainter& canvas) {
         for (;;) {
             std::size_t worst = n;
             int most = 0;
-            for (std::size_t k = 0; k < n; ++k) {
-                if (choice[k] < 0) continue;
-                int meets = 0;
-                for (std::size_t j = 0; j < n; ++j)
-                    meets += j != k && choice[j] >= 0 &&
-                             meet(spots[k][static_cast<std::size_t>(choice[k])], spots[j][static_cast<std::size_t>(choice[j])]);
-                if (meets > most) {
-                    most = meets;
+            for (std::size_t k = 0; k < n; ++k)
+                if (choice[k] >= 0 && clashes[k] > most) {
+                    most = clashes[k];
                     worst = k;
                 }
-            }
             if (worst == n) break;
-            choice[worst] = -1;
+            choose(worst, -1);
         }
         const std::size_t count = static_cast<std::size_t>(std::count_if(choice.begin(), choice.end(), [](int c) { return c >= 0; }));
         if (count > best.count) {
@@ -1277,9 +1531,43 @@ void repellabels(grcontext& g, QPainter& canvas) {
                 best.X[k] = a.x;
                 best.Y[k] = a.y;
                 best.leader[k] = !a.leader.isNull();
+                best.lines[k] = a.leader;
             }
             best.count = count;
         }
+    }
+
+    // The last resort, for names only (a point's label is rather left out
+    // and counted in the note): a name that no try placed within `reach`
+    // is led further, out to `far`, where it finds a place whose leader
+    // line crosses no other; such names are counted (labelsledfar), and the
+    // render tries smaller texts for them as for labels left out.
+    std::vector<char> ledfar(n, 0);
+    if (rings && best.count < n && far > reach) {
+        markgrid grid = base;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!best.placed[k]) continue;
+            grid.addbox(box(k, best.X[k], best.Y[k]), false);
+            if (best.leader[k]) grid.addsegment(best.lines[k].p1(), best.lines[k].p2(), true);
+        }
+        std::size_t fartries = ringtriesperattempt;
+        for (const bool points : {true, false})
+            for (const std::size_t k : order) {
+                if (best.placed[k] || !named[k]) continue;
+                renderstopcheck(g);
+                const ringfind f = ringsearch(grid, k, reach, far, outward[k], points, true, nullptr, fartries);
+                if (!f.found) continue;
+                best.X[k] = f.at.x();
+                best.Y[k] = f.at.y();
+                best.placed[k] = 1;
+                ++best.count;
+                grid.addbox(box(k, f.at.x(), f.at.y()), false);
+                if (f.line.isNull()) continue;
+                best.leader[k] = 1;
+                best.lines[k] = f.line;
+                ledfar[k] = 1;
+                grid.addsegment(f.line.p1(), f.line.p2(), true);
+            }
     }
     X = best.X;
     Y = best.Y;
@@ -1290,10 +1578,13 @@ void repellabels(grcontext& g, QPainter& canvas) {
         }
         write(k);
         if (best.leader[k]) g.labelleaders.emplace_back(static_cast<int>(labels[k]), gap[k] - 2);
+        g.labelsledfar += ledfar[k];
     }
     // After those tried, so that the list stays in the graph's order.
     for (std::size_t i : untried) g.labelsleftout.push_back(static_cast<int>(i));
 }
+
+}  // namespace
 
 QLineF leaderline(QPointF anchor, const QRectF& box, double gap) {
     const QPointF near(std::clamp(anchor.x(), box.left(), box.right()),

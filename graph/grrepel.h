@@ -8,31 +8,39 @@
 // A label is free where it stays clear of every mark but its own, of the
 // lines a reader follows (data lines, axes through the origin with their
 // ticks, grid lines, the frame, the leader lines of labels placed before
-// it) and of every other text, a blank's width apart. It reads as its own
-// point's where no other point stands nearer to it than its own; else, or
-// when it stands away from its mark, the Txt drawer joins it to its mark
-// by a leader line, which must cross no text, no other leader line and no
-// other point.
+// it) and of every other text, a blank's width apart; the tick labels of
+// axes through the origin stand beside their ticks and the labels keep
+// off them. It reads as its own point's where no other point stands
+// nearer to it than its own; else, or when it stands away from its mark,
+// the Txt drawer joins it to its mark by a leader line, which must cross
+// no text, no other leader line and no other point, and run along no line
+// of the plot nor the frame.
 //
-// Each label takes, in this order: the first free place around its anchor
-// (right, left, above, below, beside a half line up or down, then the
-// diagonals), just off the mark it labels, where it reads as its own;
-// else the place the pairwise repulsion force pushes it to, marks acting
-// as fixed repellers, if it reads as its own there; else the first free
-// place on rings further out, with a leader line: out to half the plot
-// area's diagonal for up to `repelfarlabels` labels, else six lines out.
-// Leader lines that cross are untangled by letting their labels change
-// places. The rule of thinning: a label that finds no such place is left
-// out of this render and counted in the graph's note; where labels were
-// left out, the placement is tried again in other orders (those left out
-// first, the labels in crowds all led out of them, and the labels led out
-// of a large crowd as a whole, fanned out by their angle around it) and,
-// for a graph of up to `repelannealedlabels` labels, by a search over the
-// places of all labels together; what leaves out fewest labels is kept.
-// On a graph of up to `repelannealedlabels` labels, a name left out makes
-// the render try smaller texts (drawgraph); on one of up to
-// `repelfarlabels`, the ranges fitted to the data leave the names room
-// beside the points at their ends (padsymbols).
+// Names (addtxtname, grtexts.h: a biplot's variables, a curve's series)
+// are placed first, then the labels of points. Each takes, in this order:
+// the first free place around its anchor (right, left, above, below,
+// beside a half line up or down, then the diagonals), just off the mark
+// it labels, where it reads as its own; else the place the pairwise
+// repulsion force pushes it to, marks acting as fixed repellers, if it
+// reads as its own there; else the first free place on rings further
+// out, with a leader line, out to a quarter of the plot area's shorter
+// side. Leader lines that cross are untangled by letting their labels
+// change places, in work bounded by a few sweeps over the pairs. Where
+// labels were left out, the placement is tried again in other orders
+// (those left out first, the labels in crowds all led out of them, and
+// the labels led out of a large crowd as a whole, fanned out by their
+// angle around it) and, for a graph of up to `repelannealedlabels`
+// labels, by a search over the places of all labels together; what leaves
+// out fewest labels is kept. Only then, as a last resort, a name is led
+// further, out to half the plot area's diagonal for up to
+// `repelfarlabels` labels (else six lines out), and counted
+// (grcontext::labelsledfar). The rule of thinning: a label that finds no
+// place is left out of this render and counted in the graph's note.
+// A label left out or led far makes the render try smaller texts first
+// (drawgraph); on a graph of up to `repelfarlabels`, the ranges fitted to
+// the data leave the names room beside the points at their ends
+// (padsymbols). Every round of the placement looks whether the render was
+// given up (renderstopcheck, grrender.h).
 // With a strength (g.repel) of 0
 // labels stay 4 pixels right of and above their anchors.
 #pragma once
@@ -93,6 +101,29 @@ std::vector<QLineF> guidesegments(const grcontext& g, const QFontMetricsF& fm);
 // antilogarithms.
 void repellabels(grcontext& g, QPainter& canvas);
 
+// While an object of this class lives, the placements of g's labels are
+// kept by the layout they were made in (the canvas, its resolution, the
+// type size, the plot area and its ranges), and a render of g in the same
+// layout takes its labels' places from there rather than placing them
+// again. A render that tries smaller texts draws the size asked for again
+// where they did not help, and a search for the graph's least size draws
+// each size it settles on twice: each such placement of a crowd of labels
+// costs as much as the rest of the render many times over. Only for the
+// time g's objects and settings stay as they are (one render pass, one
+// search over sizes); sessions for the same graph nest, the outermost
+// keeps the placements.
+class labelplacements {
+public:
+    explicit labelplacements(const grcontext& g);
+    ~labelplacements();
+    labelplacements(const labelplacements&) = delete;
+    labelplacements& operator=(const labelplacements&) = delete;
+
+private:
+    const grcontext* g_;
+    bool owner_;
+};
+
 // The leader line that joins a label drawn in `box` to its anchor: from
 // `gap` pixels plus one off the anchor (at most half way) to the nearest
 // point of the box, kept two pixels inside its top and bottom. Null where
@@ -103,6 +134,10 @@ QLineF leaderline(QPointF anchor, const QRectF& box, double gap);
 bool fewlabels(const grcontext& g);
 // The Txt object at `index` was left out by the last placement.
 bool labelleftout(const grcontext& g, int index);
+// The last placement left out (or led further than a quarter of the plot)
+// labels of a graph of up to `repelannealedlabels`, or a name (addtxtname)
+// of a graph of any number: a larger graph would give them room.
+bool labelsneedroom(const grcontext& g);
 // Whether the last placement put the Txt object at `index` away from its
 // mark, so that it is joined to it by a leader line, and the gap in pixels
 // the line keeps from the anchor (the reach of the mark there).

@@ -11,12 +11,11 @@
 #include <numbers>
 
 #include "graph/grfiles.h"
-#include "graph/grlayout.h"
-#include "graph/grlegend.h"
 #include "graph/grlines.h"
 #include "graph/grrecord.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
+#include "graph/grtextfit.h"
 
 namespace stelk {
 
@@ -119,7 +118,7 @@ bool namingtext(const grcontext& g, const grobject& o) {
     if (!sidename && g.legend && g.legendstringlist.contains(o.text.trimmed())) return false;
     switch (o.otyp) {
         case otype::TxtCenter: return o.x2 == o.x1 && o.y2 == o.y1;
-        case otype::Txt:
+        case otype::Txt: return g.fixedlabels || txtname(o);
         case otype::TxtRight: return g.fixedlabels;
         default: return true;
     }
@@ -161,15 +160,11 @@ void drawleader(grcontext& g, QPainter& canvas, int index, const QRectF& box, TC
 void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
     if (!o.visible) return;
-    // A label the placement found no room for is counted, not drawn. On a
-    // graph of a few dozen labels, a name left out makes the render try
-    // smaller texts first (drawgraph), which gives the labels room; one of
-    // hundreds stays at its size, where each size tried would cost another
-    // placement of them all.
+    // A label the placement found no room for is counted, not drawn: the
+    // render then tries smaller texts (drawgraph), which give the labels
+    // room, before it leaves any label out.
     if (a == anchor::start && labelleftout(g, index)) {
-        noteleftout(g, 1,
-                    fewlabels(g) &&
-                        std::any_of(o.text.begin(), o.text.end(), [](QChar c) { return c.isLetter(); }));
+        noteleftout(g, 1, true);
         return;
     }
     double x = o.x1, y = o.y1;
@@ -370,6 +365,12 @@ void drawturned(grcontext& g, QPainter& canvas, double x, double y, double angle
 void addtxt(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible) {
     addtextkind(g, otype::Txt, x, y, tag, colour, text, visible);
 }
+void addtxtname(grcontext& g, double x, double y, int tag, TColor colour, const QString& text) {
+    const std::size_t before = g.grobjects.size();
+    addtextkind(g, otype::Txt, x, y, tag, colour, text, true);
+    if (g.grobjects.size() > before) g.grobjects.back().pin = 1;
+}
+bool txtname(const grobject& o) { return o.otyp == otype::Txt && o.pin != 0; }
 void addtxtright(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible) {
     addtextkind(g, otype::TxtRight, x, y, tag, colour, text, visible);
 }

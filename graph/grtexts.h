@@ -18,6 +18,15 @@ namespace stelk {
 void addtxt(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
 void addtxtright(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
 void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
+// A name that identifies what it stands at (a biplot's variable at the tip
+// of its arrow, a curve's series at its end, a sample's title over its
+// column): a visible Txt, placed as point labels are (grrepel.h) but
+// before them, and never left out for a label's sake: where it finds no
+// place, the render draws its texts smaller (drawgraph) and the window's
+// graph keeps the size that gives it one (forms/graphplace.h).
+void addtxtname(grcontext& g, double x, double y, int tag, TColor colour, const QString& text);
+// The Txt object is such a name.
+bool txtname(const grobject& o);
 // A name that stands beyond its point, outward in the direction `angle`
 // (radians counter-clockwise from the x axis, on a graph of equal scales):
 // the name at the end of a spoke or beside a round grid. Its box stands,

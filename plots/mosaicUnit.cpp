@@ -190,7 +190,7 @@ void TmosaicForm::columnsplot() {
     if (t.dims == 2) {
         double x = 0;
         for (int j = 1; j <= t.N2; ++j) {
-            addtxt(g, x, t.N1 * a + 113, 1, colBlack, t.names2.value(j - 1), true);
+            addtxtname(g, x, t.N1 * a + 113, 1, colBlack, t.names2.value(j - 1));
             double Cj = 0;
             for (int i = 1; i <= t.N1; ++i)
                 if (t.has(i, j)) Cj += t.count(i, j);
@@ -224,7 +224,7 @@ void TmosaicForm::columnsplot() {
             side.push_back({-14, Y - H / 2, H, 1, t.names1.value(k - 1)});
             double x = 0, top = Y;
             for (int j = 1; j <= t.N2; ++j) {
-                if (k == 1) addtxt(g, x, Y + 13, 1, colBlack, t.names2.value(j - 1), true);
+                if (k == 1) addtxtname(g, x, Y + 13, 1, colBlack, t.names2.value(j - 1));
                 double C = 0;
                 for (int i = 1; i <= t.N3; ++i)
                     if (t.has(k, j, i)) C += t.count(k, j, i);

@@ -9,6 +9,7 @@
 
 #include "analyses/diversity/divformhelpers.h"
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "forms/analysiscommon.h"
 #include "forms/valuerange.h"
 #include "graph/grbuilders.h"
@@ -299,7 +300,7 @@ void TrarefactForm::columnsplot() {
             }
             addpolyline(g, xs, ys, 2, curve, single ? dashstyle::Solid : seriesdash(palette[static_cast<std::size_t>(i - 1)].round), false, -1.0);
             if (limits) plotband(g, xs, lo, hi, band);
-            if (!single && n > 0) addtxt(g, xs[n] - 1, ys[n], 1, 0xFF0000FFu, name(i), true);
+            if (!single && n > 0) addtxtname(g, xs[n] - 1, ys[n], 1, 0xFF0000FFu, name(i));
         }
         autoscale(g, false, true);
     } else {
@@ -326,6 +327,10 @@ void TrarefactForm::columnsplot() {
         setscale(g);
     }
     PaintBox1->endplot();
+    // The curves' names are never left out: where they find no room, the
+    // graph keeps the size that gives it them and scrolls, also in a window
+    // made smaller than its own size.
+    keeproomforlabels(PaintBox1, true);
 }
 
 void TrarefactForm::fillgrid() {

@@ -259,8 +259,7 @@ void TshapeForm::columnsplot1() {
         const double L = 0.7 * (*ymax - *ymin);
         for (int j = 1; j <= variables(); ++j) {
             const double ex = L * axisloading(a, j, scaled), ey = L * axisloading(b, j, scaled);
-            addline(g, 0, 0, ex, ey, 1, green, dashstyle::Solid, -1);
-            addtxt(g, ex, ey, 1, blue, colname(j), true);
+            addbiplotarrow(g, ex, ey, 1, green, blue, colname(j));
         }
     }
     const bool tree = mstCheck->isChecked();

@@ -209,12 +209,28 @@ void TconstrainedForm::scatplot() {
         plotgrouplayers(*this, g, x, y);
     }
     if (triplotCheck->isChecked()) {
-        const double amp = triplotSpin->value();
-        for (int i = 1; i <= M; ++i) {
-            const double u = envscore(i, a) * amp, v = envscore(i, b) * amp;
-            addline(g, 0, 0, u, v, 1, 0xFF008000u, dashstyle::Solid, -1);
-            addtxt(g, u, v, 1, 0xFF0000FFu, colname(i), true);
+        // The vectors are correlations, at most 1 long, among scores of
+        // several units: they are drawn to three quarters of the points'
+        // reach (times the amplitude asked for), so that their names stand
+        // apart rather than over each other in the middle.
+        std::vector<QPointF> tips;
+        for (int i = 1; i <= M; ++i) tips.emplace_back(envscore(i, a), envscore(i, b));
+        const bool species = dotCheck->isChecked() || labelCheck->isChecked();
+        const bool sites = rowCheck->isChecked() || rowlabelsCheck->isChecked();
+        const int shown = sites ? plottedsites() : 0, columns = species ? P : 0;
+        TarrayD x(static_cast<std::size_t>(shown + columns) + 1, MISSING), y(x.length(), MISSING);
+        for (int j = 1; j <= columns; ++j) {
+            x[j] = columnplotscore(j, a);
+            y[j] = columnplotscore(j, b);
         }
+        for (int i = 1; i <= shown; ++i) {
+            x[columns + i] = sitescore(i, a);
+            y[columns + i] = sitescore(i, b);
+        }
+        const double amp = triplotSpin->value() * arrowfill(x, y, tips);
+        for (int i = 1; i <= M; ++i)
+            addbiplotarrow(g, tips[static_cast<std::size_t>(i - 1)].x() * amp, tips[static_cast<std::size_t>(i - 1)].y() * amp,
+                           1, 0xFF008000u, 0xFF0000FFu, colname(i));
     }
     autoscale(g, true, true);
     PaintBox1->endplot();

@@ -22,6 +22,7 @@
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
 #include "forms/virtualGrid.h"
+#include "graph/grbuilders.h"
 #include "graph/grhistogram.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -323,8 +324,7 @@ void TdiscrimForm::columnsplot() {
             const double s = big > 0 ? 0.7 * (ymax - ymin) / big : 0;
             for (int j = 1; j <= n; ++j) {
                 const double ex = s * res.CVvis[j][a], ey = s * res.CVvis[j][b];
-                addline(g, 0, 0, ex, ey, 1, blue, dashstyle::Solid, -1);
-                addtxt(g, ex, ey, 1, blue, colname(j), true);
+                addbiplotarrow(g, ex, ey, 1, blue, blue, colname(j));
             }
         }
         plotscorelabels(g, x, y);

@@ -253,8 +253,7 @@ void TnmdsForm::plotplot() {
         for (int e = 1; e <= envN; ++e) {
             const double u = ax23 ? res.envcorr2[e] : res.envcorr1[e];
             const double w = ax23 ? res.envcorr3[e] : res.envcorr2[e];
-            addline(g, 0, 0, h * u, h * w, 1, green, dashstyle::Solid, -1);
-            addtxt(g, h * u, h * w, 1, green, colname(e), true);
+            addbiplotarrow(g, h * u, h * w, 1, green, green, colname(e));
         }
     }
     if (speciesCheck->isChecked()) {

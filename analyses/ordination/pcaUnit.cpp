@@ -466,14 +466,12 @@ void TpcaForm::columnsplot1() {
     if (biplotCheck->isChecked())
         for (int j = 1; j <= res.p; ++j) {
             const double ex = L * sx * res.V[j][a], ey = L * sy * res.V[j][b];
-            addline(g, 0, 0, ex, ey, 1, green, dashstyle::Solid, -1);
-            addtxt(g, ex, ey, 1, green, colname(j + envn), true);
+            addbiplotarrow(g, ex, ey, 1, green, green, colname(j + envn));
         }
     if (triplotCheck->isChecked() && envn > 0)
         for (int e = 1; e <= envn; ++e) {
             const double ex = L * res.envcorr[e][a], ey = L * res.envcorr[e][b];
-            addline(g, 0, 0, ex, ey, 1, blue, dashstyle::Solid, -1);
-            addtxt(g, ex, ey, 1, blue, colname(e), true);
+            addbiplotarrow(g, ex, ey, 1, blue, blue, colname(e));
         }
     if (!taken) plotscorelabels(g, x, y);
     if (convexCheck->isChecked()) plotscorehulls(g, x, y);

@@ -971,6 +971,81 @@ TEST(FigureRules, NoLineRunsThroughAText) {
     }
 }
 
+TEST(FigureRules, LeaderLinesRunAlongNoLineAndNeverFar) {
+    // A label (object 0) of the point at pixel (110, 130) on a plot area of
+    // 300 x 200 pixels: a quarter of its shorter side is 50 pixels.
+    auto line = [](QPointF a, QPointF b, grmarkkind kind, int source) {
+        grmarkbox m = mark(kind, QPolygonF{a, b}, false, source, kind == grmarkkind::Leader ? 0.5 : 1);
+        m.guide = true;
+        return m;
+    };
+    const grmarkbox axis = line({50, 150}, {350, 150}, grmarkkind::Segment, -1);
+    struct {
+        const char* what;
+        std::vector<grmarkbox> marks;
+        bool frame;
+        bool broken;
+    } cases[] = {
+        {"a short leader across the axis", {axis, line({110, 140}, {118, 162}, grmarkkind::Leader, 0)}, false, false},
+        {"a leader along the axis", {axis, line({110, 151}, {150, 152}, grmarkkind::Leader, 0)}, false, true},
+        {"a leader beside the axis, a few pixels off", {axis, line({110, 145}, {150, 144}, grmarkkind::Leader, 0)}, false, false},
+        {"a leader along the frame", {line({60, 51.5}, {100, 51}, grmarkkind::Leader, 0)}, true, true},
+        {"a leader of 45 pixels", {line({110, 130}, {155, 130}, grmarkkind::Leader, 0)}, false, false},
+        {"a leader of 70 pixels", {line({110, 130}, {180, 130}, grmarkkind::Leader, 0)}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        g.frame = c.frame;
+        addtxt(g, 2, 1, 2, colBlack, QStringLiteral("Core 5"), true);
+        g.drawntexts = {text("Core 5", QRectF(200, 60, 30, 8), 0, 1)};
+        g.drawnmarks = c.marks;
+        EXPECT_EQ(brokenwithin(g, {15}).count(15) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
+    }
+}
+
+TEST(FigureRules, TickLabelsStandBesideTheirTicks) {
+    // A score plot's axes through the origin, as drawn: every tick label
+    // beside its tick; then one moved along its axis, one moved off across
+    // it, and a point put beside one.
+    auto drawn = [](testgraph& t) {
+        grcontext& g = *t;
+        g.centerAx = true;
+        g.frame = false;
+        addcircle(g, -2, -1.5, 1, colBlack);
+        addcircle(g, 2.5, 2, 1, colBlack);
+        stelk::test::setrange(g, -3, 3, -3, 3);
+        stelk::test::renderrecorded(g);
+    };
+    testgraph clean(400, 300);
+    drawn(clean);
+    ASSERT_FALSE(brokenwithin(*clean, {14}).count(14)) << stelk::test::listfaults(figurefaults(*clean));
+    auto ticklabel = [](grcontext& g) -> grtextbox* {
+        for (grtextbox& t : g.drawntexts)
+            if (t.role == grtextrole::Axis && t.text == QStringLiteral("1.50")) return &t;
+        return nullptr;
+    };
+    for (const auto& [what, move, point] : {std::tuple("moved along its axis", QPointF(12, 0), false),
+                                            std::tuple("moved off across its axis", QPointF(0, 14), false),
+                                            std::tuple("beside a point", QPointF(0, 0), true)}) {
+        SCOPED_TRACE(what);
+        testgraph t(400, 300);
+        drawn(t);
+        grcontext& g = *t;
+        grtextbox* label = ticklabel(g);
+        ASSERT_TRUE(label) << stelk::test::drawntexts(g).join(QStringLiteral(" | ")).toStdString();
+        label->box.translate(move);
+        label->shape.translate(move);
+        if (point) {
+            grmarkbox m = square(label->box.bottomRight() + QPointF(4, 0), 2, 0);
+            g.drawnmarks.push_back(m);
+        }
+        EXPECT_EQ(brokenwithin(g, {14}), std::set<int>{14}) << stelk::test::listfaults(figurefaults(g));
+    }
+}
+
 TEST(FigureRules, SeriesAreToldApart) {
     auto swatch = [](grmarkbox m, int entry) {
         m.source = -1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graph/grbuilders.h"
+#include "graph/grtexts.h"
 #include "grtesthelp.h"
 
 using namespace stelk;
@@ -273,4 +274,37 @@ TEST(GraphBuilders, PolylinesAndSilhouettes) {
     EXPECT_EQ(*g.grobjects.back().pointlisty, (std::vector<double>{5, 6, 6, 5}));
     addsilhouette(g, TarrayD::fromValues({M, M}), 0, red, false);
     EXPECT_EQ(g.grobjects.size(), 2u);
+}
+
+TEST(GraphBuilders, BiplotArrowsFillThePointsReach) {
+    // References from R with vegan 2.6-4, the points plotted with
+    // plot(x, xaxs = "i", yaxs = "i") so that the plot spans them exactly:
+    //   x <- cbind(c(-2.1, -1.3, -0.4, 0.2, 0.9, 1.7, 2.6, -0.8, 1.1, 0.3),
+    //              c(0.5, -1.9, 1.2, -0.3, 2.2, -0.7, 0.1, -1.1, 1.5, -2.4))
+    //   ordiArrowMul(a); ordiArrowMul(a, fill = 0.5); ordiArrowMul(b)
+    const TarrayD x = TarrayD::fromValues({-2.1, -1.3, -0.4, 0.2, 0.9, 1.7, 2.6, -0.8, 1.1, 0.3});
+    const TarrayD y = TarrayD::fromValues({0.5, -1.9, 1.2, -0.3, 2.2, -0.7, 0.1, -1.1, 1.5, -2.4});
+    const std::vector<QPointF> a = {{0.8, 0.3}, {-0.5, 0.6}, {0.1, -0.9}, {-0.3, -0.2}};
+    const std::vector<QPointF> b = {{0.05, 0.7}, {0.4, -0.02}, {0.9, 0.3}};  // none to the left
+    struct {
+        const std::vector<QPointF>* arrows;
+        double fill, expected;
+    } cases[] = {{&a, 0.75, 2}, {&a, 0.5, 1.33333333333333}, {&b, 0.75, 2.16666666666667}};
+    for (const auto& c : cases) EXPECT_NEAR(arrowfill(x, y, *c.arrows, c.fill), c.expected, 1e-12);
+    // Missing rows are left out; without points or arrows on any side the
+    // arrows stay as they are.
+    TarrayD withgap = x;
+    withgap[7] = MISSING;  // the rightmost point: the next reaches 1.7
+    EXPECT_NEAR(arrowfill(withgap, y, a), 0.75 * std::min(1.7 / 0.8, 2.4 / 0.9), 1e-12);
+    EXPECT_EQ(arrowfill(TarrayD::fromValues({0}), TarrayD::fromValues({0}), a), 1);
+    EXPECT_EQ(arrowfill(x, y, {}), 1);
+    // The arrow and its name: a line from the origin, the name at its tip.
+    testgraph t;
+    addbiplotarrow(*t, 0.4, -0.2, 1, 0xFF008000u, 0xFF0000FFu, QStringLiteral("pH"));
+    ASSERT_EQ(t->grobjects.size(), 2u);
+    EXPECT_EQ(t->grobjects[0].otyp, otype::Line);
+    EXPECT_EQ(t->grobjects[0].x2, 0.4);
+    EXPECT_TRUE(txtname(t->grobjects[1]));
+    EXPECT_EQ(t->grobjects[1].x1r, 0.4);
+    EXPECT_EQ(t->grobjects[1].y1r, -0.2);
 }

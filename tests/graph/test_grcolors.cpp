@@ -176,7 +176,9 @@ TEST(GraphColours, SeriesAreToldApartByColourOrByRound) {
     const std::vector<TColor> pastels = getpalette(8, 1);
     const std::vector<serieslook> lines = strokedseries(9, 1), fills = filledseries(9, 1);
     for (std::size_t i = 0; i < 8; ++i) {
-        if (i != 5) EXPECT_EQ(lines[i].colour, pastels[i]) << i;
+        if (i != 5) {
+            EXPECT_EQ(lines[i].colour, pastels[i]) << i;
+        }
         EXPECT_EQ(fills[i].colour, pastels[i]);
         EXPECT_EQ(lines[i].round, 0);
     }

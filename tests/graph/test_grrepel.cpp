@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
 
@@ -15,6 +16,7 @@
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
 #include "grtesthelp.h"
+#include "platform/eventloop.h"
 #include "support/figurecheck.h"
 
 using namespace stelk;
@@ -709,4 +711,72 @@ TEST(GraphRepel, AGraphKnowsHowManyLabelsItsLastRenderPlaced) {
     few->fixedlabels = true;
     ASSERT_TRUE(drawgraph(*few));
     EXPECT_EQ(few->labelsplaced, 0u);
+}
+
+TEST(GraphRepel, TextsShrinkToTheLeastSizeBeforeLabelsAreLeftOut) {
+    // Forty labelled points packed into a small graph: where not even the
+    // least size places every label, the graph keeps the least size, which
+    // leaves fewer out than the size asked for, and still tells the size
+    // asked for.
+    testgraph t(220, 160);
+    grcontext& g = *t;
+    setrange(g, 0, 10, 0, 10);
+    for (int i = 0; i < 40; ++i) {
+        const double x = 2 + (i % 8), y = 3 + (i / 8) * 0.8;
+        adddot(g, x, y, 1, colBlack);
+        addtxt(g, x, y, 2, colBlack, QStringLiteral("Station %1").arg(i + 1), true);
+    }
+    ASSERT_TRUE(drawgraph(g));
+    ASSERT_GT(g.textsleftout, 0) << "the case no longer leaves labels out";
+    EXPECT_FLOAT_EQ(g.fontsize, leastfontsize);
+    EXPECT_FLOAT_EQ(askedfontsize(g), 11);
+    const std::size_t atleast = g.labelsleftout.size();
+    g.fontsize = 11;
+    QPainter canvas(&t.bitmap);
+    canvas.setFont(grfont(g));
+    repellabels(g, canvas);
+    EXPECT_GT(g.labelsleftout.size(), atleast);
+}
+
+TEST(GraphRepel, NamesArePlacedBeforeTheLabelsOfPoints) {
+    // A biplot's variable named at the tip of its arrow among a crowd of
+    // labelled points listed before it: the name takes its place first.
+    testgraph t(300, 240);
+    grcontext& g = *t;
+    setrange(g, -5, 5, -5, 5);
+    for (int i = 0; i < 50; ++i) {
+        const double x = 1 + 0.15 * (i % 10), y = 1 + 0.3 * (i / 10);
+        adddot(g, x, y, 1, colBlack);
+        addtxt(g, x, y, 2, colBlack, QStringLiteral("Site %1").arg(i + 1), true);
+    }
+    addbiplotarrow(g, 1.7, 1.6, 1, 0xFF008000u, 0xFF0000FFu, QStringLiteral("Conductivity"));
+    const int name = static_cast<int>(g.grobjects.size()) - 1;
+    ASSERT_TRUE(txtname(g.grobjects.back()));
+    QPainter canvas(&t.bitmap);
+    canvas.setFont(grfont(g));
+    drawgraph(g);
+    repellabels(g, canvas);
+    EXPECT_FALSE(g.labelsleftout.empty()) << "the crowd leaves no label out";
+    EXPECT_FALSE(labelleftout(g, name));
+}
+
+TEST(GraphRepel, AGivenUpRenderStopsThePlacement) {
+    // Placing labels is a long step of a render: a render given up (a newer
+    // plot replaces it) ends there, not after every untangling round.
+    testgraph t(480, 360);
+    grcontext& g = *t;
+    setrange(g, 0, 1, 0, 1);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int i = 0; i < 150; ++i) {
+        const double x = 0.45 + 0.1 * u(random), y = 0.45 + 0.1 * u(random);
+        adddot(g, x, y, 1, colBlack);
+        addtxt(g, x, y, 2, colBlack, QStringLiteral("Sample %1").arg(i + 1), true);
+    }
+    drawgraph(g);
+    QPainter canvas(&t.bitmap);
+    canvas.setFont(grfont(g));
+    std::atomic<bool> stop{true};
+    grrenderstop giveup(stop);
+    EXPECT_THROW(repellabels(g, canvas), ComputationStopped);
 }

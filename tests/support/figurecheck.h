@@ -29,19 +29,24 @@
 //      values, a key that shows each value once (and, in the exported
 //      file, valid attribute values: figureexport.h);
 //   9. a name that identifies something is never left out, whatever a
-//      note says: legend entries (never a swatch without its name),
-//      category names along the axes (numbers there are thinned as ticks
-//      are), edge labels of matrices and trees,
+//      note says, at any size: legend entries (never a swatch without its
+//      name), category names along the axes (numbers there are thinned as
+//      ticks are), edge labels of matrices and trees,
 //      turned names (a mosaic's rows, a tree's tips), titles centred on
-//      their place (a pie's), the corner names of a ternary plot, and the
-//      names a window ties to their place (a radar's axes, a tree's tips);
+//      their place (a pie's), the corner names of a ternary plot, the
+//      names a window ties to their place (a radar's axes, a tree's tips),
+//      and the names placed as labels are (grtexts.h addtxtname): the
+//      variables of biplots, triplots and loading arrows, the series named
+//      at their curves, the samples titled over their columns;
 //      only a pie may leave to its legend the names the legend shows (its
 //      slice names; a mosaic's rows are named beside their tiles);
 //  10. every point label (the repelled labels of scatters, score plots,
 //      biplots, ternary and network plots) is its own point's: one that
 //      stands nearer to another point than to its own is joined to its own
 //      by a leader line, no two leader lines cross, and at the window's own
-//      size up to 40 point labels are all shown;
+//      size up to 40 point labels are all shown, in a ternary too (the
+//      render draws its texts smaller, down to 7 points, and the window's
+//      graph keeps a least size and scrolls, before it leaves one out);
 //  11. no line (axis, axis through the origin, tick, grid line, frame,
 //      leader line, guide, or the line a text labels) runs through a text,
 //      other than the text's own leader line;
@@ -51,7 +56,18 @@
 //      white;
 //  13. round figures keep a useful size: each pie at least 60 pixels
 //      across; a ternary triangle, a polar plot and a network (figureneeds
-//      round) at least 60 % of the box's shorter side.
+//      round) at least 60 % of the box's shorter side;
+//  14. tick labels stand beside their ticks, centred on them along the
+//      axis, never among the data: no point stands within 4 pixels of a
+//      tick label, where the number would read as that point's label (a
+//      point label that competes with a tick label moves, not the tick
+//      label);
+//  15. a leader line runs along no axis, tick, grid line or frame (within
+//      two pixels and a half of it, nearly parallel, over more than six
+//      pixels), and a point label's leader line is no longer than a
+//      quarter of the plot area's shorter side: a label is tried beside
+//      its point, then where the force puts it, then on rings, and a
+//      longer line is a last resort that this rule reports.
 // Where the exported files disagree with the screen the fault is counted
 // under exportrule (figureexport.h).
 // The windows are checked at their own size and at a small one.
@@ -60,6 +76,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLineF>
 #include <QRegularExpression>
 #include <QSize>
@@ -166,7 +183,7 @@ struct figurefault {
 
 // The number under which the exported files' disagreements with the
 // screen are counted: past the rules of the screen's figure.
-inline constexpr int exportrule = 14;
+inline constexpr int exportrule = 16;
 
 // What a figure must show that its graph cannot tell by itself: which axes
 // show a named data column, whether colour stands for values (a colour
@@ -536,7 +553,7 @@ inline bool namingobject(const grcontext& g, const grobject& o) {
         case otype::Toplabel:
         case otype::Rightlabel: return true;
         case otype::TxtCenter: return o.x2 == o.x1 && o.y2 == o.y1;
-        case otype::Txt:
+        case otype::Txt: return g.fixedlabels || o.pin != 0 || !labelsmarks(g);
         case otype::TxtRight: return g.fixedlabels || !labelsmarks(g);
         default: return false;
     }
@@ -683,6 +700,109 @@ inline void seriesfaults(const grcontext& g, std::vector<figurefault>& out) {
         }
 }
 
+
+// 14. Tick labels beside their ticks, never among the data.
+inline void ticklabelfaults(const grcontext& g, std::vector<figurefault>& out) {
+    using namespace figure;
+    if (!g.axes || g.ternary || !g.bitmap) return;
+    const QFontMetricsF fm(grfont(g), g.bitmap);
+    // The ticks the axes draw, each with its tick mark (a short straight
+    // guide across its axis at its place).
+    struct tickat {
+        bool horizontal;
+        axistick tick;
+        const grmarkbox* mark = nullptr;
+    };
+    std::vector<tickat> ticks;
+    for (const bool horizontal : {true, false}) {
+        if (!(horizontal ? horizontalticksshown(g) : verticalticksshown(g))) continue;
+        for (const axistick& t : axisticks(g, horizontal, fm)) {
+            tickat at{horizontal, t, nullptr};
+            for (const grmarkbox& m : g.drawnmarks) {
+                if (!m.guide || m.kind != grmarkkind::Segment || m.shape.size() != 2) continue;
+                const QLineF l(m.shape[0], m.shape[1]);
+                const bool across = horizontal ? std::fabs(l.dx()) < 0.5 : std::fabs(l.dy()) < 0.5;
+                const QPointF c = m.box.center();
+                if (across && l.length() <= 6.5 && std::fabs((horizontal ? c.x() : c.y()) - t.pixel) <= 1.5) at.mark = &m;
+            }
+            ticks.push_back(at);
+        }
+    }
+    const grmarkindex index(g.drawnmarks, 1);
+    for (const grtextbox& t : g.drawntexts) {
+        if (t.role != grtextrole::Axis) continue;
+        // The tick of its value nearest to it, on either axis.
+        const tickat* own = nullptr;
+        double best = HUGE_VAL;
+        for (const tickat& k : ticks) {
+            if (k.tick.label.trimmed() != t.text.trimmed()) continue;
+            const double d = k.mark ? boxgap(t.box, k.mark->box)
+                                    : std::fabs((k.horizontal ? t.box.center().x() : t.box.center().y()) - k.tick.pixel);
+            if (d < best) {
+                best = d;
+                own = &k;
+            }
+        }
+        if (!own) continue;
+        const std::string what = "the tick label " + describetext(t);
+        const double along = std::fabs((own->horizontal ? t.box.center().x() : t.box.center().y()) - own->tick.pixel);
+        if (along > 3) {
+            out.push_back({14, what + " stands " + std::to_string(std::lround(along)) + " px along the axis from its tick"});
+            continue;
+        }
+        if (!own->mark) {
+            out.push_back({14, what + " has no tick beside it"});
+            continue;
+        }
+        if (best > 8) out.push_back({14, what + " stands " + std::to_string(std::lround(best)) + " px from its tick"});
+        for (const std::size_t k : index.near(t.box.adjusted(-4, -4, 4, 4))) {
+            const grmarkbox& m = g.drawnmarks[k];
+            if (!pointmark(m) || boxgap(t.box, m.box) >= 4) continue;
+            out.push_back({14, what + " stands among the data, beside the " + describemark(m)});
+            break;
+        }
+    }
+}
+
+// 15. Leader lines that run along no line of the plot, and never far.
+inline void leaderfaults(const grcontext& g, std::vector<figurefault>& out) {
+    using namespace figure;
+    if (!g.bitmap) return;
+    const QRectF plot = plotrect(g);
+    const double most = std::min(plot.width(), plot.height()) / 4;
+    // The lines a leader may not run along: the axes, ticks and grid
+    // lines (guides of straight segments), and the frame.
+    std::vector<QLineF> lines;
+    for (const grmarkbox& m : g.drawnmarks)
+        if (m.guide && m.kind == grmarkkind::Segment)
+            edges(open(m.shape), m.closed, [&](QPointF a, QPointF b) { lines.emplace_back(a, b); });
+    if (g.frame)
+        edges(QPolygonF(plot), true, [&](QPointF a, QPointF b) { lines.emplace_back(a, b); });
+    auto along = [](const QLineF& leader, const QLineF& line) {
+        const double la = leader.length(), lb = line.length();
+        if (la < 6 || !(lb > 0)) return false;
+        if (std::fabs(leader.dx() * line.dy() - leader.dy() * line.dx()) > 0.21 * la * lb) return false;
+        constexpr int samples = 32;
+        int near = 0;
+        for (int i = 0; i <= samples; ++i)
+            if (pointsegment(leader.pointAt(static_cast<double>(i) / samples), line.p1(), line.p2()) <= 2.5) ++near;
+        return near > 1 && (near - 1) * la / samples > 6;
+    };
+    for (const grmarkbox& m : g.drawnmarks) {
+        if (m.kind != grmarkkind::Leader || m.shape.size() < 2) continue;
+        const QLineF leader(m.shape.front(), m.shape.back());
+        if (pointlabel(g, m.source) && leader.length() > most + 2)
+            out.push_back({15, "the " + describemark(m) + " is " + std::to_string(std::lround(leader.length())) +
+                                   " px long, more than a quarter of the plot's shorter side (" + std::to_string(std::lround(most)) + ")"});
+        for (const QLineF& l : lines)
+            if (along(leader, l)) {
+                out.push_back({15, "the " + describemark(m) + " runs along a line of the plot from (" + std::to_string(std::lround(l.x1())) +
+                                       "," + std::to_string(std::lround(l.y1())) + ") to (" + std::to_string(std::lround(l.x2())) + "," +
+                                       std::to_string(std::lround(l.y2())) + ")"});
+                break;
+            }
+    }
+}
 
 // 9. The names that identify something, every one drawn whatever a note
 // says.
@@ -968,6 +1088,8 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
     seriesfaults(g, out);
     for (const figurefault& f : namefaults(g)) out.push_back(f);
     for (const figurefault& f : roundfaults(g, needs)) out.push_back(f);
+    ticklabelfaults(g, out);
+    leaderfaults(g, out);
     return out;
 }
 

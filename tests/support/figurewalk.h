@@ -278,9 +278,27 @@ inline const Tfigurewindow& namedfigurewindow(const char* caption) {
     return sites;
 }
 
+// A few windows once more on tables of short names in columns of units far
+// apart, unlike the tables above: a constrained ordination of 14
+// environmental variables (its triplot shown), 50 weather stations, 40
+// soil cores in a ternary plot.
+inline const std::vector<Tfigurewindow>& mixedfigurewindows() {
+    static const std::vector<Tfigurewindow> w = {
+        {"XY graph", "stations", {"Elevation", "Rainfall"}, {true, true}, {"labelsCheck"}},
+        {"Ternary plot", "soils", {"Sand", "Silt", "Clay"}, {}, {"labelsCheck"}},
+        {"Principal coordinates (PCoA)", "stations", {}, {}, {"labelsCheck"}},
+        {"Correspondence (CA)", "stations", {}, {}, {"labelsCheck"}},
+        {"Principal components (PCA)", "stations", {}, {}, {"labelsCheck", "biplotCheck"}},
+        {"Canonical correspondence (CCA)", "wetlands", {}, {}, {"triplotCheck"}, {"14"}},
+        {"Redundancy Analysis (RDA)", "wetlands", {}, {}, {"triplotCheck"}, {"14"}},
+    };
+    return w;
+}
+
 // The ways the walk opens a window: on its own fixture, then on the
-// table of long names that fits it (when one does). The second is told
-// apart by its fixture's name after the caption, "Pie chart [taxa]".
+// table of long names that fits it (when one does), then on the table of
+// short names in mixed units (when one fits). The others are told apart
+// by their fixture's name after the caption, "Pie chart [taxa]".
 struct Tfigurerun {
     Tfigurewindow window;
     std::string name;
@@ -291,6 +309,11 @@ inline std::vector<Tfigurerun> figureruns(const char* caption) {
     own.caption = named.caption = caption;
     runs.push_back({own, caption});
     if (*named.fixture) runs.push_back({named, std::string(caption) + " [" + named.fixture + "]"});
+    for (Tfigurewindow mixed : mixedfigurewindows())
+        if (QString(mixed.caption) == caption) {
+            mixed.caption = caption;
+            runs.push_back({mixed, std::string(caption) + " [" + mixed.fixture + "]"});
+        }
     return runs;
 }
 
@@ -328,7 +351,7 @@ inline DialogAnswer figureanswer(const DialogRequest& q) {
 inline std::map<QString, Tfigurefixture> loadfixtures(const QString& folder) {
     std::map<QString, Tfigurefixture> out;
     for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes", "calibration", "gorilla", "macaque",
-                             "sites", "taxa"})
+                             "sites", "taxa", "wetlands", "stations", "soils"})
         out[QString::fromLatin1(name)] = loadfixture(folder, QString::fromLatin1(name));
     return out;
 }

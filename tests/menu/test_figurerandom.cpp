@@ -1,0 +1,347 @@
+// The figure check (support/figurecheck.h) over generated tables rather
+// than the walk's fixtures: every seed makes a table of its own and opens
+// one of the windows whose figures place texts among the data on it, at
+// the window's own size and at 60 % of it, on screen and in the exported
+// SVG and PDF files (support/figureexport.h).
+//
+// The tables: point clouds clustered, stretched, collinear or beside a few
+// far outliers; 5 to 80 named rows with names of 3 to 25 characters
+// (labels of an XY graph and of a ternary plot); 2 to 14 environmental
+// variables of very different strengths against species counts (the
+// arrows of a canonical correspondence triplot); 2 to 12 named samples of
+// counts (the named curves of individual rarefaction).
+//
+// The rules hold on every seed, but for the breaks listed in `breaks`
+// (shard, window and rule, each group saying why) that the engine and the
+// windows do not yet avoid on such tables; the test fails both on a break
+// that is not listed and on a listed one that no longer happens, so that
+// the list only shrinks. The
+// thinning of more than 40 point labels at the window's own size is
+// allowed; it is counted and printed with the breaks of each rule.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+
+#include "app/mainUnit.h"
+#include "forms/mixeddistForm.h"
+#include "graph/grtexts.h"
+#include "menu/mainMenu.h"
+#include "support/figureexport.h"
+#include "support/figurewalk.h"
+#include "support/modalwatch.h"
+#include "support/testdialogs.h"
+
+using namespace stelk;
+using namespace stelk::test;
+
+namespace {
+
+constexpr int shards = 8;
+constexpr int seedspershard = 16;
+
+// Today's breaks: "shard|caption|rule", each group with why it happens.
+const std::set<std::string> breaks = {
+    // A triplot of ten and more variables crowded with site and species
+    // labels leaves a variable's name out where even the least type and
+    // twice the window's room hold no free place for it beside its arrow.
+    "0|Canonical correspondence (CCA)|9",
+    "1|Canonical correspondence (CCA)|9",
+    "4|Canonical correspondence (CCA)|9",
+    "5|Canonical correspondence (CCA)|9",
+    "6|Canonical correspondence (CCA)|9",
+    "7|Canonical correspondence (CCA)|9",
+    // A variable's arrow runs through a site's or species' label; the cause
+    // is not yet found.
+    "1|Canonical correspondence (CCA)|11",
+    "5|Canonical correspondence (CCA)|11",
+    // A variable's name led further than a quarter of the plot in a window
+    // made smaller than its own size, as the last resort before leaving it out.
+    "1|Canonical correspondence (CCA)|15",
+    "7|Canonical correspondence (CCA)|15",
+    // A label beside a point near the triangle's base or side touches that
+    // edge; the cause is not yet found.
+    "2|Ternary plot|2",
+    "3|Ternary plot|2",
+    "5|Ternary plot|2",
+    "6|Ternary plot|2",
+    "7|Ternary plot|2",
+    // The triangle, kept equilateral, stands off the middle of its box.
+    "0|Ternary plot|7",
+    "1|Ternary plot|7",
+    "2|Ternary plot|7",
+    "3|Ternary plot|7",
+    "4|Ternary plot|7",
+    "5|Ternary plot|7",
+    "6|Ternary plot|7",
+    "7|Ternary plot|7",
+    // A few labels of points along one line of the triangle find no place
+    // at the window's own size.
+    "1|Ternary plot|10",
+    "4|Ternary plot|10",
+    // In a window made smaller than its own size, a long label is drawn
+    // over the symbol of a neighbouring point of a collinear cloud.
+    "1|XY graph|2",
+};
+
+
+enum class cloud { clustered, stretched, collinear, outliers, count };
+enum class figure { scatter, triplot, series, ternary, count };
+
+const char* cloudname(cloud c) {
+    static const char* const names[] = {"clustered", "stretched", "collinear", "outliers"};
+    return names[static_cast<int>(c)];
+}
+
+// n points of the given shape, in units of about 1.
+std::vector<std::pair<double, double>> points(std::mt19937& r, cloud shape, int n) {
+    std::normal_distribution<double> z(0, 1);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<std::pair<double, double>> out;
+    const int clusters = 2 + static_cast<int>(r() % 3);
+    std::vector<std::pair<double, double>> centres;
+    for (int c = 0; c < clusters; ++c) centres.emplace_back(4 * u(r) - 2, 4 * u(r) - 2);
+    for (int i = 0; i < n; ++i) {
+        double x = z(r), y = z(r);
+        switch (shape) {
+            case cloud::clustered: {
+                const auto& c = centres[static_cast<std::size_t>(i % clusters)];
+                x = c.first + 0.25 * x;
+                y = c.second + 0.25 * y;
+                break;
+            }
+            case cloud::stretched: y *= 0.05; break;
+            case cloud::collinear: y = 0.7 * x + 0.01 * y; break;
+            case cloud::outliers:
+                x *= 0.3;
+                y *= 0.3;
+                if (i % 9 == 0) {
+                    x += (u(r) < 0.5 ? -1 : 1) * (8 + 4 * u(r));
+                    y += (u(r) < 0.5 ? -1 : 1) * (5 + 4 * u(r));
+                }
+                break;
+            default: break;
+        }
+        out.emplace_back(x, y);
+    }
+    return out;
+}
+
+// n distinct names of 3 to 25 characters: words of letters with a blank
+// now and then, a few sharing their start.
+std::vector<std::string> names(std::mt19937& r, int n) {
+    std::set<std::string> seen;
+    std::vector<std::string> out;
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    while (static_cast<int>(out.size()) < n) {
+        const int length = 3 + static_cast<int>(r() % 23);
+        std::string s;
+        if (!out.empty() && r() % 5 == 0) s = out[r() % out.size()].substr(0, static_cast<std::size_t>(length / 2));
+        while (static_cast<int>(s.size()) < length) {
+            const bool blank = s.size() > 2 && s.back() != ' ' && r() % 7 == 0 && static_cast<int>(s.size()) < length - 1;
+            s += blank ? ' ' : letters[r() % letters.size()];
+        }
+        s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+        if (s.back() == ' ') s.back() = 'x';
+        if (seen.insert(s).second) out.push_back(s);
+    }
+    return out;
+}
+
+std::string number(double v) { return QString::number(v, 'g', 6).toStdString(); }
+
+// A count drawn from the Poisson distribution of mean mu.
+int poisson(std::mt19937& r, double mu) { return std::poisson_distribution<int>(std::max(mu, 1e-9))(r); }
+
+struct generated {
+    Tfigurewindow window;
+    Tfigurefixture table;
+    std::string what;
+    int labels = 0;  // the point labels the figure places
+};
+
+generated generate(int seed) {
+    std::mt19937 r(static_cast<unsigned>(seed) * 7919u + 17u);
+    const auto kind = static_cast<figure>(seed % static_cast<int>(figure::count));
+    const auto shape = static_cast<cloud>((seed / static_cast<int>(figure::count)) % static_cast<int>(cloud::count));
+    generated out;
+    Tfigurefixture& t = out.table;
+    // Room for every column made below, so that the cells of one column
+    // stay where they are while the next is made.
+    t.columns.reserve(64);
+    auto column = [&t](const std::string& name) -> std::vector<std::string>& {
+        t.columns.push_back({"-", name, {}});
+        return t.columns.back().cells;
+    };
+    std::uniform_real_distribution<double> u(0, 1);
+    switch (kind) {
+        case figure::scatter:
+        case figure::ternary: {
+            const int n = 5 + static_cast<int>(r() % 76);
+            const auto p = points(r, shape, n);
+            t.rownames = names(r, n);
+            out.labels = n;
+            if (kind == figure::scatter) {
+                // Columns of units far apart.
+                auto& x = column("Depth");
+                auto& y = column("Conductivity");
+                for (const auto& [a, b] : p) {
+                    x.push_back(number(120 + 40 * a));
+                    y.push_back(number(0.004 * (b + 5)));
+                }
+                out.window = {"XY graph", "random", {"Depth", "Conductivity"}, {true, true}, {"labelsCheck"}};
+            } else {
+                auto& a = column("Sand");
+                auto& b = column("Silt");
+                auto& c = column("Clay");
+                for (const auto& [x, y] : p) {
+                    const double e1 = std::exp(0.8 * x), e2 = std::exp(0.8 * y), s = e1 + e2 + 1;
+                    a.push_back(number(100 * e1 / s));
+                    b.push_back(number(100 * e2 / s));
+                    c.push_back(number(100 / s));
+                }
+                out.window = {"Ternary plot", "random", {"Sand", "Silt", "Clay"}, {}, {"labelsCheck"}};
+            }
+            break;
+        }
+        case figure::triplot: {
+            const int m = 2 + static_cast<int>(r() % 13);
+            const int n = m + 4 + static_cast<int>(r() % 30);
+            const int species = 6 + static_cast<int>(r() % 15);
+            const auto p = points(r, shape, n);
+            t.rownames = names(r, n);
+            const std::vector<std::string> variables = names(r, m);
+            // Each variable follows the gradients as strongly as its own
+            // weight says, from all but noise to a near copy, in its own unit.
+            std::normal_distribution<double> z(0, 1);
+            for (int k = 0; k < m; ++k) {
+                const double w = std::pow(10.0, -2 + 2.5 * u(r)), angle = 6.283185307 * u(r), unit = std::pow(10.0, 4 * u(r) - 2);
+                auto& v = column(variables[static_cast<std::size_t>(k)]);
+                for (const auto& [x, y] : p) v.push_back(number(unit * (10 + w * (std::cos(angle) * x + std::sin(angle) * y) + z(r))));
+            }
+            for (int s = 0; s < species; ++s) {
+                const double ox = 3 * u(r) - 1.5, oy = 3 * u(r) - 1.5, top = 3 + 30 * u(r), width = 0.6 + u(r);
+                auto& v = column("Species " + std::to_string(s + 1));
+                for (const auto& [x, y] : p)
+                    v.push_back(std::to_string(poisson(r, top * std::exp(-((x - ox) * (x - ox) + (y - oy) * (y - oy)) / (2 * width * width))) + (r() % 4 == 0 ? 1 : 0)));
+            }
+            // Every site holds a count: the window refuses a row of zeros.
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                bool any = false;
+                for (std::size_t c = static_cast<std::size_t>(m); c < t.columns.size(); ++c) any = any || t.columns[c].cells[i] != "0";
+                if (!any) t.columns[static_cast<std::size_t>(m)].cells[i] = "1";
+            }
+            out.window = {"Canonical correspondence (CCA)", "random", {}, {}, {"triplotCheck"}, {}};
+            // The window asks how many of the columns are environmental.
+            static const char* const typed[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"};
+            out.window.answers = {typed[m]};
+            out.labels = n + species;
+            out.what = std::to_string(m) + " variables, ";
+            break;
+        }
+        case figure::series: {
+            const int samples = 2 + static_cast<int>(r() % 11);
+            const int taxa = 8 + static_cast<int>(r() % 30);
+            const auto p = points(r, shape, samples);
+            const std::vector<std::string> sample = names(r, samples);
+            for (int i = 0; i < taxa; ++i) t.rownames.push_back("Taxon " + std::to_string(i + 1));
+            for (int s = 0; s < samples; ++s) {
+                // Samples of very different sizes and evenness.
+                const double size = std::pow(10.0, 1.5 + std::min(std::fabs(p[static_cast<std::size_t>(s)].first), 2.0));
+                const double skew = 0.2 + std::min(std::fabs(p[static_cast<std::size_t>(s)].second), 1.5);
+                auto& v = column(sample[static_cast<std::size_t>(s)]);
+                for (int i = 0; i < taxa; ++i) v.push_back(std::to_string(poisson(r, size * std::exp(-skew * i) / taxa) + (i == 0 ? 1 : 0)));
+            }
+            out.window = {"Individual rarefaction", "random"};
+            out.what = std::to_string(samples) + " series, ";
+            break;
+        }
+        default: break;
+    }
+    out.what = std::string(out.window.caption) + " on " + std::to_string(t.rownames.size()) + " rows, " + out.what + cloudname(shape) +
+               " (seed " + std::to_string(seed) + ")";
+    return out;
+}
+
+class FigureRandom : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST_P(FigureRandom, EveryRuleHoldsOnGeneratedTables) {
+    DialogHandler recorder = setDialogHandler({});
+    setDialogHandler([](const DialogRequest& q) {
+        dialogs().requests.push_back(q);
+        return figureanswer(q);
+    });
+    const MixedDialogHook oldhook = setMixedDialogHook([](TmixeddistForm&) {});
+    std::map<std::string, int> broken;         // caption|rule: views that break it
+    std::map<std::string, std::string> first;  // caption|rule: the first break met
+    int views = 0, thinned = 0, nothing = 0;
+    {
+        TmainForm form;
+        buildMainMenu(form);
+        form.show();
+        for (int i = 0; i < seedspershard; ++i) {
+            const int seed = GetParam() * seedspershard + i;
+            generated run = generate(seed);
+            SCOPED_TRACE(run.what);
+            const auto began = std::chrono::steady_clock::now();
+            std::fflush(stdout);
+            const std::map<QString, Tfigurefixture> fixtures = {{QStringLiteral("random"), run.table}};
+            ModalWatch watch;
+            bool drawn = false;
+            for (QWidget* win : openfigurewindow(form, run.window, fixtures)) {
+                drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
+                            grcontext& g = *v.box->grc();
+                            if (!renderrecorded(g)) return;
+                            ++views;
+                            figureneeds needs = run.window.needs;
+                            needs.ownsize = std::strcmp(size, "default") == 0;
+                            if (needs.ownsize && !g.labelsleftout.empty() && g.labelsplaced > 40) ++thinned;
+                            std::set<int> rules;
+                            for (const figurefault& f : allfigurefaults(g, needs)) {
+                                if (!rules.insert(f.rule).second) continue;
+                                const std::string k = std::to_string(GetParam()) + "|" + run.window.caption + "|" + std::to_string(f.rule);
+                                ++broken[k];
+                                if (!first.count(k)) first[k] = run.what + " at " + size + ": " + f.what;
+                            }
+                        }) || drawn;
+                win->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            std::printf("%s: %lld ms\n", run.what.c_str(),
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count()));
+            std::fflush(stdout);
+            if (!drawn) {
+                ++nothing;
+                ADD_FAILURE() << run.what << " drew nothing: " << dialogs().texts().join(QChar('\n')).toStdString();
+            }
+            dialogs().clear();
+            EXPECT_TRUE(watch.blocked.isEmpty()) << "a modal window would block: " << watch.blocked.join(", ").toStdString();
+        }
+    }
+    setMixedDialogHook(oldhook);
+    setDialogHandler(recorder);
+
+    std::string table = std::to_string(views) + " views of " + std::to_string(seedspershard) + " seeds; more than 40 labels thinned at the own size in " +
+                        std::to_string(thinned) + "\n";
+    std::string news, gone;
+    for (const auto& [k, count] : broken) {
+        table += k + ": " + std::to_string(count) + " views, first " + first[k] + "\n";
+        if (!breaks.count(k)) news += "    \"" + k + "\",\n";
+    }
+    for (const std::string& k : breaks)
+        if (k.substr(0, k.find('|')) == std::to_string(GetParam()) && !broken.count(k)) gone += k + "\n";
+    std::printf("%s", table.c_str());
+    EXPECT_TRUE(news.empty()) << "breaks not listed:\n" << news << "\n" << table;
+    EXPECT_TRUE(gone.empty()) << "listed breaks that no longer happen (take them off the list):\n" << gone;
+    EXPECT_EQ(nothing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, FigureRandom, ::testing::Range(0, shards));
