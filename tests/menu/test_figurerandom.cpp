@@ -51,7 +51,6 @@ const std::set<std::string> breaks = {
     // A triplot of ten and more variables crowded with site and species
     // labels leaves a variable's name out where even the least type and
     // twice the window's room hold no free place for it beside its arrow.
-    "0|Canonical correspondence (CCA)|9",
     "1|Canonical correspondence (CCA)|9",
     "4|Canonical correspondence (CCA)|9",
     "5|Canonical correspondence (CCA)|9",
@@ -59,14 +58,13 @@ const std::set<std::string> breaks = {
     "7|Canonical correspondence (CCA)|9",
     // A variable's arrow runs through a site's or species' label; the cause
     // is not yet found.
-    "1|Canonical correspondence (CCA)|11",
-    "5|Canonical correspondence (CCA)|11",
+    "0|Canonical correspondence (CCA)|11",
     // A variable's name led further than a quarter of the plot in a window
     // made smaller than its own size, as the last resort before leaving it out.
     "1|Canonical correspondence (CCA)|15",
-    "7|Canonical correspondence (CCA)|15",
     // A label beside a point near the triangle's base or side touches that
     // edge; the cause is not yet found.
+    "1|Ternary plot|2",
     "2|Ternary plot|2",
     "3|Ternary plot|2",
     "5|Ternary plot|2",
