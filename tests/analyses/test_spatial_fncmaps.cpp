@@ -40,6 +40,17 @@ protected:
     const MapObjects& objects(const QPointer<TfncmapsForm>& w) { return w->TMSFNCOpenLayers1->objects(); }
 };
 
+// n rows of latitude and longitude, their names, symbols and colours for
+// the test to fill.
+Tmyarray placesarray(int n) {
+    Tmyarray a;
+    a.numrows = n;
+    a.numcolumns = 2;
+    a.arr.setlength(n + 1, 3);
+    a.rowcolors.setlength(n + 1);
+    return a;
+}
+
 }  // namespace
 
 TEST(FncmapsIcons, EverySymbolByteForByte) {
@@ -127,11 +138,7 @@ TEST(FncmapsIcons, RowsThatLookAlikeShareOneIcon) {
     } rows[] = {{"a", "Dot", 0xFFFF0000u},     {"b", "Dot", 0xFFFF0000u},     {"c", "Square", 0xFFFF0000u},
                 {"d", "Dot", 0xFF0000FFu},     {"e", "Square", 0xFFFF0000u}, {"f", "Dot", 0xFFFF0000u}};
     const int n = static_cast<int>(std::size(rows));
-    Tmyarray a;
-    a.numrows = n;
-    a.numcolumns = 2;
-    a.arr.setlength(n + 1, 3);
-    a.rowcolors.setlength(n + 1);
+    Tmyarray a = placesarray(n);
     for (int i = 1; i <= n; ++i) {
         a.arr[i][1] = 40 + i;
         a.arr[i][2] = -3 * i;
@@ -285,11 +292,7 @@ TEST_F(FncmapsWindow, ZoomTilesLegendAndOneColumn) {
 TEST(FncmapsPlaces, RowsBeyondThePolesAreNotDrawn) {
     const double lats[] = {45, 120, -95, 90, -90, 90.5};
     const int n = static_cast<int>(std::size(lats));
-    Tmyarray a;
-    a.numrows = n;
-    a.numcolumns = 2;
-    a.arr.setlength(n + 1, 3);
-    a.rowcolors.setlength(n + 1);
+    Tmyarray a = placesarray(n);
     for (int i = 1; i <= n; ++i) {
         a.arr[i][1] = lats[i - 1];
         a.arr[i][2] = 10;

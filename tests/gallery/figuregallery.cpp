@@ -43,11 +43,7 @@ int main(int argc, char** argv) {
     installRecordingDialogs();
     // The messages a window shows are kept, so that one that draws nothing
     // says why beside its name.
-    setDialogHandler([](const DialogRequest& q) {
-        dialogs().requests.push_back(q);
-        return figureanswer(q);
-    });
-    setMixedDialogHook([](TmixeddistForm&) {});
+    const figuredialogs answering;
     const std::map<QString, Tfigurefixture> fixtures = loadfixtures(data);
 
     QFile page(out.filePath(QStringLiteral("index.html")));

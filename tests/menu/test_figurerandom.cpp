@@ -272,12 +272,7 @@ class FigureRandom : public ::testing::TestWithParam<int> {};
 }  // namespace
 
 TEST_P(FigureRandom, EveryRuleHoldsOnGeneratedTables) {
-    DialogHandler recorder = setDialogHandler({});
-    setDialogHandler([](const DialogRequest& q) {
-        dialogs().requests.push_back(q);
-        return figureanswer(q);
-    });
-    const MixedDialogHook oldhook = setMixedDialogHook([](TmixeddistForm&) {});
+    const figuredialogs answering;
     std::map<std::string, int> broken;         // caption|rule: views that break it
     std::map<std::string, std::string> first;  // caption|rule: the first break met
     int views = 0, thinned = 0, nothing = 0;
@@ -324,8 +319,6 @@ TEST_P(FigureRandom, EveryRuleHoldsOnGeneratedTables) {
             EXPECT_TRUE(watch.blocked.isEmpty()) << "a modal window would block: " << watch.blocked.join(", ").toStdString();
         }
     }
-    setMixedDialogHook(oldhook);
-    setDialogHandler(recorder);
 
     std::string table = std::to_string(views) + " views of " + std::to_string(seedspershard) + " seeds; more than 40 labels thinned at the own size in " +
                         std::to_string(thinned) + "\n";

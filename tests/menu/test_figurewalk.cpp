@@ -74,12 +74,7 @@ class FigureWalk : public ::testing::TestWithParam<int> {};
 }  // namespace
 
 TEST_P(FigureWalk, EveryGraphWindowReadsAsAFinishedFigure) {
-    DialogHandler recorder = setDialogHandler({});
-    setDialogHandler([](const DialogRequest& q) {
-        dialogs().requests.push_back(q);
-        return figureanswer(q);
-    });
-    const MixedDialogHook oldhook = setMixedDialogHook([](TmixeddistForm&) {});
+    const figuredialogs answering;
     const std::map<QString, Tfigurefixture> fixtures = loadfixtures(QStringLiteral(STELK_TEST_DATA));
     for (const auto& [name, fx] : fixtures) ASSERT_FALSE(fx.columns.empty()) << name.toStdString();
 
@@ -129,8 +124,6 @@ TEST_P(FigureWalk, EveryGraphWindowReadsAsAFinishedFigure) {
             }
         }
     }
-    setMixedDialogHook(oldhook);
-    setDialogHandler(recorder);
 
     std::string news, gone, list;
     for (const std::string& k : found) {

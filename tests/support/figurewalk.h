@@ -20,12 +20,14 @@
 #include "app/formats/nexus.h"
 #include "app/mainUnit.h"
 #include "forms/analysisForm.h"
+#include "forms/mixeddistForm.h"
 #include "graph/grpaintbox.h"
 #include "menu/menuTable.h"
 #include "platform/dialogs.h"
 #include "platform/viewport3d.h"
 #include "support/commandrun.h"
 #include "support/figurecheck.h"
+#include "support/testdialogs.h"
 
 namespace stelk::test {
 
@@ -346,6 +348,25 @@ inline DialogAnswer figureanswer(const DialogRequest& q) {
     }
     return DialogAnswer{true, q.value, QString()};
 }
+
+// While a walk over the figure windows runs, the dialog layer keeps the
+// messages the windows show and answers their questions as figureanswer
+// does, and the mixed-types window asks nothing; both are given back when
+// the walk ends, also when it ends at a failed assertion.
+struct figuredialogs {
+    DialogHandler before = setDialogHandler([](const DialogRequest& q) {
+        dialogs().requests.push_back(q);
+        return figureanswer(q);
+    });
+    MixedDialogHook mixedbefore = setMixedDialogHook([](TmixeddistForm&) {});
+    figuredialogs() = default;
+    figuredialogs(const figuredialogs&) = delete;
+    figuredialogs& operator=(const figuredialogs&) = delete;
+    ~figuredialogs() {
+        setMixedDialogHook(mixedbefore);
+        setDialogHandler(before);
+    }
+};
 
 // The shared fixtures from the folder, by name.
 inline std::map<QString, Tfigurefixture> loadfixtures(const QString& folder) {
