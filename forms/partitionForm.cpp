@@ -8,14 +8,16 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
 #include "forms/silhouette.h"
+#include "forms/virtualGrid.h"
 #include "graph/grcolors.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -42,7 +44,7 @@ TpartitionForm::TpartitionForm(QWidget* owner, const QString& caption, const QSt
 
     auto* firstPage = new QWidget;
     auto* firstRow = new QHBoxLayout(firstPage);
-    partitionGrid = makeResultGrid(gridname);
+    partitionGrid = new TvirtualGrid(gridname);
     firstRow->addWidget(partitionGrid, 1);
     auto* side = new QVBoxLayout;
     panel_ = new QVBoxLayout;
@@ -74,7 +76,7 @@ TpartitionForm::TpartitionForm(QWidget* owner, const QString& caption, const QSt
     plotRow->addLayout(plotPanel);
     TabControl1->addTab(plotPage, "Silhouette");
 
-    silhouetteGrid = makeResultGrid("silhouetteGrid");
+    silhouetteGrid = new TvirtualGrid("silhouetteGrid");
     TabControl1->addTab(silhouetteGrid, "Silh. table");
     contentLayout()->addWidget(TabControl1);
 
@@ -101,6 +103,18 @@ QWidget* TpartitionForm::currentOutput() const {
         case 2: return silhouetteGrid;
         default: return partitionGrid;
     }
+}
+
+void TpartitionForm::fillpartitiongrid(const TarrayI& clusters) {
+    const Tmyarray* arr = itemdata();
+    const int n = itemcount();
+    if (!arr) return;
+    auto names = std::make_shared<const TStringList>(arr->rownames);
+    partitionGrid->setcells(2, n + 1, [names, clusters](int col, int row) -> QString {
+        if (row == 0) return col == 0 ? QStringLiteral("Item") : QStringLiteral("Cluster");
+        if (col == 0) return QString::fromStdString(names->at(static_cast<std::size_t>(row - 1)));
+        return QString::number(clusters[static_cast<std::size_t>(row)]);
+    });
 }
 
 void TpartitionForm::graphsetButtonClick() { PaintBox1->showsettings(); }
@@ -146,11 +160,12 @@ void TpartitionForm::plotsilhouette() {
     setscale(g);
     const std::vector<TColor> colours = getpalette(nc, g.discretecolorscheme);
 
-    silhouetteGrid->clearContents();
-    setgridsize(silhouetteGrid, 3, n + 1);
-    setgridcell(silhouetteGrid, 0, 0, "Item");
-    setgridcell(silhouetteGrid, 1, 0, "Cluster");
-    setgridcell(silhouetteGrid, 2, 0, "Silhouette");
+    // The table lists the items in the order of the bars, from the top.
+    struct Row {
+        int item, cluster;
+    };
+    auto rows = std::make_shared<std::vector<Row>>();
+    rows->reserve(static_cast<std::size_t>(n));
 
     int y = n + 1;
     for (int k = 1; k <= nc; ++k) {
@@ -174,15 +189,12 @@ void TpartitionForm::plotsilhouette() {
                 addrec(g, s, y - 1, 0, y - 0.1, 1, colour, false, true);
             else if (s > 0 && !ismissing(s))
                 addrec(g, 0, y - 1, s, y - 0.1, 1, colour, false, true);
-            const QString name = QString::fromStdString(arr->rownames.at(static_cast<std::size_t>(item - 1)));
             const int row = n - y + 1;
             if (labels) {
-                g.ylabelstringlist << name;
+                g.ylabelstringlist << QString::fromStdString(arr->rownames.at(static_cast<std::size_t>(item - 1)));
                 g.ylabelcolors[row] = arr->rowcolors[item];
             }
-            setgridcell(silhouetteGrid, 0, row, name);
-            setgridcell(silhouetteGrid, 1, row, QString::number(k));
-            setgridcell(silhouetteGrid, 2, row, ismissing(s) ? QString("NA") : resultnumber(s));
+            rows->push_back({item, k});
         }
         // The cluster's number stands beyond the end of its longest bar,
         // where the bars below it leave room beside its middle.
@@ -191,6 +203,15 @@ void TpartitionForm::plotsilhouette() {
             if (!ismissing(sil[members[m]])) reach = std::max(reach, sil[members[m]]);
         addtxt(g, reach, (start + y - 2) / 2.0, 2, colBlack, QString::number(k), true);
     }
+    auto names = std::make_shared<const TStringList>(arr->rownames);
+    silhouetteGrid->setcells(3, n + 1, [rows, names, values = sil](int col, int row) -> QString {
+        if (row == 0) return col == 0 ? QStringLiteral("Item") : col == 1 ? QStringLiteral("Cluster") : QStringLiteral("Silhouette");
+        const Row& r = (*rows)[static_cast<std::size_t>(row - 1)];
+        if (col == 0) return QString::fromStdString(names->at(static_cast<std::size_t>(r.item - 1)));
+        if (col == 1) return QString::number(r.cluster);
+        const double s = values[static_cast<std::size_t>(r.item)];
+        return ismissing(s) ? QStringLiteral("NA") : resultnumber(s);
+    });
     autoscale(g, true, false);
     PaintBox1->endplot();
 }

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace stelk {
 
 class grpaintbox;
+class TvirtualGrid;
 struct Tmyarray;
 
 class TpartitionForm : public TanalysisForm {
@@ -32,13 +33,13 @@ public:
                    const char* gridname);
 
     QTabWidget* TabControl1 = nullptr;
-    QTableWidget* partitionGrid = nullptr;
+    TvirtualGrid* partitionGrid = nullptr;
     QSpinBox* groupSpin = nullptr;
     QLabel* silLabel = nullptr;
     grpaintbox* PaintBox1 = nullptr;
     QCheckBox* ylabelsCheck = nullptr;
     QPushButton* graphsetButton = nullptr;
-    QTableWidget* silhouetteGrid = nullptr;
+    TvirtualGrid* silhouetteGrid = nullptr;
 
     int nc = 2;   // number of clusters
     TarrayD sil;  // 1..items: the silhouette of every item
@@ -71,6 +72,10 @@ protected:
     // Sets the maximum of groupSpin without recomputing (a larger value
     // drops to it) and returns the value it shows.
     int setclustermaximum(int maximum);
+    // Fills the partition's grid: "Item" and "Cluster", then every item's
+    // name and cluster (1..items). The grid formats the rows it shows, so
+    // that a partition of a long selection is shown at once.
+    void fillpartitiongrid(const TarrayI& clusters);
 
 private:
     QVBoxLayout* panel_ = nullptr;

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTableWidget>
+#include "forms/virtualGrid.h"
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -283,14 +283,7 @@ void TkmeansForm::compute() {
 
 void TkmeansForm::fillgrid() {
     if (!havepartition) return;
-    kmeansGrid->clearContents();
-    setgridsize(kmeansGrid, 2, n + 1);
-    setgridcell(kmeansGrid, 0, 0, "Item");
-    setgridcell(kmeansGrid, 1, 0, "Cluster");
-    for (int i = 1; i <= n; ++i) {
-        setgridcell(kmeansGrid, 0, i, QString::fromStdString(arr->rownames.at(static_cast<std::size_t>(i - 1))));
-        setgridcell(kmeansGrid, 1, i, QString::number(res.c[i]));
-    }
+    fillpartitiongrid(res.c);
     wgssLabel->setText(mainForm->myfloat(res.wgss, 5, 2));
     if (nc == 1) {
         fLabel->setText("0");

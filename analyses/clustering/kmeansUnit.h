@@ -65,7 +65,7 @@ public:
     QLabel* wgssLabel = nullptr;
     QLabel* fLabel = nullptr;
     QLabel* varLabel = nullptr;
-    QTableWidget* kmeansGrid = nullptr;
+    TvirtualGrid* kmeansGrid = nullptr;
 
     void execute();
     // compute, computesilhouette, fillgrid, plotsilhouette.

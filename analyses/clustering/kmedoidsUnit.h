@@ -43,7 +43,7 @@ public:
 
     QComboBox* corrCombo = nullptr;
     QLabel* wgssLabel = nullptr;
-    QTableWidget* kmedoidsGrid = nullptr;
+    TvirtualGrid* kmedoidsGrid = nullptr;
 
     void execute();
     // Distance matrix, medoids, assignment, total deviation and silhouette

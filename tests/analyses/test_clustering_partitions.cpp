@@ -15,6 +15,7 @@
 #include "app/openform.h"
 #include "app/output.h"
 #include "forms/silhouette.h"
+#include "forms/virtualGrid.h"
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
 #include "numlib/distances.h"
@@ -250,6 +251,33 @@ TEST(KmedoidsCompute, BuildAndSwapAgainstR) {
         for (int p = 1; p <= NX; ++p)
             EXPECT_EQ(r.mm[r.clustering[p]], c.medoidof[static_cast<std::size_t>(p - 1)]) << p;
         EXPECT_NEAR(r.totaldev, c.totaldev, 1e-10);
+    }
+}
+
+// Three thousand rows: more candidates than one block of the sums, so the
+// blocks' sums and the slot table must give R's medoids exactly.
+TEST(KmedoidsCompute, ManyRowsAgainstR) {
+    constexpr int n = 3000;
+    std::vector<std::vector<double>> pts;
+    for (int i = 1; i <= n; ++i)
+        pts.push_back({std::sin(i * 1.3) * 10 + (i % 4) * 15, std::cos(i * 0.7) * 8 + (i % 3) * 12});
+    const TarrayDD d = distmatrix(pts, DistIndex::Euclidean);
+    // R: i <- 1:3000; X <- cbind(sin(i*1.3)*10 + (i %% 4)*15, cos(i*0.7)*8 + (i %% 3)*12)
+    //    p <- pam(dist(X), k); sort(p$id.med); p$objective["swap"] * 3000
+    const struct {
+        int k;
+        std::set<int> medoids;
+        double totaldev;
+    } cases[] = {
+        {5, {154, 1551, 1559, 1568, 1797}, 26598.708864249336},
+        {12, {148, 183, 380, 589, 763, 1198, 1523, 1702, 2097, 2561, 2642, 2799}, 16046.388919326006},
+    };
+    for (const auto& c : cases) {
+        const KmedoidsResult r = computekmedoids(d, n, c.k);
+        std::set<int> medoids;
+        for (int s = 1; s <= c.k; ++s) medoids.insert(r.mm[s]);
+        EXPECT_EQ(medoids, c.medoids) << c.k;
+        EXPECT_NEAR(r.totaldev, c.totaldev, 1e-7) << c.k;
     }
 }
 
