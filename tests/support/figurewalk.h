@@ -27,6 +27,7 @@
 #include "platform/viewport3d.h"
 #include "support/commandrun.h"
 #include "support/figurecheck.h"
+#include "support/sweeplayouts.h"
 #include "support/testdialogs.h"
 
 namespace stelk::test {
@@ -148,6 +149,10 @@ struct Tfigurewindow {
     std::vector<const char*> checks = {};
     std::vector<const char*> answers = {};
     void (*prepare)(TmainForm&) = nullptr;
+    // A window whose selection no fixture has (a series, points, errors,
+    // groups by two factors, outlines) opens on the small table the layout
+    // walk gives it, its questions answered and its file chosen as there.
+    const sheets::Tlayout* layout = nullptr;
 };
 
 // The landmark coordinates of the landmark fixtures, and the same after
@@ -224,6 +229,7 @@ inline const Tfigurewindow& figurewindow(const char* caption) {
 // set) is listed without a fixture and not opened again. Every other
 // window opens on the lakes' five measurements.
 inline const std::vector<const char*> taxasamples = {"Sample 1", "Sample 2", "Sample 3", "Sample 4", "Sample 5"};
+inline const std::vector<const char*> sitepairs = {"Depth", "pH", "Temperature", "Chlorophyll"};
 inline const std::vector<const char*> sitemeasures = {"Region", "Depth", "pH", "Temperature", "Conductivity", "Chlorophyll"};
 inline const std::vector<Tfigurewindow>& namedfigurewindows() {
     static const std::vector<Tfigurewindow> w = {
@@ -269,6 +275,15 @@ inline const std::vector<Tfigurewindow>& namedfigurewindows() {
         {"Individual rarefaction", "taxa"},
         {"Similarity and distance indices", "taxa"},
         {"SIMPER", "sites", sitemeasures},
+        // Windows that read columns in pairs (or in threes and fours) take
+        // four of the lakes' measurements, as they take the iris' four.
+        {"Bivariate regression", "sites", sitepairs},
+        {"Constrained optimization", "sites", sitepairs},
+        {"One-way ANCOVA", "sites", sitepairs},
+        {"Polar plot", "sites", sitepairs},
+        {"Scatter/bubble/line", "sites", sitepairs},
+        {"Smoothing spline", "sites", sitepairs},
+        {"Survival analysis", "sites", sitepairs},
     };
     return w;
 }
@@ -309,8 +324,18 @@ inline std::vector<Tfigurerun> figureruns(const char* caption) {
     std::vector<Tfigurerun> runs;
     Tfigurewindow own = figurewindow(caption), named = namedfigurewindow(caption);
     own.caption = named.caption = caption;
+    // A window that reads a selection of its own kind opens on its layout
+    // unless a fixture is named for it; the tables of long names fit it only
+    // where they are named for it too.
+    const auto listed = [caption](const std::vector<Tfigurewindow>& list) {
+        return std::any_of(list.begin(), list.end(), [caption](const Tfigurewindow& w) { return QString(w.caption) == caption; });
+    };
+    const sheets::Tlayout& layout = sheets::layoutof(caption);
+    const bool own_layout = !listed(figurewindows()) && &layout != &sheets::genericlayout;
+    if (own_layout) own.layout = &layout;
     runs.push_back({own, caption});
-    if (*named.fixture) runs.push_back({named, std::string(caption) + " [" + named.fixture + "]"});
+    if (*named.fixture && (!own_layout || listed(namedfigurewindows())))
+        runs.push_back({named, std::string(caption) + " [" + named.fixture + "]"});
     for (Tfigurewindow mixed : mixedfigurewindows())
         if (QString(mixed.caption) == caption) {
             mixed.caption = caption;
@@ -339,7 +364,14 @@ inline std::deque<QString>& figureanswers() {
 
 // How the walk answers a question: file dialogs are cancelled, input
 // dialogs get the window's answers in turn, the rest their defaults.
+// The file a layout's window reads, while it is opened.
+inline const char* (*&figureopenfile())() {
+    static const char* (*f)() = nullptr;
+    return f;
+}
+
 inline DialogAnswer figureanswer(const DialogRequest& q) {
+    if (q.kind == DialogKind::OpenFile && figureopenfile()) return DialogAnswer{true, QString::fromUtf8(figureopenfile()()), QString()};
     if (q.kind == DialogKind::OpenFile || q.kind == DialogKind::SaveFile) return DialogAnswer{false, QString(), QString()};
     if (q.kind == DialogKind::Input && !figureanswers().empty()) {
         const QString typed = figureanswers().front();
@@ -397,13 +429,22 @@ inline QSet<QWidget*> openfigurewindow(TmainForm& form, const Tfigurewindow& w, 
             if (c.name == name) cols.push_back(c);
     // A group column leads, as the windows that read groups expect.
     std::stable_partition(cols.begin(), cols.end(), [](const Tcolumnspec& c) { return c.type == "Group"; });
-    writecolumns(form, cols);
-    TSheet& s = form.currentSheet();
-    for (std::size_t i = 0; i < fx.rownames.size(); ++i) s.setCell(3, 3 + static_cast<int>(i), fx.rownames[i]);
     form.mainForest.clear();
-    if (w.prepare) w.prepare(form);
-    figureanswers().assign(w.answers.begin(), w.answers.end());
+    figureopenfile() = nullptr;
+    if (w.layout) {
+        sheets::fillsheet(form, w.layout->columns, w.layout->select);
+        if (w.layout->prepare) w.layout->prepare(form);
+        figureanswers().assign(w.layout->answers.begin(), w.layout->answers.end());
+        figureopenfile() = w.layout->openfile;
+    } else {
+        writecolumns(form, cols);
+        TSheet& s = form.currentSheet();
+        for (std::size_t i = 0; i < fx.rownames.size(); ++i) s.setCell(3, 3 + static_cast<int>(i), fx.rownames[i]);
+        if (w.prepare) w.prepare(form);
+        figureanswers().assign(w.answers.begin(), w.answers.end());
+    }
     QSet<QWidget*> opened = runcommand(w.caption);
+    figureopenfile() = nullptr;
     for (QWidget* win : opened) {
         for (const char* name : {"computeButton", "goButton", "tcomputeButton", "recomputeButton"})
             if (auto* b = win->findChild<QPushButton*>(name); b && b->window() == win && b->isEnabled() && b->isVisible()) {
