@@ -28,6 +28,7 @@
 #include <functional>
 #include <string>
 
+#include "analyses/clustering/kmeansUnit.h"
 #include "analyses/clustering/kmedoidsUnit.h"
 #include "analyses/clustering/mantelUnit.h"
 #include "analyses/clustering/similarityUnit.h"
@@ -98,6 +99,13 @@ void BM_Kmedoids(benchmark::State& state) {
     measure<TkmedoidsForm>(state, form, [](TkmedoidsForm& w) { w.execute(); });
 }
 BENCHMARK(BM_Kmedoids)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_Kmeans(benchmark::State& state) {
+    TmainForm form;
+    filltable(form, static_cast<int>(state.range(0)), 3);
+    measure<TkmeansForm>(state, form, [](TkmeansForm& w) { w.execute(); });
+}
+BENCHMARK(BM_Kmeans)->Arg(20000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_Similarity(benchmark::State& state) {
     TmainForm form;

@@ -23,7 +23,11 @@ TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::funct
     // Every item's value is a sum over all the others: n^2 distances, of
     // many variables each on a large table. The items are shared among the
     // cores; each item's sums are taken in the same order on any of them.
-    constexpr int stretch = 64;
+    // Progress (and Stop) comes between stretches of items: a stretch is
+    // about four million distances, so that on 200,000 rows the interface
+    // still answers every few milliseconds, and never fewer items than the
+    // cores that share it.
+    const int stretch = std::clamp(static_cast<int>(4'000'000 / std::max(n, 1)), std::max(1, parallelthreads()), 64);
     auto item = [&](int i) {
         std::vector<double> sum(static_cast<std::size_t>(nc) + 1, 0.0);
         for (int j = 1; j <= n; ++j)

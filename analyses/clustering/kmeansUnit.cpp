@@ -102,7 +102,7 @@ TarrayDD kmeansinitialcentres(const TarrayDD& data, int n, int d, int nc, const 
     return centres;
 }
 
-KmeansResult kmeansiterate(const TarrayDD& data, int n, int d, int nc, TarrayDD centres) {
+KmeansResult kmeansiterate(const TarrayDD& data, int n, int d, int nc, TarrayDD centres, const std::function<void()>& look) {
     const TarrayDD X = transposed(data, n, d);
     KmeansResult res;
     res.c = TarrayI(static_cast<std::size_t>(n) + 1, 0);
@@ -110,6 +110,7 @@ KmeansResult kmeansiterate(const TarrayDD& data, int n, int d, int nc, TarrayDD 
     TarrayDD dist(static_cast<std::size_t>(nc) + 1, static_cast<std::size_t>(n) + 1, 0.0);
     int changed = 0;
     do {
+        if (look) look();
         for (int k = 1; k <= nc; ++k) {
             // Distances to a centre that did not move are kept from the last
             // pass; in the first pass there are none to keep, even for a
@@ -150,9 +151,9 @@ KmeansResult kmeansiterate(const TarrayDD& data, int n, int d, int nc, TarrayDD 
     return res;
 }
 
-KmeansResult computekmeans(const TarrayDD& data, int n, int d, int nc) {
+KmeansResult computekmeans(const TarrayDD& data, int n, int d, int nc, const std::function<void()>& look) {
     const auto draw = [](int bound) { return rtlRandom(bound); };
-    return kmeansiterate(data, n, d, nc, kmeansinitialcentres(data, n, d, nc, draw));
+    return kmeansiterate(data, n, d, nc, kmeansinitialcentres(data, n, d, nc, draw), look);
 }
 
 // ---- The window -------------------------------------------------------------
@@ -259,8 +260,7 @@ bool TkmeansForm::recompute() {
     TarrayD values;
     if (!runbusy(
             [&](const BusyProgress& progress) {
-                progress(-1);
-                fresh = computekmeans(arr->arr, n, d, nc);
+                fresh = computekmeans(arr->arr, n, d, nc, [&progress] { progress(-1); });
                 values = partitionsilhouette(fresh.c, progress);
             },
             // Recompute keeps its state: it is offered with the random seed only.

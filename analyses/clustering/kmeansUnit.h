@@ -47,10 +47,13 @@ void clusterstats(const TarrayDD& X, int d, int n, int nc, const TarrayI& c, Tar
 TarrayDD kmeansinitialcentres(const TarrayDD& data, int n, int d, int nc, const std::function<int(int)>& draw);
 // Passes of assignment and mean steps from the given centres, until no row
 // changes cluster (one pass with one cluster; at most 1,000,001 passes),
-// then the sums of squares.
-KmeansResult kmeansiterate(const TarrayDD& data, int n, int d, int nc, TarrayDD centres);
+// then the sums of squares. look, when given, is called before every pass
+// (a pass over 200,000 rows takes milliseconds, the passes can be
+// hundreds) and may throw to stop.
+KmeansResult kmeansiterate(const TarrayDD& data, int n, int d, int nc, TarrayDD centres,
+                           const std::function<void()>& look = {});
 // Both, drawing from the run-time library's generator (rtlRandom).
-KmeansResult computekmeans(const TarrayDD& data, int n, int d, int nc);
+KmeansResult computekmeans(const TarrayDD& data, int n, int d, int nc, const std::function<void()>& look = {});
 
 // ---- The window -------------------------------------------------------------
 
