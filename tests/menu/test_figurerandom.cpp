@@ -9,7 +9,11 @@
 // (labels of an XY graph and of a ternary plot); 2 to 14 environmental
 // variables of very different strengths against species counts (the
 // arrows of a canonical correspondence triplot); 2 to 12 named samples of
-// counts (the named curves of individual rarefaction).
+// counts (the named curves of individual rarefaction). Each shard runs a
+// few seeds more on two further kinds: 2 to 14 named rows over 3 to 10
+// variables of units far apart (the overlapping polygons of a radar
+// chart), and 10 to 60 named rows of 2 to 14 variables with names of 3 to
+// 25 characters (a principal components biplot).
 //
 // The rules hold on every seed, but for the breaks listed in `breaks`
 // (shard, window and rule, each group saying why) that the engine and the
@@ -45,6 +49,8 @@ namespace {
 
 constexpr int shards = 8;
 constexpr int seedspershard = 16;
+// Seeds of the radar chart and the biplot, alternately, after the others.
+constexpr int extraseedspershard = 4;
 
 // Today's breaks: "shard|caption|rule", each group with why it happens.
 const std::set<std::string> breaks = {
@@ -86,11 +92,43 @@ const std::set<std::string> breaks = {
     // In a window made smaller than its own size, a long label is drawn
     // over the symbol of a neighbouring point of a collinear cloud.
     "1|XY graph|2",
+    // Radar charts of many overlapping series: the ring values stand on
+    // the spokes, where the series' outlines cross them and, when small,
+    // a filled polygon covers them; the chart stands off the middle of its
+    // box beside a long legend; when small, a long series name is left out.
+    "0|Radar chart|11",
+    "1|Radar chart|11",
+    "2|Radar chart|11",
+    "3|Radar chart|11",
+    "4|Radar chart|11",
+    "5|Radar chart|11",
+    "6|Radar chart|11",
+    "7|Radar chart|11",
+    "2|Radar chart|2",
+    "5|Radar chart|2",
+    "6|Radar chart|2",
+    "1|Radar chart|7",
+    "2|Radar chart|7",
+    "3|Radar chart|7",
+    "4|Radar chart|7",
+    "5|Radar chart|7",
+    "6|Radar chart|7",
+    "3|Radar chart|9",
+    "7|Radar chart|9",
+    // Biplots of many rows and variables: a variable's name left out among
+    // crowded row labels, a leader through a label or along a grid line,
+    // a label nearer a neighbour's point than its own.
+    "3|Principal components (PCA)|10",
+    "4|Principal components (PCA)|11",
+    "5|Principal components (PCA)|11",
+    "5|Principal components (PCA)|15",
+    "5|Principal components (PCA)|9",
+    "7|Principal components (PCA)|15",
 };
 
 
 enum class cloud { clustered, stretched, collinear, outliers, count };
-enum class figure { scatter, triplot, series, ternary, count };
+enum class figure { scatter, triplot, series, ternary, count, radar, biplot };
 
 const char* cloudname(cloud c) {
     static const char* const names[] = {"clustered", "stretched", "collinear", "outliers"};
@@ -164,9 +202,13 @@ struct generated {
     int labels = 0;  // the point labels the figure places
 };
 
+// The seeds past the four kinds' own are the radar's and the biplot's.
+constexpr int firstextraseed = 1000;
+
 generated generate(int seed) {
     std::mt19937 r(static_cast<unsigned>(seed) * 7919u + 17u);
-    const auto kind = static_cast<figure>(seed % static_cast<int>(figure::count));
+    const auto kind = seed >= firstextraseed ? (seed % 2 ? figure::biplot : figure::radar)
+                                             : static_cast<figure>(seed % static_cast<int>(figure::count));
     const auto shape = static_cast<cloud>((seed / static_cast<int>(figure::count)) % static_cast<int>(cloud::count));
     generated out;
     Tfigurefixture& t = out.table;
@@ -260,6 +302,38 @@ generated generate(int seed) {
             out.what = std::to_string(samples) + " series, ";
             break;
         }
+        case figure::radar: {
+            const int rows = 2 + static_cast<int>(r() % 13);
+            const int variables = 3 + static_cast<int>(r() % 8);
+            const auto p = points(r, shape, rows);
+            t.rownames = names(r, rows);
+            const std::vector<std::string> variable = names(r, variables);
+            for (int k = 0; k < variables; ++k) {
+                const double unit = std::pow(10.0, 4 * u(r) - 2), angle = 6.283185307 * u(r);
+                auto& v = column(variable[static_cast<std::size_t>(k)]);
+                for (const auto& [x, y] : p) v.push_back(number(unit * (6 + std::cos(angle) * x + std::sin(angle) * y + u(r))));
+            }
+            out.window = {"Radar chart", "random"};
+            out.what = std::to_string(variables) + " variables, ";
+            break;
+        }
+        case figure::biplot: {
+            const int n = 10 + static_cast<int>(r() % 51);
+            const int m = 2 + static_cast<int>(r() % 13);
+            const auto p = points(r, shape, n);
+            t.rownames = names(r, n);
+            const std::vector<std::string> variables = names(r, m);
+            std::normal_distribution<double> z(0, 1);
+            for (int k = 0; k < m; ++k) {
+                const double w = std::pow(10.0, -1 + 2 * u(r)), angle = 6.283185307 * u(r), unit = std::pow(10.0, 4 * u(r) - 2);
+                auto& v = column(variables[static_cast<std::size_t>(k)]);
+                for (const auto& [x, y] : p) v.push_back(number(unit * (10 + w * (std::cos(angle) * x + std::sin(angle) * y) + 0.3 * z(r))));
+            }
+            out.window = {"Principal components (PCA)", "random", {}, {}, {"labelsCheck", "biplotCheck"}};
+            out.labels = n;
+            out.what = std::to_string(m) + " variables, ";
+            break;
+        }
         default: break;
     }
     out.what = std::string(out.window.caption) + " on " + std::to_string(t.rownames.size()) + " rows, " + out.what + cloudname(shape) +
@@ -280,8 +354,9 @@ TEST_P(FigureRandom, EveryRuleHoldsOnGeneratedTables) {
         TmainForm form;
         buildMainMenu(form);
         form.show();
-        for (int i = 0; i < seedspershard; ++i) {
-            const int seed = GetParam() * seedspershard + i;
+        for (int i = 0; i < seedspershard + extraseedspershard; ++i) {
+            const int seed = i < seedspershard ? GetParam() * seedspershard + i
+                                               : firstextraseed + GetParam() * extraseedspershard + (i - seedspershard);
             generated run = generate(seed);
             SCOPED_TRACE(run.what);
             const auto began = std::chrono::steady_clock::now();
@@ -320,7 +395,7 @@ TEST_P(FigureRandom, EveryRuleHoldsOnGeneratedTables) {
         }
     }
 
-    std::string table = std::to_string(views) + " views of " + std::to_string(seedspershard) + " seeds; more than 40 labels thinned at the own size in " +
+    std::string table = std::to_string(views) + " views of " + std::to_string(seedspershard + extraseedspershard) + " seeds; more than 40 labels thinned at the own size in " +
                         std::to_string(thinned) + "\n";
     std::string news, gone;
     for (const auto& [k, count] : broken) {
