@@ -61,7 +61,11 @@ bool israscFile(std::string_view bytes) {
 int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, const TCompanionLoader& companion) {
     std::string depBytes, dicBytes;
     if (!companion || !companion(".dep", depBytes) || !companion(".dic", dicBytes)) return 2;
-    const std::string text = decodeText(bytes), depText = decodeText(depBytes), dicText = decodeText(dicBytes);
+    // Views of the bytes where they are valid UTF-8: no second copy of a
+    // large file is held while the sheet grows.
+    std::string textStorage, depStorage, dicStorage;
+    const std::string_view text = decodeTextView(bytes, textStorage), depText = decodeTextView(depBytes, depStorage),
+                           dicText = decodeTextView(dicBytes, dicStorage);
     const std::vector<std::string_view> lines = splitLines(text), dep = splitLines(depText),
                                         dic = splitLines(dicText);
     TReadLimits limits(bytes.size() + depBytes.size() + dicBytes.size());
@@ -122,13 +126,6 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     // a row of it is written when the sheet cannot hold it.
     limits.check(std::max<long long>(events + 4, sheet.storedColCount()),
                  std::max<long long>(static_cast<long long>(wells.size()) + 3, sheet.rowCount()));
-    for (std::size_t w = 0; w < wells.size(); ++w) {
-        const int row = static_cast<int>(w) + 3;
-        ensureRow(sheet, limits, row);
-        setDataRow(sheet, row, &wells[w].name);
-        sheet.setCell(0, row, wells[w].name);
-        for (int e = 1; e <= events; ++e) sheet.setCell(e + 3, row, "0");
-    }
     std::map<std::string, std::size_t> wellIndex;
     for (std::size_t w = 0; w < wells.size(); ++w) wellIndex.emplace(wells[w].name, w);
 
@@ -204,18 +201,23 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     fewerDepths.report(report);
     moreDepths.report(report);
 
+    // One row per well: "0" for every event, and at each event of the well
+    // the depth of its level.
     const char mark = localeDecimalSeparator();
-    for (std::size_t w = 0; w < wells.size(); ++w) {
-        const std::vector<double>& depths = wells[w].depths;
+    fillDataRows(sheet, limits, events + 3, static_cast<long long>(wells.size()) + 2, [&](int row, TCell* cells) {
+        const TWell& well = wells[static_cast<std::size_t>(row - 3)];
+        writeDataRow(cells, &well.name);
+        cells[0].text = well.name;
+        for (int e = 1; e <= events; ++e) cells[e + 3].text = "0";
         std::size_t level = 0;
-        for (int n : wells[w].events) {
+        for (int n : well.events) {
             if (n >= 1) ++level;
             const int e = n >= 1 ? n : -n;
             if (e < 1 || e > events) continue;
-            sheet.setCell(e + 3, static_cast<int>(w) + 3,
-                          level <= depths.size() ? formatGeneral(depths[level - 1], mark) : std::string("?"));
+            cells[e + 3].text =
+                level <= well.depths.size() ? formatGeneral(well.depths[level - 1], mark) : std::string("?");
         }
-    }
+    });
     return 0;
 }
 
