@@ -182,12 +182,14 @@ void TloessForm::compute() {
     TarrayD fys, fres, lo, hi;
     startmarks();
     // Hundreds of thousands of points take a while: the bar moves, and Stop
-    // keeps the curve on show. The points are ready when the curve is.
+    // keeps the curve on show. The points are ready when the curve is (a
+    // plot redrawn meanwhile may have taken them already).
+    const std::shared_ptr<const Tmarks> marks = marks_;
     if (!runbusy(
             [&](const BusyProgress& progress) {
                 sortpoints(progress);
                 loesssmooth(vec1, vec2, nomiss, f, fys, fres, progress);
-                while (!marks_->done) {
+                while (!marks->done) {
                     progress(-1);
                     QThread::msleep(2);
                 }
