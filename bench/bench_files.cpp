@@ -1,13 +1,24 @@
 // Opening and saving a data file of 100,000 rows by 20 columns through the
 // main window, as File > Open, Save and Save as do it: the native file (on
 // all cores, and on one thread as the peers are timed) and the workbook.
+// Then the exchange formats opened as the user meets them, each from a
+// large generated file: a workbook of 200,000 rows by 10 columns, FASTA of
+// 20,000 sequences of 200 sites, TPS of 20,000 specimens of 50 landmarks,
+// DATUM of 20 sections of 5,000 levels with 20 taxa, RASC of 100,000 wells
+// of 20 events. Each reports the sheet it made (sheet_mb: what the window
+// holds afterwards beyond what it held before), the most it held meanwhile
+// (peak_mb) and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/formats/rasc.h"
 #include "app/importsettingsUnit.h"
 #include "bench/benchmemory.h"
 #include "bench/peerinputs.h"
@@ -126,6 +137,120 @@ void BM_OpenWorkbook(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenWorkbook)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The large files of the exchange formats, written once.
+struct FormatFiles {
+    QTemporaryDir dir;
+    QString workbook, fasta, tps, datum, rasc;
+
+    static void write(const QString& path, const std::string& text) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+
+    FormatFiles() {
+        installAnswers();
+        {
+            stelk::TmainForm form;
+            stelk::TSheet& s = form.currentSheet();
+            s.setSize(14, 200003);
+            for (int r = 3; r < 200003; ++r)
+                for (int c = 4; c < 14; ++c) s.setCell(c, r, std::to_string((r * 37 + c * 101) % 10000 / 7.0));
+            workbook = dir.filePath("big.xlsx");
+            form.writeExcel(workbook);
+        }
+        std::string t;
+        const char bases[] = "ACGT";
+        for (int i = 0; i < 20000; ++i) {
+            t += ">sequence " + std::to_string(i + 1) + "\n";
+            for (int k = 0; k < 200; ++k) {
+                t += bases[(i * 7 + k * 13 + k / 7) % 4];
+                if (k % 60 == 59 || k == 199) t += '\n';
+            }
+        }
+        write(fasta = dir.filePath("big.fas"), t);
+        t.clear();
+        for (int i = 0; i < 20000; ++i) {
+            t += "LM=50\n";
+            for (int k = 0; k < 50; ++k)
+                t += std::to_string((i * 31 + k * 17) % 1000 / 10.0) + " " + std::to_string((i * 7 + k * 29) % 1000 / 10.0) + "\n";
+            t += "ID=specimen " + std::to_string(i + 1) + "\n";
+        }
+        write(tps = dir.filePath("big.tps"), t);
+        t = "DATUM\n";
+        for (int s = 0; s < 20; ++s) {
+            t += "SECTION S" + std::to_string(s + 1) + " from 1 to 5000\n";
+            for (int k = 0; k < 20; ++k) {
+                const int fad = 1 + (s * 97 + k * 241) % 4000;
+                t += "T" + std::to_string(k + 1) + " " + std::to_string(fad) + " " + std::to_string(fad + 500 + k * 20) + "\n";
+            }
+        }
+        write(datum = dir.filePath("big.dat"), t);
+        {
+            stelk::TSheet s;
+            s.setSize(24, 100003);
+            for (int c = 4; c < 24; ++c) s.setCell(c, 0, "EVENT " + std::to_string(c - 3));
+            for (int r = 3; r < 100003; ++r) {
+                s.setCell(3, r, "W" + std::to_string(r - 2));
+                for (int c = 4; c < 24; ++c) s.setCell(c, r, std::to_string(10 + (r * 13 + c * 7) % 900 / 10.0));
+            }
+            const stelk::formats::TRascFiles f = stelk::formats::rascTexts(s, 100002, 23);
+            rasc = dir.filePath("big.rasc");
+            const QString stem = dir.filePath("big");
+            write(rasc, f.data);
+            write(stem + ".dep", f.depths);
+            write(stem + ".dic", f.dictionary);
+        }
+    }
+};
+
+std::unique_ptr<FormatFiles> theFormatFiles;
+FormatFiles& formatFiles() {
+    if (!theFormatFiles) theFormatFiles = std::make_unique<FormatFiles>();
+    return *theFormatFiles;
+}
+
+// Opens one file into a fresh main window, shown as the user has it.
+void openFormat(benchmark::State& state, const std::function<QString(FormatFiles&)>& which) {
+    const QString path = which(formatFiles());
+    double sheet = 0, peak = 0;
+    int rows = 0, cols = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = std::make_unique<stelk::TmainForm>();
+        form->show();
+        QApplication::processEvents();
+        const double before = residentMemoryMB();
+        resetPeakMemory();
+        state.ResumeTiming();
+        form->openfile(path);
+        QApplication::processEvents();
+        state.PauseTiming();
+        sheet = residentMemoryMB() - before;
+        peak = peakMemoryMB() - before;
+        rows = form->currentSheet().rowCount();
+        cols = form->currentSheet().colCount();
+        form.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+    state.counters["cols"] = cols;
+    state.counters["sheet_mb"] = sheet;
+    state.counters["peak_mb"] = peak;
+    state.counters["peak_over_sheet"] = sheet > 0 ? peak / sheet : 0;
+}
+
+void BM_OpenLargeWorkbook(benchmark::State& state) { openFormat(state, [](FormatFiles& f) { return f.workbook; }); }
+BENCHMARK(BM_OpenLargeWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_OpenFasta(benchmark::State& state) { openFormat(state, [](FormatFiles& f) { return f.fasta; }); }
+BENCHMARK(BM_OpenFasta)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_OpenTps(benchmark::State& state) { openFormat(state, [](FormatFiles& f) { return f.tps; }); }
+BENCHMARK(BM_OpenTps)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_OpenDatum(benchmark::State& state) { openFormat(state, [](FormatFiles& f) { return f.datum; }); }
+BENCHMARK(BM_OpenDatum)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_OpenRasc(benchmark::State& state) { openFormat(state, [](FormatFiles& f) { return f.rasc; }); }
+BENCHMARK(BM_OpenRasc)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The peers read the native file of BM_OpenNative as a table separated by
 // TABs below two attribute lines.
 void writeinputs(const std::string& dir) {
@@ -174,5 +299,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int result = peerinputs::run(argc, argv, writeinputs, writeresults);
     theFixture.reset();
+    theFormatFiles.reset();
     return result;
 }

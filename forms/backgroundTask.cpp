@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QProgressBar>
+#include <QThread>
 #include <QThreadPool>
 #include <atomic>
 #include <exception>
@@ -56,6 +57,37 @@ std::function<void(int percent)> backgroundprogress(QProgressBar* bar, std::shar
             },
             Qt::QueuedConnection);
     };
+}
+
+void runpooled(const std::function<void()>& step, const std::function<void(int percent)>& progress) {
+    struct State {
+        std::atomic<bool> done{false};
+        std::exception_ptr error;
+    };
+    auto state = std::make_shared<State>();
+    backgroundpool().start([state, &step] {
+        try {
+            step();
+        } catch (...) {
+            state->error = std::current_exception();
+        }
+        state->done = true;
+    });
+    // The step works on the caller's data: it ends before anything leaves,
+    // also when a stop is thrown.
+    const auto waitdone = [&state] {
+        while (!state->done) QThread::msleep(1);
+    };
+    try {
+        while (!state->done) {
+            progress(-1);
+            QThread::msleep(2);
+        }
+    } catch (...) {
+        waitdone();
+        throw;
+    }
+    if (state->error) std::rethrow_exception(state->error);
 }
 
 }  // namespace stelk

@@ -29,4 +29,11 @@ void runbackground(QObject* context, std::function<void()> work, std::function<v
 // thread. A negative percentage only checks.
 std::function<void(int percent)> backgroundprogress(QProgressBar* bar, std::shared_ptr<const StopRequest> request = {});
 
+// Runs one step of a computation that runs on the interface thread (runbusy)
+// on the background pool instead, while the interface thread waits letting
+// its events run through progress(-1): a step that cannot report (a sort of
+// hundreds of thousands of values) then holds nothing. A stop asked
+// meanwhile is thrown once the step has ended, as is the step's exception.
+void runpooled(const std::function<void()>& step, const std::function<void(int percent)>& progress);
+
 }  // namespace stelk

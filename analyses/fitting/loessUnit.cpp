@@ -8,13 +8,17 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "analyses/fitting/loessCompute.h"
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/backgroundTask.h"
 #include "forms/valuerange.h"
 #include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
@@ -22,6 +26,7 @@
 #include "graph/grscale.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/numtext.h"
 
 namespace stelk {
@@ -53,7 +58,71 @@ TloessForm::TloessForm(QWidget* owner)
         connect(c, &QCheckBox::toggled, this, &TloessForm::columnsplot);
 }
 
+struct TloessForm::Tmarks {
+    // The options they are made for.
+    bool flip = false, points = false, labels = false;
+    std::atomic<bool> done{false};
+    bool made = false;  // false when making them failed
+    grobjectlist objects;
+};
+
 TloessForm::~TloessForm() = default;
+
+namespace {
+
+// The rows' names and symbols as the graph builders take them.
+void rowtexts(const Tmyarray& a, QStringList& names, QStringList& symbols) {
+    names.reserve(static_cast<qsizetype>(a.rownames.size()));
+    symbols.reserve(static_cast<qsizetype>(a.rowsymbols.size()));
+    for (const std::string& s : a.rownames) names << QString::fromStdString(s);
+    for (const std::string& s : a.rowsymbols) symbols << QString::fromStdString(s);
+}
+
+// The data points (when shown) and the labels of the rows, as columnsplot
+// adds them.
+void addmarks(grcontext& g, const Tmyarray& a, const TarrayD& x, const TarrayD& y, bool points, bool labels, bool flip) {
+    QStringList names, symbols;
+    rowtexts(a, names, symbols);
+    // Room for the curve and its band too, which come before them.
+    reserveobjects(g, 2 * x.length() + 16);
+    if (points) plotsymbols(g, x, y, 2, symbols, names, a.rowcolors, flip);
+    plotlabels(g, x, y, 0xFF0000FFu, names, labels, flip);
+}
+
+}  // namespace
+
+void TloessForm::sortpoints(const BusyProgress& progress) {
+    if (sorted_) return;
+    runpooled(
+        [this] {
+            sortvec2(nomiss, vec1, orgpos);
+            vec2 = TarrayD(nomiss + 1);
+            for (int j = 1; j <= nomiss; ++j) vec2[j] = vec2org[static_cast<int>(orgpos[j])];
+        },
+        progress);
+    sorted_ = true;
+}
+
+void TloessForm::startmarks() {
+    const bool flip = flipCheck->isChecked(), points = pointsCheck->isChecked(), labels = labelsCheck->isChecked();
+    if (marks_ && marks_->flip == flip && marks_->points == points && marks_->labels == labels) return;
+    auto m = std::make_shared<Tmarks>();
+    m->flip = flip;
+    m->points = points;
+    m->labels = labels;
+    marks_ = m;
+    backgroundpool().start([m, a = std::shared_ptr<const Tmyarray>(arr), x = vec1org, y = vec2org] {
+        try {
+            grcontext scratch;
+            addmarks(scratch, *a, x, y, m->points, m->labels, m->flip);
+            m->objects = std::move(scratch.grobjects);
+            m->made = true;
+        } catch (...) {
+            // Made again on the interface thread when the curve is shown.
+        }
+        m->done = true;
+    });
+}
 
 QWidget* TloessForm::currentOutput() const {
     return TabControl1->currentIndex() == 0 ? static_cast<QWidget*>(PaintBox1) : TMSFNCGrid1;
@@ -87,15 +156,14 @@ void TloessForm::execute() {
         return;
     }
     arr = std::move(fresh);
+    marks_.reset();
     N = n;
     nomiss = static_cast<int>(xs.size());
     vec1org = org1;
     vec2org = org2;
     vec1 = TarrayD::fromRange(xs.begin(), xs.end());
     orgpos = TarrayD::fromRange(pos.begin(), pos.end());
-    sortvec2(nomiss, vec1, orgpos);
-    vec2 = TarrayD(nomiss + 1);
-    for (int j = 1; j <= nomiss; ++j) vec2[j] = vec2org[static_cast<int>(orgpos[j])];
+    sorted_ = false;
     smoothfact = 0.3;
     smoothEdit->setText(floattostr(smoothfact));
     ys = TarrayD();  // no curve of these data on show yet
@@ -112,10 +180,21 @@ void TloessForm::compute() {
     double v = 0;
     if (parseNumber(smoothEdit->text().toStdString(), localeDecimalSeparator(), v)) f = v;
     TarrayD fys, fres, lo, hi;
+    startmarks();
     // Hundreds of thousands of points take a while: the bar moves, and Stop
-    // keeps the curve on show.
-    if (!runbusy([&](const BusyProgress& progress) { loesssmooth(vec1, vec2, nomiss, f, fys, fres, progress); },
-                 {computeButton, optimButton, bootCheck})) {
+    // keeps the curve on show. The points are ready when the curve is (a
+    // plot redrawn meanwhile may have taken them already).
+    const std::shared_ptr<const Tmarks> marks = marks_;
+    if (!runbusy(
+            [&](const BusyProgress& progress) {
+                sortpoints(progress);
+                loesssmooth(vec1, vec2, nomiss, f, fys, fres, progress);
+                while (!marks->done) {
+                    progress(-1);
+                    QThread::msleep(2);
+                }
+            },
+            {computeButton, optimButton, bootCheck})) {
         // The box shows again whether the curve on show has its band.
         const QSignalBlocker quiet(bootCheck);
         bootCheck->setChecked(ys.length() > 0 && haveboot);
@@ -152,8 +231,12 @@ void TloessForm::optimButtonClick() {
     const TarrayI perm = loessfoldorder(nomiss);
     TarrayD scores;
     double best = 0;
-    if (!runbusy([&](const BusyProgress& progress) { best = loessoptimize(vec1, vec2, nomiss, perm, progress, scores); },
-                 {computeButton, optimButton, bootCheck}))
+    if (!runbusy(
+            [&](const BusyProgress& progress) {
+                sortpoints(progress);
+                best = loessoptimize(vec1, vec2, nomiss, perm, progress, scores);
+            },
+            {computeButton, optimButton, bootCheck}))
         return;
     smoothEdit->setText(floattostr(best));
     compute();
@@ -165,7 +248,8 @@ void TloessForm::fillgrid() {
     const bool boot = bootCheck->isChecked() && haveboot;
     struct Table {
         QStringList headers;
-        std::vector<QString> names;
+        std::shared_ptr<const Tmyarray> rows;  // the rows' names
+        TarrayD orgpos;
         std::vector<const TarrayD*> columns;
         TarrayD x, y, fit, residual, lo, hi;
     };
@@ -182,14 +266,15 @@ void TloessForm::fillgrid() {
         t->hi = boothi;
     }
     t->columns = {&t->x, &t->y, &t->fit, &t->residual, &t->lo, &t->hi};
-    t->names.resize(static_cast<std::size_t>(nomiss) + 1);
-    for (int j = 1; j <= nomiss; ++j) {
-        const std::size_t row = static_cast<std::size_t>(orgpos[j]);
-        if (row >= 1 && row <= arr->rownames.size()) t->names[static_cast<std::size_t>(j)] = QString::fromStdString(arr->rownames[row - 1]);
-    }
+    t->rows = arr;
+    t->orgpos = orgpos;
     TMSFNCGrid1->setcells(boot ? 7 : 5, nomiss + 1, [t](int col, int row) -> QString {
         if (row == 0) return t->headers[col];
-        if (col == 0) return t->names[static_cast<std::size_t>(row)];
+        if (col == 0) {
+            const auto at = static_cast<std::size_t>(t->orgpos[static_cast<std::size_t>(row)]);
+            return at >= 1 && at <= t->rows->rownames.size() ? QString::fromStdString(t->rows->rownames[at - 1])
+                                                             : QString();
+        }
         return floattostr((*t->columns[static_cast<std::size_t>(col - 1)])[static_cast<std::size_t>(row)]);
     });
 }
@@ -202,14 +287,23 @@ void TloessForm::columnsplot() {
     setscale(g);
     if (bootCheck->isChecked() && haveboot) addband(g, vec1, bootlo, boothi, nomiss, flip, 2);
     addpolyline(g, vec1, ys, 2, 0xFFFF0000u, dashstyle::Solid, flip, -1);
-    QStringList names, symbols;
-    names.reserve(static_cast<qsizetype>(arr->rownames.size()));
-    symbols.reserve(static_cast<qsizetype>(arr->rowsymbols.size()));
-    reserveobjects(g, 2 * vec1org.length());
-    for (const std::string& s : arr->rownames) names << QString::fromStdString(s);
-    for (const std::string& s : arr->rowsymbols) symbols << QString::fromStdString(s);
-    if (pointsCheck->isChecked()) plotsymbols(g, vec1org, vec2org, 2, symbols, names, arr->rowcolors, flip);
-    plotlabels(g, vec1org, vec2org, 0xFF0000FFu, names, labelsCheck->isChecked(), flip);
+    const bool points = pointsCheck->isChecked(), labels = labelsCheck->isChecked();
+    // The points made while the curve was smoothed, once, when they were
+    // made for what this plot shows.
+    if (marks_ && marks_->done && marks_->made && marks_->flip == flip && marks_->points == points &&
+        marks_->labels == labels) {
+        // Their list, with room made for the curve, becomes the graph's:
+        // moving hundreds of thousands of objects into fresh memory would
+        // take longer than making them.
+        grobjectlist curve;
+        curve.swap(g.grobjects);
+        g.grobjects.swap(marks_->objects);
+        g.grobjects.insert(g.grobjects.begin(), std::make_move_iterator(curve.begin()),
+                           std::make_move_iterator(curve.end()));
+        marks_.reset();
+    } else {
+        addmarks(g, *arr, vec1org, vec2org, points, labels, flip);
+    }
     autoscale(g, flip, !flip);
     PaintBox1->endplot();
 }

@@ -43,7 +43,9 @@ public:
     // Stopped, it leaves the factor and the curve as they were.
     void optimButtonClick();
 
-    std::unique_ptr<Tmyarray> arr;
+    // Shared with the table and the points made off the interface thread,
+    // which outlive a new selection.
+    std::shared_ptr<Tmyarray> arr;
     int N = 0, nomiss = 0;
     TarrayD vec1org, vec2org, vec1, vec2, orgpos, ys, res, bootlo, boothi;
     double smoothfact = 0.3;
@@ -51,6 +53,20 @@ public:
 
 protected:
     QWidget* currentOutput() const override;
+
+private:
+    // The data points and their labels, made on a pool thread while the
+    // curve is smoothed: hundreds of thousands of them take a quarter of a
+    // second, which the interface would otherwise wait when the curve is
+    // shown.
+    struct Tmarks;
+    std::shared_ptr<Tmarks> marks_;
+    void startmarks();
+    // vec1 sorted, orgpos and vec2 in its order: sorting hundreds of
+    // thousands of points is done on the pool when the first computation
+    // begins, not while the window opens.
+    bool sorted_ = false;
+    void sortpoints(const BusyProgress& progress);
 };
 
 }  // namespace stelk

@@ -428,6 +428,25 @@ TarrayD residualsof(const TarrayD& x, const TarrayD& y, double a, double b) {
     return e;
 }
 
+// The residuals' histogram layout: their range (kept when no residual is
+// present) and the number of bins.
+struct ResidualBins {
+    bool any = false;
+    double start = 0, end = 0;
+    int bins = 1;
+};
+ResidualBins residualbins(const TarrayD& e) {
+    ResidualBins h;
+    for (std::size_t k = 1; k < e.length(); ++k) {
+        if (ismissing(e[k])) continue;
+        h.start = h.any ? std::min(h.start, e[k]) : e[k];
+        h.end = h.any ? std::max(h.end, e[k]) : e[k];
+        h.any = true;
+    }
+    h.bins = histbins(e);
+    return h;
+}
+
 }  // namespace
 
 struct TlinmodForm::Tmade {
@@ -440,6 +459,7 @@ struct TlinmodForm::Tmade {
     // scatter plot. Empty once taken.
     std::vector<grobjectlist> rows;
     grobjectlist residuals;
+    ResidualBins bins;  // of pair 1's residuals, with the residuals
 };
 
 void TlinmodForm::pairpoints(int i, TarrayD& x, TarrayD& y) const {
@@ -475,17 +495,6 @@ void TlinmodForm::compute() {
     run->accum = accum;
     run->accum.resize(numreg);
     run->fits.resize(static_cast<std::size_t>(numreg) + 1);
-    for (int i = 1; i <= numreg; ++i) {
-        const FitPoints pts = fitpoints(*columns, i);
-        if (i == 1) {
-            run->firstforecastx = tarray(pts.forecastx);
-            run->firstforecastrow = TarrayI::fromRange(pts.forecastrow.begin(), pts.forecastrow.end());
-        }
-        LinmodRun::Pair& f = run->fits[static_cast<std::size_t>(i)];
-        f.px = tarray(pts.x);
-        f.py = tarray(pts.y);
-        f.n = static_cast<int>(pts.x.size());
-    }
     auto made = std::make_shared<Tmade>();
     made->loglog = opt.loglog;
     made->labels = labelsCheck->isChecked();
@@ -498,6 +507,19 @@ void TlinmodForm::compute() {
             RegressHooks hooks;
             hooks.message = [&run](const std::string& text) { run->said.push_back(text); };
             hooks.progress = progress;
+            // The pairs' points, gathered here: hundreds of thousands of
+            // rows are not gone over on the interface thread.
+            for (int i = 1; i <= numreg; ++i) {
+                const FitPoints pts = fitpoints(*cols, i);
+                if (i == 1) {
+                    run->firstforecastx = tarray(pts.forecastx);
+                    run->firstforecastrow = TarrayI::fromRange(pts.forecastrow.begin(), pts.forecastrow.end());
+                }
+                LinmodRun::Pair& f = run->fits[static_cast<std::size_t>(i)];
+                f.px = tarray(pts.x);
+                f.py = tarray(pts.y);
+                f.n = static_cast<int>(pts.x.size());
+            }
             for (int i = 1; i <= numreg; ++i) {
                 LinmodRun::Pair& f = run->fits[static_cast<std::size_t>(i)];
                 f.error = oneregress(f.px, f.py, f.x, f.y, f.n, i, opt, run->results, run->accum, hooks);
@@ -522,6 +544,7 @@ void TlinmodForm::compute() {
                 if (i != 1 || made->histogram) continue;
                 progress(-1);
                 const TarrayD e = residualsof(x, y, run->results.avec[1], run->results.bvec[1]);
+                made->bins = residualbins(e);
                 grcontext residual;
                 plotsymbols(residual, x, e, 1, symbols, names, colours, false);
                 plotlabels(residual, x, e, blue, names, made->labels2, false);
@@ -829,31 +852,35 @@ void TlinmodForm::columnsplot2() {
         g.xlabeltext = loglog ? "log10 " + name : name;
         g.ylabeltext = "Residual";
     }
-    TarrayD x, y;
-    pairpoints(i, x, y);
-    const TarrayD e = residualsof(x, y, results.avec[i], results.bvec[i]);
-    bool any = false;
-    for (std::size_t k = 1; k < x.length(); ++k) {
-        if (ismissing(e[k])) continue;
-        startbin = any ? std::min(startbin, e[k]) : e[k];
-        endbin = any ? std::max(endbin, e[k]) : e[k];
-        any = true;
-    }
-    numbins = histbins(e);
-    if (histogram) {
-        if (any)
-            plothistogram(g, e, 0, 1, 0, numbins, startbin, endbin, normalCheck->isChecked(), kernelCheck->isChecked(),
-                          false, false, false);
-    } else if (made_ && i == 1 && !made_->histogram && made_->loglog == loglog &&
-               made_->labels2 == labelsCheck2->isChecked() && !made_->residuals.empty()) {
-        // Made with the fits for these options.
+    const auto setbins = [this](const ResidualBins& h) {
+        if (h.any) {
+            startbin = h.start;
+            endbin = h.end;
+        }
+        numbins = h.bins;
+    };
+    if (!histogram && made_ && i == 1 && !made_->histogram && made_->loglog == loglog &&
+        made_->labels2 == labelsCheck2->isChecked() && !made_->residuals.empty()) {
+        // Made with the fits for these options, with their bins.
+        setbins(made_->bins);
         takeobjects(g, made_->residuals);
     } else {
-        QStringList names, symbols;
-        TarrayCol colours;
-        pairrows(i, names, symbols, colours);
-        plotsymbols(g, x, e, 1, symbols, names, colours, false);
-        plotlabels(g, x, e, blue, names, labelsCheck2->isChecked(), false);
+        TarrayD x, y;
+        pairpoints(i, x, y);
+        const TarrayD e = residualsof(x, y, results.avec[i], results.bvec[i]);
+        const ResidualBins h = residualbins(e);
+        setbins(h);
+        if (histogram) {
+            if (h.any)
+                plothistogram(g, e, 0, 1, 0, numbins, startbin, endbin, normalCheck->isChecked(),
+                              kernelCheck->isChecked(), false, false, false);
+        } else {
+            QStringList names, symbols;
+            TarrayCol colours;
+            pairrows(i, names, symbols, colours);
+            plotsymbols(g, x, e, 1, symbols, names, colours, false);
+            plotlabels(g, x, e, blue, names, labelsCheck2->isChecked(), false);
+        }
     }
     autoscale(g, true, true);
     addline(g, g.xscalestart, 0, g.xscaleend, 0, 1, black, dashstyle::Solid, -1);

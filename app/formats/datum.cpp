@@ -90,7 +90,8 @@ struct TSection {
 int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, const TCompanionLoader& companion,
                     TDictionary& dictionary) {
     if (!isbgdatumFile(bytes)) return 2;
-    const std::string text = decodeText(bytes);
+    std::string storage;
+    const std::string_view text = decodeTextView(bytes, storage);
     TCharReader in(text);
     try {
         TReadLimits limits(bytes.size());
@@ -165,19 +166,28 @@ int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, 
         sheet.setCell(4, 1, "Group");
         sheet.setPicture(4, 0, "g_blue.png");
         for (std::size_t k = 0; k < codes.size(); ++k) setDataColumn(sheet, static_cast<int>(k) + 5, codes[k]);
-        if (rows > 0) ensureRow(sheet, limits, rows + 2);
 
         // One row per level, from the second level number down to the first;
         // "1" where a taxon lives, "0" at every other level of every taxon.
-        int row = 3;
+        // tops[k]: the row of section k's last level.
+        std::vector<long long> tops;
+        tops.reserve(sections.size());
+        long long next = 3;
         for (const TSection& s : sections) {
-            const int top = row;  // the row of the section's last level
-            for (long long level = s.last; level >= s.first; --level, ++row) {
-                const std::string name = s.name + "-" + std::to_string(level);
-                setDataRow(sheet, row, &name);
-                sheet.setCell(4, row, s.name);
-                for (long long c = 5; c <= lastCol; ++c) sheet.setCell(static_cast<int>(c), row, "0");
-            }
+            tops.push_back(next);
+            next += s.levels();
+        }
+        fillDataRows(sheet, limits, lastCol, rows + 2, [&](int row, TCell* cells) {
+            const auto k = static_cast<std::size_t>(std::upper_bound(tops.begin(), tops.end(), row) - tops.begin() - 1);
+            const TSection& s = sections[k];
+            const std::string name = s.name + "-" + std::to_string(s.last - (row - tops[k]));
+            writeDataRow(cells, &name);
+            cells[4].text = s.name;
+            for (long long c = 5; c <= lastCol; ++c) cells[c].text = "0";
+        });
+        for (std::size_t k = 0; k < sections.size(); ++k) {
+            const TSection& s = sections[k];
+            const long long top = tops[k];
             for (const TTaxonRecord& r : s.records) {
                 if (r.lad < r.fad) {
                     report.messages.push_back("Reversed FAD-LAD: taxon " + r.code + " in section " + s.name);

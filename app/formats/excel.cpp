@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -54,8 +55,16 @@ public:
         if (index < 0) return false;
         file_ = zip_fopen_index(z, static_cast<zip_uint64_t>(index), 0);
         if (!file_) throw StelkError(kNotWorkbook);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            declared_ = st.size;
         return true;
     }
+    // The unpacked size the archive gives for the part (0 when it gives
+    // none; an archive may lie), and the bytes unpacked so far.
+    zip_uint64_t declaredBytes() const { return declared_; }
+    zip_uint64_t readBytes() const { return total_; }
     ~TXmlScanner() {
         if (file_) zip_fclose(file_);
     }
@@ -252,7 +261,7 @@ private:
     zip_file_t* file_ = nullptr;
     std::string buf_;
     std::size_t pos_ = 0;
-    zip_uint64_t total_ = 0;
+    zip_uint64_t total_ = 0, declared_ = 0;
     std::string name_, text_;
     bool selfClosing_ = false;
     std::vector<std::pair<std::string, std::string>> attributes_;
@@ -449,21 +458,56 @@ std::string trimmedText(const std::string& t) {
 }
 
 
-// Reads the cells of the sheet part. The sheet's final extent is known only
-// at the end, so the cells are kept until then; a part whose extent runs
-// beyond any sheet is refused as soon as that shows.
-std::vector<TWorkbookCell> sheetCells(zip_t* z, const TSharedStrings& strings, const TCellStyles& styles,
-                                   int firstcol, int firstrow) {
+// The columns and rows a sheet part's cells span, counted from its cell A1.
+struct TPartExtent {
+    long long cols = 0, rows = 0;
+};
+
+// The extent of a <dimension> range ("A1:J2001", or one cell "B2"); false
+// when it is no range.
+bool dimensionExtent(std::string_view ref, TPartExtent& e) {
+    const std::size_t colon = ref.find(':');
+    long long col = 0, row = 0;
+    if (cellRef(colon == std::string_view::npos ? ref : ref.substr(colon + 1), col, row) != TCellRef::Valid)
+        return false;
+    e = {col + 1, row + 1};
+    return true;
+}
+
+// What reading the sheet part hears: begin(declared, scanner) once, before
+// the first cell, with the extent the part's <dimension> gives (null when
+// it gives none); then cell(col, row, text) for each cell that holds a
+// text, in the part's order. Either returns false to end the reading.
+struct TPartReading {
+    std::function<bool(const TPartExtent* declared, const TXmlScanner& part)> begin;
+    std::function<bool(long long col, long long row, std::string& text)> cell;
+};
+
+// Reads the cells of the first worksheet as the part is unpacked, with
+// the refusals of a damaged part, and of one whose extent runs beyond any
+// sheet as soon as that shows. False when a listener ended it.
+bool readSheetPart(zip_t* z, const TSharedStrings& strings, const TCellStyles& styles, int firstcol, int firstrow,
+                   const TPartReading& reading) {
     bool date1904 = false;
     const std::string path = firstSheetPath(z, date1904);
     TXmlScanner x;
     if (!x.open(z, path)) throw StelkError(kNotWorkbook);
-    std::vector<TWorkbookCell> cells;
     const TReadLimits largest(static_cast<std::size_t>(TSheet::maxCells()));
     const char mark = localeDecimalSeparator();
     long long nextRow = -1, nextCol = 0, extentCols = 0, extentRows = 0;
+    TPartExtent declared;
+    bool haveDeclared = false, begun = false;
+    auto begin = [&] {
+        begun = true;
+        return reading.begin(haveDeclared ? &declared : nullptr, x);
+    };
     for (auto k = x.next(); k != TXmlScanner::Eof; k = x.next()) {
         if (k != TXmlScanner::Start) continue;
+        if (!begun && x.name() == "dimension") {
+            haveDeclared = dimensionExtent(x.attribute("ref"), declared);
+            continue;
+        }
+        if (!begun && (x.name() == "sheetData" || x.name() == "row" || x.name() == "c") && !begin()) return false;
         if (x.name() == "row") {
             const std::string r = x.attribute("r");
             long long n = 0;
@@ -541,9 +585,9 @@ std::vector<TWorkbookCell> sheetCells(zip_t* z, const TSharedStrings& strings, c
         extentCols = std::max(extentCols, firstcol + col + 1);
         extentRows = std::max(extentRows, firstrow + row + 1);
         largest.check(extentCols, extentRows);
-        cells.push_back({static_cast<int>(col), static_cast<int>(row), std::move(text)});
+        if (!reading.cell(col, row, text)) return false;
     }
-    return cells;
+    return begun || begin();
 }
 
 }  // namespace
@@ -613,14 +657,131 @@ TZip openZip(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// Lays the sheet out for a part's cells of that extent from the start cell
+// on, as placeCells does for a list of them: columns named by their number,
+// rows made as numbered data rows, each made once with its attribute cells.
+void layExtent(TSheet& sheet, const TReadLimits& limits, const TPartExtent& e, int firstcol, int firstrow) {
+    if (e.cols == 0 || e.rows == 0) return;
+    const long long lastCol = firstcol + e.cols - 1, lastRow = firstrow + e.rows - 1;
+    limits.check(std::max<long long>(lastCol + 1, sheet.storedColCount()),
+                 std::max<long long>(lastRow + 1, sheet.rowCount()));
+    sheet.storeColumns(static_cast<int>(lastCol + 1));
+    ensureColumn(sheet, limits, lastCol, [](int k) { return std::to_string(k - 3); });
+    if (lastRow < sheet.rowCount()) return;
+    sheet.appendRows(static_cast<int>(lastRow + 1) - sheet.rowCount(), [](int r, TCell* row) {
+        const std::string number = std::to_string(r - 2);
+        writeDataRow(row, &number);
+    });
+}
+
+// Reports how far the unpacking of the part is, every so many cells.
+class TPartProgress {
+public:
+    void cell(const TXmlScanner& part) {
+        if (++cells_ % 4096 != 0 || part.declaredBytes() == 0) return;
+        reportprogress(std::min(1.0, static_cast<double>(part.readBytes()) / static_cast<double>(part.declaredBytes())));
+    }
+
+private:
+    long long cells_ = 0;
+};
+
+}  // namespace
+
 void readxlsx(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow) {
     TZip z = openZip(bytes);
     TSharedStrings strings;
     strings.read(z.get());
     TCellStyles styles;
     styles.read(z.get());
-    std::vector<TWorkbookCell> cells = sheetCells(z.get(), strings, styles, firstcol, firstrow);
-    placeCells(cells, sheet, firstcol, firstrow);
+    const int oldRows = sheet.rowCount(), oldCols = sheet.colCount(), oldStored = sheet.storedColCount();
+    // The cells go straight into place as the part is unpacked, into a
+    // sheet laid out once for the extent they span: the one the part
+    // declares where that is plausible (each cell of it takes several bytes
+    // of the part), else the one a first reading counts. A cell outside the
+    // declared extent shows that it lied: the sheet goes back to its size
+    // and the cells are counted.
+    TPartExtent planned, found;
+    long long filled = 0;
+    const TXmlScanner* part = nullptr;
+    TPartProgress progress;
+    auto write = [&](long long col, long long row, std::string& text) {
+        if (col >= planned.cols || row >= planned.rows) return false;
+        found.cols = std::max(found.cols, col + 1);
+        found.rows = std::max(found.rows, row + 1);
+        ++filled;
+        sheet.setCell(static_cast<int>(firstcol + col), static_cast<int>(firstrow + row), std::move(text));
+        progress.cell(*part);
+        return true;
+    };
+    bool placed = false;
+    {
+        const TProgressPart first(0, 1);
+        placed = readSheetPart(z.get(), strings, styles, firstcol, firstrow,
+                               {[&](const TPartExtent* declared, const TXmlScanner& x) {
+                                    part = &x;
+                                    constexpr zip_uint64_t kPartBytesPerCell = 8;
+                                    if (!declared || x.declaredBytes() > kMaxPartBytes ||
+                                        static_cast<double>(declared->cols) * static_cast<double>(declared->rows) >
+                                            static_cast<double>(x.declaredBytes() / kPartBytesPerCell))
+                                        return false;
+                                    planned = *declared;
+                                    const long long cells = std::max(1LL, planned.cols * planned.rows);
+                                    // An extent no sheet holds is no reason to
+                                    // refuse cells that may lie well within it.
+                                    try {
+                                        layExtent(sheet, TReadLimits(static_cast<std::size_t>(cells)), planned,
+                                                  firstcol, firstrow);
+                                    } catch (const StelkError&) {
+                                        return false;
+                                    }
+                                    return true;
+                                },
+                                write});
+    }
+    // The sheet as wide and long as it was, or as the cells found need.
+    const auto cutTo = [&sheet](long long cols, long long rows) {
+        if (sheet.rowCount() > rows) sheet.setRowCount(static_cast<int>(rows));
+        if (sheet.colCount() > cols) sheet.setColCount(static_cast<int>(cols));
+    };
+    const auto follow = [&part](const TPartExtent*, const TXmlScanner& x) {
+        part = &x;
+        return true;
+    };
+    if (!placed) {
+        cutTo(oldCols, oldRows);
+        planned = found = {};
+        filled = 0;
+        {
+            const TProgressPart counting(0, 0.5);
+            readSheetPart(z.get(), strings, styles, firstcol, firstrow,
+                          {follow, [&](long long col, long long row, std::string&) {
+                               planned.cols = std::max(planned.cols, col + 1);
+                               planned.rows = std::max(planned.rows, row + 1);
+                               ++filled;
+                               progress.cell(*part);
+                               return true;
+                           }});
+        }
+        const TReadLimits limits(static_cast<std::size_t>(filled));
+        layExtent(sheet, limits, planned, firstcol, firstrow);
+        filled = 0;
+        const TProgressPart writing(0.5, 1);
+        readSheetPart(z.get(), strings, styles, firstcol, firstrow, {follow, write});
+    }
+    // The extent of the cells really present decides the size, as checked
+    // against what the file fills: a declared extent larger than that is
+    // given back.
+    if (found.rows == 0) {
+        cutTo(oldCols, oldRows);
+        return;
+    }
+    const long long lastCol = firstcol + found.cols - 1, lastRow = firstrow + found.rows - 1;
+    TReadLimits(static_cast<std::size_t>(filled))
+        .check(std::max<long long>(lastCol + 1, oldStored), std::max<long long>(lastRow + 1, oldRows));
+    cutTo(std::max<long long>(oldCols, lastCol + 1), std::max<long long>(oldRows, lastRow + 1));
 }
 
 void readxls(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow) {

@@ -1,6 +1,7 @@
 #include "app/formats/exchange.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/formats/delimited.h"
 #include "platform/numtext.h"
@@ -62,6 +63,27 @@ void ensureColumn(TSheet& sheet, const TReadLimits& limits, long long col, const
             setDataColumn(sheet, c);
         }
     }
+}
+
+void fillDataRows(TSheet& sheet, const TReadLimits& limits, long long lastCol, long long lastRow,
+                  const std::function<void(int row, TCell* cells)>& fill, bool inorder) {
+    if (lastRow < 3) return;
+    limits.check(std::max<long long>(lastCol + 1, sheet.storedColCount()), lastRow + 1);
+    limits.grow(sheet, lastCol + 1, 0);
+    sheet.storeColumns(static_cast<int>(lastCol + 1));
+    if (sheet.rowCount() < 3) sheet.setRowCount(3);
+    const int width = std::min(sheet.storedColCount(), sheet.colCount());
+    const int kept = static_cast<int>(std::min<long long>(sheet.rowCount(), lastRow + 1));
+    std::vector<TCell> scratch(static_cast<std::size_t>(sheet.storedColCount()));
+    for (int r = 3; r < kept; ++r) {
+        for (int c = 0; c < width; ++c) scratch[static_cast<std::size_t>(c)] = *sheet.cellPtr(c, r);
+        fill(r, scratch.data());
+        for (int c = 0; c < width; ++c) {
+            sheet.setCell(c, r, std::move(scratch[static_cast<std::size_t>(c)].text));
+            sheet.setColor(c, r, scratch[static_cast<std::size_t>(c)].color);
+        }
+    }
+    if (lastRow + 1 > sheet.rowCount()) sheet.appendRows(static_cast<int>(lastRow + 1 - sheet.rowCount()), fill, inorder);
 }
 
 std::string upperAscii(std::string s) {

@@ -42,6 +42,17 @@ void setDataColumn(TSheet& sheet, int col, const std::string* name = nullptr);
 void ensureRow(TSheet& sheet, const TReadLimits& limits, long long row, bool numbered = false);
 void ensureColumn(TSheet& sheet, const TReadLimits& limits, long long col,
                   const std::function<std::string(int)>& name = {});
+// Writes the data rows 3..lastRow of a table of columns 0..lastCol (the
+// columns made already, ensureColumn) with fill(row, cells): cells[c] is
+// column c of the row, as the sheet holds it (empty in a row just made).
+// The rows the sheet gains are made and filled at once (TSheet::appendRows),
+// each cell's storage written once while it is fresh, never laid out empty
+// and gone over again; the few rows it has already are written through the
+// setters. The rows are filled on all cores unless inorder asks for one
+// after the other on this thread (a fill that may refuse, so that the first
+// fault is the one refused). The table is checked against the limits first.
+void fillDataRows(TSheet& sheet, const TReadLimits& limits, long long lastCol, long long lastRow,
+                  const std::function<void(int row, TCell* cells)>& fill, bool inorder = false);
 
 std::string upperAscii(std::string s);
 std::string trimmed(std::string_view s);  // blanks and control characters off both ends

@@ -37,8 +37,38 @@ struct TWell {
     std::vector<int> events;  // as listed: positive opens a level, negative shares it
     int levels = 0;
     long long depthLine = 0;  // of its name in the depth file; 0 when it has none there
-    std::vector<double> depths;
+    // Its depths: how many, and the line of the depth file where they
+    // begin. They are read again as the well's row is written, so that a
+    // file of millions of them holds no second copy while the sheet grows.
+    std::size_t depthFrom = 0;
+    int depths = 0;
 };
+
+// Calls f with each depth of the value lines of the depth file from line
+// di on, di moving on to the line after them. A field that is no number
+// throws TLineError, di at its line.
+template <class F>
+void forEachDepth(const std::vector<std::string_view>& dep, std::size_t& di, bool decimal, F&& f) {
+    auto isValueLine = [&](std::string_view l) {
+        if (decimal) {
+            const std::string t = trimRight(l);
+            return t.size() == 71 || (t.size() < 71 && !t.empty() && t.back() == ',');
+        }
+        return l.size() >= 78;
+    };
+    for (; di < dep.size() && isValueLine(dep[di]); ++di) {
+        const std::string l = decimal ? trimRight(dep[di]) : blanksToUnderscores(std::string(dep[di]));
+        if (decimal) {
+            const std::size_t n = l.size() == 71 ? 9 : l.size() / 8;
+            for (std::size_t k = 0; k < n; ++k) f(toReal(toLocaleMark(trimmed(std::string_view(l).substr(k * 8, 7)))));
+        } else {
+            for (std::size_t k = 0; k < 13; ++k) {
+                const std::string field = l.substr(k * 6, 5);
+                if (field != "00000") f(toReal(field));
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -61,7 +91,11 @@ bool israscFile(std::string_view bytes) {
 int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, const TCompanionLoader& companion) {
     std::string depBytes, dicBytes;
     if (!companion || !companion(".dep", depBytes) || !companion(".dic", dicBytes)) return 2;
-    const std::string text = decodeText(bytes), depText = decodeText(depBytes), dicText = decodeText(dicBytes);
+    // Views of the bytes where they are valid UTF-8: no second copy of a
+    // large file is held while the sheet grows.
+    std::string textStorage, depStorage, dicStorage;
+    const std::string_view text = decodeTextView(bytes, textStorage), depText = decodeTextView(depBytes, depStorage),
+                           dicText = decodeTextView(dicBytes, dicStorage);
     const std::vector<std::string_view> lines = splitLines(text), dep = splitLines(depText),
                                         dic = splitLines(dicText);
     TReadLimits limits(bytes.size() + depBytes.size() + dicBytes.size());
@@ -122,13 +156,6 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     // a row of it is written when the sheet cannot hold it.
     limits.check(std::max<long long>(events + 4, sheet.storedColCount()),
                  std::max<long long>(static_cast<long long>(wells.size()) + 3, sheet.rowCount()));
-    for (std::size_t w = 0; w < wells.size(); ++w) {
-        const int row = static_cast<int>(w) + 3;
-        ensureRow(sheet, limits, row);
-        setDataRow(sheet, row, &wells[w].name);
-        sheet.setCell(0, row, wells[w].name);
-        for (int e = 1; e <= events; ++e) sheet.setCell(e + 3, row, "0");
-    }
     std::map<std::string, std::size_t> wellIndex;
     for (std::size_t w = 0; w < wells.size(); ++w) wellIndex.emplace(wells[w].name, w);
 
@@ -136,13 +163,6 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     std::size_t di = 0;
     const bool decimal = !dep.empty() && blanksToUnderscores(trimRight(dep[0])) == "DECIMAL_DEPTH_FILE";
     if (decimal) ++di;
-    auto isValueLine = [&](std::string_view l) {
-        if (decimal) {
-            const std::string t = trimRight(l);
-            return t.size() == 71 || (t.size() < 71 && !t.empty() && t.back() == ',');
-        }
-        return l.size() >= 78;
-    };
     // Faults in the depth file name its line and the file.
     try {
         while (di < dep.size() && !isLast(dep[di])) {
@@ -156,21 +176,9 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
             TWell& well = wells[it->second];
             well.depthLine = static_cast<long long>(di);
             di += decimal ? 2 : 1;
-            std::vector<double>& d = well.depths;
-            d.clear();
-            for (; di < dep.size() && isValueLine(dep[di]); ++di) {
-                const std::string l = decimal ? trimRight(dep[di]) : blanksToUnderscores(std::string(dep[di]));
-                if (decimal) {
-                    const std::size_t n = l.size() == 71 ? 9 : l.size() / 8;
-                    for (std::size_t k = 0; k < n; ++k)
-                        d.push_back(toReal(toLocaleMark(trimmed(std::string_view(l).substr(k * 8, 7)))));
-                } else {
-                    for (std::size_t k = 0; k < 13; ++k) {
-                        const std::string f = l.substr(k * 6, 5);
-                        if (f != "00000") d.push_back(toReal(f));
-                    }
-                }
-            }
+            well.depthFrom = di;
+            well.depths = 0;
+            forEachDepth(dep, di, decimal, [&well](double) { ++well.depths; });
         }
     } catch (const TLineError& e) {
         throw StelkError("Line " + std::to_string(di + 1) + " of the depth file: " + e.what());
@@ -182,7 +190,7 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     TNoticeTally noDepths("well", "wells"), fewerDepths("well", "wells", "the depth file"),
         moreDepths("well", "wells", "the depth file");
     for (const TWell& w : wells) {
-        const int levels = w.levels, depths = static_cast<int>(w.depths.size());
+        const int levels = w.levels, depths = w.depths;
         if (w.depthLine == 0 && levels > 0)
             noDepths.add(w.line, [&] {
                 return "well " + w.name + " has no depths in the depth file: its events show '?'.";
@@ -204,18 +212,26 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     fewerDepths.report(report);
     moreDepths.report(report);
 
+    // One row per well: "0" for every event, and at each event of the well
+    // the depth of its level.
     const char mark = localeDecimalSeparator();
-    for (std::size_t w = 0; w < wells.size(); ++w) {
-        const std::vector<double>& depths = wells[w].depths;
+    fillDataRows(sheet, limits, events + 3, static_cast<long long>(wells.size()) + 2, [&](int row, TCell* cells) {
+        const TWell& well = wells[static_cast<std::size_t>(row - 3)];
+        writeDataRow(cells, &well.name);
+        cells[0].text = well.name;
+        for (int e = 1; e <= events; ++e) cells[e + 3].text = "0";
+        std::vector<double> depths;
+        depths.reserve(static_cast<std::size_t>(well.depths));
+        std::size_t from = well.depthFrom;
+        if (well.depths > 0) forEachDepth(dep, from, decimal, [&depths](double d) { depths.push_back(d); });
         std::size_t level = 0;
-        for (int n : wells[w].events) {
+        for (int n : well.events) {
             if (n >= 1) ++level;
             const int e = n >= 1 ? n : -n;
             if (e < 1 || e > events) continue;
-            sheet.setCell(e + 3, static_cast<int>(w) + 3,
-                          level <= depths.size() ? formatGeneral(depths[level - 1], mark) : std::string("?"));
+            cells[e + 3].text = level <= depths.size() ? formatGeneral(depths[level - 1], mark) : std::string("?");
         }
-    }
+    });
     return 0;
 }
 

@@ -66,22 +66,48 @@ int readfastafile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
     // The sheet's size is known before a cell is made: the sequences and the
     // sites of the longest are counted first, so that a file too large for
     // the sheet is refused having allocated nothing beyond its lines, and
-    // the sheet grows once instead of once for every line of a sequence.
-    long long sequences = 0, widest = 0, sites = 0;
+    // each row is then made with its cells written at once.
+    // heads[k]: the line of sequence k's name.
+    std::vector<std::size_t> heads;
+    long long widest = 0, sites = 0;
     std::string_view name;
+    // A name without sites (a file cut off after its last name, or a record
+    // left empty) keeps its row: FASTA declares no counts, so nothing else
+    // would show that a sequence is missing, and refusing the file would
+    // keep the user from every other one.
+    long long emptyLine = 0, empties = 0;
+    std::string emptyName;
+    // A header without a name gives its row the row's number, as the sheet
+    // names any row it has no name for, and the user is told.
+    TNoticeTally nameless("sequence", "sequences");
+    auto noteEmpty = [&] {
+        if (heads.empty() || sites > 0) return;
+        if (empties++ == 0) {
+            emptyLine = static_cast<long long>(heads.back()) + 1;
+            emptyName = name.empty() ? std::to_string(heads.size()) : std::string(name);
+        }
+    };
     for (std::size_t li = 0; li < lines.size(); ++li) {
         const std::string_view line = lines[li];
         const long long lineNumber = static_cast<long long>(li) + 1;
         if (!line.empty() && line.front() == '>') {
-            ++sequences;
+            noteEmpty();
+            heads.push_back(li);
             sites = 0;
             name = trimmedView(line.substr(1));
+            const long long sequences = static_cast<long long>(heads.size());
             refuseControlCharacter(line, lineNumber, [&] { return "the name line of sequence " + std::to_string(sequences); });
+            if (name.empty())
+                nameless.add(lineNumber, [&] {
+                    const std::string number = std::to_string(sequences);
+                    return "sequence " + number + " has no name after its '>': its row is named " + number + ".";
+                });
             continue;
         }
         const std::string_view states = trimmedView(line);
         auto whose = [&] {
-            return "the sequence of " + (name.empty() ? std::to_string(sequences) : "'" + leftChars(name, 40) + "'");
+            return "the sequence of " +
+                   (name.empty() ? std::to_string(heads.size()) : "'" + leftChars(name, 40) + "'");
         };
         refuseControlCharacter(line, lineNumber, whose);
         // A name line begins its line: one after blanks, or after states
@@ -94,63 +120,33 @@ int readfastafile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
         sites += static_cast<long long>(characterCount(states));
         widest = std::max(widest, sites);
     }
+    noteEmpty();
+    const long long sequences = static_cast<long long>(heads.size());
     limits.check(std::max<long long>(widest + 4, sheet.colCount()), std::max<long long>(sequences + 3, sheet.rowCount()));
     numberColumns(sheet);
     ensureColumn(sheet, limits, widest + 3, columnNumber);
-    ensureRow(sheet, limits, sequences + 2);
 
-    // A name without sites (a file cut off after its last name, or a record
-    // left empty) keeps its row: FASTA declares no counts, so nothing else
-    // would show that a sequence is missing, and refusing the file would
-    // keep the user from every other one.
-    long long emptyLine = 0, empties = 0;
-    std::string emptyName;
-    auto noteEmpty = [&](long long line, int row) {
-        if (row < 3 || sites > 0) return;
-        if (empties++ == 0) {
-            emptyLine = line;
-            emptyName = sheet.cell(3, row);
-        }
-    };
-    // A header without a name gives its row the row's number, as the sheet
-    // names any row it has no name for, and the user is told.
-    TNoticeTally nameless("sequence", "sequences");
-    int row = 2;
-    long long headerLine = 0;
-    for (std::size_t li = 0; li < lines.size(); ++li) {
-        const std::string_view line = lines[li];
-        if (!line.empty() && line.front() == '>') {
-            noteEmpty(headerLine, row);
-            ++row;
-            sites = 0;
-            headerLine = static_cast<long long>(li) + 1;
-            setDataRow(sheet, row, nullptr);
-            const std::string_view name = trimmedView(line.substr(1));
-            if (name.empty()) {
-                const std::string number = std::to_string(row - 2);
-                nameless.add(headerLine, [&] {
-                    return "sequence " + number + " has no name after its '>': its row is named " + number + ".";
-                });
-                sheet.setCell(3, row, number);
-            } else {
-                sheet.setCell(3, row, name);
-            }
-            continue;
-        }
-        // Empty lines separate nothing: they are skipped rather than taken
-        // for a sequence without a name.
-        forEachCharacter(trimmedView(line), [&](std::string_view ch) {
-            ++sites;
-            const char c = ch.size() == 1 && ch[0] >= 'a' && ch[0] <= 'z' ? static_cast<char>(ch[0] - 'a' + 'A') : 0;
-            if (c == 'N' || ch == "-" || ch == "N")
-                sheet.setCell(static_cast<int>(3 + sites), row, std::string_view("?"));
-            else if (c)
-                sheet.setCell(static_cast<int>(3 + sites), row, std::string_view(&c, 1));
-            else
-                sheet.setCell(static_cast<int>(3 + sites), row, ch);
-        });
-    }
-    noteEmpty(headerLine, row);
+    // Empty lines separate nothing: they are skipped rather than taken for
+    // a sequence without a name.
+    fillDataRows(sheet, limits, widest + 3, sequences + 2, [&](int row, TCell* cells) {
+        const auto k = static_cast<std::size_t>(row - 3);
+        const std::string_view named = trimmedView(lines[heads[k]].substr(1));
+        const std::string title = named.empty() ? std::to_string(row - 2) : std::string(named);
+        writeDataRow(cells, &title);
+        const std::size_t end = k + 1 < heads.size() ? heads[k + 1] : lines.size();
+        long long site = 0;
+        for (std::size_t li = heads[k] + 1; li < end; ++li)
+            forEachCharacter(trimmedView(lines[li]), [&](std::string_view ch) {
+                std::string& cell = cells[3 + ++site].text;
+                const char c = ch.size() == 1 && ch[0] >= 'a' && ch[0] <= 'z' ? static_cast<char>(ch[0] - 'a' + 'A') : 0;
+                if (c == 'N' || ch == "-" || ch == "N")
+                    cell = "?";
+                else if (c)
+                    cell.assign(1, c);
+                else
+                    cell.assign(ch);
+            });
+    });
     nameless.report(report);
     if (empties == 1)
         report.messages.push_back("Line " + std::to_string(emptyLine) + ": sequence '" + leftChars(emptyName, 40) +

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "app/formats/exchange.h"
 #include "app/formats/textcodec.h"
@@ -37,7 +39,11 @@ struct TSpecimen {
     std::string keyword;       // as written: "LM", "lm3", or the points keyword of its curve
     long long promised = 0;    // the landmarks or points that keyword promises
     bool curve = false;        // the points are an outline's or a curve's
-    std::vector<std::string> coords;
+    // Where each coordinate starts in the text, from base: a file of
+    // millions of them keeps a small place for each, not a text, until the
+    // sheet is laid out.
+    std::size_t base = 0;
+    std::vector<std::uint32_t> coords;
     long long surplus = 0, surplusLine = 0;  // numbers beyond the promised ones, and where the first stands
     std::string id;
     bool named = false;
@@ -116,7 +122,8 @@ bool isTpsFile(std::string_view bytes) {
 
 int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport& report) {
     if (!startsAsTps(bytes)) return 2;
-    const std::string text = decodeText(bytes);
+    std::string storage;
+    const std::string_view text = decodeTextView(bytes, storage);
     TCharReader in(text);
     try {
         TReadLimits limits(bytes.size());
@@ -188,6 +195,7 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
                 specimens.emplace_back();
                 TSpecimen& s = specimens.back();
                 s.line = in.line();
+                s.base = in.offset();
                 if (idsAbove && havePending) {
                     s.id = pendingId;
                     s.named = true;
@@ -248,7 +256,11 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
             } else if (!specimens.empty() && cellNumber(t, v)) {
                 TSpecimen& s = specimens.back();
                 if (missing(s)) {
-                    s.coords.push_back(localeCoordinate(t));
+                    const std::size_t at = in.offset() - t.size() - s.base;
+                    // Only a specimen with gigabytes of other lines between
+                    // its coordinates is beyond a place of 32 bits.
+                    if (at > std::numeric_limits<std::uint32_t>::max()) throw StelkError(kTooLarge);
+                    s.coords.push_back(static_cast<std::uint32_t>(at));
                 } else if (s.surplus++ == 0) {
                     s.surplusLine = in.line();
                 }
@@ -271,21 +283,30 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
         const long long rows = static_cast<long long>(specimens.size()) + 3;
         limits.check(std::max<long long>(widest + 4, sheet.colCount()), rows);
         if (rows < sheet.rowCount()) sheet.setRowCount(static_cast<int>(rows));
-        ensureRow(sheet, limits, rows - 1);
         ensureColumn(sheet, limits, widest + 3);
+        // A column is named by the last specimen that reaches it: X1, Y1,
+        // (Z1,) X2, ... by that specimen's dimension.
+        static const char* axes[] = {"X", "Y", "Z"};
+        std::size_t named = 0;
+        for (auto s = specimens.rbegin(); s != specimens.rend() && named < static_cast<std::size_t>(widest); ++s)
+            for (; named < s->coords.size(); ++named) {
+                const auto dim = static_cast<std::size_t>(s->dim);
+                sheet.setCell(static_cast<int>(named) + 4, 2, axes[named % dim] + std::to_string(named / dim + 1));
+            }
         const char mark = localeDecimalSeparator();
-        for (std::size_t i = 0; i < specimens.size(); ++i) {
+        // In order: a scaled coordinate beyond the range of numbers refuses
+        // the first specimen that has one.
+        fillDataRows(sheet, limits, widest + 3, rows - 1, [&](int row, TCell* cells) {
+            const auto i = static_cast<std::size_t>(row - 3);
             const TSpecimen& s = specimens[i];
-            const int row = static_cast<int>(i) + 3;
             const std::string name = s.named ? s.id : std::to_string(i + 1);
-            setDataRow(sheet, row, &name);
+            writeDataRow(cells, &name);
             for (std::size_t k = 0; k < s.coords.size(); ++k) {
-                const int col = static_cast<int>(k) + 4;
-                static const char* axes[] = {"X", "Y", "Z"};
-                sheet.setCell(col, 2,
-                              axes[k % static_cast<std::size_t>(s.dim)] +
-                                  std::to_string(k / static_cast<std::size_t>(s.dim) + 1));
-                std::string value = s.coords[k];
+                std::string_view token = text.substr(s.base + s.coords[k]);
+                token = token.substr(0, static_cast<std::size_t>(
+                                            std::find_if(token.begin(), token.end(), [](char c) { return isTpsSep(c); }) -
+                                            token.begin()));
+                std::string value = localeCoordinate(std::string(token));
                 if (s.scale != 1) {
                     const double scaled = toRealAnyMark(value) * s.scale;
                     if (!std::isfinite(scaled))
@@ -293,9 +314,9 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
                                              " times its scale are beyond the range of numbers.");
                     value = formatSignificant(scaled, mark);
                 }
-                sheet.setCell(col, row, value);
+                cells[k + 4].text = std::move(value);
             }
-        }
+        }, true);
         return 0;
     } catch (const TLineError& e) {
         refuseAt(in.line(), e.what());

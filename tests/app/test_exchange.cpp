@@ -692,3 +692,42 @@ TEST_F(ExchangeTest, WorkbookRoundTripWritesNumbersAsNumbersAndKeepsTexts) {
     EXPECT_THROW(readxlsx(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), sheet, 3, 2), StelkError);
     EXPECT_THROW(readxlsx("PK\x03\x04 broken", sheet, 3, 2), StelkError);
 }
+
+TEST_F(ExchangeTest, WorkbookCellsLandAlikeWhateverExtentTheSheetPartDeclares) {
+    // workbook_dimension_*.xlsx: tests/data/workbooks_dimension.py, one
+    // table of A1:C60 declared truly, too small, too large, as a whole
+    // spreadsheet, or not at all. Read where the sheet must grow in both
+    // directions, each gives the sheet of the true one.
+    TSheet expected = newSheet();
+    readxlsx(fixture("workbook_dimension_true.xlsx"), expected, 28, 60);
+    ASSERT_EQ(expected.rowCount(), 120);
+    ASSERT_EQ(expected.colCount(), 31);
+    EXPECT_EQ(expected.cell(28, 60), "1.75");   // A1
+    EXPECT_EQ(expected.cell(30, 119), "106.5");  // C60
+    EXPECT_EQ(expected.cell(3, 119), "117");     // a row added is named by its number
+    for (const char* which : {"short", "long", "huge", "none"}) {
+        sheet = newSheet();
+        readxlsx(fixture((std::string("workbook_dimension_") + which + ".xlsx").c_str()), sheet, 28, 60);
+        ASSERT_EQ(sheet.rowCount(), expected.rowCount()) << which;
+        ASSERT_EQ(sheet.colCount(), expected.colCount()) << which;
+        for (int r = 0; r < sheet.rowCount(); ++r)
+            for (int c = 0; c < sheet.colCount(); ++c)
+                ASSERT_EQ(sheet.cell(c, r), expected.cell(c, r)) << which << " " << c << "," << r;
+    }
+    // A table beyond the sheet's room is refused alike, whether its extent
+    // was declared or counted.
+    TSheet::setMaxCells(3000);
+    std::vector<std::string> refusals;
+    for (const char* which : {"true", "none"}) {
+        sheet = newSheet();
+        try {
+            readxlsx(fixture((std::string("workbook_dimension_") + which + ".xlsx").c_str()), sheet, 28, 60);
+        } catch (const StelkError& e) {
+            refusals.push_back(e.what());
+        }
+    }
+    TSheet::setMaxCells(0);
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_EQ(refusals[0], refusals[1]);
+    EXPECT_NE(refusals[0].find("3,000"), std::string::npos) << refusals[0];
+}

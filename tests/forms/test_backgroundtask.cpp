@@ -98,3 +98,31 @@ TEST(BackgroundTask, AWindowGoneBeforeTheEndGetsNoFinishingStep) {
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(finished);
 }
+
+// A step of an interface-thread computation runs on the pool while the
+// interface waits letting its events run; its failure arrives, and a stop
+// asked meanwhile leaves only once the step, which works on the caller's
+// data, has ended.
+TEST(BackgroundTask, APooledStepRunsOffThisThreadAndEndsBeforeItsStop) {
+    QThread* stepThread = nullptr;
+    runpooled([&] { stepThread = QThread::currentThread(); }, [](int percent) { EXPECT_EQ(percent, -1); });
+    EXPECT_NE(stepThread, nullptr);
+    EXPECT_NE(stepThread, QThread::currentThread());
+
+    EXPECT_THROW(runpooled([] { throw std::runtime_error("failed"); }, [](int) {}), std::runtime_error);
+
+    QSemaphore release;
+    bool ended = false;
+    EXPECT_THROW(runpooled(
+                     [&] {
+                         release.acquire();
+                         ended = true;
+                     },
+                     [&](int) {
+                         // The stop comes while the step still runs.
+                         release.release();
+                         throw ComputationStopped();
+                     }),
+                 ComputationStopped);
+    EXPECT_TRUE(ended);
+}
