@@ -50,12 +50,15 @@ public:
     void plotonly();
     void setbuttons();
 
-    // Rows or columns above which the recompute runs in the busy state
+    // Rows or columns above which the recompute runs in the background
     // (progress, controls disabled, Stop and Esc); below it a recompute
-    // takes a tenth of a second at most, above it up to seconds.
+    // takes a tenth of a second at most, above it up to minutes.
     int busyrows = 250;
 
 private:
+    // Recomputes for the fresh selection (null: the shown one), which the
+    // results adopt.
+    void start(TmyarrayP fresh);
     Tnetworkalgorithm algorithm() const;
     void columnsplot();
     void columnsplot_bipartite();

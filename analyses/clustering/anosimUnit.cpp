@@ -199,20 +199,24 @@ void TanosimForm::compute() {
     if (!input_ || processing) return;
     AnosimInput& in = *input_;
     if (!takeoptions(in)) return;
-    const NumFormat fmt = resultformat();
-    AnosimResult r;
-    const bool done = runbusy(
-        [&](const BusyProgress& progress) {
-            r = anosimoverall(in, progress);
-            anosimpairs(in, r, progress);
+    // The distances, their ranks and the permutations run in the background;
+    // the window shows the new results only once all of them are done. The
+    // input changes only with a new selection, which waits for the work.
+    auto r = std::make_shared<AnosimResult>();
+    const AnosimInput* input = &in;
+    startbackground(
+        [r, input](const BusyProgress& progress) {
+            *r = anosimoverall(*input, progress);
+            anosimpairs(*input, *r, progress);
+        },
+        [this, r] {
+            TMSFNCHTMLText1->setReport(anosimreport(*r, input_->permutations, resultformat()));
+            result_ = std::move(*r);
+            computed = true;
+            fillstringgrid();
+            columnsplot();
         },
         {recomputeButton});
-    if (!done) return;
-    TMSFNCHTMLText1->setReport(anosimreport(r, in.permutations, fmt));
-    result_ = std::move(r);
-    computed = true;
-    fillstringgrid();
-    columnsplot();
 }
 
 void TanosimForm::columnsplot() {

@@ -31,6 +31,7 @@
 #include "numlib/permutation.h"
 #include "platform/reportview.h"
 #include "support/busystop.h"
+#include "support/waitidle.h"
 #include "support/reportlayout.h"
 #include "support/testdialogs.h"
 
@@ -680,6 +681,7 @@ TEST_F(MultitestWindow, AnosimChecksComputesOnlyOnComputeAndFillsItsTabs) {
     EXPECT_TRUE(w->TMSFNCHTMLText1->report().isEmpty());
     w->nNumber->setValue(99);
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     ASSERT_TRUE(w->computed);
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->TMSFNCHTMLText1->report().startsWith("<b>ANOSIM</b><br><br><b>Permutation <i>N</i>:</b><ind x=\"150\">99<br>"));
@@ -721,6 +723,7 @@ TEST_F(MultitestWindow, AnosimStopKeepsThePreviousResults) {
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     w->nNumber->setValue(99);
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     ASSERT_TRUE(w->computed);
     const QString report = w->TMSFNCHTMLText1->report();
     ASSERT_TRUE(report.contains("<ind x=\"150\">99<br>"));
@@ -732,6 +735,7 @@ TEST_F(MultitestWindow, AnosimStopKeepsThePreviousResults) {
     {
         const stelk::test::StopAtProgressPoint stop(w);
         w->recomputeButton->click();
+        ASSERT_TRUE(stelk::test::waitidle(w));
         ASSERT_TRUE(stop.clicked);
         EXPECT_TRUE(stop.offered);
     }
@@ -747,6 +751,7 @@ TEST_F(MultitestWindow, AnosimStopKeepsThePreviousResults) {
 
     w->nNumber->setValue(50);
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("<ind x=\"150\">50<br>"));
     w->close();
 }
@@ -760,12 +765,14 @@ TEST_F(MultitestWindow, PermanovaRepeatedMeasuresRefusalSwitchesTheBoxOff) {
     ASSERT_TRUE(dialogs().requests.empty());
     w->repmeasCheck->setChecked(true);
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(dialogs().texts(), QStringList({"Repeated measures requires equal N in each group"}));
     EXPECT_FALSE(w->repmeasCheck->isChecked());
     EXPECT_FALSE(w->computed);
     dialogs().clear();
     w->nNumber->setValue(50);
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_TRUE(w->computed);
     EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("<b><i>F</i>:</b>"));
     w->close();
@@ -778,6 +785,7 @@ TEST_F(MultitestWindow, TwowayWindowsCheckTheirDesigns) {
     sheet().selectRange(4, 3, 8, 11);
     auto* norep = openform<TtwowayanosimNorepForm>(form.get());
     norep->execute();
+    ASSERT_TRUE(stelk::test::waitidle(norep));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(norep->TMSFNCHTMLText1->report().startsWith("<b>Two-way ANOSIM without replicates</b>"));
     EXPECT_TRUE(norep->TMSFNCHTMLText1->report().contains("<b>Factor A</b>"));
@@ -808,6 +816,7 @@ TEST_F(MultitestWindow, TwowayPermanovaTableIsShownOnItsRows) {
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     pm->nNumber->setValue(99);
     pm->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(pm));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(pm->TMSFNCHTMLText1->report().contains("<ind"));
     // Also in a window made narrower than the table: it scrolls, it never

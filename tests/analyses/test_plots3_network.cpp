@@ -18,6 +18,7 @@
 #include "plots/networkUnit.h"
 #include "plots3support.h"
 #include "plotsfixture.h"
+#include "support/waitidle.h"
 #include "support/figurecheck.h"
 
 using namespace stelk;
@@ -312,6 +313,7 @@ TEST_F(NetworkWindow, OptionsRedrawWithoutMovingAndAlgorithmsSwitch) {
     w->busyrows = 3;
     w->redrawButton->setEnabled(true);
     w->redrawButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(w->net.Vposx, pco);
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->closeButton->isEnabled());

@@ -12,6 +12,7 @@
 #include "app/openform.h"
 #include "graph/grpaintbox.h"
 #include "sheetfill.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -94,6 +95,7 @@ TEST_F(MantelWindow, ComputesAllViewsAndKeepsResultsAfterAMessage) {
     dialogs().clear();
     select(4, 6, 7);
     w->execute();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(w->corrCombo->count(), 24);
     EXPECT_EQ(w->corrCombo->itemText(21), "Tamura");
@@ -108,14 +110,17 @@ TEST_F(MantelWindow, ComputesAllViewsAndKeepsResultsAfterAMessage) {
     // A user matrix needs as many columns as rows: the catalogue's message,
     // and the window keeps what it shows.
     w->corrCombo->setCurrentIndex(22);
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(dialogs().requests.size(), 1u);
     EXPECT_EQ(w->result().r[2], -2.8611211043776326);
     dialogs().clear();
     // A row without values leaves pairs without common columns.
     w->corrCombo->setCurrentIndex(0);
+    ASSERT_TRUE(stelk::test::waitidle(w));
     for (int j = 4; j <= 6; ++j) form->currentSheet().setCell(j, 5, "");
     select(4, 6, 7);
     w->execute();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(dialogs().texts(), QStringList{"Matrix contains pairs of rows with no common known values"});
     ASSERT_NE(w->TtabbedForm::data(), nullptr);
     EXPECT_EQ(w->TtabbedForm::data()->numrows, 7);
