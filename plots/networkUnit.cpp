@@ -140,24 +140,29 @@ void TnetworkForm::execute() {
     }
     // Shown first, so that a long computation can be watched and stopped.
     show();
-    start(std::move(fresh));
     setbuttons();
+    start(std::move(fresh), 50);
 }
 
 void TnetworkForm::recomputeandplot() {
-    if (arr && !processing) start(nullptr);
+    if (!processing) {
+        if (arr) start(nullptr, cutoff);
+        return;
+    }
+    // An option changed while the network is computed: the computation
+    // starts again with it, on the selection it was computing.
+    restartbackground([this, taken = running_, cut = cutoff] { start(std::move(*taken), cut); });
 }
 
-void TnetworkForm::start(TmyarrayP fresh) {
+void TnetworkForm::start(TmyarrayP fresh, double cut) {
     const Tnetworkalgorithm algo = algorithm();
     const bool rowgraph = algo == Tnetworkalgorithm::Circular || algo == Tnetworkalgorithm::FruchtermanReingold ||
                           algo == Tnetworkalgorithm::PrincipalCoordinates;
     const int item = corrCombo->currentIndex();
-    // A new selection starts at the default cut-off.
-    const double cut = fresh ? 50 : cutoff;
     // The selection the work reads: the window's own stays until the work
     // is done (no other computation starts meanwhile).
     auto taken = std::make_shared<TmyarrayP>(std::move(fresh));
+    running_ = taken;
     const Tmyarray* source = *taken ? taken->get() : arr.get();
     auto mixed = std::make_shared<MixedOptions>();
     const bool ismixed = rowgraph && static_cast<DistIndex>(item) == DistIndex::Mixed;
@@ -201,7 +206,10 @@ void TnetworkForm::start(TmyarrayP fresh) {
             // another index can be chosen for it.
             arr = std::move(*taken);
             net = Tnetwork();
-            cutoff = cut;
+        }
+        // The box shows the cut-off of the network on view.
+        cutoff = cut;
+        {
             const QSignalBlocker block(cutoffNumberBox);
             cutoffNumberBox->setValue(cut);
         }
@@ -220,9 +228,9 @@ void TnetworkForm::start(TmyarrayP fresh) {
     // Many columns make the similarities (and the bipartite layout) long
     // as many rows do.
     if (out->net.M > busyrows || out->net.N > busyrows) {
-        startbackground(work, finish,
-                        {corrCombo, algoCombo, cutoffNumberBox, redrawButton, labelsCheck, scalenodesCheck,
-                         edgelengthCheck, TrackBar1});
+        // The options stay offered: one that changes restarts the work,
+        // one of the drawing draws the network on view.
+        startbackground(work, finish);
         return;
     }
     {

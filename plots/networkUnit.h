@@ -44,8 +44,9 @@ public:
     QString stats;
 
     void execute();
-    // Recompute and plot for the chosen algorithm; plot only redraws the
-    // nodes where they are.
+    // Recompute and plot for the chosen algorithm (while a computation
+    // runs: start it again with the options as they are now); plot only
+    // redraws the nodes where they are.
     void recomputeandplot();
     void plotonly();
     void setbuttons();
@@ -56,9 +57,12 @@ public:
     int busyrows = 250;
 
 private:
-    // Recomputes for the fresh selection (null: the shown one), which the
-    // results adopt.
-    void start(TmyarrayP fresh);
+    // Recomputes at cut-off `cut` for the fresh selection (null: the shown
+    // one), which the results adopt.
+    void start(TmyarrayP fresh, double cut);
+    // The new selection of the computation under way (empty for the shown
+    // one; empty too once its results took it).
+    std::shared_ptr<TmyarrayP> running_;
     Tnetworkalgorithm algorithm() const;
     void columnsplot();
     void columnsplot_bipartite();

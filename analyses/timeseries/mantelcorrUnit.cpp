@@ -167,7 +167,13 @@ void TmantelcorrForm::execute() {
 }
 
 void TmantelcorrForm::compute() {
-    if (arr && !processing) start(nullptr);
+    if (!processing) {
+        if (arr) start(nullptr);
+        return;
+    }
+    // Another index while the matrix is made: the computation starts again
+    // with it, on the selection it was computing.
+    restartbackground([this, taken = running_] { start(std::move(*taken)); });
 }
 
 void TmantelcorrForm::start(TmyarrayP fresh) {
@@ -188,6 +194,7 @@ void TmantelcorrForm::start(TmyarrayP fresh) {
     };
     auto out = std::make_shared<Outcome>();
     auto taken = std::make_shared<TmyarrayP>(std::move(fresh));
+    running_ = taken;
     startbackground(
         [job, out](const BusyProgress& progress) {
             TarrayDD cmat;
@@ -221,8 +228,7 @@ void TmantelcorrForm::start(TmyarrayP fresh) {
             redrawspec();
             specfilltable();
             redrawarch();
-        },
-        {corrCombo});
+        });
 }
 
 void TmantelcorrForm::redrawcorr() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "app/selection.h"
 #include "forms/timeseriesFrame.h"
@@ -50,7 +51,8 @@ public:
     void execute();
     // Similarity matrix and all views of the shown selection, in the
     // background; the shown results stay after the index routine's message
-    // or a stop.
+    // or a stop. Called while a computation runs (another index chosen), it
+    // starts that computation again.
     void compute();
     void redrawcorr();
     void filltable();
@@ -77,6 +79,9 @@ private:
     void start(TmyarrayP fresh);
 
     MantelCorrelogram res_;
+    // The new selection of the computation under way (empty for the shown
+    // one; empty too once its results took it).
+    std::shared_ptr<TmyarrayP> running_;
 };
 
 }  // namespace stelk
