@@ -147,6 +147,26 @@ TEST(Anosim, StatisticAndPairsAgainstVegan) {
     EXPECT_NEAR(r.stat.rB, 42.125, 1e-12);
     EXPECT_GE(r.p, 1.0 / 1000);
     EXPECT_LT(r.p, 0.01);  // exact p = 12!/(4!)^3/3! arrangements, only the observed one reaches 0.958
+    // The box plot's ranks: 48 pairs between groups of mean rank rB, 3 x 6
+    // within of mean rank rW, each box in order.
+    const std::vector<TarrayD> boxes = anosimboxes(r.ranked, in.groups, 12, 3);
+    ASSERT_EQ(boxes.size(), 4u);
+    double within = 0;
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const TarrayD& b = boxes[k];
+        ASSERT_EQ(b.count(), k == 0 ? 48u : 6u);
+        double sum = 0;
+        for (std::size_t i = 1; i <= b.count(); ++i) {
+            sum += b[i];
+            if (i > 1) EXPECT_LE(b[i - 1], b[i]);
+        }
+        if (k == 0) {
+            EXPECT_NEAR(sum / 48, 42.125, 1e-12);
+        } else {
+            within += sum;
+        }
+    }
+    EXPECT_NEAR(within / 18, 10.5, 1e-12);
     anosimpairs(in, r);
     // R: anosim(dist(X[g %in% c(a,b),]), g[g %in% c(a,b)])$statistic
     EXPECT_NEAR(r.pairs.stat[2][1], 0.916666666666667, 1e-12);
