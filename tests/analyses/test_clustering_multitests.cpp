@@ -158,7 +158,9 @@ TEST(Anosim, StatisticAndPairsAgainstVegan) {
         double sum = 0;
         for (std::size_t i = 1; i <= b.count(); ++i) {
             sum += b[i];
-            if (i > 1) EXPECT_LE(b[i - 1], b[i]);
+            if (i > 1) {
+                EXPECT_LE(b[i - 1], b[i]);
+            }
         }
         if (k == 0) {
             EXPECT_NEAR(sum / 48, 42.125, 1e-12);
