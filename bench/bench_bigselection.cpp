@@ -11,7 +11,13 @@
 // - k-medoids of 20,000 rows, similarity of 20,000 rows, gridding of
 //   30,000 points (opening, then a Compute of the default grid);
 // - LOESS of 200,000 points; the bivariate regression of 200,000 rows;
-//   nearest neighbours of 200,000 points in three tight clusters.
+//   nearest neighbours of 200,000 points in three tight clusters;
+// - the windows that build a matrix of Gower distances over 20 columns:
+//   hierarchical clustering of 8,000 rows (the most it takes), neighbour
+//   joining of 3,000 rows, the network plot and the Mantel correlogram of
+//   5,000 rows; and, by Euclidean distances, one-way ANOSIM and PERMANOVA
+//   of 15,000 rows in three groups and two-way ANOSIM of 6,000 rows, with
+//   99 permutations.
 #include <benchmark/benchmark.h>
 
 #include "benchapp.h"
@@ -19,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -28,17 +35,24 @@
 #include <functional>
 #include <string>
 
+#include "analyses/clustering/anosimUnit.h"
+#include "analyses/clustering/clusterUnit.h"
 #include "analyses/clustering/kmeansUnit.h"
 #include "analyses/clustering/kmedoidsUnit.h"
 #include "analyses/clustering/mantelUnit.h"
+#include "analyses/clustering/neighjoinUnit.h"
+#include "analyses/clustering/permanovaUnit.h"
+#include "analyses/clustering/twowayanosimUnit.h"
 #include "analyses/clustering/similarityUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/linear/linmodUnit.h"
 #include "analyses/spatial/griddingUnit.h"
 #include "analyses/spatial/neighbourUnit.h"
+#include "analyses/timeseries/mantelcorrUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "platform/sheetmodel.h"
+#include "plots/networkUnit.h"
 
 using namespace stelk;
 
@@ -159,6 +173,89 @@ void BM_NeighboursClustered(benchmark::State& state) {
     measure<TneighbourForm>(state, form, [](TneighbourForm& w) { w.execute(); });
 }
 BENCHMARK(BM_NeighboursClustered)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Three groups of equal size, in runs.
+const char* thirds(int i, int rows) { return i < rows / 3 ? "a" : i < 2 * rows / 3 ? "b" : "c"; }
+
+void BM_ClusteringGower(benchmark::State& state) {
+    TmainForm form;
+    filltable(form, static_cast<int>(state.range(0)), 20);
+    measure<TclusterForm>(state, form, [](TclusterForm& w) {
+        w.corrCombo->setCurrentText("Gower");
+        w.execute();
+    });
+}
+BENCHMARK(BM_ClusteringGower)->Arg(8000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_NeighbourJoiningGower(benchmark::State& state) {
+    TmainForm form;
+    filltable(form, static_cast<int>(state.range(0)), 20);
+    measure<TneighjoinForm>(state, form, [](TneighjoinForm& w) {
+        w.corrCombo->setCurrentText("Gower");
+        w.execute();
+    });
+}
+BENCHMARK(BM_NeighbourJoiningGower)->Arg(3000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_NetworkGower(benchmark::State& state) {
+    TmainForm form;
+    filltable(form, static_cast<int>(state.range(0)), 20);
+    measure<TnetworkForm>(state, form, [](TnetworkForm& w) {
+        w.corrCombo->setCurrentText("Gower");
+        w.execute();
+    });
+}
+BENCHMARK(BM_NetworkGower)->Arg(5000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_MantelCorrelogramGower(benchmark::State& state) {
+    TmainForm form;
+    filltable(form, static_cast<int>(state.range(0)), 20);
+    measure<TmantelcorrForm>(state, form, [](TmantelcorrForm& w) {
+        w.corrCombo->setCurrentText("Gower");
+        w.execute();
+    });
+}
+BENCHMARK(BM_MantelCorrelogramGower)->Arg(5000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_Anosim(benchmark::State& state) {
+    TmainForm form;
+    const int rows = static_cast<int>(state.range(0));
+    filltable(form, rows, 3, [rows](int i) { return thirds(i, rows); });
+    measure<TanosimForm>(state, form, [](TanosimForm& w) {
+        w.execute();
+        w.nNumber->setValue(99);
+        w.recomputeButton->click();
+    });
+}
+BENCHMARK(BM_Anosim)->Arg(15000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_Permanova(benchmark::State& state) {
+    TmainForm form;
+    const int rows = static_cast<int>(state.range(0));
+    filltable(form, rows, 3, [rows](int i) { return thirds(i, rows); });
+    measure<TpermanovaForm>(state, form, [](TpermanovaForm& w) {
+        w.execute();
+        w.nNumber->setValue(99);
+        w.recomputeButton->click();
+    });
+}
+BENCHMARK(BM_Permanova)->Arg(15000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_TwowayAnosim(benchmark::State& state) {
+    TmainForm form;
+    const int rows = static_cast<int>(state.range(0));
+    // Two crossed factors of three levels each, every combination repeated.
+    bench::filltable(form.currentSheet(), rows, 4, [rows](int i) { return thirds(i, rows); });
+    TSheet& s = form.currentSheet();
+    s.setCell(9, 1, "Group");
+    for (int i = 0; i < rows; ++i) s.setCell(9, 3 + i, i % 3 == 0 ? "x" : i % 3 == 1 ? "y" : "z");
+    s.selectRange(4, 3, 9, 2 + rows);
+    measure<TtwowayanosimForm>(state, form, [](TtwowayanosimForm& w) {
+        w.nNumber->setValue(99);
+        w.execute();
+    });
+}
+BENCHMARK(BM_TwowayAnosim)->Arg(6000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

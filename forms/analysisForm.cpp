@@ -288,14 +288,22 @@ void TanalysisForm::startbackground(std::function<void(const BusyProgress&)> wor
             settlefocus();
             // A stopped computation, or one whose window was closed, leaves
             // what the window showed before.
-            if (*stopped || closing_) return;
-            if (!error.isEmpty())
-                showError(error);
-            else if (finish) {
-                finish();
-                regrow();
+            if (!*stopped && !closing_) {
+                if (!error.isEmpty())
+                    showError(error);
+                else if (finish) {
+                    finish();
+                    regrow();
+                }
             }
+            if (auto again = std::exchange(restart_, nullptr); again && !closing_ && !processing) again();
         });
+}
+
+void TanalysisForm::restartbackground(std::function<void()> again) {
+    if (!stop_) return;
+    restart_ = std::move(again);
+    stopButtonClick();
 }
 
 void TanalysisForm::setBusy(bool busy) {

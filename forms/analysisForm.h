@@ -86,6 +86,13 @@ public:
     // stopped computation shows nothing and leaves the previous results.
     void startbackground(std::function<void(const BusyProgress&)> work, std::function<void()> finish,
                          std::vector<QWidget*> controls = {});
+    // An option that the running background computation depends on has
+    // changed: the computation is asked to stop, and `again` runs on the
+    // interface thread once it has unwound (after its results, when it
+    // ended before it heard the stop), unless the window is closing. A
+    // later request replaces an earlier one that has not run yet. Only for
+    // a computation of startbackground; ignored when none can stop.
+    void restartbackground(std::function<void()> again);
 
     // Enters or leaves the busy state of a computation that runs on the
     // interface thread: the flag and the progress bar shown; Close stays
@@ -134,6 +141,8 @@ private:
     // The stop request of the computation that runs through runbusy or
     // startbackground; null when none does.
     std::shared_ptr<StopRequest> stop_;
+    // What restartbackground asked to run once the computation has ended.
+    std::function<void()> restart_;
     // Closed while busy: destroyed when the busy state ends.
     bool closing_ = false;
     // Where the first showing put the focus, while the user has not moved

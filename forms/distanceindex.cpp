@@ -21,52 +21,25 @@ void filldistcombo(QComboBox* combo) {
     combo->setCurrentIndex(0);
 }
 
-int catalogmatrix(const Tmyarray& arr, DistIndex index, DistForm form, TarrayDD& out, QWidget* owner, int others) {
-    const int M = arr.numrows, N = arr.numcolumns;
-    int err = 0;
-    try {
-        checkpairmatrix(M, form == DistForm::Similarity ? "similarity matrix" : "distance matrix",
-                        distancematrices(static_cast<int>(index), arr.datatypes) + others);
-        warnnegativecounts(arr.arr, M, N, index);
-        if (index == DistIndex::UserSimilarity || index == DistIndex::UserDistance) {
-            // The square block of the first M columns; extra columns are not read.
-            const int cols = N < M ? N : M;
-            TarrayDD square(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(cols) + 1, 0.0);
-            for (int i = 1; i <= M; ++i)
-                for (int j = 1; j <= cols; ++j) square[i][j] = arr.arr[i][j];
-            indexmatrix(square, out, M, cols, index, form, err, false);
-        } else if (index == DistIndex::Mixed) {
-            MixedOptions mixed;
-            mixed.datatypes = arr.datatypes;
-            mixed.choices = choosemixedindices(arr.datatypes, owner);
-            indexmatrix(arr.arr, out, M, N, index, form, err, false, &mixed);
-        } else {
-            indexmatrix(arr.arr, out, M, N, index, form, err, false);
-        }
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
-        err = 1;
-    }
-    return err;
-}
-
 int distancematrices(int item, const std::vector<std::string>& datatypes) {
     const auto index = static_cast<DistIndex>(item);
     const bool square = index == DistIndex::UserSimilarity || index == DistIndex::UserDistance;
     return indexmatrices(index, datatypes) + (square ? 1 : 0);
 }
 
-bool ordinationdistancejob(const Tmyarray& arr, int item, QWidget* owner, OrdinationDistanceJob& job, int others) {
-    const auto index = static_cast<DistIndex>(item);
+bool catalogmatrixjob(const Tmyarray& arr, DistIndex index, DistForm form, QWidget* owner, OrdinationDistanceJob& job,
+                      int others) {
     const int M = arr.numrows, N = arr.numcolumns;
     try {
-        checkpairmatrix(M, "distance matrix", distancematrices(item, arr.datatypes) + others);
+        checkpairmatrix(M, form == DistForm::Similarity ? "similarity matrix" : "distance matrix",
+                        distancematrices(static_cast<int>(index), arr.datatypes) + others);
         if (!distancechoice(owner, index, arr.datatypes, job.choice)) return false;
     } catch (const StelkError& e) {
         showError(QString::fromStdString(e.what()));
         return false;
     }
     job.rows = M;
+    job.form = form;
     if (index == DistIndex::UserSimilarity || index == DistIndex::UserDistance) {
         // The square block of the first M columns; extra columns are not read.
         job.cols = N < M ? N : M;
@@ -81,10 +54,29 @@ bool ordinationdistancejob(const Tmyarray& arr, int item, QWidget* owner, Ordina
     return true;
 }
 
+bool ordinationdistancejob(const Tmyarray& arr, int item, QWidget* owner, OrdinationDistanceJob& job, int others) {
+    return catalogmatrixjob(arr, static_cast<DistIndex>(item), DistForm::Distance, owner, job, others);
+}
+
+bool catalogmatrices(const OrdinationDistanceJob& job, TarrayDD& out) {
+    return blockdistances(*job.data, job.rows, job.cols, job.choice, out, job.form);
+}
+
+int catalogmatrix(const Tmyarray& arr, DistIndex index, DistForm form, TarrayDD& out, QWidget* owner, int others) {
+    OrdinationDistanceJob job;
+    if (!catalogmatrixjob(arr, index, form, owner, job, others)) return 1;
+    try {
+        return catalogmatrices(job, out) ? 0 : 1;
+    } catch (const StelkError& e) {
+        showError(QString::fromStdString(e.what()));
+        return 1;
+    }
+}
+
 bool ordinationdistances(const OrdinationDistanceJob& job, TarrayDD& dist, const std::function<void()>& tick) {
     const int M = job.rows;
     if (tick) tick();
-    if (!blockdistances(*job.data, M, job.cols, job.choice, dist)) return false;
+    if (!catalogmatrices(job, dist)) return false;
     // Manhattan leaves a pair without common columns undefined instead of
     // failing; an ordination must not take the marker for a distance.
     for (int i = 1; i <= M; ++i) {

@@ -43,6 +43,8 @@ struct OrdinationDistanceJob {
     DistanceChoice choice;
     std::shared_ptr<const TarrayDD> data;
     int rows = 0, cols = 0;
+    // The form of the matrix (the ordinations take distances).
+    DistForm form = DistForm::Distance;
 };
 // The matrices of (M + 1) x (M + 1) doubles that computing the distances
 // of list entry `item` holds at once: the index's own work, its result
@@ -59,6 +61,18 @@ bool ordinationdistancejob(const Tmyarray& arr, int item, QWidget* owner, Ordina
 // with its message). tick, when given, is called between blocks of rows of
 // the passes over the matrix; it may throw to abandon the work.
 bool ordinationdistances(const OrdinationDistanceJob& job, TarrayDD& dist, const std::function<void()>& tick = {});
+
+// The job of a catalogue index in either form, for the windows that make
+// catalogmatrix's matrix in the background. Interface thread: checked and
+// fixed as catalogmatrix does it (the room, then "Mixed" asks its dialog);
+// false after a message.
+bool catalogmatrixjob(const Tmyarray& arr, DistIndex index, DistForm form, QWidget* owner, OrdinationDistanceJob& job,
+                      int others = 0);
+// Any thread: the matrix (rows + 1) x (rows + 1) of the job in its form, as
+// catalogmatrix makes it (pairs without common values may hold MISSING).
+// False after the catalogue's message; a refusal throws StelkError with its
+// text, for the window to show once the work is done.
+bool catalogmatrices(const OrdinationDistanceJob& job, TarrayDD& out);
 
 // The matrix (M + 1) x (M + 1) of a catalogue index in the given form
 // between the rows of the data copy, with the catalogue's own messages (a

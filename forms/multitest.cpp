@@ -109,10 +109,10 @@ TarrayDD rowblock(const TarrayDD& data, const std::vector<int>& rows, int m, Dis
     return block;
 }
 
-bool blockdistances(const TarrayDD& block, int n, int m, const DistanceChoice& choice, TarrayDD& dist) {
+bool blockdistances(const TarrayDD& block, int n, int m, const DistanceChoice& choice, TarrayDD& dist, DistForm form) {
     std::call_once(*choice.datachecked, [&] { warnnegativecounts(block, n, m, choice.index); });
     int err = 0;
-    indexmatrix(block, dist, n, m, choice.index, DistForm::Distance, err, false,
+    indexmatrix(block, dist, n, m, choice.index, form, err, false,
                 choice.index == DistIndex::Mixed ? &choice.mixed : nullptr);
     return err == 0;
 }

@@ -64,9 +64,11 @@ TarrayDD rowblock(const TarrayDD& data, const std::vector<int>& rows, int m, Dis
 // The number of columns of a block made by rowblock.
 int blockcolumns(int n, int m, DistIndex index);
 
-// The distance matrix of the n rows of a block, (n + 1) x (n + 1). False
-// when the index's routine failed (it has shown its own message).
-bool blockdistances(const TarrayDD& block, int n, int m, const DistanceChoice& choice, TarrayDD& dist);
+// The distance matrix of the n rows of a block, (n + 1) x (n + 1), or the
+// similarity matrix in the similarity form. False when the index's routine
+// failed (it has shown its own message).
+bool blockdistances(const TarrayDD& block, int n, int m, const DistanceChoice& choice, TarrayDD& dist,
+                    DistForm form = DistForm::Distance);
 
 // The rows 1..n listed in order.
 std::vector<int> allrows(int n);

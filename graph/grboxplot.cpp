@@ -24,13 +24,32 @@ double boxquartile(const TarrayD& sorted, int n, double p, int method) {
     return sorted[k];
 }
 
+namespace {
+
+// True when sample[1..n] is as sortvec leaves it: ascending, no NaN, and no
+// +0 before a -0.
+bool inorder(const TarrayD& sample, int n) {
+    for (int i = 1; i <= n; ++i) {
+        const double v = sample[i];
+        if (std::isnan(v)) return false;
+        if (i == 1) continue;
+        const double u = sample[i - 1];
+        if (v < u || (v == 0 && u == 0 && std::signbit(v) && !std::signbit(u))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void plotboxplot(grcontext& g, TarrayD& sample, double position, double width, int method, bool notch,
                  bool outliers, bool horizontal, TColor boxcolour, std::vector<bool>& outlierflags) {
     const int n = static_cast<int>(sample.count());
     if (n == 0) return;
     if (outlierflags.size() < static_cast<std::size_t>(n) + 1) outlierflags.resize(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= n; ++i) outlierflags[i] = false;
-    sortvec(n, sample);
+    // A sample handed over in order (millions of ranks sorted in the
+    // background) is drawn without sorting it again on the interface thread.
+    if (!inorder(sample, n)) sortvec(n, sample);
 
     const double q1 = boxquartile(sample, n, 0.25, method);
     const double q2 = boxquartile(sample, n, 0.5, method);

@@ -128,12 +128,6 @@ void TnetworkForm::execute() {
     if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
-    cutoff = 50;
-    {
-        // The box must not recompute on a block that has not been checked.
-        const QSignalBlocker block(cutoffNumberBox);
-        cutoffNumberBox->setValue(50);
-    }
     // The similarities, those of the network on view until the new one is
     // complete, and the principal-coordinates layout's centred matrix,
     // eigenvectors and reflections' store (half a matrix, rounded up).
@@ -144,40 +138,55 @@ void TnetworkForm::execute() {
         mainForm->freearray(fresh);
         return;
     }
-    arr = std::move(fresh);
-    net = Tnetwork();
-    recomputeandplot();
-    setbuttons();
+    // Shown first, so that a long computation can be watched and stopped.
     show();
+    setbuttons();
+    start(std::move(fresh), 50);
 }
 
 void TnetworkForm::recomputeandplot() {
-    if (!arr || processing) return;
+    if (!processing) {
+        if (arr) start(nullptr, cutoff);
+        return;
+    }
+    // An option changed while the network is computed: the computation
+    // starts again with it, on the selection it was computing.
+    restartbackground([this, taken = running_, cut = cutoff] { start(std::move(*taken), cut); });
+}
+
+void TnetworkForm::start(TmyarrayP fresh, double cut) {
     const Tnetworkalgorithm algo = algorithm();
     const bool rowgraph = algo == Tnetworkalgorithm::Circular || algo == Tnetworkalgorithm::FruchtermanReingold ||
                           algo == Tnetworkalgorithm::PrincipalCoordinates;
     const int item = corrCombo->currentIndex();
-    MixedOptions mixed;
-    const MixedOptions* mixedp = nullptr;
-    if (rowgraph && static_cast<DistIndex>(item) == DistIndex::Mixed) {
-        mixed.datatypes = arr->datatypes;
-        mixed.choices = choosemixedindices(arr->datatypes, this);
-        mixedp = &mixed;
+    // The selection the work reads: the window's own stays until the work
+    // is done (no other computation starts meanwhile).
+    auto taken = std::make_shared<TmyarrayP>(std::move(fresh));
+    running_ = taken;
+    const Tmyarray* source = *taken ? taken->get() : arr.get();
+    auto mixed = std::make_shared<MixedOptions>();
+    const bool ismixed = rowgraph && static_cast<DistIndex>(item) == DistIndex::Mixed;
+    if (ismixed) {
+        mixed->datatypes = source->datatypes;
+        mixed->choices = choosemixedindices(source->datatypes, this);
     }
-    Tnetwork fresh;
-    fresh.M = arr->numrows;
-    fresh.N = arr->numcolumns;
-    bool ok = true;
-    QString message;
-    Tnetworkstats st;
-    const double cut = cutoff;
-    auto work = [&](const BusyProgress& progress) {
+    struct Outcome {
+        Tnetwork net;
+        Tnetworkstats stats;
+        QString message;
+        bool ok = true;
+    };
+    auto out = std::make_shared<Outcome>();
+    out->net.M = source->numrows;
+    out->net.N = source->numcolumns;
+    auto work = [out, taken, source, algo, rowgraph, item, mixed, ismixed, cut](const BusyProgress& progress) {
+        Tnetwork& fresh = out->net;
         const Tnetworkprogress tick = [&](int percent) {
             if (progress) progress(percent);
         };
         if (rowgraph) {
-            ok = networksimilarity(*arr, item, mixedp, fresh.carr, message);
-            if (!ok) return;
+            out->ok = networksimilarity(*source, item, ismixed ? mixed.get() : nullptr, fresh.carr, out->message);
+            if (!out->ok) return;
             networkdegrees(fresh, cut);
             if (algo == Tnetworkalgorithm::Circular)
                 circularlayout(fresh);
@@ -185,19 +194,46 @@ void TnetworkForm::recomputeandplot() {
                 frlayout(fresh, cut, tick);
             else
                 pcolayout(fresh);
-            st = networkstatistics(fresh, cut, tick);
+            out->stats = networkstatistics(fresh, cut, tick);
         } else {
-            bipartitedegrees(fresh, arr->arr);
-            if (algo == Tnetworkalgorithm::BipartiteFR) bipartitefrlayout(fresh, arr->arr, tick);
+            bipartitedegrees(fresh, source->arr);
+            if (algo == Tnetworkalgorithm::BipartiteFR) bipartitefrlayout(fresh, source->arr, tick);
+        }
+    };
+    auto finish = [this, out, taken, rowgraph, cut] {
+        if (*taken) {
+            // The new selection is taken also when its index failed, so that
+            // another index can be chosen for it.
+            arr = std::move(*taken);
+            net = Tnetwork();
+        }
+        // The box shows the cut-off of the network on view.
+        cutoff = cut;
+        {
+            const QSignalBlocker block(cutoffNumberBox);
+            cutoffNumberBox->setValue(cut);
+        }
+        if (!out->ok) {
+            // The index failed: the graph and the statistics stay as they were.
+            if (!out->message.isEmpty()) showError(out->message);
+            return;
+        }
+        net = std::move(out->net);
+        plotonly();
+        if (rowgraph) {
+            stats = networkreport(out->stats, [](double x) { return mainForm->myfloat(x, 5, 2); });
+            TMSFNCHTMLText1->setReport(stats);
         }
     };
     // Many columns make the similarities (and the bipartite layout) long
     // as many rows do.
-    if (fresh.M > busyrows || fresh.N > busyrows) {
-        const std::vector<QWidget*> controls = {corrCombo,        algoCombo,       cutoffNumberBox, redrawButton,
-                                                labelsCheck,      scalenodesCheck, edgelengthCheck, TrackBar1};
-        if (!runbusy(work, controls)) return;
-    } else {
+    if (out->net.M > busyrows || out->net.N > busyrows) {
+        // The options stay offered: one that changes restarts the work,
+        // one of the drawing draws the network on view.
+        startbackground(work, finish);
+        return;
+    }
+    {
         // A recompute started while this one runs (from a dialog's events)
         // returns at once.
         processing = true;
@@ -207,17 +243,7 @@ void TnetworkForm::recomputeandplot() {
         } guard{processing};
         work({});
     }
-    if (!ok) {
-        // The index failed: the graph and the statistics stay as they were.
-        if (!message.isEmpty()) showError(message);
-        return;
-    }
-    net = std::move(fresh);
-    plotonly();
-    if (rowgraph) {
-        stats = networkreport(st, [](double x) { return mainForm->myfloat(x, 5, 2); });
-        TMSFNCHTMLText1->setReport(stats);
-    }
+    finish();
 }
 
 void TnetworkForm::plotonly() {

@@ -44,18 +44,25 @@ public:
     QString stats;
 
     void execute();
-    // Recompute and plot for the chosen algorithm; plot only redraws the
-    // nodes where they are.
+    // Recompute and plot for the chosen algorithm (while a computation
+    // runs: start it again with the options as they are now); plot only
+    // redraws the nodes where they are.
     void recomputeandplot();
     void plotonly();
     void setbuttons();
 
-    // Rows or columns above which the recompute runs in the busy state
+    // Rows or columns above which the recompute runs in the background
     // (progress, controls disabled, Stop and Esc); below it a recompute
-    // takes a tenth of a second at most, above it up to seconds.
+    // takes a tenth of a second at most, above it up to minutes.
     int busyrows = 250;
 
 private:
+    // Recomputes at cut-off `cut` for the fresh selection (null: the shown
+    // one), which the results adopt.
+    void start(TmyarrayP fresh, double cut);
+    // The new selection of the computation under way (empty for the shown
+    // one; empty too once its results took it).
+    std::shared_ptr<TmyarrayP> running_;
     Tnetworkalgorithm algorithm() const;
     void columnsplot();
     void columnsplot_bipartite();

@@ -22,6 +22,7 @@
 #include "numlib/distsums.h"
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
+#include "numlib/vecstat.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
 
@@ -101,6 +102,23 @@ void anosimpairs(const AnosimInput& in, AnosimResult& r, const PercentProgress& 
         r.pairs.set(pair.a, pair.b, resamplingp(c, count), s.R);
         return true;
     });
+}
+
+std::vector<TarrayD> anosimboxes(const TarrayDD& ranked, const TarrayI& groups, int n, int ng) {
+    auto box = [&groups](int i, int j) { return groups[i] == groups[j] ? groups[i] : 0; };
+    std::vector<std::size_t> count(static_cast<std::size_t>(ng) + 1, 0);
+    for (int i = 2; i <= n; ++i)
+        for (int j = 1; j < i; ++j) ++count[static_cast<std::size_t>(box(i, j))];
+    std::vector<TarrayD> boxes;
+    for (std::size_t c : count) boxes.emplace_back(c + 1);
+    std::vector<std::size_t> filled(count.size(), 0);
+    for (int i = 2; i <= n; ++i)
+        for (int j = 1; j < i; ++j) {
+            const auto k = static_cast<std::size_t>(box(i, j));
+            boxes[k][++filled[k]] = ranked[i][j];
+        }
+    for (std::size_t k = 0; k < boxes.size(); ++k) sortvec(static_cast<int>(count[k]), boxes[k]);
+    return boxes;
 }
 
 QString anosimreport(const AnosimResult& r, int permutations, const NumFormat& fmt) {
@@ -199,20 +217,26 @@ void TanosimForm::compute() {
     if (!input_ || processing) return;
     AnosimInput& in = *input_;
     if (!takeoptions(in)) return;
-    const NumFormat fmt = resultformat();
-    AnosimResult r;
-    const bool done = runbusy(
-        [&](const BusyProgress& progress) {
-            r = anosimoverall(in, progress);
-            anosimpairs(in, r, progress);
+    // The distances, their ranks and the permutations run in the background;
+    // the window shows the new results only once all of them are done. The
+    // input changes only with a new selection, which waits for the work.
+    auto r = std::make_shared<AnosimResult>();
+    const AnosimInput* input = &in;
+    startbackground(
+        [r, input](const BusyProgress& progress) {
+            *r = anosimoverall(*input, progress);
+            anosimpairs(*input, *r, progress);
+            // Sorted here: a box plot of millions of pairs then draws at once.
+            r->boxes = anosimboxes(r->ranked, input->groups, input->M, input->ng);
+        },
+        [this, r] {
+            TMSFNCHTMLText1->setReport(anosimreport(*r, input_->permutations, resultformat()));
+            result_ = std::move(*r);
+            computed = true;
+            fillstringgrid();
+            columnsplot();
         },
         {recomputeButton});
-    if (!done) return;
-    TMSFNCHTMLText1->setReport(anosimreport(r, in.permutations, fmt));
-    result_ = std::move(r);
-    computed = true;
-    fillstringgrid();
-    columnsplot();
 }
 
 void TanosimForm::columnsplot() {
@@ -228,23 +252,16 @@ void TanosimForm::columnsplot() {
         return;
     }
     const int ng = input_->ng;
-    const int M = input_->M;
-    const TarrayI& grp = input_->groups;
     g.xlabelstringlist.clear();
     g.xlabelstringlist << "Between";
     for (int k = 1; k <= ng; ++k) g.xlabelstringlist << QString("Group %1").arg(k);
     g.M = ng + 1;
     setscale(g);
-    std::vector<std::vector<double>> boxes(ng + 1);
-    for (int i = 2; i <= M; ++i)
-        for (int j = 1; j < i; ++j)
-            boxes[grp[i] == grp[j] ? grp[i] : 0].push_back(result_.ranked[i][j]);
     const int method = roundingRadio->isChecked() ? boxquartilesRounded : boxquartilesInterpolated;
     std::vector<bool> flags;
-    for (int k = 0; k <= ng; ++k) {
-        TarrayD v = TarrayD::fromRange(boxes[k].begin(), boxes[k].end());
-        plotboxplot(g, v, k + 1, 1, method, false, outlierCheck->isChecked(), false, 0xFFD2B48C, flags);
-    }
+    for (int k = 0; k <= ng && static_cast<std::size_t>(k) < result_.boxes.size(); ++k)
+        plotboxplot(g, result_.boxes[static_cast<std::size_t>(k)], k + 1, 1, method, false, outlierCheck->isChecked(),
+                    false, 0xFFD2B48C, flags);
     autoscale(g, true, true);
     g.xscalestart = 0;
     g.xscaleend = ng + 2;

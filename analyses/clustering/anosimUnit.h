@@ -39,7 +39,14 @@ struct AnosimResult {
     AnosimStat stat;
     double p = 1;
     PairTable pairs;      // stat holds the pairwise R
+    // The ranks of the pairs between groups ([0]) and within group k ([k]),
+    // each in ascending order (1..count): what the box plot shows.
+    std::vector<TarrayD> boxes;
 };
+
+// The boxes of a result (anosimboxes): the lower triangle of ranked, rows
+// 1..n, split by the group codes 1..ng of the pair's rows and sorted.
+std::vector<TarrayD> anosimboxes(const TarrayDD& ranked, const TarrayI& groups, int n, int ng);
 
 // The overall test: ranked distances, R and its permutation p. Throws
 // StelkError("Error in distance computation") when the index's routine

@@ -149,14 +149,15 @@ ClusterConstraint TclusterForm::constraint() const {
     return ClusterConstraint::None;
 }
 
-ClusterItems TclusterForm::rowitems() const {
+ClusterItems TclusterForm::rowitems(const Tmyarray& rows) {
+    const int m = rows.numrows;
     ClusterItems items;
-    items.names = data->rownames;
-    items.colors.assign(static_cast<std::size_t>(M) + 1, 0xFF000000u);
-    items.groups.assign(static_cast<std::size_t>(M) + 1, 1);
-    for (int i = 1; i <= M; ++i) {
-        if (data->rowcolors.length() > static_cast<std::size_t>(i)) items.colors[i] = data->rowcolors[i];
-        if (data->group1nums.length() > static_cast<std::size_t>(i)) items.groups[i] = data->group1nums[i];
+    items.names = rows.rownames;
+    items.colors.assign(static_cast<std::size_t>(m) + 1, 0xFF000000u);
+    items.groups.assign(static_cast<std::size_t>(m) + 1, 1);
+    for (int i = 1; i <= m; ++i) {
+        if (rows.rowcolors.length() > static_cast<std::size_t>(i)) items.colors[i] = rows.rowcolors[i];
+        if (rows.group1nums.length() > static_cast<std::size_t>(i)) items.groups[i] = rows.group1nums[i];
     }
     return items;
 }
@@ -184,192 +185,207 @@ void TclusterForm::execute() {
         mainForm->freearray(fresh);
         return;
     }
-    // A stopped clustering leaves the window with the data of the results
-    // it shows.
-    const bool shown = isVisible();
-    TmyarrayP olddata = std::exchange(data, std::move(fresh));
-    const int oldM = std::exchange(M, data->numrows), oldN = std::exchange(N, data->numcolumns);
-    const bool oldbig = std::exchange(bigdata, M > dendrobigrows);
-    if (bigdata) showError("Showing compressed dendrogram (N>800), export as SVG or PDF for full resolution");
-    std::vector<double> oldmeans = std::exchange(colmeans, varmeans(data->arr, M, N));
-    algoComboChange();
-    dendroplot();
-    if (stopped_) {
-        data = std::move(olddata);
-        M = oldM;
-        N = oldN;
-        bigdata = oldbig;
-        colmeans = std::move(oldmeans);
-        algoComboChange();
-    }
-    if (errflag == 0 && !stopped_)
-        show();
-    else if (!shown)
-        hide();
+    if (fresh->numrows > dendrobigrows)
+        showError("Showing compressed dendrogram (N>800), export as SVG or PDF for full resolution");
+    start(std::move(fresh));
 }
 
 void TclusterForm::dendroplot() {
-    if (!data) return;
-    const int previous = std::exchange(errflag, 1);
-    stopped_ = false;
-    bootn = bootNumber->value();
-    if (bootn < 0 || bootn > 100000) {
+    if (data && !processing) start(nullptr);
+}
+
+void TclusterForm::start(TmyarrayP fresh) {
+    // The selection clustered: a new one replaces the shown data only with
+    // its trees, so a stopped run leaves the window with the data of the
+    // results it shows.
+    const Tmyarray& rows = fresh ? *fresh : *data;
+    const int m = rows.numrows, n = rows.numcolumns;
+    int wanted = bootNumber->value();
+    if (wanted < 0 || wanted > 100000) {
         showError("Invalid bootstrap value");
-        bootn = 0;
+        wanted = bootn = 0;
         bootNumber->setValue(0);
     }
     const bool twoway = twowayCheck->isChecked();
     const auto item = static_cast<DistIndex>(corrCombo->currentIndex());
+    // A refusal leaves the shown trees without a usable result.
     auto refuse = [this](const char* message, bool reset) {
+        errflag = 1;
         showError(message);
         if (reset) {
             bootn = 0;
             bootNumber->setValue(0);
         }
     };
-    if (twoway && N < 2) return refuse("At least 2 columns required in two-way mode", false);
-    if (bootn > 0 && M > maxbootrows) return refuse("Maximum 4095 rows in bootstrap mode", true);
-    if (bootn > 0 && (item == DistIndex::UserSimilarity || item == DistIndex::UserDistance))
+    if (twoway && n < 2) return refuse("At least 2 columns required in two-way mode", false);
+    if (wanted > 0 && m > maxbootrows) return refuse("Maximum 4095 rows in bootstrap mode", true);
+    if (wanted > 0 && (item == DistIndex::UserSimilarity || item == DistIndex::UserDistance))
         return refuse("Can not bootstrap a user-defined distance matrix", true);
-    if (twoway && bootn > 0) return refuse("Bootstrapping not supported in two-way mode", true);
+    if (twoway && wanted > 0) return refuse("Bootstrapping not supported in two-way mode", true);
     if (twoway && groupRadio->isChecked())
         return refuse("Group-constrained clustering not supported in two-way mode", true);
-    if (item == DistIndex::Mixed && bootn > 0) return refuse("Bootstrapping not supported for mixed data", true);
+    if (item == DistIndex::Mixed && wanted > 0) return refuse("Bootstrapping not supported for mixed data", true);
     if (twoway && item == DistIndex::Mixed) {
+        errflag = 1;
         showError("Mixed data not supported in two-way mode");
         twowayCheck->setChecked(false);
         return;
     }
 
-    ClusterOptions options;
-    options.algorithm = static_cast<ClusterAlgorithm>(algoCombo->currentIndex());
-    if (options.algorithm == ClusterAlgorithm::Ward) corrCombo->setCurrentIndex(0);
-    options.index = static_cast<DistIndex>(corrCombo->currentIndex());
-    options.constraint = constraint();
-    options.bootn = bootn;
-    warnnegativecounts(data->arr, M, N, options.index);
-    if (options.index == DistIndex::Mixed) {
-        options.mixed.datatypes = data->datatypes;
-        options.mixed.choices = choosemixedindices(data->datatypes, this);
+    auto options = std::make_shared<ClusterOptions>();
+    options->algorithm = static_cast<ClusterAlgorithm>(algoCombo->currentIndex());
+    if (options->algorithm == ClusterAlgorithm::Ward) corrCombo->setCurrentIndex(0);
+    options->index = static_cast<DistIndex>(corrCombo->currentIndex());
+    options->constraint = constraint();
+    options->bootn = wanted;
+    warnnegativecounts(rows.arr, m, n, options->index);
+    if (options->index == DistIndex::Mixed) {
+        options->mixed.datatypes = rows.datatypes;
+        options->mixed.choices = choosemixedindices(rows.datatypes, this);
     }
-    const bool ward = options.algorithm == ClusterAlgorithm::Ward;
-    const double level = rowleaflevel(options, data->arr);
-    const ClusterItems items = rowitems();
+    const bool ward = options->algorithm == ClusterAlgorithm::Ward;
+    const double level = rowleaflevel(*options, rows.arr);
+    auto items = std::make_shared<const ClusterItems>(rowitems(rows));
 
-    // The trees and the bootstrap of many rows take long: they run with the
-    // bar and Stop before anything on view changes, so a stopped run leaves
-    // the previous results. Nothing here draws from the platform's
-    // generator; its seed is set so that the windows which do draw from it
-    // follow from a known state.
+    // The trees and the bootstrap of many rows take long: they run in the
+    // background with the bar and Stop, and nothing on view changes before
+    // they are done, so a stopped run leaves the previous results. Nothing
+    // here draws from the platform's generator; its seed is set so that
+    // the windows which do draw from it follow from a known state.
     rtlRandSeed(5);
-    auto tree = std::make_unique<Dendrogram>();
-    auto tree2 = std::make_unique<Dendrogram>();
-    TarrayDD sim, transposed;
-    bool rowok = false, bootok = true, colok = false;
+    struct Outcome {
+        DendrogramP tree = std::make_unique<Dendrogram>(), tree2 = std::make_unique<Dendrogram>();
+        TarrayDD sim, transposed;
+        double cophenetic = 0;
+        std::vector<double> means;
+        std::vector<std::string> colnames;
+        bool rowok = false, bootok = true, colok = false;
+    };
+    auto out = std::make_shared<Outcome>();
+    out->means = fresh ? varmeans(rows.arr, m, n) : colmeans;
+    out->colnames = rows.colnames;
+    auto taken = std::make_shared<TmyarrayP>(std::move(fresh));
+    // The work reads the window's own data when it clusters them again: they
+    // change only when it is done, as no other computation starts meanwhile.
+    const TarrayDD* values = *taken ? &(*taken)->arr : &data->arr;
+    // Shown first, so that a long clustering can be watched and stopped.
     show();
-    stopped_ = !runbusy(
-        [&](const BusyProgress& progress) {
-            rowok = clustertree(data->arr, M, N, items, options, level, colmeans, true, *tree, sim, progress);
-            if (rowok && options.constraint == ClusterConstraint::Stratigraphic) {
-                set_tree_ordpos(tree->root);
-                fixconstraintree(tree->root);
+    startbackground(
+        [out, taken, values, items, options, level, m, n, twoway, ward](const BusyProgress& progress) {
+            const TarrayDD& arr = *values;
+            Dendrogram& tree = *out->tree;
+            out->rowok = clustertree(arr, m, n, *items, *options, level, out->means, true, tree, out->sim, progress);
+            if (out->rowok && options->constraint == ClusterConstraint::Stratigraphic) {
+                set_tree_ordpos(tree.root);
+                fixconstraintree(tree.root);
             }
-            if (!rowok) return;
-            if (!twoway && bootn > 0)
-                bootok = clusterboot(data->arr, M, N, items, options, colmeans, *tree, progress, [&] { progress(-1); });
-            if (!twoway) return;
+            if (!out->rowok) return;
+            if (!twoway && options->bootn > 0)
+                out->bootok = clusterboot(arr, m, n, *items, *options, out->means, tree, progress, [&] { progress(-1); });
+            if (!twoway) {
+                // Over all pairs of rows: as long as a pass of the tree.
+                out->cophenetic = copheneticcorrelation(tree, out->sim, m);
+                out->sim = TarrayDD();
+                return;
+            }
             progress(50);
-            transposed = TarrayDD(static_cast<std::size_t>(N) + 1, static_cast<std::size_t>(M) + 1);
-            for (int i = 1; i <= M; ++i)
-                for (int j = 1; j <= N; ++j) transposed[j][i] = data->arr[i][j];
+            TarrayDD& transposed = out->transposed;
+            transposed = TarrayDD(static_cast<std::size_t>(n) + 1, static_cast<std::size_t>(m) + 1);
+            for (int i = 1; i <= m; ++i)
+                for (int j = 1; j <= n; ++j) transposed[j][i] = arr[i][j];
             // In column mode the variables are the rows; a missing cell takes
             // the mean of the known values of its row.
-            const std::vector<double> rowmeans = varmeans(transposed, N, M);
+            const std::vector<double> rowmeans = varmeans(transposed, n, m);
             ClusterItems colitems;
-            colitems.names = data->colnames;
-            colitems.colors.assign(static_cast<std::size_t>(N) + 1, 0xFF000000u);
+            colitems.names = out->colnames;
+            colitems.colors.assign(static_cast<std::size_t>(n) + 1, 0xFF000000u);
             TarrayDD colsim;
-            colok = clustertree(transposed, N, M, colitems, options, ward || isdistanceitem(options.index) ? 0 : 1,
-                                rowmeans, !ward, *tree2, colsim, progress);
+            out->colok = clustertree(transposed, n, m, colitems, *options, ward || isdistanceitem(options->index) ? 0 : 1,
+                                     rowmeans, !ward, *out->tree2, colsim, progress);
+        },
+        [this, out, taken, options, level, twoway, ward] {
+            if (*taken) {
+                data = std::move(*taken);
+                M = data->numrows;
+                N = data->numcolumns;
+                bigdata = M > dendrobigrows;
+                colmeans = std::move(out->means);
+                algoComboChange();
+            }
+            bootn = options->bootn;
+            distancelevels = ward || isdistanceitem(options->index);
+            root.reset();
+            root2.reset();
+            twowaypage = false;
+            zoom = 1.0;
+            PaintBox1->setzoom(1.0);
+            bool fresh = false;
+            grcontext& g = PaintBox1->beginplot([this] { replot(); }, &fresh);
+            if (fresh) {
+                g.frame = false;
+                g.axes = true;
+                g.fixedlabels = true;
+                g.filledpoly = true;
+                g.scrollbox = true;
+            }
+            leaflevel = level;
+            errflag = out->rowok ? 0 : 1;
+            if (errflag != 0)
+                showError(illconditioned);
+            else
+                root = std::move(out->tree);
+
+            if (!twoway && errflag == 0) {
+                if (!out->bootok) {
+                    showError(illconditioned);
+                    errflag = 1;
+                }
+                const double r = out->cophenetic;
+                cophLabel2->setText(std::isnan(r) ? QString("Undef") : myfloat(r, 4, 2, mainForm->decimalsep));
+                plotpage();
+                cophLabel1->setVisible(true);
+                cophLabel2->setVisible(true);
+                flipCheck->setEnabled(true);
+                savematButton->setEnabled(false);
+            }
+
+            if (twoway && root) {
+                cophLabel1->setVisible(false);
+                cophLabel2->setVisible(false);
+                {
+                    const QSignalBlocker block(flipCheck);
+                    flipCheck->setChecked(false);
+                }
+                flipCheck->setEnabled(false);
+                savematButton->setEnabled(true);
+                mincolscale = 1e300;
+                maxcolscale = -1e300;
+                for (int j = 1; j <= N; ++j)
+                    for (int i = 1; i <= M; ++i) {
+                        const double v = out->transposed[j][i];
+                        if (ismissing(v)) continue;
+                        mincolscale = std::min(mincolscale, v);
+                        maxcolscale = std::max(maxcolscale, v);
+                    }
+                errflag = 0;
+                if (!out->colok) {
+                    errflag = 1;
+                    showError(illconditioned);
+                } else {
+                    root2 = std::move(out->tree2);
+                    plotpagetwoway();
+                }
+            }
+
+            FormResize();
+            if (twowaypage && root && root2) {
+                plotpagetwoway();
+                FormResize();
+            } else {
+                showroot();
+            }
         },
         {recomputeButton});
-    if (stopped_) {
-        errflag = previous;
-        return;
-    }
-
-    distancelevels = ward || isdistanceitem(options.index);
-    root.reset();
-    root2.reset();
-    twowaypage = false;
-    zoom = 1.0;
-    PaintBox1->setzoom(1.0);
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { replot(); }, &fresh);
-    if (fresh) {
-        g.frame = false;
-        g.axes = true;
-        g.fixedlabels = true;
-        g.filledpoly = true;
-        g.scrollbox = true;
-    }
-    leaflevel = level;
-    errflag = rowok ? 0 : 1;
-    if (errflag != 0)
-        showError(illconditioned);
-    else
-        root = std::move(tree);
-
-    if (!twoway && errflag == 0) {
-        if (!bootok) {
-            showError(illconditioned);
-            errflag = 1;
-        }
-        const double r = copheneticcorrelation(*root, sim, M);
-        cophLabel2->setText(std::isnan(r) ? QString("Undef") : myfloat(r, 4, 2, mainForm->decimalsep));
-        sim = TarrayDD();
-        plotpage();
-        cophLabel1->setVisible(true);
-        cophLabel2->setVisible(true);
-        flipCheck->setEnabled(true);
-        savematButton->setEnabled(false);
-    }
-
-    if (twoway && root) {
-        cophLabel1->setVisible(false);
-        cophLabel2->setVisible(false);
-        {
-            const QSignalBlocker block(flipCheck);
-            flipCheck->setChecked(false);
-        }
-        flipCheck->setEnabled(false);
-        savematButton->setEnabled(true);
-        mincolscale = 1e300;
-        maxcolscale = -1e300;
-        for (int j = 1; j <= N; ++j)
-            for (int i = 1; i <= M; ++i) {
-                const double v = transposed[j][i];
-                if (ismissing(v)) continue;
-                mincolscale = std::min(mincolscale, v);
-                maxcolscale = std::max(maxcolscale, v);
-            }
-        errflag = 0;
-        if (!colok) {
-            errflag = 1;
-            showError(illconditioned);
-        } else {
-            root2 = std::move(tree2);
-            plotpagetwoway();
-        }
-    }
-
-    FormResize();
-    if (twowaypage && root && root2) {
-        plotpagetwoway();
-        FormResize();
-    } else {
-        showroot();
-    }
 }
 
 void TclusterForm::recomputeButtonClick() {

@@ -82,7 +82,10 @@ protected:
 
 private:
     ClusterConstraint constraint() const;
-    ClusterItems rowitems() const;
+    static ClusterItems rowitems(const Tmyarray& rows);
+    // Clusters the fresh selection (null: the shown one) in the background;
+    // the results adopt it.
+    void start(TmyarrayP fresh);
     // Draws the current page again (graph settings changed).
     void replot();
     // Brings the one-way tree's root to the middle of the view.
@@ -110,8 +113,6 @@ private:
     bool distancelevels = true;
     // The picture on screen is the two-way page.
     bool twowaypage = false;
-    // The last computation was stopped: the previous results stay.
-    bool stopped_ = false;
 };
 
 }  // namespace stelk

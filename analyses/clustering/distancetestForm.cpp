@@ -153,9 +153,15 @@ void TtwofactorForm::compute() {
     if (!input_ || processing) return;
     TwoFactorInput& in = *input_;
     if (!testoptions(this, nNumber, corrCombo, in)) return;
-    QString report;
-    runbusy([&](const BusyProgress& progress) { report = testreport(in, progress); }, {recomputeButton});
-    if (!report.isEmpty()) TMSFNCHTMLText1->setReport(report);
+    // The test runs in the background; the input changes only with a new
+    // selection, which waits for it.
+    auto report = std::make_shared<QString>();
+    const TwoFactorInput* input = &in;
+    startbackground([this, report, input](const BusyProgress& progress) { *report = testreport(*input, progress); },
+                    [this, report] {
+                        if (!report->isEmpty()) TMSFNCHTMLText1->setReport(*report);
+                    },
+                    {recomputeButton});
 }
 
 }  // namespace stelk

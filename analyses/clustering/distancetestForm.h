@@ -132,7 +132,8 @@ public:
 protected:
     TtwofactorForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size, int permmin,
                    int permmax, const QString& computecaption, const QString& waiting = QString());
-    // The test's report of in; a refusal throws.
+    // The test's report of in; a refusal throws. Runs in the background:
+    // it reads no control.
     virtual QString testreport(const TwoFactorInput& in, const BusyProgress& progress) = 0;
     QWidget* currentOutput() const override;
 

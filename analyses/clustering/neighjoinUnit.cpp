@@ -105,6 +105,7 @@ void TneighjoinForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TneighjoinForm::execute() {
+    if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
     if (!magnitudesok(*fresh)) return;
@@ -118,62 +119,41 @@ void TneighjoinForm::execute() {
         data.reset();
         return;
     }
-    // A stopped computation leaves the window with the data, the root list
-    // and the tree it showed before.
-    const bool shown = isVisible();
-    TmyarrayP olddata = std::exchange(data, std::move(fresh));
-    const int oldM = std::exchange(M, data->numrows), oldN = std::exchange(N, data->numcolumns);
-    const bool oldbig = std::exchange(bigdata, M > 800);
-    QStringList oldroots;
-    for (int i = 0; i < rootCombo->count(); ++i) oldroots << rootCombo->itemText(i);
-    const int oldrootindex = rootCombo->currentIndex();
-    if (bigdata) showError("Showing compressed plot (N>800), export as SVG or PDF for full resolution");
-    {
-        const QSignalBlocker block(rootCombo);
-        rootCombo->clear();
-        rootCombo->addItem("Final branch");
-        for (int i = 0; i < M; ++i) rootCombo->addItem(QString::fromStdString(data->rownames.at(static_cast<std::size_t>(i))));
-        rootCombo->setCurrentIndex(0);
-    }
-    // Shown first, so that Stop and Esc reach a long joining.
-    show();
-    built_ = false;
-    rerun();
-    if (!built_ && !stopped_) {
-        // A new selection that gave no tree leaves none of the old one.
-        freetree(root);
-        root = nullptr;
-    }
-    if (stopped_) {
-        data = std::move(olddata);
-        M = oldM;
-        N = oldN;
-        bigdata = oldbig;
-        const QSignalBlocker block(rootCombo);
-        rootCombo->clear();
-        rootCombo->addItems(oldroots);
-        rootCombo->setCurrentIndex(oldrootindex);
-    }
-    if ((errflag != 0 || stopped_) && !shown) hide();
-}
-
-int TneighjoinForm::distances(const TarrayDD& rows, TarrayDD& dist) {
-    Tmyarray block;
-    block.arr = rows;
-    block.numrows = M;
-    block.numcolumns = N;
-    block.datatypes = data->datatypes;
-    return ordinationdistance(block, corrCombo->currentIndex(), dist, this);
+    if (rows > 800) showError("Showing compressed plot (N>800), export as SVG or PDF for full resolution");
+    start(std::move(fresh));
 }
 
 void TneighjoinForm::rerun() {
-    const int previous = std::exchange(errflag, 0);
-    stopped_ = false;
-    if (!data) return;
+    if (data && !processing) start(nullptr);
+}
+
+void TneighjoinForm::adopt(TmyarrayP fresh) {
+    data = std::move(fresh);
+    M = data->numrows;
+    N = data->numcolumns;
+    bigdata = M > 800;
+    const QSignalBlocker block(rootCombo);
+    rootCombo->clear();
+    rootCombo->addItem("Final branch");
+    for (int i = 0; i < M; ++i) rootCombo->addItem(QString::fromStdString(data->rownames.at(static_cast<std::size_t>(i))));
+    rootCombo->setCurrentIndex(0);
+}
+
+void TneighjoinForm::start(TmyarrayP fresh) {
+    const Tmyarray& rows = fresh ? *fresh : *data;
+    const int m = rows.numrows, n = rows.numcolumns;
+    // A new selection that gives no tree (not stopped) is taken without the
+    // old tree.
+    auto notree = [this, &fresh] {
+        if (!fresh) return;
+        adopt(std::move(fresh));
+        freetree(root);
+        root = nullptr;
+    };
     const int wanted = bootNumber->value();
     const auto item = static_cast<DistIndex>(corrCombo->currentIndex());
     const char* refusal = nullptr;
-    if (wanted > 0 && M > BOOT_MAX_ROWS)
+    if (wanted > 0 && m > BOOT_MAX_ROWS)
         refusal = "Maximum 4095 rows in bootstrap mode";
     else if (wanted > 0 && (item == DistIndex::UserSimilarity || item == DistIndex::UserDistance))
         refusal = "Cannot bootstrap a user-defined distance matrix";
@@ -181,73 +161,97 @@ void TneighjoinForm::rerun() {
         refusal = "Cannot bootstrap in mixed-distance mode";
     if (refusal) {
         showError(refusal);
+        errflag = 0;
         bootn = 0;
         bootNumber->setValue(0);
-        return;
+        return notree();
     }
 
     // The index may ask the user (Mixed), so it is fixed here. Beside the
     // distances, a bootstrap holds those of one replicate at a time.
-    Tmyarray block;
-    block.arr = data->arr;
-    block.numrows = M;
-    block.numcolumns = N;
-    block.datatypes = data->datatypes;
-    OrdinationDistanceJob job;
-    if (!ordinationdistancejob(block, corrCombo->currentIndex(), this, job, wanted > 0 ? 1 : 0)) {
+    auto job = std::make_shared<OrdinationDistanceJob>();
+    if (!ordinationdistancejob(rows, corrCombo->currentIndex(), this, *job, wanted > 0 ? 1 : 0)) {
         errflag = 1;
-        return;
+        return notree();
     }
     // The distances of thousands of rows, their joining and the bootstrap
-    // take long: they run with the bar and Stop, and the tree on view
-    // changes only when they are done. Failed distances keep the old tree,
-    // and the replicate count its percentages were counted against.
-    nodetypeP fresh = nullptr;
-    NjBootOutcome outcome;
-    bool ill = false;
-    const int outgroup = rootCombo->currentIndex();
-    const bool done = runbusy(
-        [&](const BusyProgress& progress) {
+    // take long: they run in the background with the bar and Stop, and the
+    // tree on view changes only when they are done. Failed distances keep
+    // the old tree, and the replicate count its percentages were counted
+    // against.
+    struct Outcome {
+        nodetypeP tree = nullptr;
+        NjBootOutcome boot;
+        bool ill = false;
+        QString refusal;
+        ~Outcome() { freetree(tree); }
+    };
+    auto out = std::make_shared<Outcome>();
+    auto taken = std::make_shared<TmyarrayP>(std::move(fresh));
+    // The window's own data change only when the work is done: no other
+    // computation starts meanwhile.
+    const Tmyarray* source = *taken ? taken->get() : data.get();
+    // A new selection is rooted on the final branch until its names are
+    // offered.
+    const int outgroup = *taken ? 0 : rootCombo->currentIndex();
+    // Shown first, so that a long joining can be watched and stopped.
+    show();
+    startbackground(
+        [out, taken, source, job, m, n, wanted, outgroup](const BusyProgress& progress) {
+            // A refusal's text is shown once the work is done.
+            auto distances = [&out, &job](const std::shared_ptr<const TarrayDD>& rows, TarrayDD& dist) {
+                OrdinationDistanceJob one = *job;
+                if (rows) one.data = rows;
+                try {
+                    return ordinationdistances(one, dist, {});
+                } catch (const StelkError& e) {
+                    out->refusal = QString::fromStdString(e.what());
+                    return false;
+                }
+            };
             TarrayDD dist;
-            try {
-                ill = !ordinationdistances(job, dist, [&progress] { progress(-1); });
-            } catch (const StelkError& e) {
-                showError(QString::fromStdString(e.what()));
-                ill = true;
-            }
-            if (ill) return;
-            std::vector<nodetypeP> nodes(static_cast<std::size_t>(M) + 1, nullptr);
-            for (int i = 1; i <= M; ++i)
+            out->ill = !distances(nullptr, dist);
+            if (out->ill) return;
+            std::vector<nodetypeP> nodes(static_cast<std::size_t>(m) + 1, nullptr);
+            for (int i = 1; i <= m; ++i)
                 nodes[static_cast<std::size_t>(i)] =
-                    newleaf(i, data->rownames.at(static_cast<std::size_t>(i - 1)), data->rowcolors[i]);
+                    newleaf(i, source->rownames.at(static_cast<std::size_t>(i - 1)), source->rowcolors[i]);
             const BusyProgress within = [&progress](int) { progress(-1); };
-            neighjoin::neighjoin(fresh, nodes, dist, M, outgroup, wanted > 0 ? within : progress);
+            neighjoin::neighjoin(out->tree, nodes, dist, m, outgroup, wanted > 0 ? within : progress);
             if (wanted > 0)
-                outcome = clusterboot(fresh, data->arr, M, N, wanted, outgroup,
-                                      [this](const TarrayDD& rows, TarrayDD& d) { return distances(rows, d); }, progress);
+                out->boot = clusterboot(
+                    out->tree, source->arr, m, n, wanted, outgroup,
+                    [&distances](const TarrayDD& rows, TarrayDD& d) {
+                        return distances(std::make_shared<const TarrayDD>(rows), d) ? 0 : 1;
+                    },
+                    progress);
+        },
+        [this, out, taken, wanted] {
+            const bool adopted = *taken != nullptr;
+            if (adopted) adopt(std::move(*taken));
+            if (!out->refusal.isEmpty()) showError(out->refusal);
+            if (out->ill) {
+                errflag = 1;
+                showError("Ill conditioned data, cannot cluster");
+                // A new selection that gave no tree leaves none of the old one.
+                if (adopted) {
+                    freetree(root);
+                    root = nullptr;
+                }
+                return;
+            }
+            errflag = 0;
+            freetree(root);
+            root = std::exchange(out->tree, nullptr);
+            bootn = wanted;
+            if (out->boot.failed) {
+                errflag = 1;
+                showError("Ill conditioned replicate, cannot cluster");
+            }
+            replot();
+            showroot();
         },
         {recomputeButton, corrCombo, rootCombo, bootNumber, flipCheck, saveButton, addcollectionButton});
-    stopped_ = !done;
-    if (ill) {
-        errflag = 1;
-        showError("Ill conditioned data, cannot cluster");
-        return;
-    }
-    if (!done) {
-        freetree(fresh);
-        errflag = previous;
-        return;
-    }
-    freetree(root);
-    root = fresh;
-    built_ = true;
-    bootn = wanted;
-    if (outcome.failed) {
-        errflag = 1;
-        showError("Ill conditioned replicate, cannot cluster");
-    }
-    replot();
-    showroot();
 }
 
 void TneighjoinForm::replot() {

@@ -66,19 +66,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The distance matrix of the rows of a data matrix by the chosen index;
-    // non-zero after the routine's message.
-    int distances(const TarrayDD& rows, TarrayDD& dist);
+    // Joins the fresh selection (null: the shown one) in the background; the
+    // results adopt it.
+    void start(TmyarrayP fresh);
+    // Takes a selection as the window's data, its rows offered as roots.
+    void adopt(TmyarrayP fresh);
 
     TmyarrayP data;
     int M = 0, N = 0;
     int errflag = 0;
     int bootn = 0;
     bool bigdata = false;
-    // The last computation was stopped: the window shows what it showed before.
-    bool stopped_ = false;
-    // The last computation built a tree.
-    bool built_ = false;
     neighjoin::nodetypeP root = nullptr;
     int index = 0;  // leaves drawn so far
 };

@@ -229,17 +229,24 @@ void TpermanovaForm::compute() {
             }
     }
     if (!takeoptions(in)) return;
-    const NumFormat fmt = resultformat();
-    runbusy(
-        [&](const BusyProgress& progress) {
-            PermanovaResult r = permanovaoverall(in, progress);
-            TMSFNCHTMLText1->setReport(permanovareport(r, in, fmt));
-            permanovapairs(in, r, progress);
-            result_ = std::move(r);
+    // The distances and the permutations run in the background; the report
+    // and the pairs change together, once all of them are done (a stop
+    // among the pairs leaves both as they were). The input changes only
+    // with a new selection, which waits for the work.
+    auto r = std::make_shared<PermanovaResult>();
+    const PermanovaInput* input = &in;
+    startbackground(
+        [r, input](const BusyProgress& progress) {
+            *r = permanovaoverall(*input, progress);
+            permanovapairs(*input, *r, progress);
+        },
+        [this, r] {
+            TMSFNCHTMLText1->setReport(permanovareport(*r, *input_, resultformat()));
+            result_ = std::move(*r);
             computed = true;
+            fillstringgrid();
         },
         {recomputeButton});
-    fillstringgrid();
 }
 
 }  // namespace stelk

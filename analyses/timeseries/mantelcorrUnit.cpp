@@ -158,61 +158,77 @@ TmantelcorrForm::TmantelcorrForm(QWidget* owner)
 }
 
 void TmantelcorrForm::execute() {
+    if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
     if (fresh->numrows < 2 || fresh->numcolumns < 2) return refuse(fresh, "At least 2 rows and 2 columns required");
-    // The new selection replaces the shown one only when its matrix can be
-    // made.
-    std::swap(arr, fresh);
-    const bool ok = compute();
-    std::swap(arr, fresh);
-    if (!ok) {
-        mainForm->freearray(fresh);
-        return;
-    }
-    adoptarray(std::move(fresh));
-    show();
+    // The new selection replaces the shown one only with its results.
+    start(std::move(fresh));
 }
 
-bool TmantelcorrForm::compute() {
-    if (!arr || processing) return false;
-    // The matrix of thousands of rows and its scalogram take a while: with
-    // the bar and Stop; a stopped run shows nothing new.
-    bool made = false, finite = true;
-    MantelCorrelogram views;
-    if (!runbusy([&](const BusyProgress& progress) {
+void TmantelcorrForm::compute() {
+    if (!processing) {
+        if (arr) start(nullptr);
+        return;
+    }
+    // Another index while the matrix is made: the computation starts again
+    // with it, on the selection it was computing.
+    restartbackground([this, taken = running_] { start(std::move(*taken)); });
+}
+
+void TmantelcorrForm::start(TmyarrayP fresh) {
+    const Tmyarray& data = fresh ? *fresh : *arr;
+    // Beside the similarities: the pairs by distance and the smoothed
+    // scalogram of the views, and the scalogram on view.
+    auto job = std::make_shared<OrdinationDistanceJob>();
+    if (!catalogmatrixjob(data, mantelindex(corrCombo->currentIndex()), DistForm::Similarity, this, *job, 3)) {
+        if (fresh) mainForm->freearray(fresh);
+        return;
+    }
+    // Shown first, so that the matrix of a long selection can be watched
+    // and stopped.
+    show();
+    struct Outcome {
+        MantelCorrelogram views;
+        bool made = false, finite = true;
+    };
+    auto out = std::make_shared<Outcome>();
+    auto taken = std::make_shared<TmyarrayP>(std::move(fresh));
+    running_ = taken;
+    startbackground(
+        [job, out](const BusyProgress& progress) {
             TarrayDD cmat;
-            // Beside the similarities: the pairs by distance and the
-            // smoothed scalogram of the views, and the scalogram on view.
-            if (catalogmatrix(*arr, mantelindex(corrCombo->currentIndex()), DistForm::Similarity, cmat, this, 3) != 0)
-                return;
-            made = true;
+            if (!catalogmatrices(*job, cmat)) return;
+            out->made = true;
             progress(-1);
             // Values near the largest double make distances and their means
             // overflow: no such number is shown.
-            const int M = arr->numrows;
+            const int M = job->rows;
+            bool& finite = out->finite;
             for (int a = 1; a <= M && finite; ++a)
                 for (int b = 1; b <= M && finite; ++b) finite = std::isfinite(cmat[a][b]);
             if (!finite) return;
+            MantelCorrelogram& views = out->views;
             views = mantelviews(cmat, M, progress);
             finite = std::isfinite(views.minsim) && std::isfinite(views.maxsim);
             for (int i = 1; i <= views.K && finite; ++i) finite = std::isfinite(views.r[i]);
             for (int l = 1; l < views.K && finite; ++l) finite = std::isfinite(views.specy[l]);
             for (int d = 1; d <= M && finite; ++d)
                 for (int q = 1; q <= M && finite; ++q) finite = std::isfinite(views.w2[d][q]);
-        }) || !made)
-        return false;
-    if (!finite) {
-        showError(tooLargeMessage);
-        return false;
-    }
-    res_ = std::move(views);
-    redrawcorr();
-    filltable();
-    redrawspec();
-    specfilltable();
-    redrawarch();
-    return true;
+        },
+        [this, out, taken] {
+            // A failed matrix has shown the catalogue's message; the
+            // selection it was made of goes with the work.
+            if (!out->made) return;
+            if (!out->finite) return showError(tooLargeMessage);
+            if (*taken) adoptarray(std::move(*taken));
+            res_ = std::move(out->views);
+            redrawcorr();
+            filltable();
+            redrawspec();
+            specfilltable();
+            redrawarch();
+        });
 }
 
 void TmantelcorrForm::redrawcorr() {

@@ -2,11 +2,13 @@
 // in row order, the similarity of every pair of rows by one index of the
 // catalogue, and three views of that matrix: the correlogram (mean
 // similarity by lag), its periodogram, and a scalogram (smoothed similarity
-// by position and distance). Computed on the interface thread.
+// by position and distance). Computed in the background.
 #pragma once
 
 #include <functional>
+#include <memory>
 
+#include "app/selection.h"
 #include "forms/timeseriesFrame.h"
 #include "numlib/arrays.h"
 #include "numlib/distances.h"
@@ -47,9 +49,11 @@ class TmantelcorrForm : public TtimeseriesForm {
 public:
     explicit TmantelcorrForm(QWidget* owner);
     void execute();
-    // Similarity matrix and all views; false (keeping the shown results)
-    // after the index routine's message.
-    bool compute();
+    // Similarity matrix and all views of the shown selection, in the
+    // background; the shown results stay after the index routine's message
+    // or a stop. Called while a computation runs (another index chosen), it
+    // starts that computation again.
+    void compute();
     void redrawcorr();
     void filltable();
     void redrawspec();
@@ -70,7 +74,14 @@ public:
     const MantelCorrelogram& result() const { return res_; }
 
 private:
+    // The computation of the fresh selection (null: of the shown one),
+    // which the results adopt.
+    void start(TmyarrayP fresh);
+
     MantelCorrelogram res_;
+    // The new selection of the computation under way (empty for the shown
+    // one; empty too once its results took it).
+    std::shared_ptr<TmyarrayP> running_;
 };
 
 }  // namespace stelk

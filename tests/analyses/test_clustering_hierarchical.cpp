@@ -24,6 +24,7 @@
 #include "numlib/random.h"
 #include "sheetfill.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -853,7 +854,13 @@ protected:
     TclusterForm* open() {
         auto* w = openform<TclusterForm>(form.get());
         w->execute();
+        EXPECT_TRUE(stelk::test::waitidle(w));
         return w;
+    }
+    // Computes again with the options set, and waits for the trees.
+    static void recompute(TclusterForm* w) {
+        w->recomputeButton->click();
+        EXPECT_TRUE(stelk::test::waitidle(w));
     }
     static int count(TclusterForm* w, otype kind) {
         int c = 0;
@@ -899,7 +906,7 @@ TEST_F(ClusterWindow, DrawsTheDendrogramWithLabelsAndCopheneticLabel) {
     w->minusButton->click();
     w->minusButton->click();
     EXPECT_EQ(w->zoomfactor(), 0.25);
-    w->recomputeButton->click();
+    recompute(w);
     EXPECT_EQ(w->zoomfactor(), 1.0);
 }
 
@@ -909,7 +916,7 @@ TEST_F(ClusterWindow, WardResetsTheIndexToEuclidean) {
     w->algoCombo->setCurrentIndex(2);
     EXPECT_FALSE(w->corrCombo->isEnabled());
     w->corrCombo->setCurrentIndex(11);  // Dice
-    w->recomputeButton->click();
+    recompute(w);
     EXPECT_EQ(w->corrCombo->currentIndex(), 0);
     EXPECT_EQ(w->PaintBox1->grc()->ylabeltext, "Distance");
 }
@@ -920,7 +927,7 @@ TEST_F(ClusterWindow, RefusalsResetTheBootstrapAndBlockSaving) {
     ASSERT_EQ(w->errorflag(), 0);
     w->corrCombo->setCurrentIndex(24);
     w->bootNumber->setValue(10);
-    w->recomputeButton->click();
+    recompute(w);
     EXPECT_EQ(dialogs().texts(), QStringList({"Can not bootstrap a user-defined distance matrix"}));
     EXPECT_EQ(w->bootNumber->value(), 0);
     ASSERT_NE(w->rowtree(), nullptr);  // the old picture stays
@@ -931,7 +938,7 @@ TEST_F(ClusterWindow, RefusalsResetTheBootstrapAndBlockSaving) {
     // Two-way with "Mixed": the box is unchecked and the next run is one-way.
     w->corrCombo->setCurrentIndex(22);
     w->twowayCheck->setChecked(true);
-    w->recomputeButton->click();
+    recompute(w);
     EXPECT_EQ(dialogs().texts(), QStringList({"Mixed data not supported in two-way mode"}));
     EXPECT_FALSE(w->twowayCheck->isChecked());
 }
@@ -940,7 +947,7 @@ TEST_F(ClusterWindow, UserSimilarityLeavesSitAtTheFirstCell) {
     fill({{100, 60, 20}, {60, 100, 30}, {20, 30, 100}});
     auto* w = open();
     w->corrCombo->setCurrentIndex(23);
-    w->recomputeButton->click();
+    recompute(w);
     ASSERT_NE(w->rowtree(), nullptr);
     for (nodetypeP leaf : make_toplist(w->rowtree()->root)) EXPECT_EQ(leaf->level, 100);
     EXPECT_EQ(w->rowtree()->root->level, 25);
@@ -951,7 +958,7 @@ TEST_F(ClusterWindow, BootstrapPutsPercentagesOnTheNodes) {
     fill({{0, 0}, {0.1, 0.2}, {10, 9}, {10.2, 9.1}});
     auto* w = open();
     w->bootNumber->setValue(30);
-    w->recomputeButton->click();
+    recompute(w);
     EXPECT_TRUE(dialogs().requests.empty());
     EXPECT_EQ(w->bootreplicates(), 30);
     EXPECT_EQ(count(w, otype::Txt), 3);
@@ -963,7 +970,7 @@ TEST_F(ClusterWindow, TwoWayDrawsBothTreesAndSavesTheMatrix) {
     fill({{1, 5, 2}, {1.2, 5.5, 2.1}, {9, 0, 4}});
     auto* w = open();
     w->twowayCheck->setChecked(true);
-    w->recomputeButton->click();
+    recompute(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_NE(w->coltree(), nullptr);
     EXPECT_TRUE(w->savematButton->isEnabled());
@@ -1009,7 +1016,7 @@ TEST_F(ClusterWindow, GroupsCollapseIntoPolygons) {
     w->groupRadio->setChecked(true);
     EXPECT_TRUE(w->collapseCheck->isEnabled());
     w->collapseCheck->setChecked(true);
-    w->recomputeButton->click();
+    recompute(w);
     ASSERT_NE(w->rowtree(), nullptr);
     EXPECT_EQ(count(w, otype::Polygon), 2);
 }

@@ -31,6 +31,7 @@
 #include "numlib/permutation.h"
 #include "platform/reportview.h"
 #include "support/busystop.h"
+#include "support/waitidle.h"
 #include "support/reportlayout.h"
 #include "support/testdialogs.h"
 
@@ -146,6 +147,28 @@ TEST(Anosim, StatisticAndPairsAgainstVegan) {
     EXPECT_NEAR(r.stat.rB, 42.125, 1e-12);
     EXPECT_GE(r.p, 1.0 / 1000);
     EXPECT_LT(r.p, 0.01);  // exact p = 12!/(4!)^3/3! arrangements, only the observed one reaches 0.958
+    // The box plot's ranks: 48 pairs between groups of mean rank rB, 3 x 6
+    // within of mean rank rW, each box in order.
+    const std::vector<TarrayD> boxes = anosimboxes(r.ranked, in.groups, 12, 3);
+    ASSERT_EQ(boxes.size(), 4u);
+    double within = 0;
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const TarrayD& b = boxes[k];
+        ASSERT_EQ(b.count(), k == 0 ? 48u : 6u);
+        double sum = 0;
+        for (std::size_t i = 1; i <= b.count(); ++i) {
+            sum += b[i];
+            if (i > 1) {
+                EXPECT_LE(b[i - 1], b[i]);
+            }
+        }
+        if (k == 0) {
+            EXPECT_NEAR(sum / 48, 42.125, 1e-12);
+        } else {
+            within += sum;
+        }
+    }
+    EXPECT_NEAR(within / 18, 10.5, 1e-12);
     anosimpairs(in, r);
     // R: anosim(dist(X[g %in% c(a,b),]), g[g %in% c(a,b)])$statistic
     EXPECT_NEAR(r.pairs.stat[2][1], 0.916666666666667, 1e-12);
@@ -680,6 +703,7 @@ TEST_F(MultitestWindow, AnosimChecksComputesOnlyOnComputeAndFillsItsTabs) {
     EXPECT_TRUE(w->TMSFNCHTMLText1->report().isEmpty());
     w->nNumber->setValue(99);
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     ASSERT_TRUE(w->computed);
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->TMSFNCHTMLText1->report().startsWith("<b>ANOSIM</b><br><br><b>Permutation <i>N</i>:</b><ind x=\"150\">99<br>"));
@@ -721,6 +745,7 @@ TEST_F(MultitestWindow, AnosimStopKeepsThePreviousResults) {
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     w->nNumber->setValue(99);
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     ASSERT_TRUE(w->computed);
     const QString report = w->TMSFNCHTMLText1->report();
     ASSERT_TRUE(report.contains("<ind x=\"150\">99<br>"));
@@ -732,6 +757,7 @@ TEST_F(MultitestWindow, AnosimStopKeepsThePreviousResults) {
     {
         const stelk::test::StopAtProgressPoint stop(w);
         w->recomputeButton->click();
+        ASSERT_TRUE(stelk::test::waitidle(w));
         ASSERT_TRUE(stop.clicked);
         EXPECT_TRUE(stop.offered);
     }
@@ -747,6 +773,7 @@ TEST_F(MultitestWindow, AnosimStopKeepsThePreviousResults) {
 
     w->nNumber->setValue(50);
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("<ind x=\"150\">50<br>"));
     w->close();
 }
@@ -760,12 +787,14 @@ TEST_F(MultitestWindow, PermanovaRepeatedMeasuresRefusalSwitchesTheBoxOff) {
     ASSERT_TRUE(dialogs().requests.empty());
     w->repmeasCheck->setChecked(true);
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(dialogs().texts(), QStringList({"Repeated measures requires equal N in each group"}));
     EXPECT_FALSE(w->repmeasCheck->isChecked());
     EXPECT_FALSE(w->computed);
     dialogs().clear();
     w->nNumber->setValue(50);
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_TRUE(w->computed);
     EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("<b><i>F</i>:</b>"));
     w->close();
@@ -778,6 +807,7 @@ TEST_F(MultitestWindow, TwowayWindowsCheckTheirDesigns) {
     sheet().selectRange(4, 3, 8, 11);
     auto* norep = openform<TtwowayanosimNorepForm>(form.get());
     norep->execute();
+    ASSERT_TRUE(stelk::test::waitidle(norep));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(norep->TMSFNCHTMLText1->report().startsWith("<b>Two-way ANOSIM without replicates</b>"));
     EXPECT_TRUE(norep->TMSFNCHTMLText1->report().contains("<b>Factor A</b>"));
@@ -808,6 +838,7 @@ TEST_F(MultitestWindow, TwowayPermanovaTableIsShownOnItsRows) {
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     pm->nNumber->setValue(99);
     pm->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(pm));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(pm->TMSFNCHTMLText1->report().contains("<ind"));
     // Also in a window made narrower than the table: it scrolls, it never

@@ -20,6 +20,7 @@
 #include "numlib/tree.h"
 #include "platform/numtext.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using namespace stelk::neighjoin;
@@ -289,6 +290,7 @@ TEST_F(NeighjoinWindow, DrawsSavesAndCollects) {
     fill(X);
     auto* w = openform<TneighjoinForm>(form.get());
     w->execute();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Neighbour joining clustering");
@@ -311,6 +313,7 @@ TEST_F(NeighjoinWindow, DrawsSavesAndCollects) {
     // A bootstrap of 100: percentages 0..100 on the inner nodes, the root 100.
     w->bootNumber->setValue(100);
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(w->errorflag(), 0);
     EXPECT_EQ(bootpercent(w->tree(), 100), 100);
     EXPECT_EQ(count(w, otype::Txt), 12 + 11);
@@ -346,11 +349,13 @@ TEST_F(NeighjoinWindow, RefusalsKeepTheOldTree) {
     auto* w = openform<TneighjoinForm>(form.get());
     w->corrCombo->setCurrentIndex(static_cast<int>(DistIndex::UserDistance));
     w->execute();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     const std::string before = w->treeline();
     EXPECT_EQ(before.substr(0, 1), "(");
     w->bootNumber->setValue(5);
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(dialogs().texts(), QStringList({"Cannot bootstrap a user-defined distance matrix"}));
     EXPECT_EQ(w->bootNumber->value(), 0);
     EXPECT_EQ(w->treeline(), before);
@@ -358,6 +363,7 @@ TEST_F(NeighjoinWindow, RefusalsKeepTheOldTree) {
     w->corrCombo->setCurrentIndex(static_cast<int>(DistIndex::Mixed));
     w->bootNumber->setValue(5);
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(dialogs().texts(), QStringList({"Cannot bootstrap in mixed-distance mode"}));
     EXPECT_EQ(w->treeline(), before);
 
@@ -365,6 +371,7 @@ TEST_F(NeighjoinWindow, RefusalsKeepTheOldTree) {
     dialogs().clear();
     w->corrCombo->setCurrentIndex(static_cast<int>(DistIndex::JukesCantor));
     w->recomputeButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     ASSERT_EQ(dialogs().texts().size(), 2);
     EXPECT_EQ(dialogs().texts().back(), "Ill conditioned data, cannot cluster");
     EXPECT_EQ(w->errorflag(), 1);
@@ -374,6 +381,7 @@ TEST_F(NeighjoinWindow, RefusalsKeepTheOldTree) {
     dialogs().clear();
     fill({{1, 2}});
     w->execute();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(dialogs().texts(), QStringList({"At least 2 rows required"}));
     EXPECT_EQ(w->tree(), nullptr);
     w->close();
@@ -385,6 +393,7 @@ TEST_F(NeighjoinWindow, LargeTreesAreCompressed) {
     fill(rows);
     auto* w = openform<TneighjoinForm>(form.get());
     w->execute();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(dialogs().texts(),
               QStringList({"Showing compressed plot (N>800), export as SVG or PDF for full resolution"}));
     EXPECT_EQ(w->PaintBox1->bitmap().width(), 8100);

@@ -18,6 +18,8 @@
 #include "plots/networkUnit.h"
 #include "plots3support.h"
 #include "plotsfixture.h"
+#include "support/busystop.h"
+#include "support/waitidle.h"
 #include "support/figurecheck.h"
 
 using namespace stelk;
@@ -312,6 +314,7 @@ TEST_F(NetworkWindow, OptionsRedrawWithoutMovingAndAlgorithmsSwitch) {
     w->busyrows = 3;
     w->redrawButton->setEnabled(true);
     w->redrawButton->click();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(w->net.Vposx, pco);
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->closeButton->isEnabled());
@@ -349,4 +352,45 @@ TEST_F(NetworkWindow, NodeNamesAllShowInAWindowMadeSmallerAndItsPlaceScrolls) {
         EXPECT_EQ(scrolls, size != own);
     }
     delete w;
+}
+
+// An option changed while a long network is computed starts the computation
+// again with it: the window ends with the network of the new index at the
+// new cut-off, as the compute half makes it, and never shows the first.
+TEST_F(NetworkWindow, AnOptionChangedDuringTheComputationStartsItAgain) {
+    // 400 rows: more than the window computes at once.
+    const int rows = 400;
+    sheet().setRowCount(rows + 3);
+    for (int j = 0; j < 3; ++j) {
+        std::vector<std::string> v;
+        for (int i = 0; i < rows; ++i) v.push_back(std::to_string(1 + (i * (7 + j) * 37 + j * 11) % 97));
+        column(4 + j, "v" + std::to_string(j + 1), v);
+    }
+    select(4, 6, rows);
+    auto* w = open<TnetworkForm>();
+    // Raup-Crick draws a thousand random samples for each pair of rows.
+    w->corrCombo->setCurrentText("Raup-Crick");
+    {
+        const OnceReady change([w] { return w->processing; },
+                               [w] {
+                                   w->corrCombo->setCurrentText("Euclidean");
+                                   w->cutoffNumberBox->setValue(80);
+                               });
+        w->execute();
+        ASSERT_TRUE(waitidle(w));
+        ASSERT_TRUE(change.done);
+    }
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->cutoffNumberBox->value(), 80);
+    ASSERT_NE(w->arr, nullptr);
+    Tnetwork expected;
+    expected.M = rows;
+    expected.N = 3;
+    QString message;
+    ASSERT_TRUE(networksimilarity(*w->arr, 0, nullptr, expected.carr, message));
+    networkdegrees(expected, 80);
+    EXPECT_EQ(w->net.M, rows);
+    EXPECT_EQ(w->net.cardinality, expected.cardinality);
+    EXPECT_EQ(w->net.carr[2][1], expected.carr[2][1]);
+    EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("<b>Number of nodes:</b><ind x=\"200\">400<br>"));
 }

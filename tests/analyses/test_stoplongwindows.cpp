@@ -1,5 +1,6 @@
 // Stop in the windows whose computations can run for minutes: a permutation
-// test, a bootstrap and a clustering bootstrap. Each window
+// test, a bootstrap, a clustering bootstrap and the windows that build a
+// matrix of distances between many rows. Each window
 // first shows finished results; then a computation that would run for
 // minutes is started, Stop is clicked as the user clicks it, and the window
 // must be idle again, with what it showed before. How fast Stop takes
@@ -29,16 +30,21 @@
 #include "analyses/clustering/multinormUnit.h"
 #include "analyses/clustering/naivebayesUnit.h"
 #include "analyses/clustering/neighjoinUnit.h"
+#include "analyses/clustering/permanovaUnit.h"
+#include "analyses/clustering/twowayanosimUnit.h"
 #include "analyses/clustering/simperUnit.h"
 #include "analyses/diversity/distinctUnit.h"
 #include "analyses/diversity/diversityUnit.h"
 #include "analyses/univariate/contingencyUnit.h"
+#include "analyses/timeseries/mantelcorrUnit.h"
 #include "analyses/univariate/twosampleUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "forms/analysisForm.h"
 #include "platform/eventloop.h"
+#include "graph/grpaintbox.h"
 #include "platform/reportview.h"
+#include "plots/networkUnit.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
 
@@ -159,6 +165,7 @@ std::vector<StopCase> stopcases() {
              fillblock(form.currentSheet(), 800, 4, scatter);
              auto* w = openform<TclusterForm>(&form);
              w->execute();
+             idlewithin(w);
              return w;
          },
          treetext,
@@ -176,6 +183,7 @@ std::vector<StopCase> stopcases() {
              form.currentSheet().selectRange(4, 3, 5, 42);
              auto* w = openform<TclusterForm>(&form);
              w->execute();
+             idlewithin(w);
              return w;
          },
          treetext,
@@ -187,6 +195,111 @@ std::vector<StopCase> stopcases() {
          },
          [](TanalysisForm* f) { return static_cast<TclusterForm*>(f)->recomputeButton; },
          {"Showing compressed dendrogram (N>800), export as SVG or PDF for full resolution"}},
+        {"neighbour joining of a new selection",
+         [](TmainForm& form) -> TanalysisForm* {
+             fillblock(form.currentSheet(), 4000, 40, scatter);
+             form.currentSheet().selectRange(4, 3, 43, 32);
+             auto* w = openform<TneighjoinForm>(&form);
+             w->execute();
+             idlewithin(w);
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TneighjoinForm*>(f);
+             return QString::number(w->errorflag()) + QString::fromStdString(w->treeline()) +
+                    QString::number(w->rootCombo->count());
+         },
+         [](TanalysisForm* f) {
+             // 4,000 rows of 40 columns by Gower's index, then joined.
+             auto* w = static_cast<TneighjoinForm*>(f);
+             w->corrCombo->setCurrentText("Gower");
+             mainForm->currentSheet().selectRange(4, 3, 43, 4002);
+             w->execute();
+         },
+         [](TanalysisForm* f) { return static_cast<TneighjoinForm*>(f)->recomputeButton; },
+         {"Showing compressed plot (N>800), export as SVG or PDF for full resolution"}},
+        {"network plot of a slow index",
+         [](TmainForm& form) -> TanalysisForm* {
+             // 400 rows: above the rows that the window computes at once.
+             fillblock(form.currentSheet(), 400, 3, [](int i, int j) { return 1 + 9 * std::fabs(scatter(i, j)); });
+             auto* w = openform<TnetworkForm>(&form);
+             w->execute();
+             idlewithin(w);
+             w->cutoffNumberBox->setValue(95);
+             idlewithin(w);
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TnetworkForm*>(f);
+             return w->TMSFNCHTMLText1->report() + QString::number(w->PaintBox1->grc()->grobjects.size()) + " " +
+                    QString::number(w->net.M) + " " + QString::number(w->cutoffNumberBox->value());
+         },
+         [](TanalysisForm* f) {
+             // Raup-Crick draws a thousand random samples for each of the
+             // 80,000 pairs.
+             static_cast<TnetworkForm*>(f)->corrCombo->setCurrentText("Raup-Crick");
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TnetworkForm*>(f)->corrCombo; }},
+        {"Mantel correlogram of a slow index",
+         [](TmainForm& form) -> TanalysisForm* {
+             fillblock(form.currentSheet(), 1500, 3, [](int i, int j) { return 1 + 9 * std::fabs(scatter(i, j)); });
+             auto* w = openform<TmantelcorrForm>(&form);
+             w->execute();
+             idlewithin(w);
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TmantelcorrForm*>(f);
+             return gridtext(w->TMSFNCGrid1) + gridtext(w->TMSFNCGrid2);
+         },
+         [](TanalysisForm* f) {
+             // Raup-Crick over a million pairs of rows.
+             static_cast<TmantelcorrForm*>(f)->corrCombo->setCurrentText("Raup-Crick");
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TmantelcorrForm*>(f)->corrCombo; }},
+        {"PERMANOVA permutations",
+         [](TmainForm& form) -> TanalysisForm* {
+             groupedblock(form.currentSheet(), 300, 3, [](int i) { return i % 3 == 0 ? "a" : i % 3 == 1 ? "b" : "c"; });
+             auto* w = openform<TpermanovaForm>(&form);
+             w->execute();
+             w->nNumber->setValue(99);
+             w->recomputeButton->click();
+             idlewithin(w);
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TpermanovaForm*>(f);
+             return w->TMSFNCHTMLText1->report() + gridtext(w->pairGrid);
+         },
+         [](TanalysisForm* f) {
+             // 100,000 permutations of 45,000 squared distances, then of
+             // each pair of groups.
+             auto* w = static_cast<TpermanovaForm*>(f);
+             w->nNumber->setValue(100000);
+             w->recomputeButton->click();
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TpermanovaForm*>(f)->recomputeButton; }},
+        {"two-way ANOSIM permutations",
+         [](TmainForm& form) -> TanalysisForm* {
+             TSheet& s = form.currentSheet();
+             groupedblock(s, 300, 3, [](int i) { return i % 3 == 0 ? "a" : i % 3 == 1 ? "b" : "c"; });
+             s.setCell(8, 1, "Group");
+             for (int i = 0; i < 300; ++i) s.setCell(8, 3 + i, i / 150 ? "x" : "y");
+             s.selectRange(4, 3, 8, 302);
+             auto* w = openform<TtwowayanosimForm>(&form);
+             w->nNumber->setValue(99);
+             w->execute();
+             idlewithin(w);
+             return w;
+         },
+         [](TanalysisForm* f) { return static_cast<TtwowayanosimForm*>(f)->TMSFNCHTMLText1->report(); },
+         [](TanalysisForm* f) {
+             // 100,000 permutations within each level of each factor.
+             auto* w = static_cast<TtwowayanosimForm*>(f);
+             w->nNumber->setValue(100000);
+             w->recomputeButton->click();
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TtwowayanosimForm*>(f)->recomputeButton; }},
         {"contingency table exact test",
          [](TmainForm& form) -> TanalysisForm* {
              fillblock(form.currentSheet(), 2, 2, [](int i, int j) { return i == j ? 9 : 2; });
@@ -215,6 +328,7 @@ std::vector<StopCase> stopcases() {
              fillblock(form.currentSheet(), 300, 3, scatter);
              auto* w = openform<TneighjoinForm>(&form);
              w->execute();
+             idlewithin(w);
              return w;
          },
          [](TanalysisForm* f) {

@@ -12,6 +12,9 @@
 #include "app/openform.h"
 #include "graph/grpaintbox.h"
 #include "sheetfill.h"
+#include "numlib/distances.h"
+#include "support/busystop.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -94,6 +97,7 @@ TEST_F(MantelWindow, ComputesAllViewsAndKeepsResultsAfterAMessage) {
     dialogs().clear();
     select(4, 6, 7);
     w->execute();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(w->corrCombo->count(), 24);
     EXPECT_EQ(w->corrCombo->itemText(21), "Tamura");
@@ -108,18 +112,56 @@ TEST_F(MantelWindow, ComputesAllViewsAndKeepsResultsAfterAMessage) {
     // A user matrix needs as many columns as rows: the catalogue's message,
     // and the window keeps what it shows.
     w->corrCombo->setCurrentIndex(22);
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(dialogs().requests.size(), 1u);
     EXPECT_EQ(w->result().r[2], -2.8611211043776326);
     dialogs().clear();
     // A row without values leaves pairs without common columns.
     w->corrCombo->setCurrentIndex(0);
+    ASSERT_TRUE(stelk::test::waitidle(w));
     for (int j = 4; j <= 6; ++j) form->currentSheet().setCell(j, 5, "");
     select(4, 6, 7);
     w->execute();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(dialogs().texts(), QStringList{"Matrix contains pairs of rows with no common known values"});
     ASSERT_NE(w->TtabbedForm::data(), nullptr);
     EXPECT_EQ(w->TtabbedForm::data()->numrows, 7);
     EXPECT_NEAR(w->result().r[2], -2.8611211043776326, 1e-12);
+}
+
+// Another index chosen while a long matrix is made starts the computation
+// again: the window ends with the views of the new index on the new
+// selection, as the compute half makes them, and never shows the first.
+TEST_F(MantelWindow, AnotherIndexDuringTheComputationStartsItAgain) {
+    const int M = 1500;
+    TarrayDD data(M + 1, 4);
+    for (int j = 1; j <= 3; ++j) {
+        std::vector<double> col;
+        for (int i = 1; i <= M; ++i) col.push_back(data[i][j] = 1 + (i * (7 + j) * 37 + j * 11) % 97);
+        fill(3 + j, col);
+    }
+    select(4, 6, M);
+    auto* w = openform<TmantelcorrForm>(form.get());
+    // Raup-Crick draws a thousand random samples for each pair of rows.
+    w->corrCombo->setCurrentText("Raup-Crick");
+    {
+        const stelk::test::OnceReady change([w] { return w->processing; },
+                                            [w] { w->corrCombo->setCurrentText("Euclidean"); });
+        w->execute();
+        ASSERT_TRUE(stelk::test::waitidle(w));
+        ASSERT_TRUE(change.done);
+    }
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_NE(w->TtabbedForm::data(), nullptr);
+    EXPECT_EQ(w->TtabbedForm::data()->numrows, M);
+    TarrayDD cmat;
+    int err = 0;
+    indexmatrix(data, cmat, M, 3, DistIndex::Euclidean, DistForm::Similarity, err, false);
+    ASSERT_EQ(err, 0);
+    const MantelCorrelogram expected = mantelviews(cmat, M);
+    ASSERT_EQ(w->result().K, expected.K);
+    for (int k = 1; k <= expected.K; ++k) EXPECT_EQ(w->result().r[k], expected.r[k]) << k;
+    EXPECT_EQ(w->result().minsim, expected.minsim);
 }
 
 // On a large matrix the correlogram reads its diagonals along the rows and
