@@ -6,7 +6,6 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <algorithm>
-#include <algorithm>
 #include <cmath>
 
 #include "analyses/stratigraphy/grainsizeUnit.h"
