@@ -261,15 +261,14 @@ void TgrainsizeForm::columnsplot() {
     if (backgroundCheck->isChecked()) {
         // Added after the range was set, so they do not widen it; each
         // band shows as far as it lies in that range, a band beyond it not
-        // at all, and its name stands in the middle of what shows of it.
+        // at all, and its name where its place is in the range.
         const double left = g.xscalestart, right = g.xscaleend;
         const double bottom = g.yscalestart, top = g.yscaleend;
         auto band = [&](double x1, double x2, TColor colour, const char* text, double at) {
             const double a = std::max(std::min(x1, x2), left), b = std::min(std::max(x1, x2), right);
             if (!(b > a)) return;
-            if (at < a || at > b) at = (a + b) / 2;
             addrec(g, a, bottom, b, top, 1, colour, true, true);
-            addtxtcenter(g, at, 0.95 * top, 3, colBlack, text, true);
+            if (at >= a && at <= b) addtxtcenter(g, at, 0.95 * top, 3, colBlack, text, true);
         };
         const double finest = -phi[1], coarsest = -phi[z(n)];
         if (finest > 8) band(8, finest, 0xFFDDA0DDu, "Mud", (8 + finest) / 2);
