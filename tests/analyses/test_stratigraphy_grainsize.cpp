@@ -141,8 +141,9 @@ TEST_F(GrainWindow, TablePlotsAndTernary) {
     EXPECT_EQ(g.yscalestart, 0);
     EXPECT_GT(g.yscaleend, 100);
     EXPECT_LT(g.yscaleend, 105);
-    EXPECT_EQ(texts(g, otype::TxtCenter), QStringList({"Sand", "Gravel"}));
-    EXPECT_EQ(objects(g, otype::TxtCenter)[1]->x1, -1.5);
+    // The sand band's name has its place (phi 1.5) beyond the range.
+    EXPECT_EQ(texts(g, otype::TxtCenter), QStringList({"Gravel"}));
+    EXPECT_EQ(objects(g, otype::TxtCenter)[0]->x1, -1.5);
     const auto shown = objects(g, otype::Rec);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(std::max(shown[0]->x1, shown[0]->x2), g.xscaleend);  // sand, cut at the range's end
