@@ -340,17 +340,34 @@ void keeproomforlabels(grpaintbox* box, bool belowownsize) {
     box->afterpicture([box, belowownsize] { keeproomnow(box, belowownsize); });
 }
 
-void setringrange(grcontext& g, double longest) {
-    auto range = [&g](double x, double y) {
-        g.xscalestart = -x, g.xscaleend = x, g.yscalestart = -y, g.yscaleend = y;
+void setringrange(grcontext& g, double longest, const QRectF& nodes) {
+    // One node, or none, has no extent: the whole circle is fitted then.
+    const QRectF reach = nodes.width() > 0 || nodes.height() > 0 ? nodes : QRectF(-1, -1, 2, 2);
+    const double cx = reach.center().x(), cy = reach.center().y();
+    auto range = [&g, cx, cy](double x, double y) {
+        g.xscalestart = cx - x, g.xscaleend = cx + x, g.yscalestart = cy - y, g.yscaleend = cy + y;
         setscale(g);
     };
     fitscale(g);
     const QFontMetricsF fm(grfont(g));
-    const double W = g.width, H = g.height, room = 6;
-    // A name starts a tenth of the radius beyond its node, beside it.
-    double r = std::min((W / 2 - longest - room) / 1.1, (H / 2 - fm.height() - room) / 1.1);
-    r = std::clamp(r, 0.3 * std::min(W, H), std::min(W, H) / 2 / 1.2);
+    double W = g.width, H = g.height;
+    if (g.keepaspect && g.bitmap) {
+        // The last render widened two opposite margins to square its
+        // scales for the range it had; the ring has the bitmap within the
+        // margin it did not widen.
+        const double edge = std::min({g.xmargin, rightmargin(g), g.ymargin, bottommargin(g)});
+        W = std::max(1.0, g.bitmap->width() - 2 * edge);
+        H = std::max(1.0, g.bitmap->height() - 2 * edge);
+    }
+    const double room = 6;
+    // A name starts a tenth of the radius beyond its node, beside it; an
+    // extent of nothing (nodes in a row) sets no bound in its direction.
+    auto most = [](double space, double extent) { return extent > 0 ? space / extent : HUGE_VAL; };
+    // A name is centred on its line: half a line stands above the top node
+    // and below the bottom one.
+    double r = std::min(most(W - 2 * (longest + room), 1.1 * reach.width()),
+                        most(H - 2 * (fm.height() / 2 + room), 1.1 * reach.height()));
+    r = std::clamp(r, 0.3 * std::min(W, H), std::min(most(W, 1.2 * reach.width()), most(H, 1.2 * reach.height())));
     if (!(r > 0) || !std::isfinite(W / r) || !std::isfinite(H / r)) return range(1.2, 1.2);
     range(W / 2 / r, H / 2 / r);
 }

@@ -8,6 +8,7 @@
 // did before.
 #pragma once
 
+#include <QRectF>
 #include <QScrollArea>
 #include <QSize>
 #include <QStringList>
@@ -103,10 +104,13 @@ private:
 // tenth of the radius beyond its node: sets the range of g (its scale fitted
 // to the box) so that the circle is drawn round and as large as leaves the
 // longest name (`longest` pixels) room between its node and the box's side
-// and a line above the top and below the bottom node, but never smaller
+// and half a line above the top and below the bottom node, but never smaller
 // than 60 % of the box's shorter side nor larger than the box allows. A box
 // with no room yet gets the unit circle with a fifth around it.
-void setringrange(grcontext& g, double longest);
+// `nodes`, where given, is the box the nodes take on the unit circle (a
+// few nodes leave much of the circle empty): the range is fitted to it and
+// centred on it instead of on the whole circle, so the figure fills its box.
+void setringrange(grcontext& g, double longest, const QRectF& nodes = QRectF(-1, -1, 2, 2));
 
 // Ends the plot begun on box: drawn now where the box is on view, else once
 // it comes into view (its page chosen, its window shown), at the size it

@@ -314,6 +314,44 @@ void addpolyline(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TC
     g.grobjects.push_back(std::move(o));
 }
 
+void addpolylinewithin(grcontext& g, const TarrayD& x, const TarrayD& y, double xmin, double xmax, double ymin,
+                       double ymax, int layer, TColor colour, dashstyle style, double width) {
+    std::vector<double> px, py, runx, runy;
+    keptpairs(x, &y, false, px, py, 0);
+    auto endrun = [&] {
+        if (runx.size() >= 2) {
+            grobject o;
+            o.tag = layer;
+            o.Color = colour;
+            o.style = style;
+            o.width = width;
+            o.otyp = otype::Polyline;
+            o.pointlistx = makepointlist(std::move(runx));
+            o.pointlisty = makepointlist(std::move(runy));
+            g.grobjects.push_back(std::move(o));
+        }
+        runx.clear();
+        runy.clear();
+    };
+    for (std::size_t i = 1; i < px.size(); ++i) {
+        double x1 = px[i - 1], y1 = py[i - 1], x2 = px[i], y2 = py[i];
+        if (!clipline(x1, y1, x2, y2, xmin, xmax, ymin, ymax)) {
+            endrun();
+            continue;
+        }
+        // A segment that enters from outside starts a run of its own.
+        if (x1 != px[i - 1] || y1 != py[i - 1]) endrun();
+        if (runx.empty()) {
+            runx.push_back(x1);
+            runy.push_back(y1);
+        }
+        runx.push_back(x2);
+        runy.push_back(y2);
+        if (x2 != px[i] || y2 != py[i]) endrun();
+    }
+    endrun();
+}
+
 void addsilhouettexy(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TColor colour, bool swap) {
     std::vector<double> px, py;
     keptpairs(x, &y, swap, px, py, 2);

@@ -95,6 +95,13 @@ void addshade(grcontext& g, std::vector<double> px, std::vector<double> py, int 
 // One Polyline through the present pairs (an empty one when none is present).
 void addpolyline(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TColor colour, dashstyle style,
                  bool swap, double width);
+// The same line kept to the rectangle [xmin, xmax] x [ymin, ymax]: one
+// Polyline for each run of it inside, ending where it crosses the edge (the
+// point there interpolated), so that a curve which leaves the ranges shown
+// ends at the frame instead of running on far beyond it. Nothing when no
+// part of it lies inside.
+void addpolylinewithin(grcontext& g, const TarrayD& x, const TarrayD& y, double xmin, double xmax, double ymin,
+                       double ymax, int layer, TColor colour, dashstyle style, double width);
 // A translucent filled area between the curve through the present pairs and
 // the zero line of the other axis; nothing when no pair is present.
 void addsilhouettexy(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TColor colour, bool swap);

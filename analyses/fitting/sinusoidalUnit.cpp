@@ -175,7 +175,7 @@ QString periodtext(double p) { return myfloat(p, 4, 2, 0); }
 }  // namespace
 
 TsinusoidalForm::TsinusoidalForm(QWidget* owner)
-    : TxyfitForm(owner, "Sum-of-sinusoids fit", "sinusoidal.html", QSize(720, 500), QSize(436, 436), 260, true) {
+    : TxyfitForm(owner, "Sum-of-sinusoids fit", "sinusoidal.html", QSize(720, 500), QSize(436, 436), 0, true) {
     auto* top = new QGridLayout;
     top->addWidget(new QLabel("Partials"), 0, 0);
     nCombo = named(new QComboBox, "nCombo");
@@ -198,6 +198,10 @@ TsinusoidalForm::TsinusoidalForm(QWidget* owner)
     for (int k = 1; k <= 8; ++k) {
         rowLabel[k] = new QLabel(QString::number(k));
         Edit[k] = new QLineEdit;
+        // A period is a number of a few digits: an edit of
+        // the usual width would keep the options wide and squeeze the plot
+        // when the window is made small.
+        Edit[k]->setMaximumWidth(Edit[k]->fontMetrics().horizontalAdvance(QString(8, QChar('0'))) + 12);
         Edit[k]->setObjectName(QString("Edit%1").arg(k));
         aLabel[k] = new QLabel;
         aLabel[k]->setObjectName(QString("a%1Label").arg(k));

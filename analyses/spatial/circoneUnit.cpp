@@ -302,13 +302,15 @@ void TcirconeForm::columnsplot() {
         if (rose) circle(R2);
         addline(g, -R, 0, R, 0, 2, grey, dashstyle::Solid, -1);
         addline(g, 0, -R, 0, R, 2, grey, dashstyle::Solid, -1);
-        addtxtcenter(g, 1.1 * R, 0, 2, colBlack, geo ? "90" : "0", true);
-        addtxtcenter(g, 0, 1.1 * R, 2, colBlack, geo ? "0" : "90", true);
+        // The scale's names stand just outside the circle, whatever the
+        // size the graph is drawn at.
+        addtxtoutward(g, R, 0, 0, 2, colBlack, geo ? "90" : "0");
+        addtxtoutward(g, 0, R, pi / 2, 2, colBlack, geo ? "0" : "90");
     } else if (fineRadio->isChecked()) {
         for (int a = 0; a < 360; a += 30) {
             ray(a, rose ? 0.0 : 0.9 * R, R, grey);
             const double at = (geo ? 90.0 - a : a) * deg;
-            addtxtcenter(g, 1.1 * R * std::cos(at), 1.1 * R * std::sin(at), 2, colBlack, QString::number(a), true);
+            addtxtoutward(g, R * std::cos(at), R * std::sin(at), at, 2, colBlack, QString::number(a));
         }
         for (int i = rose ? 1 : 4; i <= 4; ++i) circle(equalarea ? std::sqrt(i * M / 4.0) : i * M / 4.0);
     }

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/mainUnit.h"
@@ -249,15 +250,25 @@ void TgrainsizeForm::columnsplot() {
         ++k;
     }
     autoscale(g, true, true);
-    g.yscalestart = 0;
-    if (cumulative) g.yscaleend = 100;
-    setscale(g);
+    // The percentages run from 0 (to 100 for the cumulative curves); the
+    // render widens that range as it widens a fitted one, so that the
+    // points at 0 and 100 % show whole inside the frame.
+    fitrange(g, g.autofit[0], g.autofit[1], 0, cumulative ? 100 : g.autofit[3]);
+    // The bands below end at that range: the render keeps it as it is
+    // (the plot is built again at each new size) rather than widen it
+    // past their ends.
+    g.autoscaled = false;
     if (backgroundCheck->isChecked()) {
-        // Added after the range was set, so they do not widen it.
-        const double top = g.yscaleend;
+        // Added after the range was set, so they do not widen it; each
+        // band shows as far as it lies in that range, a band beyond it not
+        // at all, and its name where its place is in the range.
+        const double left = g.xscalestart, right = g.xscaleend;
+        const double bottom = g.yscalestart, top = g.yscaleend;
         auto band = [&](double x1, double x2, TColor colour, const char* text, double at) {
-            addrec(g, x1, 0, x2, top, 1, colour, true, true);
-            addtxtcenter(g, at, 0.95 * top, 3, colBlack, text, true);
+            const double a = std::max(std::min(x1, x2), left), b = std::min(std::max(x1, x2), right);
+            if (!(b > a)) return;
+            addrec(g, a, bottom, b, top, 1, colour, true, true);
+            if (at >= a && at <= b) addtxtcenter(g, at, 0.95 * top, 3, colBlack, text, true);
         };
         const double finest = -phi[1], coarsest = -phi[z(n)];
         if (finest > 8) band(8, finest, 0xFFDDA0DDu, "Mud", (8 + finest) / 2);

@@ -43,7 +43,18 @@ public:
             g_->axes = false;
             g_->frame = false;
         }
+        // The circle stays round, and the arcs between its nodes meet them,
+        // whatever the shape of the box.
+        g_->keepaspect = true;
         setscale(*g_);
+        double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        for (int k = 1; k <= n; ++k) {
+            x0 = k == 1 ? x(k) : std::min(x0, x(k));
+            x1 = k == 1 ? x(k) : std::max(x1, x(k));
+            y0 = k == 1 ? y(k) : std::min(y0, y(k));
+            y1 = k == 1 ? y(k) : std::max(y1, y(k));
+        }
+        nodes_ = QRectF(QPointF(x0, y0), QPointF(x1, y1));
     }
     double x(int k) const { return std::cos(angleof(k, n_)); }
     double y(int k) const { return std::sin(angleof(k, n_)); }
@@ -84,7 +95,7 @@ public:
     // The circle as large as leaves its names room; where they find none
     // even so, the box keeps the size they need and its place scrolls.
     void finish() {
-        setringrange(*g_, longest_);
+        setringrange(*g_, longest_, nodes_);
         box_->endplot();
         keeproomforlabels(box_, true);
     }
@@ -95,6 +106,7 @@ private:
     int n_;
     int head_;
     double longest_ = 0;
+    QRectF nodes_;  // the box the nodes take on the unit circle
 };
 
 // Whether the pair passes the "Show" box: all pairs, or those of one item.

@@ -384,6 +384,12 @@ void TspectralForm::columnsplot() {
     // Only up to the mean Nyquist frequency; the level lines come after the
     // autoscale, so a level above the powers lies outside the plot.
     g.xscaleend = g.xscaleend / 2.0;
+    // The whole spectrum set the power range; the line shown stops at the
+    // mean Nyquist frequency, where the table stops too, instead of running
+    // on past the end of the axis.
+    g.grobjects.pop_back();
+    addpolylinewithin(g, res_.px, res_.py, 0.0, g.xscaleend, g.yscalestart, g.yscaleend, 2, 0xFF0000FFu,
+                      dashstyle::Solid, -1.0);
     addline(g, 0.0, res_.sig001, g.xscaleend, res_.sig001, 1, 0xFFFF0000u, dashstyle::Dash, -1.0);
     addline(g, 0.0, res_.sig005, g.xscaleend, res_.sig005, 1, 0xFFFF0000u, dashstyle::Dash, -1.0);
     g.xscalestart = 0.0;

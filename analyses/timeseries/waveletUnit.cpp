@@ -209,7 +209,8 @@ void TwaveletForm::columnsplot() {
             x[i] = i * dt;
             y[i] = -std::log2(r.coi[i] * dt);
         }
-        addpolyline(g, x, y, 0, 0xFF000000u, dashstyle::Solid, false, -1.0);
+        // Near the ends the cone climbs far past the smallest scale shown.
+        addpolylinewithin(g, x, y, 0, N * dt, ylo, yhi, 0, 0xFF000000u, dashstyle::Solid, -1.0);
     }
     g.colorscale = true;
     g.colorscalemin = lmin;

@@ -256,7 +256,11 @@ void TwaveletunequalForm::columnsplot() {
             lmin = std::min(lmin, v);
         }
     addmatrix(g, M, dt[1], r.freq[1], dt[numdat], r.freq[r.nfreq], 0, 0, false);
-    if (coiCheck->isChecked()) addpolyline(g, r.tau, r.coi, 0, 0xFF000000u, dashstyle::Solid, false, -1.0);
+    // At the ends of the series the cone reaches frequencies far above
+    // those shown.
+    if (coiCheck->isChecked())
+        addpolylinewithin(g, r.tau, r.coi, dt[1], dt[numdat], r.freq[1], r.freq[r.nfreq], 0, 0xFF000000u,
+                          dashstyle::Solid, -1.0);
     g.colorscale = true;
     g.colorscalemin = lmin;
     g.colorscalemax = lmax;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "analyses/stratigraphy/grainsizeUnit.h"
@@ -128,8 +129,9 @@ TEST_F(GrainWindow, TablePlotsAndTernary) {
     EXPECT_EQ(gridcell(t, 1, 4), "30.00");
 
     // All samples, cumulative: one curve and its dots per sample, a legend,
-    // the bands: mud from phi 8 to 10 (text at 9), silt, sand, gravel to
-    // phi -2.
+    // the percentages from 0 to 100 and a little more, so that the dots at
+    // 100 show whole; the curves run from phi 0 to -2, so of the bands only
+    // the sand band (up to the range's end) and the gravel band show.
     const grcontext& g = *w->PaintBox1->grc();
     EXPECT_EQ(count(g, otype::Polyline), 3);
     EXPECT_EQ(count(g, otype::Dot), 6);
@@ -137,15 +139,27 @@ TEST_F(GrainWindow, TablePlotsAndTernary) {
     EXPECT_EQ(g.legendstringlist, QStringList({"S1", "S2", "S3"}));
     EXPECT_TRUE(g.reversex);
     EXPECT_EQ(g.yscalestart, 0);
-    EXPECT_EQ(g.yscaleend, 100);
-    EXPECT_EQ(texts(g, otype::TxtCenter), QStringList({"Mud", "Silt", "Sand", "Gravel"}));
-    EXPECT_EQ(objects(g, otype::TxtCenter)[0]->x1, 9);
-    EXPECT_EQ(objects(g, otype::TxtCenter)[3]->x1, -1.5);
+    EXPECT_GT(g.yscaleend, 100);
+    EXPECT_LT(g.yscaleend, 105);
+    // The sand band's name has its place (phi 1.5) beyond the range.
+    EXPECT_EQ(texts(g, otype::TxtCenter), QStringList({"Gravel"}));
+    EXPECT_EQ(objects(g, otype::TxtCenter)[0]->x1, -1.5);
+    const auto shown = objects(g, otype::Rec);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(std::max(shown[0]->x1, shown[0]->x2), g.xscaleend);  // sand, cut at the range's end
+    EXPECT_EQ(std::min(shown[1]->x1, shown[1]->x2), -2);            // gravel, from the coarsest size
+    for (const grobject* b : shown) {
+        EXPECT_EQ(b->y1, g.yscalestart);
+        EXPECT_EQ(b->y2, g.yscaleend);
+    }
 
     // Bars: the third sample's bars start a third of half the class width in.
     w->histoRadio->setChecked(true);
     const auto bars = objects(*w->PaintBox1->grc(), otype::Rec);
     ASSERT_EQ(bars.size(), 6u + 4u);  // two classes per sample, and the bands
+    // The bars reach phi 10: mud from phi 8 to 10 with its name at 9.
+    EXPECT_EQ(texts(*w->PaintBox1->grc(), otype::TxtCenter), QStringList({"Mud", "Silt", "Sand", "Gravel"}));
+    EXPECT_EQ(objects(*w->PaintBox1->grc(), otype::TxtCenter)[0]->x1, 9);
     const grobject* third = bars[4];
     // Class 1 of sample 3: phi from -L2 = 0 to -L1 = 10, width D = 10.
     EXPECT_NEAR(std::min(third->x1, third->x2), 0 + 0.5 * 10 * 2 / 3, 1e-12);

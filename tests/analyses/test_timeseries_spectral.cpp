@@ -314,6 +314,18 @@ TEST_F(TimeseriesWindow, LombRunsInTheBackgroundAndFillsPlotAndTable) {
     ASSERT_NE(w->PaintBox1->grc(), nullptr);
     EXPECT_EQ(w->PaintBox1->grc()->xlabeltext, "Frequency");
     EXPECT_DOUBLE_EQ(w->PaintBox1->grc()->xscalestart, 0.0);
+    // The spectrum is computed past the mean Nyquist frequency; its line
+    // stops at the end of the frequency axis, where the table stops.
+    const grcontext& g = *w->PaintBox1->grc();
+    int lines = 0;
+    for (const grobject& o : g.grobjects) {
+        if (o.otyp != otype::Polyline) continue;
+        ++lines;
+        ASSERT_GE(o.pointcount(), 2u);
+        for (const double x : *o.pointlistx) EXPECT_LE(x, g.xscaleend);
+        EXPECT_DOUBLE_EQ(o.pointlistx->back(), g.xscaleend);
+    }
+    EXPECT_EQ(lines, 1);
     EXPECT_TRUE(w->close());
 }
 

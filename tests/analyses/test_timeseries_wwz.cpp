@@ -118,7 +118,20 @@ TEST_F(WwzWindow, RunsInTheBackgroundAndShowsImageAndTable) {
     EXPECT_DOUBLE_EQ(g->colorscalemin, g->colorscalemax - 13);
     EXPECT_DOUBLE_EQ(g->xscalestart, t[1]);
     w->coiCheck->setChecked(true);
-    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), 2u);
+    // The cone climbs to frequencies far above those shown at the ends of
+    // the series: it ends at the top of the frequency range.
+    const grcontext& c = *w->PaintBox1->grc();
+    ASSERT_EQ(c.grobjects.size(), 2u);
+    const grobject& cone = c.grobjects[1];
+    ASSERT_EQ(cone.otyp, otype::Polyline);
+    for (std::size_t i = 0; i < cone.pointcount(); ++i) {
+        EXPECT_GE((*cone.pointlistx)[i], c.xscalestart);
+        EXPECT_LE((*cone.pointlistx)[i], c.xscaleend);
+        EXPECT_GE((*cone.pointlisty)[i], c.yscalestart);
+        EXPECT_LE((*cone.pointlisty)[i], c.yscaleend);
+    }
+    EXPECT_DOUBLE_EQ(cone.pointlisty->front(), c.yscaleend);
+    EXPECT_DOUBLE_EQ(cone.pointlisty->back(), c.yscaleend);
 
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 1002);
     EXPECT_EQ(w->TMSFNCGrid1->columnCount(), 402);

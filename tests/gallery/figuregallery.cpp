@@ -74,9 +74,14 @@ int main(int argc, char** argv) {
                     const std::vector<figurefault> faults = allfigurefaults(g, needs, &picture);
                     const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
                     picture.save(out.filePath(file));
+                    // The whole window beside it: a graph can be sound and
+                    // still be squeezed by its neighbours.
+                    const QString whole = QStringLiteral("%1w.png").arg(n, 3, 10, QLatin1Char('0'));
+                    win->grab().save(out.filePath(whole));
                     html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>" << v.tab.toHtmlEscaped() << " "
                          << v.box->objectName() << "<br>" << size << " " << picture.width() << " x " << picture.height()
-                         << "<br>fixture " << w.fixture << "</td><td><img src=\"" << file << "\"></td><td class=\"faults\">";
+                         << "<br>fixture " << w.fixture << "<br><a href=\"" << whole << "\">window</a></td><td><img src=\"" << file
+                         << "\"></td><td class=\"faults\">";
                     for (const figurefault& f : faults)
                         html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
                     html << "</td></tr>\n";

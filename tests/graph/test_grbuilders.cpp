@@ -246,6 +246,49 @@ TEST(GraphBuilders, BarsShareTheBand) {
     EXPECT_EQ(g.grobjects.size(), 1u);
 }
 
+// A curve kept to a rectangle ends where it crosses the edge, at the
+// point interpolated there, in one line per run inside; pairs with a
+// missing value are bridged as addpolyline bridges them.
+TEST(GraphBuilders, PolylineWithinARectangleEndsAtItsEdges) {
+    testgraph t;
+    grcontext& g = *t;
+    // A V from (0, 4) down to (2, 0) and up to (4, 4), kept to y <= 2: two
+    // runs, from (1, 2) to the bottom and back up to (3, 2).
+    addpolylinewithin(g, TarrayD::fromValues({0, 2, 4}), TarrayD::fromValues({4, 0, 4}), 0, 4, 0, 2, 1, red,
+                      dashstyle::Dash, -1);
+    ASSERT_EQ(g.grobjects.size(), 1u);
+    const grobject& v = g.grobjects[0];
+    EXPECT_EQ(v.otyp, otype::Polyline);
+    EXPECT_EQ(v.tag, 1);
+    EXPECT_EQ(v.style, dashstyle::Dash);
+    EXPECT_EQ(*v.pointlistx, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(*v.pointlisty, (std::vector<double>{2, 0, 2}));
+
+    // An arch that leaves through the top and comes back: two pieces.
+    g.grobjects.clear();
+    addpolylinewithin(g, TarrayD::fromValues({0, 1, M, 2, 3}), TarrayD::fromValues({0, 2, 7, 2, 0}), 0, 3, 0, 1, 0, red,
+                      dashstyle::Solid, -1);
+    ASSERT_EQ(g.grobjects.size(), 2u);
+    EXPECT_EQ(*g.grobjects[0].pointlistx, (std::vector<double>{0, 0.5}));
+    EXPECT_EQ(*g.grobjects[0].pointlisty, (std::vector<double>{0, 1}));
+    EXPECT_EQ(*g.grobjects[1].pointlistx, (std::vector<double>{2.5, 3}));
+    EXPECT_EQ(*g.grobjects[1].pointlisty, (std::vector<double>{1, 0}));
+
+    // Cut at the right end of the x range, as a spectrum at its axis' end.
+    g.grobjects.clear();
+    addpolylinewithin(g, TarrayD::fromValues({0, 1, 2, 3}), TarrayD::fromValues({1, 3, 1, 3}), 0, 1.5, 0, 3, 0, red,
+                      dashstyle::Solid, -1);
+    ASSERT_EQ(g.grobjects.size(), 1u);
+    EXPECT_EQ(*g.grobjects[0].pointlistx, (std::vector<double>{0, 1, 1.5}));
+    EXPECT_EQ(*g.grobjects[0].pointlisty, (std::vector<double>{1, 3, 2}));
+
+    // Wholly outside, or a single point: nothing.
+    g.grobjects.clear();
+    addpolylinewithin(g, TarrayD::fromValues({0, 1}), TarrayD::fromValues({5, 6}), 0, 1, 0, 1, 0, red, dashstyle::Solid, -1);
+    addpolylinewithin(g, TarrayD::fromValues({0.5}), TarrayD::fromValues({0.5}), 0, 1, 0, 1, 0, red, dashstyle::Solid, -1);
+    EXPECT_TRUE(g.grobjects.empty());
+}
+
 TEST(GraphBuilders, PolylinesAndSilhouettes) {
     testgraph t;
     grcontext& g = *t;

@@ -52,30 +52,6 @@ const std::set<std::string> breaks = {
     "Correspondence (CA) [taxa]|Scatter plot|PaintBox1|small|11",
     "Correspondence (CA) [taxa]|Scatter plot|PaintBox1|small|15",
     "Correspondence (CA) [taxa]|Scatter plot|PaintBox1|small|2",
-    // Windows that opened on no fixture until the walk gave them their own
-    // tables; their figures are walked since and break as follows.
-    // A tick label of the circle's scale stands over the circle when small.
-    "Circular, one sample|Plot|PaintBox1|small|2",
-    // A bar of no width stands at the end of the axis range.
-    "Grain size analysis|Plots|PaintBox1|default|3",
-    "Grain size analysis|Plots|PaintBox1|small|3",
-    // The spectrum runs on past the end of the frequency axis.
-    "Simple periodogram|Plot|PaintBox1|default|3",
-    "Simple periodogram|Plot|PaintBox1|small|3",
-    // Made small, the plot narrows to a strip beside its options.
-    "Sum-of-sinusoids|Plot|PaintBox1|small|7",
-    // The cliques graph of a few unitary associations is one line high, and
-    // the range chart of the taxa keeps a wide margin.
-    "Unitary Associations|Cliques graph|PaintBox1|default|7",
-    "Unitary Associations|Cliques graph|PaintBox1|small|7",
-    "Unitary Associations|Taxa|PaintBox3|default|7",
-    "Unitary Associations|Taxa|PaintBox3|small|7",
-    // The cone of influence is drawn whole and cut by the frame, where it
-    // should end at the edge of the scales shown.
-    "Wavelet transform|Plot|PaintBox1|default|3",
-    "Wavelet transform|Plot|PaintBox1|small|3",
-    "Wavelets for unequal spacing|Plot|PaintBox1|default|3",
-    "Wavelets for unequal spacing|Plot|PaintBox1|small|3",
     // The triangle, kept equilateral, stands off the middle of a small box.
     "Ternary plot [soils]||PaintBox1|small|7",
     "Ternary plot||PaintBox1|small|7",
