@@ -220,7 +220,8 @@ protected:
                         const QSize room = roomof(box_);
                         const bool owns = belowownsize_ || (room.width() >= own_.width() * 9 / 10 &&
                                                             room.height() >= own_.height() * 9 / 10);
-                        if (g && labelsneedroom(*g) && owns)
+                        // Names are given room at any size.
+                        if (g && ((labelsneedroom(*g) && owns) || namesneedroom(*g)))
                             keeproomforlabels(box_, belowownsize_);
                     });
                 },
@@ -291,12 +292,16 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
         setscale(*g);
         drawgraph(*g);
     };
+    // Below its own size (without belowownsize) a window may thin the
+    // points' labels with a note, never its names.
+    const QSize own = watch->own();
+    const bool ownsize = belowownsize || (room.width() >= own.width() * 9 / 10 && room.height() >= own.height() * 9 / 10);
     auto leavesout = [&](QSize size) {
         if (bitmap.size() != size) drawat(size);
         // A graph of a few dozen labels, or a name (a biplot's variable, a
         // curve's series) among any number: on a graph of hundreds a label
         // left out is thinning, not a name the reader looks for.
-        return labelsneedroom(*g);
+        return ownsize ? labelsneedroom(*g) : namesneedroom(*g);
     };
     // Twice the room first, then halving the step between the largest size
     // that leaves labels out and the least that does not: four renders
