@@ -220,7 +220,8 @@ protected:
                         const QSize room = roomof(box_);
                         const bool owns = belowownsize_ || (room.width() >= own_.width() * 9 / 10 &&
                                                             room.height() >= own_.height() * 9 / 10);
-                        if (g && labelsneedroom(*g) && owns)
+                        // Names are given room at any size.
+                        if (g && ((labelsneedroom(*g) && owns) || namesneedroom(*g)))
                             keeproomforlabels(box_, belowownsize_);
                     });
                 },
@@ -291,12 +292,16 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
         setscale(*g);
         drawgraph(*g);
     };
+    // Below its own size (without belowownsize) a window may thin the
+    // points' labels with a note, never its names.
+    const QSize own = watch->own();
+    bool namesonly = !belowownsize && (room.width() < own.width() * 9 / 10 || room.height() < own.height() * 9 / 10);
     auto leavesout = [&](QSize size) {
         if (bitmap.size() != size) drawat(size);
         // A graph of a few dozen labels, or a name (a biplot's variable, a
         // curve's series) among any number: on a graph of hundreds a label
         // left out is thinning, not a name the reader looks for.
-        return labelsneedroom(*g);
+        return namesonly ? namesneedroom(*g) : labelsneedroom(*g);
     };
     // Twice the room first, then halving the step between the largest size
     // that leaves labels out and the least that does not: four renders
@@ -307,15 +312,25 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
     const QSize base = belowownsize ? room.expandedTo(watch->own()) : room;
     labelroomwatch::found search{room, QSize(), {{picture, shown}}};
     if (leavesout(room)) {
-        if (base != room && !leavesout(base)) {
+        bool serves = base != room && !leavesout(base);
+        if (serves) {
             search.least = base;
-        } else if (!leavesout(base * 2)) {
-            int fails = 10, serves = 20;
-            while (serves - fails > 1) {
-                const int tenths = (fails + serves) / 2;
-                (leavesout(base * (tenths / 10.0)) ? fails : serves) = tenths;
+        } else {
+            serves = !leavesout(base * 2);
+            // Where even twice the room leaves points' labels out, it is
+            // sought for the names alone: those are never thinned.
+            if (!serves && !namesonly) {
+                namesonly = true;
+                serves = !leavesout(base * 2) && leavesout(room);
             }
-            search.least = base * (serves / 10.0);
+        }
+        if (serves && !search.least.isValid()) {
+            int fails = 10, large = 20;
+            while (large - fails > 1) {
+                const int tenths = (fails + large) / 2;
+                (leavesout(base * (tenths / 10.0)) ? fails : large) = tenths;
+            }
+            search.least = base * (large / 10.0);
         }
     }
     if (search.least.isValid()) {

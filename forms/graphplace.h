@@ -68,7 +68,9 @@ QSize squareinplace(QSize place);
 // gives every label room (again), the box fills its place as before.
 // With belowownsize, a window made smaller than its own size keeps every
 // label too (a figure whose labels are what it shows: a network's node
-// names); without, labels may be thinned there with a note. A graph that
+// names); without, points' labels may be thinned there with a note, but
+// never a name. Where even twice its place leaves points' labels out, the
+// box keeps the least size that gives its names room. A graph that
 // draws the same picture again in the same room keeps what was found
 // without rendering again. Call after the box rendered its graph (endplot);
 // a picture still being drawn is looked at once it is finished.

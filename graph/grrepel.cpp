@@ -114,6 +114,10 @@ bool within(QPointF a, QPointF b, double r) {
     return dx * dx + dy * dy <= r * r;
 }
 
+// A label's box with the room another text keeps from it: a blank's width
+// to either side, a pixel above and below.
+QRectF spacedtext(const QRectF& box) { return box.adjusted(-4, -1, 4, 1); }
+
 // The distance of p from the segment.
 double pointsegment(QPointF p, const QLineF& s) {
     const double dx = s.dx(), dy = s.dy(), l = dx * dx + dy * dy;
@@ -124,16 +128,19 @@ double pointsegment(QPointF p, const QLineF& s) {
 // A leader line runs along a line of the plot (an axis, a tick, a grid
 // line, the frame, a line of the data) where it keeps within two pixels and
 // a half of it, nearly parallel, over more than six pixels: it would read
-// as a part of that line, and its label as the line's end label.
+// as a part of that line, and its label as the line's end label. A leader
+// is taken as running along from a little further and a little shorter
+// (three pixels, five), so that a line that only just keeps clear here
+// never reads as running along where a finer look measures it.
 bool runsalong(const QLineF& leader, const QLineF& line) {
     const double la = leader.length(), lb = line.length();
-    if (la < 6 || !(lb > 0)) return false;
-    if (std::fabs(leader.dx() * line.dy() - leader.dy() * line.dx()) > 0.21 * la * lb) return false;
-    constexpr int samples = 16;
+    if (la < 5 || !(lb > 0)) return false;
+    if (std::fabs(leader.dx() * line.dy() - leader.dy() * line.dx()) > 0.25 * la * lb) return false;
+    constexpr int samples = 32;
     int near = 0;
     for (int i = 0; i <= samples; ++i)
-        if (pointsegment(leader.pointAt(static_cast<double>(i) / samples), line) <= 2.5) ++near;
-    return near > 1 && (near - 1) * la / samples > 6;
+        if (pointsegment(leader.pointAt(static_cast<double>(i) / samples), line) <= 3) ++near;
+    return near > 1 && (near - 1) * la / samples > 5;
 }
 
 // 10^v for a v inside [lo, hi], such that the drawer's logarithm of it is
@@ -336,25 +343,29 @@ public:
 
     // Whether the box stands inside the area clear of every mark, text and
     // label, leaving aside the marks centred on the point `own`.
-    bool free(const QRectF& box, QPointF own) const {
+    // `keep`: the pixels a label keeps off lines (a box asked about by
+    // itself, clearofmarks, keeps none).
+    bool free(const QRectF& box, QPointF own, double keep = 1) const {
         if (!area_.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box)) return false;
-        const auto [c0, r0, c1, r1] = span(box);
+        const auto [c0, r0, c1, r1] = span(box.adjusted(-keep, -keep, keep, keep));
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
                 for (int k : entries(index(c, r))) {
                     if (k >= 0) {
                         const entry& e = boxes_[static_cast<std::size_t>(k)];
-                        // Texts keep a blank's width apart, so that two never
-                        // read as one.
-                        if (!overlaps(e.mark ? e.box : e.box.adjusted(-4, -1, 4, 1), box)) continue;
+                        // Texts keep apart, so that two never read as one.
+                        if (!overlaps(e.mark ? e.box : spacedtext(e.box), box)) continue;
                         // The label's own mark is the one centred on its
                         // anchor; another mark that the anchor merely lies in
                         // (a point beside it) is kept off.
                         if (!(e.mark && within(e.box.center(), own, 1.5))) return false;
                     } else {
+                        // A line keeps a pixel off the box: the ink reaches
+                        // its edge, and a line's stroke is half a pixel
+                        // either side of where the line runs.
                         const QLineF& s = segments_[static_cast<std::size_t>(-1 - k)].line;
                         double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
-                        if (clipline(x1, y1, x2, y2, box.left(), box.right(), box.top(), box.bottom())) return false;
+                        if (clipline(x1, y1, x2, y2, box.left() - keep, box.right() + keep, box.top() - keep, box.bottom() + keep)) return false;
                     }
                 }
         return true;
@@ -811,7 +822,7 @@ std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& bo
     grid.settle();
     // No mark is the box's own.
     const QPointF none(-HUGE_VAL, -HUGE_VAL);
-    for (std::size_t i = 0; i < boxes.size(); ++i) out[i] = grid.free(boxes[i], none);
+    for (std::size_t i = 0; i < boxes.size(); ++i) out[i] = grid.free(boxes[i], none, 0);
     return out;
 }
 
@@ -822,7 +833,13 @@ bool labelleftout(const grcontext& g, int index) {
 }
 
 bool labelsneedroom(const grcontext& g) {
-    if ((!g.labelsleftout.empty() || g.labelsledfar > 0) && fewlabels(g)) return true;
+    if (!g.labelsleftout.empty() && fewlabels(g)) return true;
+    return namesneedroom(g);
+}
+
+bool namesneedroom(const grcontext& g) {
+    // Only names are led far.
+    if (g.labelsledfar > 0) return true;
     return std::any_of(g.labelsleftout.begin(), g.labelsleftout.end(), [&g](int i) {
         return i >= 0 && static_cast<std::size_t>(i) < g.grobjects.size() && txtname(g.grobjects[static_cast<std::size_t>(i)]);
     });
@@ -1269,7 +1286,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                         const QPointF ai(AX[i], AY[i]), aj(AX[j], AY[j]);
                         const QLineF li = leaderline(ai, QRectF(xi, p.Y[j] - h / 2, advance[i], h), gap[i] - 2);
                         const QLineF lj = leaderline(aj, QRectF(xj, p.Y[i] - h / 2, advance[j], h), gap[j] - 2);
-                        swap = swap && !li.isNull() && !lj.isNull() && !ni.adjusted(-4, -1, 4, 1).intersects(nj) &&
+                        swap = swap && !li.isNull() && !lj.isNull() && !spacedtext(ni).intersects(nj) &&
                                !leaderscross(li, lj);
                         if (swap) {
                             ++swaps;
@@ -1375,7 +1392,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                     // A leader line through other points reads worse.
                     if (!base.leaderclear(line, b, anchor, true, false)) cost += 30;
                 }
-                const QRectF span = (line.isNull() ? b : b.united(QRectF(line.p1(), line.p2()).normalized())).adjusted(-4, -1, 4, 1);
+                const QRectF span = spacedtext(line.isNull() ? b : b.united(QRectF(line.p1(), line.p2()).normalized()));
                 spots[k].push_back({x, y, b, line, cost, span, !line.isNull()});
             };
             if (best.placed[k]) consider(best.X[k], best.Y[k], !best.leader[k], 0);
@@ -1411,7 +1428,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
         };
         auto meet = [&](const spot& a, const spot& b) {
             if (!overlap(a.span, b.span)) return false;
-            if (overlap(a.box.adjusted(-4, -1, 4, 1), b.box)) return true;
+            if (overlap(spacedtext(a.box), b.box)) return true;
             if (through(a, b.box) || through(b, a.box)) return true;
             return a.led && b.led && leaderscross(a.leader, b.leader);
         };
@@ -1537,12 +1554,139 @@ void placelabels(grcontext& g, QPainter& canvas) {
         }
     }
 
-    // The last resort, for names only (a point's label is rather left out
-    // and counted in the note): a name that no try placed within `reach`
-    // is led further, out to `far`, where it finds a place whose leader
-    // line crosses no other; such names are counted (labelsledfar), and the
-    // render tries smaller texts for them as for labels left out.
+    // A name identifies a variable or a series and is never thinned: one
+    // that no try placed takes its place as if the points' labels were not
+    // there (its first free place beside its anchor, else on the rings out
+    // to `to`), and the points' labels in its way are left out, each
+    // counted in the note. Those then try the rings once more around the
+    // name, so that few labels go.
     std::vector<char> ledfar(n, 0);
+    // Takes the room for name k, its rings tried first in the direction
+    // `way`; false where even without the points' labels it finds none.
+    auto takeroom = [&](std::size_t k, double to, bool far, double way, std::size_t& tries, std::vector<std::size_t>& evicted) {
+        renderstopcheck(g);
+        // What stays, with the names placed so far.
+        markgrid names = base;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (!best.placed[j] || !named[j]) continue;
+            names.addbox(box(j, best.X[j], best.Y[j]), false);
+            if (best.leader[j]) names.addsegment(best.lines[j].p1(), best.lines[j].p2(), true);
+        }
+        const QPointF anchor(AX[k], AY[k]);
+        ringfind f;
+        if (!far)
+            for (const QPointF& c : besideplaces(k))
+                if (names.free(box(k, c.x(), c.y()), anchor) && !names.ambiguous(ink[k].translated(c.x(), c.y()), anchor)) {
+                    f = ringfind{true, c, QLineF()};
+                    break;
+                }
+        for (const bool points : {true, false})
+            if (!f.found) f = ringsearch(names, k, far ? reach : hb / 2, to, way, points, true, nullptr, tries);
+        if (!f.found) return false;
+        const QRectF mine = box(k, f.at.x(), f.at.y());
+        const QRectF spaced = spacedtext(mine), touched = mine.adjusted(-1, -1, 1, 1);
+        auto crosses = [](const QLineF& l, const QRectF& r) {
+            double x1 = l.x1(), y1 = l.y1(), x2 = l.x2(), y2 = l.y2();
+            return clipline(x1, y1, x2, y2, r.left(), r.right(), r.top(), r.bottom());
+        };
+        for (std::size_t j = 0; j < n; ++j) {
+            if (!best.placed[j] || named[j]) continue;
+            const QRectF other = box(j, best.X[j], best.Y[j]);
+            const bool inway = other.intersects(spaced) || (best.leader[j] && crosses(best.lines[j], touched)) ||
+                               (!f.line.isNull() && crosses(f.line, other.adjusted(-1, -1, 1, 1))) ||
+                               (!f.line.isNull() && best.leader[j] && leaderscross(f.line, best.lines[j]));
+            if (!inway) continue;
+            best.placed[j] = best.leader[j] = 0;
+            --best.count;
+            evicted.push_back(j);
+        }
+        best.X[k] = f.at.x();
+        best.Y[k] = f.at.y();
+        best.placed[k] = 1;
+        ++best.count;
+        best.leader[k] = !f.line.isNull();
+        best.lines[k] = f.line;
+        ledfar[k] = far && best.leader[k];
+        return true;
+    };
+    auto namesplaced = [&] {
+        std::size_t c = 0;
+        for (std::size_t k = 0; k < n; ++k) c += named[k] && best.placed[k];
+        return c;
+    };
+    auto namestakeroom = [&](double to, bool far) {
+        std::vector<std::size_t> waiting;
+        for (const std::size_t k : order)
+            if (!best.placed[k] && named[k]) waiting.push_back(k);
+        if (!rings || waiting.empty()) return;
+        std::size_t tries = ringtriesperattempt;
+        std::vector<std::size_t> evicted;
+        for (const std::size_t k : waiting) takeroom(k, to, far, outward[k], tries, evicted);
+        // The leader lines of names led out of a crowd fence in those led
+        // out after them: the names with leader lines are led out again,
+        // fanned out by their angle around the crowd and taken in that
+        // order, each first straight away from it, where that places more
+        // of them.
+        if (namesplaced() < static_cast<std::size_t>(std::count(named.begin(), named.end(), 1))) {
+            const placement before = best;
+            const std::vector<char> ledbefore = ledfar;
+            const std::vector<std::size_t> evictedbefore = evicted;
+            const std::size_t had = namesplaced();
+            std::vector<std::size_t> fanned;
+            std::vector<double> fan(n, 0);
+            for (std::size_t k = 0; k < n; ++k) {
+                if (!named[k] || (best.placed[k] && !best.leader[k])) continue;
+                if (best.placed[k]) {
+                    best.placed[k] = best.leader[k] = 0;
+                    --best.count;
+                }
+                const QPointF a(AX[k], AY[k]), c = base.crowdcentre(a, 12 * hb);
+                fan[k] = c != a ? std::atan2(-(AY[k] - c.y()), AX[k] - c.x()) : outward[k];
+                fanned.push_back(k);
+            }
+            std::stable_sort(fanned.begin(), fanned.end(), [&](std::size_t a, std::size_t b) { return fan[a] < fan[b]; });
+            std::size_t fantries = ringtriesperattempt;
+            for (const std::size_t k : fanned) {
+                ledfar[k] = 0;
+                if (!takeroom(k, reach, false, fan[k], fantries, evicted) && far) takeroom(k, to, true, fan[k], fantries, evicted);
+            }
+            if (namesplaced() <= had) {
+                best = before;
+                ledfar = ledbefore;
+                evicted = evictedbefore;
+            }
+        }
+        if (evicted.empty()) return;
+        markgrid grid = base;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (!best.placed[j]) continue;
+            grid.addbox(box(j, best.X[j], best.Y[j]), false);
+            if (best.leader[j]) grid.addsegment(best.lines[j].p1(), best.lines[j].p2(), true);
+        }
+        for (const bool points : {true, false})
+            for (const std::size_t j : evicted) {
+                if (best.placed[j]) continue;
+                const ringfind f = ringsearch(grid, j, hb / 2, reach, outward[j], points, true, nullptr, tries);
+                if (!f.found) continue;
+                best.X[j] = f.at.x();
+                best.Y[j] = f.at.y();
+                best.placed[j] = 1;
+                ++best.count;
+                grid.addbox(box(j, f.at.x(), f.at.y()), false);
+                best.leader[j] = !f.line.isNull();
+                best.lines[j] = f.line;
+                if (best.leader[j]) grid.addsegment(f.line.p1(), f.line.p2(), true);
+            }
+    };
+    namestakeroom(reach, false);
+
+    // The last resort, for names only (a point's label is rather left out
+    // and counted in the note): a name that found no place within `reach`
+    // even among the points' labels' room is led further, out to `far`,
+    // where it finds a place whose leader line crosses no other, or, where
+    // none is left, takes the room of points' labels there; such names
+    // are counted (labelsledfar), and the render tries smaller texts for
+    // them as for labels left out.
     if (rings && best.count < n && far > reach) {
         markgrid grid = base;
         for (std::size_t k = 0; k < n; ++k) {
@@ -1569,6 +1713,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 grid.addsegment(f.line.p1(), f.line.p2(), true);
             }
     }
+    if (far > reach) namestakeroom(far, true);
     X = best.X;
     Y = best.Y;
     for (std::size_t k = 0; k < n; ++k) {

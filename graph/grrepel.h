@@ -138,6 +138,10 @@ bool labelleftout(const grcontext& g, int index);
 // labels of a graph of up to `repelannealedlabels`, or a name (addtxtname)
 // of a graph of any number: a larger graph would give them room.
 bool labelsneedroom(const grcontext& g);
+// The last placement left out a name (addtxtname) or led one further than
+// a quarter of the plot: names identify what they stand for, and are
+// given room at any size of the window.
+bool namesneedroom(const grcontext& g);
 // Whether the last placement put the Txt object at `index` away from its
 // mark, so that it is joined to it by a leader line, and the gap in pixels
 // the line keeps from the anchor (the reach of the mark there).

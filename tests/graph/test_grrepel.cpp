@@ -760,6 +760,53 @@ TEST(GraphRepel, NamesArePlacedBeforeTheLabelsOfPoints) {
     EXPECT_FALSE(labelleftout(g, name));
 }
 
+TEST(GraphRepel, ACrowdedTriplotKeepsEveryVariablesName) {
+    // A dozen short arrows whose names end among a tight crowd of labelled
+    // sites, with species far out that stretch the ranges: the points'
+    // labels are thinned, each name keeps its place, and no label stands
+    // on a line nor is led along one (the figure check's rules 9, 11, 15).
+    struct crowd {
+        int seed, sites, arrows;
+        QSize box;
+    };
+    for (const crowd c : {crowd{2, 40, 12, {440, 340}}, crowd{4, 30, 10, {400, 340}}, crowd{5, 35, 11, {440, 380}},
+                          crowd{6, 40, 12, {360, 340}}, crowd{8, 30, 10, {440, 340}}, crowd{9, 35, 11, {360, 380}}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        testgraph t(c.box.width(), c.box.height());
+        grcontext& g = *t;
+        g.axes = true;
+        g.centerAx = true;
+        g.frame = false;
+        std::mt19937 random(static_cast<unsigned>(c.seed));
+        std::normal_distribution<double> z(0, 1);
+        std::uniform_real_distribution<double> u(0, 1);
+        auto name = [&](const char* stem, int i) {
+            QString s = QString::fromLatin1(stem);
+            for (int k = 0, n = 4 + static_cast<int>(random() % 14); k < n; ++k) s += QChar('a' + static_cast<int>(random() % 26));
+            return s + QString::number(i);
+        };
+        for (int i = 0; i < c.sites; ++i) {
+            const double x = 0.3 * z(random), y = 0.3 * z(random);
+            adddot(g, x, y, 1, colBlack);
+            addtxt(g, x, y, 2, colBlack, name("S", i), true);
+        }
+        for (int i = 0; i < 6; ++i) {
+            const double a = 6.283 * u(random);
+            adddot(g, 3.5 * std::cos(a), 3 * std::sin(a), 1, 0xFF0000FFu);
+            addtxt(g, 3.5 * std::cos(a), 3 * std::sin(a), 2, 0xFF0000FFu, QStringLiteral("Species %1").arg(i + 1), true);
+        }
+        for (int i = 0; i < c.arrows; ++i) {
+            const double a = 6.283 * u(random), r = 0.2 + 0.5 * u(random);
+            addbiplotarrow(g, r * std::cos(a), r * std::sin(a), 1, 0xFF008000u, 0xFF0000FFu, name("Var ", i));
+        }
+        autoscale(g, true, true);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        EXPECT_FALSE(g.labelsleftout.empty()) << "the crowd leaves no label out";
+        for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+            EXPECT_TRUE(f.rule != 9 && f.rule != 11 && f.rule != 15) << "rule " << f.rule << ": " << f.what;
+    }
+}
+
 TEST(GraphRepel, AGivenUpRenderStopsThePlacement) {
     // Placing labels is a long step of a render: a render given up (a newer
     // plot replaces it) ends there, not after every untangling round.

@@ -54,27 +54,20 @@ constexpr int extraseedspershard = 4;
 
 // Today's breaks: "shard|caption|rule", each group with why it happens.
 const std::set<std::string> breaks = {
-    // A triplot of ten and more variables crowded with site and species
-    // labels leaves a variable's name out where even the least type and
-    // twice the window's room hold no free place for it beside its arrow.
+    // A triplot of fourteen variables whose names all end among a tight
+    // crowd of sites is fenced in by the leader lines of the names led out
+    // before it: one name finds no place at the window's own size, and
+    // even twice the room leaves points' labels out, which the search for
+    // the graph's least size does not yet tell from the names.
     "1|Canonical correspondence (CCA)|9",
-    "4|Canonical correspondence (CCA)|9",
-    "5|Canonical correspondence (CCA)|9",
-    "6|Canonical correspondence (CCA)|9",
-    "7|Canonical correspondence (CCA)|9",
-    // A variable's arrow runs through a site's or species' label; the cause
-    // is not yet found.
-    "0|Canonical correspondence (CCA)|11",
-    // A variable's name led further than a quarter of the plot in a window
-    // made smaller than its own size, as the last resort before leaving it out.
-    "1|Canonical correspondence (CCA)|15",
+    // A label placed beside its own point stands less than a pixel from a
+    // neighbouring point's symbol, whose outline is drawn half a pixel past
+    // the box the placement keeps labels off.
+    "0|Canonical correspondence (CCA)|2",
+    "2|Canonical correspondence (CCA)|2",
     // A label beside a point near the triangle's base or side touches that
     // edge; the cause is not yet found.
-    "1|Ternary plot|2",
     "2|Ternary plot|2",
-    "3|Ternary plot|2",
-    "5|Ternary plot|2",
-    "6|Ternary plot|2",
     "7|Ternary plot|2",
     // The triangle, kept equilateral, stands off the middle of its box.
     "0|Ternary plot|7",
