@@ -39,22 +39,10 @@ namespace {
 
 // Today's breaks: "caption|tab|paint box|size|rule".
 const std::set<std::string> breaks = {
-    // Made as small as it goes, the window keeps its options whole and the
-    // box left beside them is too narrow for two columns of the legend: the
-    // legend stacks its eleven names and the chart shrinks below it.
-    "Radar chart||PaintBox1|small|7",
-    // A leader line that runs along the top grid line, and at the least
-    // size a label over a neighbour's symbol and a line through a label;
-    // they came when the option column took its controls' width and the
-    // ranges came nearer the data, and their cause is not yet found.
-    "Correspondence (CA) [stations]|Scatter plot|PaintBox1|default|15",
-    "Correspondence (CA) [stations]|Scatter plot|PaintBox1|small|15",
+    // At the least size a line runs through a label; it came when the
+    // option column took its controls' width and the ranges came nearer
+    // the data, and its cause is not yet found.
     "Correspondence (CA) [taxa]|Scatter plot|PaintBox1|small|11",
-    "Correspondence (CA) [taxa]|Scatter plot|PaintBox1|small|15",
-    "Correspondence (CA) [taxa]|Scatter plot|PaintBox1|small|2",
-    // The triangle, kept equilateral, stands off the middle of a small box.
-    "Ternary plot [soils]||PaintBox1|small|7",
-    "Ternary plot||PaintBox1|small|7",
 };
 
 constexpr int shards = 8;
