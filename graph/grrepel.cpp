@@ -365,10 +365,8 @@ public:
                     if (k >= 0) {
                         const entry& e = boxes_[static_cast<std::size_t>(k)];
                         // Texts keep a blank's width apart, so that two never
-                        // read as one; a mark keeps half a pixel clear, so
-                        // that the ink of a label at its box's edge (a
-                        // descender, a capital) never touches the mark.
-                        if (!overlaps(e.mark ? e.box.adjusted(-1, -1, 1, 1) : e.box.adjusted(-4, -1, 4, 1), box)) continue;
+                        // read as one.
+                        if (!overlaps(e.mark ? e.box : e.box.adjusted(-4, -1, 4, 1), box)) continue;
                         // The label's own mark is the one centred on its
                         // anchor; another mark that the anchor merely lies in
                         // (a point beside it) is kept off.

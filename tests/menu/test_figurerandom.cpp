@@ -52,18 +52,25 @@ const std::set<std::string> breaks = {
     // labels leaves a variable's name out where even the least type and
     // twice the window's room hold no free place for it beside its arrow.
     "1|Canonical correspondence (CCA)|9",
-    "4|Canonical correspondence (CCA)|9",
+    "5|Canonical correspondence (CCA)|9",
     "6|Canonical correspondence (CCA)|9",
     "7|Canonical correspondence (CCA)|9",
     // An axis through the origin runs along the edge of a site's or
     // species' label: labels may touch the lines across the plot, and
     // keeping them a pixel off leaves variables' names out of small
     // triplots.
-    "0|Canonical correspondence (CCA)|11",
-    "4|Canonical correspondence (CCA)|11",
+    "7|Canonical correspondence (CCA)|11",
+    // A variable's name led further than a quarter of the plot, as the
+    // last resort before leaving it out.
+    "7|Canonical correspondence (CCA)|15",
     // A few labels of points along one line of the triangle find no place
     // at the window's own size.
     "4|Ternary plot|10",
+    // In a window made smaller than its own size, a label whose box only
+    // touches a neighbouring point's symbol leaves its ink on the symbol's
+    // edge; keeping labels a pixel off every symbol leaves names out of
+    // crowded corners.
+    "1|XY graph|2",
 };
 
 

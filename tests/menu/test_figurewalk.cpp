@@ -39,10 +39,6 @@ namespace {
 
 // Today's breaks: "caption|tab|paint box|size|rule".
 const std::set<std::string> breaks = {
-    // At the least size a line runs through a label; it came when the
-    // option column took its controls' width and the ranges came nearer
-    // the data, and its cause is not yet found.
-    "Correspondence (CA) [taxa]|Scatter plot|PaintBox1|small|11",
 };
 
 constexpr int shards = 8;
