@@ -25,6 +25,11 @@ void addternaryframe(grcontext& g, bool finegrid);
 // The base's percentage texts stand at y = -0.05, below the triangle: a
 // world range from this y up keeps them inside it, so they are drawn.
 inline constexpr double ternarybaseroom = -0.1;
+// The apex's name stands on y = 0.9, a little above the apex (graxes.h):
+// a range that ends there keeps above the triangle only the room that name
+// takes, so that the triangle with its names stands in the middle of its
+// box rather than under an empty band.
+inline constexpr double ternarytoproom = 0.9;
 
 // What a map computed for one set of points.
 struct Tternarymapcache {

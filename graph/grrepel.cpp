@@ -246,8 +246,10 @@ public:
         for (std::vector<int>& c : cells_) c.clear();
     }
 
-    // A line of the plot, or (leader) a label's leader line.
-    void addsegment(QPointF a, QPointF b, bool leader = false) {
+    // A line of the plot, or (leader) a label's leader line. Labels keep
+    // `reach` pixels off the line (a ternary triangle's side, an edge of
+    // the plot that a text beside it must not touch).
+    void addsegment(QPointF a, QPointF b, bool leader = false, double reach = 0) {
         double x1 = a.x(), y1 = a.y(), x2 = b.x(), y2 = b.y();
         if (!std::isfinite(x1 + y1 + x2 + y2) ||
             !clipline(x1, y1, x2, y2, area_.left(), area_.right(), area_.top(), area_.bottom()))
@@ -258,7 +260,8 @@ public:
             if (!reaches) return;
         }
         const int k = -1 - static_cast<int>(segments_.size());
-        segments_.push_back({QLineF(x1, y1, x2, y2), leader});
+        segments_.push_back({QLineF(x1, y1, x2, y2), leader, leader ? 0.0 : reach});
+        reach_ = std::max(reach_, segments_.back().reach);
         if (!settled_) return;
         alongsegment(QLineF(x1, y1, x2, y2), [&](std::size_t cell) {
             std::vector<int>& c = cells_[cell];
@@ -289,6 +292,23 @@ public:
                 }
             }
         });
+        if (!clear) return false;
+        // A line of the plot that the leader runs along within two pixels
+        // and a half may lie in the next cells beside those the leader
+        // passes through: they are walked along its two sides too.
+        const double length = s.length();
+        if (length > 0) {
+            const QPointF side(-s.dy() / length * 2.5, s.dx() / length * 2.5);
+            for (const QPointF& by : {side, -side})
+                alongsegment(s.translated(by), [&](std::size_t cell) {
+                    for (int k : entries(cell)) {
+                        if (!clear) return;
+                        if (k >= 0) continue;
+                        const segment& t = segments_[static_cast<std::size_t>(-1 - k)];
+                        if (!t.leader && runsalong(s, t.line)) clear = false;
+                    }
+                });
+        }
         if (!clear) return false;
         const QRectF f = area_.adjusted(-1.5, -1.5, 1.5, 1.5);
         const QPointF a(f.left(), f.top()), b(f.right(), f.top()), c(f.right(), f.bottom()), d(f.left(), f.bottom());
@@ -347,7 +367,8 @@ public:
     // itself, clearofmarks, keeps none).
     bool free(const QRectF& box, QPointF own, double keep = 1) const {
         if (!area_.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box)) return false;
-        const auto [c0, r0, c1, r1] = span(box.adjusted(-keep, -keep, keep, keep));
+        const double clear = std::max(keep, reach_);
+        const auto [c0, r0, c1, r1] = span(box.adjusted(-clear, -clear, clear, clear));
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
                 for (int k : entries(index(c, r))) {
@@ -360,12 +381,15 @@ public:
                         // (a point beside it) is kept off.
                         if (!(e.mark && within(e.box.center(), own, 1.5))) return false;
                     } else {
-                        // A line keeps a pixel off the box: the ink reaches
-                        // its edge, and a line's stroke is half a pixel
-                        // either side of where the line runs.
-                        const QLineF& s = segments_[static_cast<std::size_t>(-1 - k)].line;
+                        // A line keeps a pixel off the box (or the reach it
+                        // was filed with, where that is more): the ink
+                        // reaches its edge, and a line's stroke is half a
+                        // pixel either side of where the line runs.
+                        const segment& t = segments_[static_cast<std::size_t>(-1 - k)];
+                        const QLineF& s = t.line;
+                        const double clear = std::max(keep, t.reach);
                         double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
-                        if (clipline(x1, y1, x2, y2, box.left() - keep, box.right() + keep, box.top() - keep, box.bottom() + keep)) return false;
+                        if (clipline(x1, y1, x2, y2, box.left() - clear, box.right() + clear, box.top() - clear, box.bottom() + clear)) return false;
                     }
                 }
         return true;
@@ -523,6 +547,7 @@ private:
     struct segment {
         QLineF line;
         bool leader;
+        double reach;  // pixels a label keeps off the line
     };
 
     // Calls f with every cell the segment passes through (a cell it only
@@ -639,6 +664,7 @@ private:
     mutable std::vector<cellsum> sums_;
     std::vector<entry> boxes_;
     std::vector<segment> segments_;
+    double reach_ = 0;  // the largest reach of a segment filed
 };
 
 QPointF pixel(const grcontext& g, double x, double y, bool logs = true) {
@@ -1039,6 +1065,13 @@ void placelabels(grcontext& g, QPainter& canvas) {
     markgrid base(area, std::max(4.0, std::min(std::max(16.0, 2 * h), 4 * spacing)), markcount(g) + fixed.size());
     filemarks(g, base);
     for (const QLineF& l : guidelines(g, fm)) base.addsegment(l.p1(), l.p2());
+    // A ternary triangle's sides are its axes: labels keep off them as off
+    // the axes along a frame's edges.
+    if (g.ternary) {
+        const QPointF left = ternarycorner(g, 0, 0), right = ternarycorner(g, 1, 0), apex = ternarycorner(g, 0.5, std::sqrt(3.0) / 2);
+        for (const QLineF& side : {QLineF(left, right), QLineF(right, apex), QLineF(apex, left)})
+            base.addsegment(side.p1(), side.p2(), false, 1.5);
+    }
     for (const QRectF& f : fixed) base.addbox(f, false);
     base.settle();
 
@@ -1152,6 +1185,10 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 const QRectF b = box(k, at.x(), at.y());
                 if ((keepoff && b.intersects(*keepoff)) || !grid.free(b, anchor)) continue;
                 const QLineF line = leaderline(anchor, QRectF(at.x(), at.y() - h / 2, advance[k], h), gap[k] - 2);
+                // A place on the ring whose box reaches round its anchor
+                // (a corner, a side held two pixels in) leads further than
+                // the ring: the line is held to the rings' reach.
+                if (line.length() > to + 2) continue;
                 if (line.isNull() ? grid.ambiguous(ink[k].translated(at.x(), at.y()), anchor)
                                   : !grid.leaderclear(line, b, anchor, points, leaders))
                     continue;
@@ -1287,7 +1324,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                         const QLineF li = leaderline(ai, QRectF(xi, p.Y[j] - h / 2, advance[i], h), gap[i] - 2);
                         const QLineF lj = leaderline(aj, QRectF(xj, p.Y[i] - h / 2, advance[j], h), gap[j] - 2);
                         swap = swap && !li.isNull() && !lj.isNull() && !spacedtext(ni).intersects(nj) &&
-                               !leaderscross(li, lj);
+                               !leaderscross(li, lj) && li.length() <= reach + 2 && lj.length() <= reach + 2;
                         if (swap) {
                             ++swaps;
                             rebuild(i, j);
@@ -1387,7 +1424,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                     if (base.ambiguous(ink[k].translated(x, y), anchor)) return;
                 } else {
                     line = leaderline(anchor, QRectF(x, y - h / 2, advance[k], h), gap[k] - 2);
-                    if (line.isNull() || !base.leaderclear(line, b, anchor, false, false)) return;
+                    if (line.isNull() || line.length() > reach + 2 || !base.leaderclear(line, b, anchor, false, false)) return;
                     cost += 20 + 2 * line.length() / hb;
                     // A leader line through other points reads worse.
                     if (!base.leaderclear(line, b, anchor, true, false)) cost += 30;

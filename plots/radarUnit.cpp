@@ -1,6 +1,7 @@
 #include "plots/radarUnit.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QPointF>
 #include <QPolygonF>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "graph/graxes.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
@@ -21,6 +23,8 @@
 #include "graph/grlines.h"
 #include "graph/grrecord.h"
 #include "graph/grscale.h"
+#include "graph/grrender.h"
+#include "graph/grtextfit.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
 
@@ -32,6 +36,26 @@ constexpr TColor grey = 0xFF505050u, blue = 0xFF0000FFu;
 // with: beyond them the shapes cover one another and the names their
 // neighbours, and drawing them would hold the window for seconds.
 constexpr int mostseries = 1000;
+// The paint box at the window's own size, and the least room the chart
+// with its spoke names keeps under its legend.
+constexpr QSize ownbox(390, 380);
+constexpr int leastchart = 200;
+
+// The least size of a chart's box under a legend of these names: the
+// legend as it stands on the narrowest box, one name under the other, and
+// below it the chart's least room; never more than the box has at the
+// window's own size. Made smaller than that, the box keeps this size and
+// its place scrolls, rather than the chart shrink to a few pixels under
+// the legend.
+QSize leastradarbox(const grcontext& g, const QStringList& legend) {
+    if (legend.isEmpty()) return {};
+    const QFontMetricsF fm(grfont(g));
+    double widest = 0;
+    for (const QString& name : legend) widest = std::max(widest, fm.horizontalAdvance(name));
+    const double key = 10 + legendpitch(fm) * static_cast<double>(legend.size() - 1) + 6 + fm.height() / 2 + 3;
+    const QSize least(std::max(leastchart, static_cast<int>(std::ceil(widest)) + 24), static_cast<int>(std::ceil(key)) + leastchart);
+    return least.boundedTo(ownbox);
+}
 
 // Each series takes its row's colour; rows that all share one colour (as
 // rows that were never given one do) would draw polygons and legend
@@ -118,7 +142,7 @@ QGroupBox* group(QWidget* panel, QVBoxLayout* layout, const char* name, const ch
 }  // namespace
 
 TradarForm::TradarForm(QWidget* owner)
-    : TgraphFrame(owner, "Radar chart", "radar.html", QSize(550, 420), QSize(390, 380)) {
+    : TgraphFrame(owner, "Radar chart", "radar.html", QSize(550, 420), ownbox) {
     typeGroup = group(Panel2, panellayout(), "typeGroup", "Grid type");
     typeNonebutton = addradio("typeNonebutton", "None", false, typeGroup);
     typeRadarbutton = addradio("typeRadarbutton", "Radar", true, typeGroup);
@@ -276,6 +300,7 @@ void TradarForm::columnsplot() {
     std::copy(std::begin(set), std::end(set), std::begin(g.autoset));
     g.autoscaled = true;
     setscale(g);
+    keepleastsize(PaintBox1, g.legend ? leastradarbox(g, g.legendstringlist) : QSize());
     endplot();
 }
 

@@ -206,11 +206,11 @@ void TternaryForm::columnsplot() {
         g.ternarylabel2 = QString::fromStdString(a.colnames[1]);
         g.ternarylabel3 = QString::fromStdString(a.colnames[2]);
         // The range reaches below the base, so that the percentages written
-        // under it are inside it and drawn.
+        // under it are inside it and drawn, and up to the apex's name.
         g.xscalestart = 0;
         g.xscaleend = 1;
         g.yscalestart = ternarybaseroom;
-        g.yscaleend = 1;
+        g.yscaleend = ternarytoproom;
         setscale(g);
         endplot();
     };

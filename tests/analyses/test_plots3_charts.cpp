@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "plots/polarplotUnit.h"
+#include "graph/grlegend.h"
+#include "graph/grrender.h"
+#include "graph/grscale.h"
+#include "graph/grtextfit.h"
 #include "plots/radarUnit.h"
 #include "plots/vectorUnit.h"
 #include "plots3support.h"
@@ -224,6 +228,46 @@ TEST_F(Radar, SeriesAreToldApartAndTheLegendShowsTheirColours) {
     EXPECT_EQ(coloured[0]->Color, 0xFFFF0000u);
     EXPECT_EQ(coloured[1]->Color, 0xFF0000FFu);
     EXPECT_EQ(w->grc()->legendcolors[2], 0xFF0000FFu);
+    delete w;
+}
+
+// Ten rows of long names made as small as the window goes: the legend
+// stacks its names and the chart keeps its room under it, the box keeping
+// a least size and its place scrolling, rather than the chart shrink to a
+// few pixels under the legend; at the window's own size the box asks for
+// no more than it has.
+TEST_F(Radar, AChartUnderALongLegendKeepsItsRoomInASmallWindow) {
+    const QStringList names = {"Neogloboquadrina pachyderma", "Neogloboquadrina incompta", "Neogloboquadrina dutertrei",
+                               "Globigerinoides ruber", "Globigerinoides sacculifer", "Globigerinoides conglobatus",
+                               "Globorotalia truncatulinoides", "Globorotalia inflata", "Globigerina bulloides", "Orbulina universa"};
+    std::vector<std::string> rows;
+    for (const QString& n : names) rows.push_back(n.toStdString());
+    column(4, "Core 1", {"10", "20", "5", "40", "7", "12", "30", "22", "18", "9"});
+    column(5, "Core 2", {"30", "10", "25", "4", "17", "22", "3", "12", "28", "19"});
+    column(6, "Core 3", {"5", "15", "35", "24", "27", "2", "13", "32", "8", "11"});
+    rownames(rows);
+    select(4, 6, 10);
+    auto* w = open<TradarForm>();
+    w->execute();
+    const QSize own = w->size();
+    resizewindow(w, own);
+    EXPECT_LE(w->PaintBox1->minimumHeight(), w->PaintBox1->height());
+    resizewindow(w, own * 0.6);
+    grcontext& g = *w->grc();
+    ASSERT_TRUE(renderrecorded(g));
+    const std::vector<QRectF> legend = legendboxes(g, QFontMetricsF(grfont(g), g.bitmap));
+    ASSERT_EQ(legend.size(), 10u);
+    double foot = 0;
+    for (const QRectF& b : legend) foot = std::max(foot, b.bottom());
+    // The spokes span at least 120 pixels below the legend.
+    const auto spokes = objects(g, otype::Line);
+    ASSERT_FALSE(spokes.empty());
+    double x0 = spokes[0]->x1, y0 = spokes[0]->y1, x1 = spokes[0]->x2, y1 = spokes[0]->y2;
+    topixel(g, x0, y0);
+    topixel(g, x1, y1);
+    EXPECT_GE(std::hypot(x1 - x0, y1 - y0) * 2, 120.0);
+    EXPECT_GT(std::min(y0, y1), foot);
+    for (const figurefault& f : figurefaults(g)) EXPECT_NE(f.rule, 7) << f.what;
     delete w;
 }
 

@@ -113,7 +113,7 @@ TEST_F(TernaryPlot, CornersGridAndProportionalRows) {
     EXPECT_EQ(g.ternarylabel1, "top");
     EXPECT_EQ(g.ternarylabel3, "right");
     EXPECT_EQ(g.xscaleend, 1);
-    EXPECT_EQ(g.yscaleend, 1);
+    EXPECT_EQ(g.yscaleend, ternarytoproom);
     const auto p = points(g);
     // The row summing to 0 and the row with a missing value have no point.
     ASSERT_EQ(p.size(), 5u);
@@ -130,8 +130,9 @@ TEST_F(TernaryPlot, CornersGridAndProportionalRows) {
     EXPECT_EQ(count(*w->grc(), otype::TxtCenter), 12);
     // The triangle stays equilateral (equal scales on both axes) in a box
     // about square, whose height follows its place's width (a little less)
-    // as far as the place's height allows.
-    for (const QSize size : {QSize(600, 500), QSize(380, 480), QSize(600, 300)}) {
+    // as far as the place's height allows, and stands with its names in the
+    // middle of the box.
+    for (const QSize size : {QSize(600, 500), QSize(380, 480), QSize(340, 280)}) {
         w->resize(size);
         QCoreApplication::processEvents();
         EXPECT_EQ(w->PaintBox1->bitmap().size(), w->PaintBox1->size());
@@ -139,6 +140,8 @@ TEST_F(TernaryPlot, CornersGridAndProportionalRows) {
         EXPECT_EQ(w->PaintBox1->height(), std::min(place->width() - 15, place->height()))
             << size.width() << " x " << size.height();
         EXPECT_DOUBLE_EQ(w->grc()->scalex, w->grc()->scaley);
+        ASSERT_TRUE(renderrecorded(*w->grc()));
+        for (const figurefault& f : figurefaults(*w->grc())) EXPECT_NE(f.rule, 7) << size.width() << " x " << size.height() << ": " << f.what;
     }
     delete w;
 }

@@ -39,13 +39,6 @@ namespace {
 
 // Today's breaks: "caption|tab|paint box|size|rule".
 const std::set<std::string> breaks = {
-    // Made as small as it goes, the window keeps its options whole and the
-    // box left beside them is too narrow for two columns of the legend: the
-    // legend stacks its eleven names and the chart shrinks below it.
-    "Radar chart||PaintBox1|small|7",
-    // The triangle, kept equilateral, stands off the middle of a small box.
-    "Ternary plot [soils]||PaintBox1|small|7",
-    "Ternary plot||PaintBox1|small|7",
 };
 
 constexpr int shards = 8;
