@@ -299,10 +299,11 @@ void keepoverlaysapart(grcontext& g, const std::vector<std::size_t>& shapes, std
     }
 }
 
-void addpolyline(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TColor colour, dashstyle style,
-                 bool swap, double width) {
-    std::vector<double> px, py;
-    keptpairs(x, &y, swap, px, py, 0);
+namespace {
+
+// One polyline object through the given points.
+void pushpolyline(grcontext& g, std::vector<double> px, std::vector<double> py, int layer, TColor colour,
+                  dashstyle style, double width) {
     grobject o;
     o.tag = layer;
     o.Color = colour;
@@ -314,22 +315,21 @@ void addpolyline(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TC
     g.grobjects.push_back(std::move(o));
 }
 
+}  // namespace
+
+void addpolyline(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TColor colour, dashstyle style,
+                 bool swap, double width) {
+    std::vector<double> px, py;
+    keptpairs(x, &y, swap, px, py, 0);
+    pushpolyline(g, std::move(px), std::move(py), layer, colour, style, width);
+}
+
 void addpolylinewithin(grcontext& g, const TarrayD& x, const TarrayD& y, double xmin, double xmax, double ymin,
                        double ymax, int layer, TColor colour, dashstyle style, double width) {
     std::vector<double> px, py, runx, runy;
     keptpairs(x, &y, false, px, py, 0);
     auto endrun = [&] {
-        if (runx.size() >= 2) {
-            grobject o;
-            o.tag = layer;
-            o.Color = colour;
-            o.style = style;
-            o.width = width;
-            o.otyp = otype::Polyline;
-            o.pointlistx = makepointlist(std::move(runx));
-            o.pointlisty = makepointlist(std::move(runy));
-            g.grobjects.push_back(std::move(o));
-        }
+        if (runx.size() >= 2) pushpolyline(g, std::move(runx), std::move(runy), layer, colour, style, width);
         runx.clear();
         runy.clear();
     };

@@ -118,6 +118,13 @@ QString treetext(TanalysisForm* f) {
     return t;
 }
 
+// What a neighbour-joining window shows: its error state, its tree and
+// the roots it offers.
+QString njtext(TanalysisForm* f) {
+    auto* w = static_cast<TneighjoinForm*>(f);
+    return QString::number(w->errorflag()) + QString::fromStdString(w->treeline()) + QString::number(w->rootCombo->count());
+}
+
 std::vector<StopCase> stopcases() {
     return {
         {"two-sample permutation test",
@@ -204,11 +211,7 @@ std::vector<StopCase> stopcases() {
              idlewithin(w);
              return w;
          },
-         [](TanalysisForm* f) {
-             auto* w = static_cast<TneighjoinForm*>(f);
-             return QString::number(w->errorflag()) + QString::fromStdString(w->treeline()) +
-                    QString::number(w->rootCombo->count());
-         },
+         njtext,
          [](TanalysisForm* f) {
              // 4,000 rows of 40 columns by Gower's index, then joined.
              auto* w = static_cast<TneighjoinForm*>(f);
@@ -331,11 +334,7 @@ std::vector<StopCase> stopcases() {
              idlewithin(w);
              return w;
          },
-         [](TanalysisForm* f) {
-             auto* w = static_cast<TneighjoinForm*>(f);
-             return QString::number(w->errorflag()) + QString::fromStdString(w->treeline()) +
-                    QString::number(w->rootCombo->count());
-         },
+         njtext,
          [](TanalysisForm* f) {
              auto* w = static_cast<TneighjoinForm*>(f);
              w->bootNumber->setValue(100000);
