@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,6 +12,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "forms/graphFrame.h"
@@ -41,6 +44,51 @@ QCheckBox* addcheck(QVBoxLayout* panel, const char* name, const char* text, bool
 }
 
 // A table number with the decimal mark of the settings.
+// What a band's name keeps clear of: the cumulative curves (their points
+// in world units) and the bars (left, right and height).
+struct bandobstacles {
+    std::vector<std::vector<QPointF>> curves;
+    std::vector<QRectF> bars;
+};
+
+// How far a name's box, `halfw` to each side of x = at and `halfh` above
+// and below y, stays off the curves and bars (world units of y; negative
+// where something runs through it), tried at nine places across its width.
+double bandclearance(const bandobstacles& o, double at, double y, double halfw, double halfh) {
+    double least = std::numeric_limits<double>::infinity();
+    for (int k = 0; k <= 8; ++k) {
+        const double x = at - halfw + halfw * k / 4;
+        for (const std::vector<QPointF>& c : o.curves)
+            for (std::size_t i = 1; i < c.size(); ++i) {
+                const QPointF p = c[i - 1], q = c[i];
+                if (x < std::min(p.x(), q.x()) || x > std::max(p.x(), q.x())) continue;
+                const bool upright = q.x() == p.x();
+                const double lo = upright ? std::min(p.y(), q.y()) : p.y() + (x - p.x()) / (q.x() - p.x()) * (q.y() - p.y());
+                const double hi = upright ? std::max(p.y(), q.y()) : lo;
+                least = std::min(least, y < lo ? lo - y - halfh : y > hi ? y - hi - halfh : -halfh);
+            }
+        for (const QRectF& b : o.bars)
+            if (x >= b.left() && x <= b.right()) least = std::min(least, y - halfh - b.height());
+    }
+    return least;
+}
+
+// The height of a band's name: as high as the band's top lets it stand
+// (0.95 of the top, as the name stood before), else the highest height
+// lower down where no curve or bar runs through it, else where the most
+// room is. With many samples the curves cross the band's top near its
+// middle, and a name over them cannot be read.
+double bandnameheight(const bandobstacles& o, double at, double halfw, double halfh, double bottom, double top) {
+    const double first = std::min(0.95 * top, top - halfh), step = (top - bottom) / 40;
+    double best = first, room = -std::numeric_limits<double>::infinity();
+    for (double y = first; y >= bottom + halfh; y -= step) {
+        const double c = bandclearance(o, at, y, halfw, halfh);
+        if (c >= 0) return y;
+        if (c > room) room = c, best = y;
+    }
+    return best;
+}
+
 QString tablenumber(double x, int decimals) {
     QString s = QString::fromStdString(graintablenumber(x, decimals));
     const int sep = mainForm ? mainForm->decimalsep : 0;
@@ -215,6 +263,7 @@ void TgrainsizeForm::columnsplot() {
     const int B = K == 1 || !all ? 1 : K;
     const bool cumulative = cumulRadio->isChecked();
     setscale(g);
+    bandobstacles obstacles;
     int k = 0;
     for (int c = 1; c <= K; ++c) {
         if (!all && c != selected) continue;
@@ -236,6 +285,11 @@ void TgrainsizeForm::columnsplot() {
                 y[z(i)] = 100 * run / S;
             }
             addpolyline(g, x, y, 2, colour, seriesdash(all ? rounds[z(c)] : 0), false, -1);
+            // The curve as drawn (its points kept by the polyline).
+            const grobject& drawn = g.grobjects.back();
+            std::vector<QPointF>& curve = obstacles.curves.emplace_back();
+            for (std::size_t i = 0; i < drawn.pointcount(); ++i)
+                curve.emplace_back((*drawn.pointlistx)[i], (*drawn.pointlisty)[i]);
             if (pointsCheck->isChecked()) plotxy(g, x, y, colour, false);
         } else {
             for (int i = 1; i <= n - 1; ++i) {
@@ -244,7 +298,9 @@ void TgrainsizeForm::columnsplot() {
                 if (scaleCheck->isChecked()) h /= D;
                 // Later samples start further into the class, so that every
                 // sample shows.
-                addrec(g, -phi[z(i) + 1] + 0.5 * D * k / B, 0, -phi[z(i)], h, 2, colour, false, false);
+                const double from = -phi[z(i) + 1] + 0.5 * D * k / B, to = -phi[z(i)];
+                addrec(g, from, 0, to, h, 2, colour, false, false);
+                obstacles.bars.emplace_back(QPointF(std::min(from, to), 0), QPointF(std::max(from, to), h));
             }
         }
         ++k;
@@ -264,11 +320,26 @@ void TgrainsizeForm::columnsplot() {
         // at all, and its name where its place is in the range.
         const double left = g.xscalestart, right = g.xscaleend;
         const double bottom = g.yscalestart, top = g.yscaleend;
+        // The names' boxes in world units, from the graph's size now (the
+        // plot is built again at each new size), taking the plot area a
+        // little smaller than the box, so that the boxes err on the large
+        // side.
+        QFont font;
+        if (g.fontsize > 0) font.setPointSizeF(g.fontsize);
+        const QFontMetricsF metrics(font);
+        const double xper = (right - left) / std::max(50, PaintBox1->width() - 70);
+        const double yper = (top - bottom) / std::max(50, PaintBox1->height() - 110);
+        const double halfh = (metrics.height() / 2 + 2) * yper;
         auto band = [&](double x1, double x2, TColor colour, const char* text, double at) {
             const double a = std::max(std::min(x1, x2), left), b = std::min(std::max(x1, x2), right);
             if (!(b > a)) return;
             addrec(g, a, bottom, b, top, 1, colour, true, true);
-            if (at >= a && at <= b) addtxtcenter(g, at, 0.95 * top, 3, colBlack, text, true);
+            if (at < a || at > b) return;
+            // A band cut by the range's end keeps its name whole inside
+            // what shows of it, where that is wide enough.
+            const double halfw = (metrics.horizontalAdvance(QString::fromLatin1(text)) / 2 + 3) * xper;
+            if (b - a >= 2 * halfw) at = std::clamp(at, a + halfw, b - halfw);
+            addtxtcenter(g, at, bandnameheight(obstacles, at, halfw, halfh, bottom, top), 3, colBlack, text, true);
         };
         const double finest = -phi[1], coarsest = -phi[z(n)];
         if (finest > 8) band(8, finest, 0xFFDDA0DDu, "Mud", (8 + finest) / 2);

@@ -12,6 +12,7 @@
 #include "graph/grpaintbox.h"
 #include "platform/numtext.h"
 #include "plotsfixture.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -209,4 +210,42 @@ TEST_F(GrainWindow, Refusals) {
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(w->data(), nullptr);
     }
+}
+
+// Twelve samples whose curves cross the bands' tops where their names
+// stood (0.95 of the top, at the band's middle): each name moves down to
+// where no curve runs through it (over the bars when drawn as bars), and a
+// band cut by the range's end keeps its name whole inside what shows of
+// it, at the window's size and at a wider one.
+TEST_F(GrainWindow, BandNamesStandClearOfTheCurves) {
+    const std::vector<std::string> mesh = {"0.004", "0.016", "0.063", "0.125", "0.25", "0.5",
+                                           "1",     "2",     "4",     "8",     "16"};
+    std::vector<std::vector<std::string>> samples;
+    unsigned seed = 7;
+    for (int s = 0; s < 12; ++s) {
+        std::vector<std::string> w;
+        for (std::size_t i = 0; i < mesh.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            w.push_back(std::to_string((seed >> 16) % 100 % (3 + s) * (i + 1) % 37));
+        }
+        samples.push_back(w);
+    }
+    TgrainsizeForm* w = run(mesh, samples);
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    w->backgroundCheck->setChecked(true);
+    const QSize own = w->size();
+    for (const bool bars : {false, true})
+        for (const QSize size : {own, QSize(1100, 520)}) {
+            SCOPED_TRACE(std::to_string(size.width()) + (bars ? " bars" : " curves"));
+            w->histoRadio->setChecked(bars);
+            w->cumulRadio->setChecked(!bars);
+            w->resize(size);
+            QApplication::processEvents();
+            grcontext& g = *w->PaintBox1->grc();
+            EXPECT_EQ(texts(g, otype::TxtCenter), QStringList({"Silt", "Sand", "Gravel"}));
+            ASSERT_TRUE(renderrecorded(g));
+            for (const figurefault& f : figurefaults(g))
+                if (f.rule == 2 || f.rule == 3 || f.rule == 4 || f.rule == 11)
+                    ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
+        }
 }
