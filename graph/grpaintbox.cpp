@@ -158,9 +158,17 @@ void grpaintbox::rerender() {
 }
 
 bool grpaintbox::drawnlater(const grcontext& g) {
-    std::size_t weight = g.grobjects.size();
-    for (std::size_t i = 0; i < g.grobjects.size() && weight < backgroundfrom; ++i)
-        weight += g.grobjects[i].pointcount();
+    // Every category name is measured at each render (the margins, the
+    // names thinned along the axis), and a matrix's picture is made from
+    // all its cells: a matrix plot of 200,000 rows is one object, but it
+    // draws as long as a scatter of as many points.
+    std::size_t weight = g.grobjects.size() + static_cast<std::size_t>(g.xlabelstringlist.size()) +
+                         static_cast<std::size_t>(g.ylabelstringlist.size());
+    for (std::size_t i = 0; i < g.grobjects.size() && weight < backgroundfrom; ++i) {
+        const grobject& o = g.grobjects[i];
+        weight += o.pointcount();
+        if (o.otyp == otype::Matrix && o.matrix) weight += o.matrix->rows() * o.matrix->cols();
+    }
     return weight >= backgroundfrom;
 }
 

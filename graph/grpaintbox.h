@@ -50,7 +50,8 @@ public:
 
     // From this many objects on, the box's picture is drawn on a worker;
     // each vertex of a line through many points counts as an object (a
-    // line through 200,000 rows in their order crosses the plot as often).
+    // line through 200,000 rows in their order crosses the plot as often),
+    // and so does each category name along an axis and each matrix cell.
     static constexpr std::size_t backgroundfrom = 20000;
     static bool drawnlater(const grcontext& g);
 
