@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/formats/document.h"
 #include "app/mainUnit.h"
+#include "forms/matrixroom.h"
 #include "forms/optionpanel.h"
 #include "numlib/nlmessage.h"
 #include "numlib/specfunc.h"
@@ -27,6 +29,16 @@ MarkovCounts markovcounts(const Tcolumns& columns) {
     std::sort(c.states.begin(), c.states.end());
     c.states.erase(std::unique(c.states.begin(), c.states.end()), c.states.end());
     const int s = c.nsyms();
+    // Every distinct value is a state, and the counts, the probabilities,
+    // the expected counts and probabilities, a working copy and the copy
+    // the table shows are each a square of them: a column of measurements
+    // rather than of states has about as many states as values.
+    PairMatrices room;
+    room.rows = s;
+    room.count = 6;
+    room.what = "transition matrix";
+    room.subject = formats::groupedNumber(s) + " states";
+    if (const QString r = room.refusal(); !r.isEmpty()) throw StelkError(r.toStdString());
     auto state = [&](double v) {
         return static_cast<int>(std::lower_bound(c.states.begin(), c.states.end(), v) - c.states.begin()) + 1;
     };

@@ -270,3 +270,30 @@ TEST_F(PairMatrixWindows, GriddingCountsTheSystemOfItsMethod) {
         }
     }
 }
+
+// Markov chain: every distinct value is a state, and the window holds six
+// squares of the states at once; a column of measurements (as many states
+// as values) beyond the room is refused at once naming the states, not
+// run out of memory on.
+TEST_F(PairMatrixWindows, MarkovChainCountsItsStates) {
+    const CellLimit setroom(onemegabyte());
+    const long long edge = edgerows(static_cast<double>(pairmatrixroom()), 6);
+    for (const long long n : {edge, edge + 1}) {
+        SCOPED_TRACE(std::to_string(n) + " states");
+        // Each value once, then the first again: every state has a successor.
+        std::vector<std::string> chain;
+        for (long long i = 1; i <= n; ++i) chain.push_back(std::to_string(i));
+        chain.push_back("1");
+        stelk::test::writecolumns(*form, {{"-", "a", chain}});
+        dialogs().clear();
+        const QSet<QWidget*> opened = stelk::test::runcommand("Markov chain");
+        if (n == edge) {
+            EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join(" | ").toStdString();
+            EXPECT_FALSE(opened.isEmpty());
+        } else {
+            EXPECT_EQ(dialogs().texts(), QStringList{QString::fromStdString(refusal(
+                                             formats::groupedNumber(n) + " states", n, 6, "transition matrix"))});
+        }
+        for (QWidget* w : opened) w->close();
+    }
+}
