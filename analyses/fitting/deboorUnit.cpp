@@ -6,15 +6,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
 #include "forms/valuerange.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -50,9 +51,9 @@ TdeboorForm::TdeboorForm(QWidget* owner)
                                                       errorbarCheck, confCheck})
         panel()->addWidget(w);
     endpanel();
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    TMSFNCGrid1 = new TvirtualGrid("TMSFNCGrid1");
     TabControl1->addTab(TMSFNCGrid1, "Given points");
-    TMSFNCGrid2 = makeResultGrid("TMSFNCGrid2");
+    TMSFNCGrid2 = new TvirtualGrid("TMSFNCGrid2");
     TabControl1->addTab(TMSFNCGrid2, "Interpolations");
 
     connect(computeButton, &QPushButton::clicked, this, [this] {
@@ -244,54 +245,86 @@ bool TdeboorForm::bootstrap() {
 
 void TdeboorForm::fillgrid() {
     const NumFormat fmt = resultformat();
-    TMSFNCGrid1->clearContents();
-    setgridsize(TMSFNCGrid1, 9, npoints + 1);
-    const char* heads[] = {"x", "y", "ys", "s(y)", "y-ys", "chi^2", "prob", "s(y)@p=.5"};
-    for (int c = 0; c < 8; ++c) setgridcell(TMSFNCGrid1, c + 1, 0, heads[c]);
-    QStringList names, symbols;
+    // A row per given point, formatted when it is shown: a selection of
+    // hundreds of thousands of points would otherwise make millions of
+    // cell texts before the window could answer.
+    struct Points {
+        TarrayD x, y, expy, dy, rows;
+        QStringList names;
+    };
+    auto p = std::make_shared<Points>();
+    p->x = x;
+    p->y = y;
+    p->expy = expy;
+    p->dy = dy;
+    p->rows = rows;
+    QStringList symbols;
     TarrayCol colours;
-    columnrows(*columns, *columns->columnlist[0], names, symbols, colours);
-    for (int i = 1; i <= npoints; ++i) {
-        const int r = static_cast<int>(rows[i]);
-        if (r >= 1 && r <= names.size()) setgridcell(TMSFNCGrid1, 0, i, names[r - 1]);
-        const double res = y[i] - expy[i];
-        const double chi2 = res * res / (dy[i] * dy[i]);
-        const double vals[] = {x[i], y[i], expy[i], dy[i], res, chi2, gammq(0.5, chi2 / 2), dy[i] * std::sqrt(chi2) / 0.674};
-        for (int c = 0; c < 8; ++c) setgridcell(TMSFNCGrid1, c + 1, i, fmt(vals[c], 5));
-    }
-    TMSFNCGrid2->clearContents();
+    columnrows(*columns, *columns->columnlist[0], p->names, symbols, colours);
+    TMSFNCGrid1->setcells(9, npoints + 1, [p, fmt](int col, int i) -> QString {
+        static const char* const heads[] = {"", "x", "y", "ys", "s(y)", "y-ys", "chi^2", "prob", "s(y)@p=.5"};
+        if (i == 0) return QString::fromLatin1(heads[col]);
+        if (col == 0) {
+            const int r = static_cast<int>(p->rows[i]);
+            return r >= 1 && r <= p->names.size() ? p->names[r - 1] : QString();
+        }
+        const double res = p->y[i] - p->expy[i];
+        const double chi2 = res * res / (p->dy[i] * p->dy[i]);
+        const double vals[] = {p->x[i], p->y[i], p->expy[i], p->dy[i], res, chi2, gammq(0.5, chi2 / 2),
+                               p->dy[i] * std::sqrt(chi2) / 0.674};
+        return fmt(vals[col - 1], 5);
+    });
+    // Columns as wide as their widest entry, as the item grids are, where
+    // the texts are few enough to be made at once.
+    if (npoints <= 5000) TMSFNCGrid1->fitcolumns();
     if (ncols < 4) {
-        setgridsize(TMSFNCGrid2, 1, 1);
+        TMSFNCGrid2->setcells(1, 1, [](int, int) { return QString(); });
         return;
     }
-    const int gcols = haveboot ? 7 : 3;
-    setgridsize(TMSFNCGrid2, gcols + 1, ninterp + 1);
-    QStringList h2 = {"x", "ys"};
-    if (haveboot)
-        h2 << "Lower 95% point" << "Upper 95% point" << "Difference" << "Diff lower 95%" << "Diff upper 95%";
-    else
-        h2 << "Difference";
-    for (int c = 0; c < h2.size(); ++c) setgridcell(TMSFNCGrid2, c + 1, 0, h2[c]);
-    const bool limits = haveboot && boot.interplo.length() == static_cast<std::size_t>(ninterp + 1);
-    for (int j = 1; j <= ninterp; ++j) {
-        setgridcell(TMSFNCGrid2, 1, j, floattostr(interpx[j]));
-        setgridcell(TMSFNCGrid2, 2, j, floattostr(interpy[j]));
-        int c = 3;
-        if (haveboot) {
-            if (limits) {
-                setgridcell(TMSFNCGrid2, 3, j, floattostr(boot.interplo[j]));
-                setgridcell(TMSFNCGrid2, 4, j, floattostr(boot.interphi[j]));
-            }
-            c = 5;
-        }
-        if (j < ninterp) {
-            setgridcell(TMSFNCGrid2, c, j, floattostr(diff[j]));
-            if (haveboot && limits) {
-                setgridcell(TMSFNCGrid2, 6, j, floattostr(boot.difflo[j]));
-                setgridcell(TMSFNCGrid2, 7, j, floattostr(boot.diffhi[j]));
-            }
-        }
+    // The values at the given x, also formatted when shown.
+    struct Values {
+        TarrayD x, y, diff, lo, hi, difflo, diffhi;
+        int n = 0;
+        bool boot = false, limits = false;
+    };
+    auto v = std::make_shared<Values>();
+    v->x = interpx;
+    v->y = interpy;
+    v->diff = diff;
+    v->n = ninterp;
+    v->boot = haveboot;
+    v->limits = haveboot && boot.interplo.length() == static_cast<std::size_t>(ninterp + 1);
+    if (v->limits) {
+        v->lo = boot.interplo;
+        v->hi = boot.interphi;
+        v->difflo = boot.difflo;
+        v->diffhi = boot.diffhi;
     }
+    const int gcols = haveboot ? 7 : 3;
+    TMSFNCGrid2->setcells(gcols + 1, ninterp + 1, [v](int col, int j) -> QString {
+        if (j == 0) {
+            static const char* const plain[] = {"", "x", "ys", "Difference"};
+            static const char* const booted[] = {"",           "x",          "ys",
+                                                 "Lower 95% point", "Upper 95% point", "Difference",
+                                                 "Diff lower 95%",  "Diff upper 95%"};
+            return QString::fromLatin1(v->boot ? booted[col] : plain[col]);
+        }
+        if (col == 1) return floattostr(v->x[j]);
+        if (col == 2) return floattostr(v->y[j]);
+        // The differences stand between a value and the next: none on the
+        // last row.
+        if (v->boot) {
+            if (!v->limits) return QString();
+            if (col == 3) return floattostr(v->lo[j]);
+            if (col == 4) return floattostr(v->hi[j]);
+            if (j >= v->n) return QString();
+            if (col == 5) return floattostr(v->diff[j]);
+            if (col == 6) return floattostr(v->difflo[j]);
+            return floattostr(v->diffhi[j]);
+        }
+        return j < v->n ? floattostr(v->diff[j]) : QString();
+    });
+    if (ninterp <= 5000) TMSFNCGrid2->fitcolumns();
 }
 
 void TdeboorForm::columnsplot() {

@@ -11,10 +11,10 @@
 
 class QCheckBox;
 class QLineEdit;
-class QTableWidget;
 
 namespace stelk {
 
+class TvirtualGrid;
 struct Tcolumns;
 
 class TdeboorForm : public TcurvefitForm {
@@ -23,8 +23,10 @@ public:
     explicit TdeboorForm(QWidget* owner);
     ~TdeboorForm() override;
 
-    QTableWidget* TMSFNCGrid1 = nullptr;
-    QTableWidget* TMSFNCGrid2 = nullptr;
+    // The given points: one row each, formatted as they are shown.
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
+    // The values at the given x (and their bootstrap limits).
+    TvirtualGrid* TMSFNCGrid2 = nullptr;
     QLineEdit* smoothEdit = nullptr;
     QPushButton* computeButton = nullptr;
     QCheckBox* monotoneCheck = nullptr;

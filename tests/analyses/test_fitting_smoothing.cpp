@@ -465,8 +465,8 @@ TEST_F(SmoothingWindow, SplineMessagesTablesAndBootstrap) {
     EXPECT_NEAR(w->yred[2], 2.0, 1e-12);
     // A missing standard error takes the mean of the column: (0.3*4 + 0.4) / 5
     EXPECT_NEAR(w->dy[5], 0.32, 1e-12);
-    auto* g1 = w->findChild<QTableWidget*>("TMSFNCGrid1");
-    auto* g2 = w->findChild<QTableWidget*>("TMSFNCGrid2");
+    auto* g1 = w->findChild<TvirtualGrid*>("TMSFNCGrid1");
+    auto* g2 = w->findChild<TvirtualGrid*>("TMSFNCGrid2");
     EXPECT_EQ(g1->rowCount(), 7);
     EXPECT_EQ(gridcell(g1, 8, 0), "s(y)@p=.5");
     // Both points at x = 2 show the one spline value there.
