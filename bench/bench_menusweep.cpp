@@ -1,0 +1,148 @@
+// Every analysis, plot and statistics command of the menu on one large
+// selection, as a user would run it: 200,000 rows by 4 columns of numbers
+// (STELK_SWEEP_ROWS and STELK_SWEEP_COLS change the size; STELK_SWEEP_FROM
+// names the command to start from). For each, the
+// longest time the interface thread went without running its events from
+// the menu click until the window's work and its drawing ended (held_ms),
+// when that hold ended (held_end_s), the whole time (total_s), and whether
+// the window said something (said: 1, the text on stderr). A computation
+// still running after STELK_SWEEP_STOP seconds (60) is stopped, as a user
+// would, and counted (stopped: 1), with the seconds it took to end after
+// the click (stop_s). The File, Edit, Transform and Help
+// commands are left out: they change the sheet or need no selection, and
+// bench_millionrows measures them.
+#include <benchmark/benchmark.h>
+
+#include "benchapp.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <set>
+#include <string>
+
+#include "app/mainUnit.h"
+#include "forms/analysisForm.h"
+#include "graph/grpaintbox.h"
+#include "menu/menuTable.h"
+#include "platform/dialogs.h"
+
+using namespace stelk;
+
+namespace {
+
+TmainForm* gForm = nullptr;
+
+int envint(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+std::set<QWidget*> shown() {
+    std::set<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) out.insert(w);
+    return out;
+}
+
+// Some window still computes, or some graph is still being drawn.
+bool working() {
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* a = qobject_cast<TanalysisForm*>(w); a && a->processing) return true;
+        if (auto* b = qobject_cast<grpaintbox*>(w); b && b->rendering()) return true;
+    }
+    return false;
+}
+
+void stopall() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* a = qobject_cast<TanalysisForm*>(w); a && a->processing && a->stopButton) a->stopButton->click();
+}
+
+void sweep(benchmark::State& state, const TmenuRow* r) {
+    const int stopafter = envint("STELK_SWEEP_STOP", 60);
+    for (auto _ : state) {
+        QString said;
+        setDialogHandler([&said](const DialogRequest& q) {
+            if (!q.text.isEmpty()) said += (said.isEmpty() ? "" : " | ") + q.text;
+            return DialogAnswer{true, q.value, {}};
+        });
+        const std::set<QWidget*> before = shown();
+        QElapsedTimer clock;
+        clock.start();
+        bool stopped = false;
+        double endedms = 0, stoppedat = 0;
+        // A timer, so that Stop is clicked also while a computation runs
+        // on the interface thread (runbusy), between its progress reports.
+        QTimer stop;
+        stop.setSingleShot(true);
+        QObject::connect(&stop, &QTimer::timeout, [&] {
+            if (!working()) return;
+            stopped = true;
+            stoppedat = static_cast<double>(clock.elapsed()) / 1000;
+            stopall();
+        });
+        stop.start(stopafter * 1000);
+        // As the application's event handler does for a menu click, an
+        // exception that leaves the command is said, not fatal.
+        const auto run = [&] {
+            try {
+                r->run();
+            } catch (const std::exception& e) {
+                said += QString(said.isEmpty() ? "" : " | ") + "exception: " + e.what();
+            }
+        };
+        const double held = bench::heldms(run, [] { return !working(); }, &endedms);
+        stop.stop();
+        state.counters["held_ms"] = held;
+        state.counters["held_end_s"] = endedms / 1000;
+        state.counters["total_s"] = static_cast<double>(clock.elapsed()) / 1000;
+        state.counters["stopped"] = stopped;
+        if (stopped) state.counters["stop_s"] = static_cast<double>(clock.elapsed()) / 1000 - stoppedat;
+        state.counters["said"] = !said.isEmpty();
+        if (!said.isEmpty()) std::fprintf(stderr, "%s: %s\n", r->caption, said.left(300).toUtf8().constData());
+        state.PauseTiming();
+        setDialogHandler([](const DialogRequest& q) { return DialogAnswer{true, q.value, {}}; });
+        for (QWidget* w : shown())
+            if (!before.count(w)) delete w;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+bool leftout(const TmenuRow& r) {
+    for (const char* top : {"File", "Edit", "Transform", "Help"})
+        if (std::strncmp(r.path, top, std::strlen(top)) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::WindowBenchApp app(argc, argv);
+    TmainForm form;
+    gForm = &form;
+    form.show();
+    const int rows = envint("STELK_SWEEP_ROWS", 200000), cols = envint("STELK_SWEEP_COLS", 4);
+    bench::filltable(form.currentSheet(), rows, cols);
+    // STELK_SWEEP_FROM: the caption of the first command to run (a sweep
+    // taken up again where it was left).
+    const char* from = std::getenv("STELK_SWEEP_FROM");
+    bool started = !from || !*from;
+    for (const TmenuRow& r : menuTable()) {
+        if (!r.command || !r.run || leftout(r)) continue;
+        started = started || std::strcmp(r.caption, from) == 0;
+        if (!started) continue;
+        benchmark::RegisterBenchmark((std::string("sweep/") + r.path + " > " + r.caption).c_str(), sweep, &r)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    }
+    return bench::runbenchmarks(argc, argv);
+}
