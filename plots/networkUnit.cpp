@@ -67,9 +67,13 @@ void addrowgraph(grcontext& g, const Tnetworkdrawing& p, const Tnetwork& net, co
     const double T = p.nodesize;
     const TarrayD& x = net.Vposx;
     const TarrayD& y = net.Vposy;
+    // Room for every edge, node and label at once: a list of millions of
+    // objects that doubled as it grew would move them all several times.
     std::size_t edges = 0;
-    for (int i = 2; i <= M; ++i) edges += static_cast<std::size_t>(std::count_if(
-                                        net.carr[i].data() + 1, net.carr[i].data() + i, [cutoff](double s) { return s >= cutoff; }));
+    for (int i = 2; i <= M; ++i) {
+        const double* row = net.carr[i].data();
+        edges += static_cast<std::size_t>(std::count_if(row + 1, row + i, [cutoff](double s) { return s >= cutoff; }));
+    }
     reserveobjects(g, edges + 2 * static_cast<std::size_t>(M));
     for (int i = 2; i <= M; ++i) {
         if (i % 64 == 0) hear(progress);
@@ -404,8 +408,10 @@ void TnetworkForm::start(TmyarrayP fresh, double cut) {
             cutoffNumberBox->setValue(cut);
         }
         if (!out->ok) {
-            // The index failed: the graph and the statistics stay as they were.
+            // The index failed: the graph and the statistics stay as they
+            // were, drawn with the options changed meanwhile.
             if (!out->message.isEmpty()) showError(out->message);
+            if (redrawwaits_) plotlater();
             return;
         }
         net = std::move(out->net);
@@ -460,7 +466,10 @@ void TnetworkForm::plotonly() {
     }
     // The objects of a large network are made on the pool. While a
     // computation runs, its end draws with the options as they are then.
-    if (processing) return;
+    if (processing) {
+        redrawwaits_ = true;
+        return;
+    }
     auto made = std::make_shared<grobjectlist>();
     // A recompute asked meanwhile starts on the selection on view.
     running_ = std::make_shared<TmyarrayP>();
@@ -492,6 +501,7 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
     }
     setscale(g);
     if (!made) addnetwork(g, d, net, *arr, {});
+    redrawwaits_ = false;
     // Every label is placed by the graph's label placement, clear of the
     // nodes, the edges and the other labels: the circle's labels start
     // from a point just outside their node and move away from it only as
@@ -519,10 +529,14 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
     // also in a window made smaller, the box keeps the size they need and
     // its place scrolls.
     keeproomforlabels(PaintBox1, true);
-    // Options changed while the objects were made: drawn again with them,
-    // once what the events hold (a restart of the computation) has run.
-    if (made && drawing() != d)
-        QMetaObject::invokeMethod(this, [this] { plotonly(); }, Qt::QueuedConnection);
+    // Options changed while the objects were made: drawn again with them.
+    if (made && drawing() != d) plotlater();
+}
+
+void TnetworkForm::plotlater() {
+    // Once what the events hold has run: a restart of the computation
+    // asked for meanwhile comes first, and its end draws instead.
+    QMetaObject::invokeMethod(this, [this] { plotonly(); }, Qt::QueuedConnection);
 }
 
 }  // namespace stelk

@@ -79,6 +79,11 @@ private:
     // Draws the network on view: with the objects made (on the pool) for
     // `d`, or, without them, making them now.
     void drawnetwork(const Tnetworkdrawing& d, grobjectlist* made = nullptr);
+    // plotonly once the events have run.
+    void plotlater();
+    // An option of the drawing changed while a computation ran, and the
+    // large network on view was not drawn again for it.
+    bool redrawwaits_ = false;
     // The network on view can be drawn by the algorithm chosen (its layout
     // was made for it).
     bool drawable() const;
