@@ -2,7 +2,8 @@
 // shown result, its graphs drawn (or the refusal): the longest time the
 // interface thread went without running its events meanwhile (held_ms) and
 // when that hold ended (held_end_s), when the window first
-// showed (shown_ms; -1 when it never did), the whole time (total_s), how
+// showed (shown_ms; -1 when it never did), when its computation ended
+// (computed_s; -0.001 when it never ran busy), the whole time (total_s), how
 // far the program's resident memory rose above what it held before
 // (peak_mb), and how long closing the window then held the interface
 // (close_ms). One case at a time (--benchmark_filter), as each takes
@@ -73,11 +74,14 @@ void measure(benchmark::State& state, TmainForm& form, const std::function<void(
     for (auto _ : state) {
         Form* w = openform<Form>(&form);
         QElapsedTimer clock;
-        double shown = -1;
+        double shown = -1, computed = -1;
+        bool busy = false;
         QTimer look;
         look.setInterval(5);
         QObject::connect(&look, &QTimer::timeout, [&] {
             if (shown < 0 && w->isVisible()) shown = static_cast<double>(clock.elapsed());
+            busy = busy || w->processing;
+            if (computed < 0 && busy && !w->processing) computed = static_cast<double>(clock.elapsed());
         });
         const double before = residentMemoryMB();
         resetPeakMemory();
@@ -96,6 +100,7 @@ void measure(benchmark::State& state, TmainForm& form, const std::function<void(
         state.counters["held_ms"] = held;
         state.counters["held_end_s"] = heldend / 1000.0;
         state.counters["shown_ms"] = shown;
+        state.counters["computed_s"] = computed / 1000.0;
         state.counters["total_s"] = static_cast<double>(clock.elapsed()) / 1000.0;
         state.counters["peak_mb"] = peakMemoryMB() - before;
         QElapsedTimer closing;
