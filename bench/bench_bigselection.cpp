@@ -1,10 +1,12 @@
 // Windows on selections far larger than usual, from the menu command to the
-// shown result (or the refusal): the longest time the interface thread went
-// without running its events meanwhile (held_ms) and when that hold ended
-// (held_end_s), when the window first
-// showed (shown_ms; -1 when it never did), the whole time (total_s) and how
+// shown result, its graphs drawn (or the refusal): the longest time the
+// interface thread went without running its events meanwhile (held_ms) and
+// when that hold ended (held_end_s), when the window first
+// showed (shown_ms; -1 when it never did), when its computation ended
+// (computed_s; -0.001 when it never ran busy), the whole time (total_s), how
 // far the program's resident memory rose above what it held before
-// (peak_mb). One case at a time (--benchmark_filter), as each takes
+// (peak_mb), and how long closing the window then held the interface
+// (close_ms). One case at a time (--benchmark_filter), as each takes
 // gigabytes:
 // - the Mantel test of 60,000 rows in three groups, and of 15,000 rows in
 //   three groups (room for their matrices) with 99 permutations;
@@ -30,6 +32,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -51,6 +54,7 @@
 #include "analyses/timeseries/mantelcorrUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "graph/grpaintbox.h"
 #include "platform/sheetmodel.h"
 #include "plots/networkUnit.h"
 
@@ -70,27 +74,40 @@ void measure(benchmark::State& state, TmainForm& form, const std::function<void(
     for (auto _ : state) {
         Form* w = openform<Form>(&form);
         QElapsedTimer clock;
-        double shown = -1;
+        double shown = -1, computed = -1;
+        bool busy = false;
         QTimer look;
         look.setInterval(5);
         QObject::connect(&look, &QTimer::timeout, [&] {
             if (shown < 0 && w->isVisible()) shown = static_cast<double>(clock.elapsed());
+            busy = busy || w->processing;
+            if (computed < 0 && busy && !w->processing) computed = static_cast<double>(clock.elapsed());
         });
         const double before = residentMemoryMB();
         resetPeakMemory();
         clock.start();
         look.start();
         double heldend = 0;
-        const double held = bench::heldms([&] { start(*w); }, [&] { return !w->processing; }, &heldend);
+        // The result is shown once its graphs are drawn too: a large graph
+        // is drawn on a worker after the window's computation has ended.
+        const auto drawing = [w] {
+            const auto boxes = w->template findChildren<grpaintbox*>();
+            return std::any_of(boxes.begin(), boxes.end(), [](const grpaintbox* b) { return b->rendering(); });
+        };
+        const double held = bench::heldms([&] { start(*w); }, [&] { return !w->processing && !drawing(); }, &heldend);
         look.stop();
         if (shown < 0 && w->isVisible()) shown = static_cast<double>(clock.elapsed());
         state.counters["held_ms"] = held;
         state.counters["held_end_s"] = heldend / 1000.0;
         state.counters["shown_ms"] = shown;
+        state.counters["computed_s"] = computed / 1000.0;
         state.counters["total_s"] = static_cast<double>(clock.elapsed()) / 1000.0;
         state.counters["peak_mb"] = peakMemoryMB() - before;
+        QElapsedTimer closing;
+        closing.start();
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.counters["close_ms"] = static_cast<double>(closing.elapsed());
     }
 }
 

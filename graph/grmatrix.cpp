@@ -17,7 +17,7 @@ namespace stelk {
 
 namespace {
 
-void addmatrixobject(grcontext& g, std::shared_ptr<TarrayDD> values, double x1, double y1, double x2, double y2,
+void addmatrixobject(grcontext& g, Tsharedmatrix values, double x1, double y1, double x2, double y2,
                      int tag, int clipshape, bool smooth) {
     grobject o;
     o.x1 = x1;
@@ -53,6 +53,11 @@ void addmatrix(grcontext& g, TarrayDD&& values, double x1, double y1, double x2,
         for (std::size_t i = 0; i <= m.rows(); ++i) m(i, 0) = 0;
     }
     addmatrixobject(g, std::move(taken), x1, y1, x2, y2, tag, clipshape, smooth);
+}
+
+void addmatrix(grcontext& g, Tsharedmatrix values, double x1, double y1, double x2, double y2, int tag,
+               int clipshape, bool smooth) {
+    addmatrixobject(g, std::move(values), x1, y1, x2, y2, tag, clipshape, smooth);
 }
 
 namespace {

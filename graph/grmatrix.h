@@ -33,6 +33,11 @@ void addmatrix(grcontext& g, const TarrayDD& values, double x1, double y1, doubl
 // hundreds of megabytes is not made twice.
 void addmatrix(grcontext& g, TarrayDD&& values, double x1, double y1, double x2, double y2, int tag,
                int clipshape, bool smooth);
+// The same, sharing values that a Matrix object already holds (its
+// `matrix`): a graph drawn again, or values made on the pool with their
+// image (matriximage), adds them without copying hundreds of megabytes.
+void addmatrix(grcontext& g, Tsharedmatrix values, double x1, double y1, double x2, double y2, int tag,
+               int clipshape, bool smooth);
 
 // The colour image of a Matrix object: one pixel per value, each side halved
 // while it exceeds matrixmaxside (values sampled, not averaged). The image is

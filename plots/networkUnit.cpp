@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -21,6 +22,7 @@
 #include "forms/mixeddistForm.h"
 #include "graph/grarcs.h"
 #include "graph/grbuilders.h"
+#include "graph/grhandover.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
@@ -41,6 +43,188 @@ QCheckBox* check(QVBoxLayout* panel, const char* name, const char* caption) {
     panel->addWidget(c);
     return c;
 }
+
+QString name(const TStringList& list, int i) {
+    return i >= 1 && static_cast<std::size_t>(i) <= list.size() ? QString::fromStdString(list[static_cast<std::size_t>(i - 1)])
+                                                                 : QString();
+}
+
+bool rowgraph(Tnetworkalgorithm a) {
+    return a != Tnetworkalgorithm::BipartiteLinear && a != Tnetworkalgorithm::BipartiteFR;
+}
+
+// Between rows of edges: a stop asked for is heard.
+void hear(const Tnetworkprogress& progress) {
+    if (progress) progress(-1);
+}
+
+// Algorithms 0 to 2: edges (arcs on the circle), nodes, labels.
+void addrowgraph(grcontext& g, const Tnetworkdrawing& p, const Tnetwork& net, const Tmyarray& a,
+                 const Tnetworkprogress& progress) {
+    const int M = net.M;
+    const double cutoff = p.cutoff;
+    const bool circular = p.algo == Tnetworkalgorithm::Circular;
+    const double T = p.nodesize;
+    const TarrayD& x = net.Vposx;
+    const TarrayD& y = net.Vposy;
+    // Room for every edge, node and label at once: a list of millions of
+    // objects that doubled as it grew would move them all several times.
+    std::size_t edges = 0;
+    for (int i = 2; i <= M; ++i) {
+        const double* row = net.carr[i].data();
+        edges += static_cast<std::size_t>(std::count_if(row + 1, row + i, [cutoff](double s) { return s >= cutoff; }));
+    }
+    reserveobjects(g, edges + 2 * static_cast<std::size_t>(M));
+    for (int i = 2; i <= M; ++i) {
+        if (i % 64 == 0) hear(progress);
+        for (int j = 1; j < i; ++j) {
+            const double s = net.carr[i][j];
+            if (s < cutoff) continue;
+            // At a cut-off of 100 or more every edge drawn has the thinnest width.
+            const double w = !p.edgewidths ? -1.0 : cutoff < 100 ? (s - cutoff) * 2 / (100 - cutoff) + 0.1 : 0.1;
+            const double D = x[i] * y[j] - y[i] * x[j];
+            if (!circular || 2 * std::abs(i - j) == M || std::abs(D) < 1e-12) {
+                addline(g, x[i], y[i], x[j], y[j], 0, colBlack, dashstyle::Solid, w);
+                continue;
+            }
+            // The arc through both nodes of the circle that meets the unit
+            // circle at right angles.
+            const double cx = (y[j] - y[i]) / D, cy = (x[i] - x[j]) / D;
+            const double r = std::sqrt(std::max(0.0, cx * cx + cy * cy - 1));
+            auto turn = [](double v) { return v < 0 ? v + 2 * std::numbers::pi : v; };
+            const double ai = turn(std::atan2(y[i] - cy, x[i] - cx)), aj = turn(std::atan2(y[j] - cy, x[j] - cx));
+            double a1 = std::min(ai, aj), a2 = std::max(ai, aj);
+            if (a2 - a1 > std::numbers::pi) {
+                const double low = a2 - 2 * std::numbers::pi;
+                a2 = a1;
+                a1 = low;
+            }
+            addarc(g, cx, -cy, a1, a2, r, w, 0, colBlack, dashstyle::Solid);
+        }
+    }
+    for (int i = 1; i <= M; ++i) {
+        const double share = double(net.cardinality[i]) / net.maxcard;
+        double r;
+        if (circular) {
+            const double b = M < 20 ? 0.5 : 1.0;
+            r = p.scalenodes ? b * T / 100 * share / M + 0.01 : b * T / 100 / M;
+        } else {
+            const double b = M < 20 ? 0.1 : 0.2;
+            r = p.scalenodes ? b * T / 100 * (share + 0.05) / std::sqrt(double(M)) : b * T / 100 / std::sqrt(double(M));
+        }
+        addbubble(g, x[i], y[i], r, a.rowcolors[i], 0, false, 0, 1, false);
+    }
+    if (p.labels)
+        for (int i = 1; i <= M; ++i) {
+            const QString text = name(a.rownames, i);
+            if (!circular) {
+                addtxt(g, x[i], y[i], 2, a.rowcolors[i], text, true);
+                continue;
+            }
+            const double yy = y[i] + 0.1 * std::sin(std::numbers::pi * y[i] / 2);
+            const double d = 0.1 * std::cos(std::numbers::pi * y[i] / 2);
+            addtxt(g, x[i] < 0 ? x[i] - d : x[i] + d, yy, 2, a.rowcolors[i], text, true);
+        }
+}
+
+// Algorithm 3: rows on the left, columns on the right, a curve per
+// positive cell.
+void addbipartite(grcontext& g, const Tnetworkdrawing& p, const Tnetwork& net, const Tmyarray& a,
+                  const Tnetworkprogress& progress) {
+    const int M = net.M, N = net.N, m = std::max(M, N);
+    const double T = p.nodesize;
+    auto yr = [&](int i) { return -(i - M / 2.0 - 0.5); };
+    auto yc = [&](int j) { return -(j - N / 2.0 - 0.5); };
+    reserveobjects(g, static_cast<std::size_t>(M) * static_cast<std::size_t>(N) + 2 * static_cast<std::size_t>(M + N));
+    for (int i = 1; i <= M; ++i) {
+        hear(progress);
+        for (int j = 1; j <= N; ++j) {
+            const double v = a.arr[i][j];
+            if (v == MISSING || !(v > 0)) continue;
+            TarrayD xs(102), ys(102);
+            for (int k = 1; k <= 101; ++k) {
+                const double t = (k - 1) / 100.0;
+                xs[k] = t;
+                ys[k] = yr(i) + (yc(j) - yr(i)) * (0.5 - 0.5 * std::cos(std::numbers::pi * t));
+            }
+            addpolyline(g, xs, ys, 1, brown, dashstyle::Solid, false, p.edgewidths ? v : -1);
+        }
+    }
+    auto radius = [&](int card, int maxcard) {
+        double r = 0.5 * T / 100 + 0.01;
+        if (p.scalenodes) r *= double(card) / maxcard;
+        return r / m;
+    };
+    for (int i = 1; i <= M; ++i) {
+        addbubble(g, 0, yr(i), radius(net.cardinality[i], net.maxcard), a.rowcolors[i], 0, false, 0, 1, false);
+        if (p.labels) addtxtright(g, -0.1, yr(i), 0, a.rowcolors[i], name(a.rownames, i), true);
+    }
+    for (int j = 1; j <= N; ++j) {
+        addbubble(g, 1, yc(j), radius(net.cardinalitycol[j], net.maxcardcol), blue, 0, false, 0, 1, false);
+        if (p.labels) addtxt(g, 1.1, yc(j), 0, colBlack, name(a.colnames, j), true);
+    }
+}
+
+// Algorithm 4: rows and columns placed by the force layout, linked by
+// positive cells.
+void addbifrucht(grcontext& g, const Tnetworkdrawing& p, const Tnetwork& net, const Tmyarray& a,
+                 const Tnetworkprogress& progress) {
+    const int M = net.M, N = net.N;
+    const double T = p.nodesize;
+    const TarrayD& x = net.Vposx;
+    const TarrayD& y = net.Vposy;
+    auto radius = [&](int card, int maxcard, int count) {
+        const double r = 0.5 * T / 100 + 0.01;
+        return p.scalenodes ? r * (double(card) / maxcard + 0.05) / std::sqrt(double(count)) : r / std::sqrt(double(count));
+    };
+    reserveobjects(g, static_cast<std::size_t>(M) * static_cast<std::size_t>(N) + 2 * static_cast<std::size_t>(M + N));
+    for (int i = 1; i <= M; ++i)
+        addbubble(g, x[i], y[i], radius(net.cardinality[i], net.maxcard, M), a.rowcolors[i], 0, false, 0, 1, false);
+    for (int j = 1; j <= N; ++j)
+        addbubble(g, x[M + j], y[M + j], radius(net.cardinalitycol[j], net.maxcardcol, N) / 2, grey, 0, false, 0, 1,
+                  false);
+    for (int i = 1; i <= M; ++i) {
+        hear(progress);
+        for (int j = 1; j <= N; ++j) {
+            const double v = a.arr[i][j];
+            if (v == MISSING || !(v > 0)) continue;
+            addline(g, x[i], y[i], x[M + j], y[M + j], 0, colBlack, dashstyle::Solid, p.edgewidths ? v : -1);
+        }
+    }
+    if (p.labels) {
+        for (int i = 1; i <= M; ++i) addtxt(g, x[i], y[i], 2, a.rowcolors[i], name(a.rownames, i), true);
+        for (int j = 1; j <= N; ++j) addtxt(g, x[M + j], y[M + j], 2, grey, name(a.colnames, j), true);
+    }
+}
+
+void addnetwork(grcontext& g, const Tnetworkdrawing& p, const Tnetwork& net, const Tmyarray& a,
+                const Tnetworkprogress& progress) {
+    if (rowgraph(p.algo))
+        addrowgraph(g, p, net, a, progress);
+    else if (p.algo == Tnetworkalgorithm::BipartiteLinear)
+        addbipartite(g, p, net, a, progress);
+    else
+        addbifrucht(g, p, net, a, progress);
+}
+
+bool networkdrawnlater(const Tnetworkdrawing& d, const Tnetwork& net) {
+    // The most objects the network can make: an edge for every pair of
+    // rows, or for every cell (a curve of 101 points in the bipartite
+    // linear drawing).
+    const double M = net.M, N = net.N;
+    const double most = rowgraph(d.algo)                              ? M * (M - 1) / 2
+                        : d.algo == Tnetworkalgorithm::BipartiteLinear ? 101 * M * N
+                                                                       : M * N;
+    return most >= static_cast<double>(grpaintbox::backgroundfrom);
+}
+
+grobjectlist networkobjects(const Tnetworkdrawing& d, const Tnetwork& net, const Tmyarray& a,
+                            const Tnetworkprogress& progress) {
+    grcontext scratch;
+    addnetwork(scratch, d, net, a, progress);
+    return std::move(scratch.grobjects);
+}
+
 }  // namespace
 
 TnetworkForm::TnetworkForm(QWidget* owner) : TtabbedForm(owner, "Network plot", "network.html", QSize(700, 560)) {
@@ -175,10 +359,16 @@ void TnetworkForm::start(TmyarrayP fresh, double cut) {
         Tnetworkstats stats;
         QString message;
         bool ok = true;
+        // The graph's objects, made with the network where they are many.
+        Tnetworkdrawing drawing;
+        bool drawn = false;
+        grobjectlist objects;
     };
     auto out = std::make_shared<Outcome>();
     out->net.M = source->numrows;
     out->net.N = source->numcolumns;
+    out->drawing = drawing();
+    out->drawing.cutoff = cut;
     auto work = [out, taken, source, algo, rowgraph, item, mixed, ismixed, cut](const BusyProgress& progress) {
         Tnetwork& fresh = out->net;
         const Tnetworkprogress tick = [&](int percent) {
@@ -199,6 +389,10 @@ void TnetworkForm::start(TmyarrayP fresh, double cut) {
             bipartitedegrees(fresh, source->arr);
             if (algo == Tnetworkalgorithm::BipartiteFR) bipartitefrlayout(fresh, source->arr, tick);
         }
+        if (networkdrawnlater(out->drawing, fresh)) {
+            out->objects = networkobjects(out->drawing, fresh, *source, tick);
+            out->drawn = true;
+        }
     };
     auto finish = [this, out, taken, rowgraph, cut] {
         if (*taken) {
@@ -214,12 +408,17 @@ void TnetworkForm::start(TmyarrayP fresh, double cut) {
             cutoffNumberBox->setValue(cut);
         }
         if (!out->ok) {
-            // The index failed: the graph and the statistics stay as they were.
+            // The index failed: the graph and the statistics stay as they
+            // were, drawn with the options changed meanwhile.
             if (!out->message.isEmpty()) showError(out->message);
+            if (redrawwaits_) plotlater();
             return;
         }
         net = std::move(out->net);
-        plotonly();
+        if (out->drawn)
+            drawnetwork(out->drawing, &out->objects);
+        else
+            plotonly();
         if (rowgraph) {
             stats = networkreport(out->stats, [](double x) { return mainForm->myfloat(x, 5, 2); });
             TMSFNCHTMLText1->setReport(stats);
@@ -246,197 +445,98 @@ void TnetworkForm::start(TmyarrayP fresh, double cut) {
     finish();
 }
 
-void TnetworkForm::plotonly() {
-    if (!arr || net.M == 0) return;
+bool TnetworkForm::drawable() const {
+    if (!arr || net.M == 0) return false;
     switch (algorithm()) {
         case Tnetworkalgorithm::BipartiteLinear:
-            if (net.cardinalitycol.length() > 0) columnsplot_bipartite();
-            break;
+            return net.cardinalitycol.length() > 0;
         case Tnetworkalgorithm::BipartiteFR:
-            if (net.Vposx.length() == static_cast<std::size_t>(net.M + net.N) + 1) columnsplot_bi_frucht();
-            break;
+            return net.Vposx.length() == static_cast<std::size_t>(net.M + net.N) + 1;
         default:
-            if (net.Vposx.length() == static_cast<std::size_t>(net.M) + 1 && net.carr.length() > 0) columnsplot();
-            break;
+            return net.Vposx.length() == static_cast<std::size_t>(net.M) + 1 && net.carr.length() > 0;
     }
 }
 
-namespace {
+void TnetworkForm::plotonly() {
+    if (!drawable()) return;
+    const Tnetworkdrawing d = drawing();
+    if (!networkdrawnlater(d, net)) {
+        drawnetwork(d);
+        return;
+    }
+    // The objects of a large network are made on the pool. While a
+    // computation runs, its end draws with the options as they are then.
+    if (processing) {
+        redrawwaits_ = true;
+        return;
+    }
+    auto made = std::make_shared<grobjectlist>();
+    // A recompute asked meanwhile starts on the selection on view.
+    running_ = std::make_shared<TmyarrayP>();
+    startbackground(
+        [made, d, n = &net, a = arr.get()](const BusyProgress& progress) { *made = networkobjects(d, *n, *a, progress); },
+        [this, made, d] { drawnetwork(d, made.get()); });
+}
 
-grcontext& startplot(grpaintbox* box, Tprocedure replot) {
+Tnetworkdrawing TnetworkForm::drawing() const {
+    Tnetworkdrawing d;
+    d.algo = algorithm();
+    d.cutoff = cutoff;
+    d.nodesize = TrackBar1->value();
+    d.labels = labelsCheck->isChecked();
+    d.scalenodes = scalenodesCheck->isChecked();
+    d.edgewidths = edgelengthCheck->isChecked();
+    return d;
+}
+
+void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
+    Tprocedure replot = [this] { plotonly(); };
     bool fresh = false;
-    grcontext& g = box->beginplot(std::move(replot), &fresh);
+    grcontext& g = made ? beginplotwith(*PaintBox1, std::move(replot), std::move(*made), &fresh)
+                        : PaintBox1->beginplot(std::move(replot), &fresh);
     if (fresh) {
         g.axes = false;
         g.filledpoly = true;
         g.frame = false;
     }
     setscale(g);
-    return g;
-}
-
-void endplot(grpaintbox* box, grcontext& g, double x1, double x2, double y1, double y2) {
+    if (!made) addnetwork(g, d, net, *arr, {});
+    redrawwaits_ = false;
+    // Every label is placed by the graph's label placement, clear of the
+    // nodes, the edges and the other labels: the circle's labels start
+    // from a point just outside their node and move away from it only as
+    // far as they must. The bipartite linear drawing keeps the setting.
+    if (d.algo != Tnetworkalgorithm::BipartiteLinear) g.fixedlabels = false;
+    double x1 = -1.2, x2 = 1.2, y1 = -1.2, y2 = 1.2;
+    if (d.algo == Tnetworkalgorithm::BipartiteLinear) {
+        const int m = std::max(net.M, net.N);
+        x1 = -0.5, x2 = 1.5, y1 = -m / 2.0 - 1.5, y2 = m / 2.0 + 1.5;
+    } else if (d.algo == Tnetworkalgorithm::Circular && d.labels && g.bitmap && net.M >= 1) {
+        // The names stand outside the circle, which leaves the longest room.
+        const QFontMetricsF fm(grfont(g));
+        double longest = 0;
+        for (int i = 1; i <= net.M; ++i) longest = std::max(longest, fm.horizontalAdvance(name(arr->rownames, i)));
+        setringrange(g, longest);
+        x1 = g.xscalestart, x2 = g.xscaleend, y1 = g.yscalestart, y2 = g.yscaleend;
+    }
     g.xscalestart = x1;
     g.xscaleend = x2;
     g.yscalestart = y1;
     g.yscaleend = y2;
     setscale(g);
-    box->endplot();
+    PaintBox1->endplot();
     // A network's node names are what it shows: where they find no room,
     // also in a window made smaller, the box keeps the size they need and
     // its place scrolls.
-    keeproomforlabels(box, true);
+    keeproomforlabels(PaintBox1, true);
+    // Options changed while the objects were made: drawn again with them.
+    if (made && drawing() != d) plotlater();
 }
 
-QString name(const TStringList& list, int i) {
-    return i >= 1 && static_cast<std::size_t>(i) <= list.size() ? QString::fromStdString(list[static_cast<std::size_t>(i - 1)])
-                                                                 : QString();
-}
-
-}  // namespace
-
-void TnetworkForm::columnsplot() {
-    grcontext& g = startplot(PaintBox1, [this] { plotonly(); });
-    const Tmyarray& a = *arr;
-    const int M = net.M;
-    const bool circular = algorithm() == Tnetworkalgorithm::Circular;
-    // Every label is placed by the graph's label placement, clear of the
-    // nodes, the edges and the other labels: the circle's labels start
-    // from a point just outside their node and move away from it only as
-    // far as they must.
-    g.fixedlabels = false;
-    const double T = TrackBar1->value();
-    const TarrayD& x = net.Vposx;
-    const TarrayD& y = net.Vposy;
-    for (int i = 2; i <= M; ++i)
-        for (int j = 1; j < i; ++j) {
-            const double s = net.carr[i][j];
-            if (s < cutoff) continue;
-            // At a cut-off of 100 or more every edge drawn has the thinnest width.
-            const double w = !edgelengthCheck->isChecked() ? -1.0
-                             : cutoff < 100               ? (s - cutoff) * 2 / (100 - cutoff) + 0.1
-                                                          : 0.1;
-            const double D = x[i] * y[j] - y[i] * x[j];
-            if (!circular || 2 * std::abs(i - j) == M || std::abs(D) < 1e-12) {
-                addline(g, x[i], y[i], x[j], y[j], 0, colBlack, dashstyle::Solid, w);
-                continue;
-            }
-            // The arc through both nodes of the circle that meets the unit
-            // circle at right angles.
-            const double cx = (y[j] - y[i]) / D, cy = (x[i] - x[j]) / D;
-            const double r = std::sqrt(std::max(0.0, cx * cx + cy * cy - 1));
-            auto turn = [](double v) { return v < 0 ? v + 2 * std::numbers::pi : v; };
-            const double ai = turn(std::atan2(y[i] - cy, x[i] - cx)), aj = turn(std::atan2(y[j] - cy, x[j] - cx));
-            double a1 = std::min(ai, aj), a2 = std::max(ai, aj);
-            if (a2 - a1 > std::numbers::pi) {
-                const double low = a2 - 2 * std::numbers::pi;
-                a2 = a1;
-                a1 = low;
-            }
-            addarc(g, cx, -cy, a1, a2, r, w, 0, colBlack, dashstyle::Solid);
-        }
-    const bool scaled = scalenodesCheck->isChecked();
-    for (int i = 1; i <= M; ++i) {
-        const double share = double(net.cardinality[i]) / net.maxcard;
-        double r;
-        if (circular) {
-            const double b = M < 20 ? 0.5 : 1.0;
-            r = scaled ? b * T / 100 * share / M + 0.01 : b * T / 100 / M;
-        } else {
-            const double b = M < 20 ? 0.1 : 0.2;
-            r = scaled ? b * T / 100 * (share + 0.05) / std::sqrt(double(M)) : b * T / 100 / std::sqrt(double(M));
-        }
-        addbubble(g, x[i], y[i], r, a.rowcolors[i], 0, false, 0, 1, false);
-    }
-    if (labelsCheck->isChecked())
-        for (int i = 1; i <= M; ++i) {
-            const QString text = name(a.rownames, i);
-            if (!circular) {
-                addtxt(g, x[i], y[i], 2, a.rowcolors[i], text, true);
-                continue;
-            }
-            const double yy = y[i] + 0.1 * std::sin(std::numbers::pi * y[i] / 2);
-            const double d = 0.1 * std::cos(std::numbers::pi * y[i] / 2);
-            addtxt(g, x[i] < 0 ? x[i] - d : x[i] + d, yy, 2, a.rowcolors[i], text, true);
-        }
-    if (!circular || !labelsCheck->isChecked() || !g.bitmap || M < 1) {
-        endplot(PaintBox1, g, -1.2, 1.2, -1.2, 1.2);
-        return;
-    }
-    // The names stand outside the circle, which leaves the longest room.
-    const QFontMetricsF fm(grfont(g));
-    double longest = 0;
-    for (int i = 1; i <= M; ++i) longest = std::max(longest, fm.horizontalAdvance(name(a.rownames, i)));
-    setringrange(g, longest);
-    endplot(PaintBox1, g, g.xscalestart, g.xscaleend, g.yscalestart, g.yscaleend);
-}
-
-void TnetworkForm::columnsplot_bipartite() {
-    grcontext& g = startplot(PaintBox1, [this] { plotonly(); });
-    const Tmyarray& a = *arr;
-    const int M = net.M, N = net.N, m = std::max(M, N);
-    const double T = TrackBar1->value();
-    auto yr = [&](int i) { return -(i - M / 2.0 - 0.5); };
-    auto yc = [&](int j) { return -(j - N / 2.0 - 0.5); };
-    for (int i = 1; i <= M; ++i)
-        for (int j = 1; j <= N; ++j) {
-            const double v = a.arr[i][j];
-            if (v == MISSING || !(v > 0)) continue;
-            TarrayD xs(102), ys(102);
-            for (int k = 1; k <= 101; ++k) {
-                const double t = (k - 1) / 100.0;
-                xs[k] = t;
-                ys[k] = yr(i) + (yc(j) - yr(i)) * (0.5 - 0.5 * std::cos(std::numbers::pi * t));
-            }
-            addpolyline(g, xs, ys, 1, brown, dashstyle::Solid, false, edgelengthCheck->isChecked() ? v : -1);
-        }
-    const bool scaled = scalenodesCheck->isChecked();
-    auto radius = [&](int card, int maxcard) {
-        double r = 0.5 * T / 100 + 0.01;
-        if (scaled) r *= double(card) / maxcard;
-        return r / m;
-    };
-    for (int i = 1; i <= M; ++i) {
-        addbubble(g, 0, yr(i), radius(net.cardinality[i], net.maxcard), a.rowcolors[i], 0, false, 0, 1, false);
-        if (labelsCheck->isChecked()) addtxtright(g, -0.1, yr(i), 0, a.rowcolors[i], name(a.rownames, i), true);
-    }
-    for (int j = 1; j <= N; ++j) {
-        addbubble(g, 1, yc(j), radius(net.cardinalitycol[j], net.maxcardcol), blue, 0, false, 0, 1, false);
-        if (labelsCheck->isChecked()) addtxt(g, 1.1, yc(j), 0, colBlack, name(a.colnames, j), true);
-    }
-    endplot(PaintBox1, g, -0.5, 1.5, -m / 2.0 - 1.5, m / 2.0 + 1.5);
-}
-
-void TnetworkForm::columnsplot_bi_frucht() {
-    grcontext& g = startplot(PaintBox1, [this] { plotonly(); });
-    g.fixedlabels = false;
-    const Tmyarray& a = *arr;
-    const int M = net.M, N = net.N;
-    const double T = TrackBar1->value();
-    const bool scaled = scalenodesCheck->isChecked();
-    const TarrayD& x = net.Vposx;
-    const TarrayD& y = net.Vposy;
-    auto radius = [&](int card, int maxcard, int count) {
-        const double r = 0.5 * T / 100 + 0.01;
-        return scaled ? r * (double(card) / maxcard + 0.05) / std::sqrt(double(count)) : r / std::sqrt(double(count));
-    };
-    for (int i = 1; i <= M; ++i)
-        addbubble(g, x[i], y[i], radius(net.cardinality[i], net.maxcard, M), a.rowcolors[i], 0, false, 0, 1, false);
-    for (int j = 1; j <= N; ++j)
-        addbubble(g, x[M + j], y[M + j], radius(net.cardinalitycol[j], net.maxcardcol, N) / 2, grey, 0, false, 0, 1,
-                  false);
-    for (int i = 1; i <= M; ++i)
-        for (int j = 1; j <= N; ++j) {
-            const double v = a.arr[i][j];
-            if (v == MISSING || !(v > 0)) continue;
-            addline(g, x[i], y[i], x[M + j], y[M + j], 0, colBlack, dashstyle::Solid,
-                    edgelengthCheck->isChecked() ? v : -1);
-        }
-    if (labelsCheck->isChecked()) {
-        for (int i = 1; i <= M; ++i) addtxt(g, x[i], y[i], 2, a.rowcolors[i], name(a.rownames, i), true);
-        for (int j = 1; j <= N; ++j) addtxt(g, x[M + j], y[M + j], 2, grey, name(a.colnames, j), true);
-    }
-    endplot(PaintBox1, g, -1.2, 1.2, -1.2, 1.2);
+void TnetworkForm::plotlater() {
+    // Once what the events hold has run: a restart of the computation
+    // asked for meanwhile comes first, and its end draws instead.
+    QMetaObject::invokeMethod(this, [this] { plotonly(); }, Qt::QueuedConnection);
 }
 
 }  // namespace stelk

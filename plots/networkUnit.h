@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/selection.h"
+#include "graph/grcontext.h"
 #include "forms/tabbedForm.h"
 #include "plots/networkCompute.h"
 
@@ -19,6 +20,15 @@ class QSlider;
 namespace stelk {
 
 class grpaintbox;
+
+// What the graph of a network is drawn with beside the network itself.
+struct Tnetworkdrawing {
+    Tnetworkalgorithm algo = Tnetworkalgorithm::Circular;
+    double cutoff = 50;
+    double nodesize = 100;  // TrackBar1, percent
+    bool labels = true, scalenodes = true, edgewidths = true;
+    bool operator==(const Tnetworkdrawing&) const = default;
+};
 
 class TnetworkForm : public TtabbedForm {
     Q_OBJECT
@@ -64,9 +74,19 @@ private:
     // one; empty too once its results took it).
     std::shared_ptr<TmyarrayP> running_;
     Tnetworkalgorithm algorithm() const;
-    void columnsplot();
-    void columnsplot_bipartite();
-    void columnsplot_bi_frucht();
+    // The drawing the controls ask for now.
+    Tnetworkdrawing drawing() const;
+    // Draws the network on view: with the objects made (on the pool) for
+    // `d`, or, without them, making them now.
+    void drawnetwork(const Tnetworkdrawing& d, grobjectlist* made = nullptr);
+    // plotonly once the events have run.
+    void plotlater();
+    // An option of the drawing changed while a computation ran, and the
+    // large network on view was not drawn again for it.
+    bool redrawwaits_ = false;
+    // The network on view can be drawn by the algorithm chosen (its layout
+    // was made for it).
+    bool drawable() const;
 };
 
 }  // namespace stelk

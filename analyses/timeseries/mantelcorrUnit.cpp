@@ -191,12 +191,20 @@ void TmantelcorrForm::start(TmyarrayP fresh) {
     struct Outcome {
         MantelCorrelogram views;
         bool made = false, finite = true;
+        Tsharedmatrix scalogram;
     };
     auto out = std::make_shared<Outcome>();
+    // The scalogram's colours as its graph draws them now, so that the
+    // picture made with the views is the one the graph shows.
+    auto look = std::make_shared<grcontext>();
+    if (const grcontextP g = PaintBox3->grc()) {
+        look->colorscheme = g->colorscheme;
+        look->invertgradient = g->invertgradient;
+    }
     auto taken = std::make_shared<TmyarrayP>(std::move(fresh));
     running_ = taken;
     startbackground(
-        [job, out](const BusyProgress& progress) {
+        [job, out, look](const BusyProgress& progress) {
             TarrayDD cmat;
             if (!catalogmatrices(*job, cmat)) return;
             out->made = true;
@@ -215,6 +223,16 @@ void TmantelcorrForm::start(TmyarrayP fresh) {
             for (int l = 1; l < views.K && finite; ++l) finite = std::isfinite(views.specy[l]);
             for (int d = 1; d <= M && finite; ++d)
                 for (int q = 1; q <= M && finite; ++q) finite = std::isfinite(views.w2[d][q]);
+            if (!finite) return;
+            progress(-1);
+            // The scalogram's values and their picture are made here: for
+            // thousands of rows, copying the one and colouring the other
+            // would hold the interface for a good part of a second.
+            look->colorscalemin = views.minsim;
+            look->colorscalemax = views.maxsim;
+            addmatrix(*look, views.w2, 0, -M, M, 0, 0, 0, false);
+            matriximage(*look, look->grobjects.back());
+            out->scalogram = look->grobjects.back().matrix;
         },
         [this, out, taken] {
             // A failed matrix has shown the catalogue's message; the
@@ -223,6 +241,7 @@ void TmantelcorrForm::start(TmyarrayP fresh) {
             if (!out->finite) return showError(tooLargeMessage);
             if (*taken) adoptarray(std::move(*taken));
             res_ = std::move(out->views);
+            scalogram_ = std::move(out->scalogram);
             redrawcorr();
             filltable();
             redrawspec();
@@ -285,7 +304,7 @@ void TmantelcorrForm::specfilltable() {
 }
 
 void TmantelcorrForm::redrawarch() {
-    if (res_.M < 2) return;
+    if (res_.M < 2 || !scalogram_) return;
     bool fresh = false;
     grcontext& g = PaintBox3->beginplot([this] { redrawarch(); }, &fresh);
     if (fresh) {
@@ -298,7 +317,7 @@ void TmantelcorrForm::redrawarch() {
     }
     setscale(g);
     const double M = res_.M;
-    addmatrix(g, res_.w2, 0, -M, M, 0, 0, 0, false);
+    addmatrix(g, scalogram_, 0, -M, M, 0, 0, 0, false);
     g.colorscale = true;
     g.colorscalemin = res_.minsim;
     g.colorscalemax = res_.maxsim;

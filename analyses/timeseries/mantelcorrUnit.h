@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/selection.h"
+#include "graph/grcontext.h"
 #include "forms/timeseriesFrame.h"
 #include "numlib/arrays.h"
 #include "numlib/distances.h"
@@ -79,6 +80,9 @@ private:
     void start(TmyarrayP fresh);
 
     MantelCorrelogram res_;
+    // The scalogram's values as its graph holds them (res_.w2), shared by
+    // every redraw.
+    Tsharedmatrix scalogram_;
     // The new selection of the computation under way (empty for the shown
     // one; empty too once its results took it).
     std::shared_ptr<TmyarrayP> running_;

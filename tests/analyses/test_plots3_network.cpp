@@ -228,6 +228,16 @@ void fillx(TSheet& s) {
     for (int i = 0; i < 6; ++i) s.setCell(3, 3 + i, "r" + std::to_string(i + 1));
     s.selectRange(4, 3, 7, 8);
 }
+// `rows` rows of three columns of whole numbers 1..97, selected.
+void fillcounts(TSheet& s, int rows) {
+    s.setRowCount(rows + 3);
+    for (int j = 0; j < 3; ++j) {
+        s.setCell(4 + j, 1, "");
+        s.setCell(4 + j, 2, "v" + std::to_string(j + 1));
+        for (int i = 0; i < rows; ++i) s.setCell(4 + j, 3 + i, std::to_string(1 + (i * (7 + j) * 37 + j * 11) % 97));
+    }
+    s.selectRange(4, 3, 6, 2 + rows);
+}
 }  // namespace
 
 TEST_F(NetworkWindow, RefusesASingleRow) {
@@ -360,13 +370,7 @@ TEST_F(NetworkWindow, NodeNamesAllShowInAWindowMadeSmallerAndItsPlaceScrolls) {
 TEST_F(NetworkWindow, AnOptionChangedDuringTheComputationStartsItAgain) {
     // 400 rows: more than the window computes at once.
     const int rows = 400;
-    sheet().setRowCount(rows + 3);
-    for (int j = 0; j < 3; ++j) {
-        std::vector<std::string> v;
-        for (int i = 0; i < rows; ++i) v.push_back(std::to_string(1 + (i * (7 + j) * 37 + j * 11) % 97));
-        column(4 + j, "v" + std::to_string(j + 1), v);
-    }
-    select(4, 6, rows);
+    fillcounts(sheet(), rows);
     auto* w = open<TnetworkForm>();
     // Raup-Crick draws a thousand random samples for each pair of rows.
     w->corrCombo->setCurrentText("Raup-Crick");
@@ -393,4 +397,45 @@ TEST_F(NetworkWindow, AnOptionChangedDuringTheComputationStartsItAgain) {
     EXPECT_EQ(w->net.cardinality, expected.cardinality);
     EXPECT_EQ(w->net.carr[2][1], expected.carr[2][1]);
     EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("<b>Number of nodes:</b><ind x=\"200\">400<br>"));
+}
+
+// A network of tens of thousands of edges has its objects made in the
+// background, with the network or alone when an option of the drawing
+// changes; an option changed while they are made is drawn too.
+TEST_F(NetworkWindow, ALargeNetworkIsDrawnInTheBackgroundWithTheOptionsChangedMeanwhile) {
+    const int rows = 300;
+    fillcounts(sheet(), rows);
+    auto* w = open<TnetworkForm>();
+    w->execute();
+    ASSERT_TRUE(waitidle(w));
+    ASSERT_EQ(w->net.M, rows);
+    int edges = 0;
+    for (int i = 2; i <= rows; ++i)
+        for (int j = 1; j < i; ++j) edges += w->net.carr[i][j] >= 50;
+    ASSERT_GT(edges, 20000);
+    {
+        const grcontext& g = *w->PaintBox1->grc();
+        EXPECT_EQ(count(g, otype::Arc) + count(g, otype::Line), edges);
+        EXPECT_EQ(count(g, otype::Bubble), rows);
+        EXPECT_EQ(texts(g, otype::Txt).size(), static_cast<qsizetype>(rows));
+    }
+
+    // The labels go, and while their drawing is made the nodes shrink to
+    // half: the graph ends with both.
+    w->labelsCheck->setChecked(false);
+    ASSERT_TRUE(w->processing);
+    w->TrackBar1->setValue(50);
+    ASSERT_TRUE(waitidle(w));
+    // The drawing for the node size follows the one that ended.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitidle(w));
+    const grcontext& g = *w->PaintBox1->grc();
+    EXPECT_TRUE(texts(g, otype::Txt).isEmpty());
+    EXPECT_EQ(count(g, otype::Arc) + count(g, otype::Line), edges);
+    const auto nodes = objects(g, otype::Bubble);
+    ASSERT_EQ(nodes.size(), static_cast<std::size_t>(rows));
+    for (int i = 1; i <= rows; i += 37)
+        EXPECT_DOUBLE_EQ(nodes[static_cast<std::size_t>(i - 1)]->r,
+                         0.5 * w->net.cardinality[i] / w->net.maxcard / rows + 0.01)
+            << i;
 }

@@ -7,6 +7,7 @@
 // effect is measured in bench/bench_stoplatency.cpp.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -243,6 +244,27 @@ std::vector<StopCase> stopcases() {
              static_cast<TnetworkForm*>(f)->corrCombo->setCurrentText("Raup-Crick");
          },
          [](TanalysisForm* f) -> QWidget* { return static_cast<TnetworkForm*>(f)->corrCombo; }},
+        {"network plot drawing many edges",
+         [](TmainForm& form) -> TanalysisForm* {
+             // 600 rows at the cut-off of 50: some hundred thousand arcs,
+             // whose objects are made in the background.
+             fillblock(form.currentSheet(), 600, 3, [](int i, int j) { return 1 + 9 * std::fabs(scatter(i, j)); });
+             auto* w = openform<TnetworkForm>(&form);
+             w->labelsCheck->setChecked(false);
+             w->execute();
+             idlewithin(w);
+             return w;
+         },
+         [](TanalysisForm* f) {
+             const grcontext& g = *static_cast<TnetworkForm*>(f)->PaintBox1->grc();
+             return QString::number(g.grobjects.size()) + " " +
+                    (g.grobjects.empty() ? QString() : QString::number(g.grobjects.front().width));
+         },
+         [](TanalysisForm* f) {
+             // Every edge drawn anew at the pen's width.
+             static_cast<TnetworkForm*>(f)->edgelengthCheck->setChecked(false);
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TnetworkForm*>(f)->edgelengthCheck; }},
         {"Mantel correlogram of a slow index",
          [](TmainForm& form) -> TanalysisForm* {
              fillblock(form.currentSheet(), 1500, 3, [](int i, int j) { return 1 + 9 * std::fabs(scatter(i, j)); });

@@ -108,6 +108,19 @@ TEST_F(MantelWindow, ComputesAllViewsAndKeepsResultsAfterAMessage) {
     ASSERT_NE(w->PaintBox3->grc(), nullptr);
     EXPECT_TRUE(w->PaintBox3->grc()->negativey);
     EXPECT_EQ(w->PaintBox3->grc()->yscalestart, -7.0);
+    {
+        // The scalogram's values, made with the views, are the smoothed
+        // similarities on its colour range.
+        const grcontext& arch = *w->PaintBox3->grc();
+        ASSERT_EQ(arch.grobjects.size(), 1u);
+        const grobject& m = arch.grobjects.front();
+        ASSERT_EQ(m.otyp, otype::Matrix);
+        ASSERT_NE(m.matrix, nullptr);
+        for (int d = 1; d <= 7; ++d)
+            for (int q = 1; q <= 7; ++q) EXPECT_EQ((*m.matrix)(d, q), w->result().w2[d][q]) << d << " " << q;
+        EXPECT_EQ(arch.colorscalemin, w->result().minsim);
+        EXPECT_EQ(arch.colorscalemax, w->result().maxsim);
+    }
 
     // A user matrix needs as many columns as rows: the catalogue's message,
     // and the window keeps what it shows.

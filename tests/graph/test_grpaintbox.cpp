@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "graph/grbuilders.h"
+#include "graph/grhandover.h"
 #include "graph/grpaintbox.h"
 #include "graph/grprefwindow.h"
 #include "graph/grscale.h"
@@ -270,6 +271,40 @@ TEST(GraphPaintBox, ALargeGraphIsDrawnOnAWorkerWhileTheLastPictureStays) {
     EXPECT_EQ(rgb(box->bitmap()), drawn);
     box->afterpicture([&afters] { ++afters; });  // no picture under way: at once
     EXPECT_EQ(afters, 2);
+}
+
+// Objects made elsewhere (by a window's background work) replace those of
+// a large graph whose picture is under way: the render stops before they
+// move, the graph keeps its settings and holds exactly the objects handed
+// over, and its picture is the one drawn at once from them.
+TEST(GraphPaintBox, ObjectsMadeElsewhereReplaceTheGraphsInOneStep) {
+    shownbox s;
+    grpaintbox* box = s.box;
+    grcontext& g = *s.g;
+    g.grid = true;
+    dotgate gate;
+    box->beginplot({});
+    plotdots(g, manydots, -1.0);
+    box->endplot();
+    ASSERT_TRUE(box->rendering());
+    grcontext elsewhere;
+    plotdots(elsewhere, manydots, 2.0);
+    const std::size_t made = elsewhere.grobjects.size();
+    const double lasty = elsewhere.grobjects.back().y1;
+    gate.open();
+    grcontext& h = beginplotwith(*box, {}, std::move(elsewhere.grobjects));
+    EXPECT_FALSE(box->rendering());
+    EXPECT_EQ(&h, &g);
+    EXPECT_TRUE(h.grid);
+    EXPECT_TRUE(elsewhere.grobjects.empty());
+    ASSERT_EQ(h.grobjects.size(), made);
+    EXPECT_EQ(h.grobjects.back().y1, lasty);
+    autoscale(h, true, true);
+    box->endplot();
+    const QImage drawn = rgb(box->bitmap());
+    EXPECT_NE(drawn, s.small);
+    drawgraph(*box->grc());
+    EXPECT_EQ(rgb(box->bitmap()), drawn);
 }
 
 // A line through tens of thousands of points in their sheet order crosses
