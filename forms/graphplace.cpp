@@ -311,21 +311,33 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
     // window showed, not a crowded copy of it squeezed to its least.
     const QSize base = belowownsize ? room.expandedTo(watch->own()) : room;
     labelroomwatch::found search{room, QSize(), {{picture, shown}}};
+    // The largest room sought, in tenths of the base: names are never
+    // thinned, and a crowd of them (a triplot's variables among a tight
+    // crowd of sites) may need more than twice the room.
+    constexpr int mostroom = 40;
+    int large = 20;
     if (leavesout(room)) {
         bool serves = base != room && !leavesout(base);
         if (serves) {
             search.least = base;
         } else {
             serves = !leavesout(base * 2);
+            // Names left out in the room the box has.
+            bool names = namesonly;
             // Where even twice the room leaves points' labels out, it is
             // sought for the names alone: those are never thinned.
             if (!serves && !namesonly) {
                 namesonly = true;
-                serves = !leavesout(base * 2) && leavesout(room);
+                names = leavesout(room);
+                serves = names && !leavesout(base * 2);
+            }
+            while (!serves && names && large < mostroom) {
+                large += 10;
+                serves = !leavesout(base * (large / 10.0));
             }
         }
         if (serves && !search.least.isValid()) {
-            int fails = 10, large = 20;
+            int fails = large - 10;
             while (large - fails > 1) {
                 const int tenths = (fails + large) / 2;
                 (leavesout(base * (tenths / 10.0)) ? fails : large) = tenths;

@@ -376,10 +376,12 @@ public:
                         const entry& e = boxes_[static_cast<std::size_t>(k)];
                         // Texts keep apart, so that two never read as one.
                         if (!overlaps(e.mark ? e.box : spacedtext(e.box), box)) continue;
-                        // The label's own mark is the one centred on its
-                        // anchor; another mark that the anchor merely lies in
-                        // (a point beside it) is kept off.
-                        if (!(e.mark && within(e.box.center(), own, 1.5))) return false;
+                        // A label may stand inside the mark it labels (a
+                        // large bubble), the one centred on its anchor. It
+                        // covers no part of a mark: a point beside it that
+                        // the anchor lies in, another point on the same
+                        // spot, nor its own symbol's edge.
+                        if (!(e.mark && within(e.box.center(), own, 1.5) && e.box.contains(box))) return false;
                     } else {
                         // A line keeps a pixel off the box (or the reach it
                         // was filed with, where that is more): the ink
@@ -742,8 +744,11 @@ void objectoutline(const grcontext& g, const grobject& o, L&& line, M&& mark) {
             if (issymbolkind(o.otyp)) {
                 const auto [rx, ry] = pixelreach(g, o);
                 if (rx <= 0 && ry <= 0) break;
+                // The box a label keeps off is what the symbol inks: an
+                // outline is stroked half its width past the shape.
+                const double ox = rx + symbolstroke(o.otyp) / 2, oy = ry + symbolstroke(o.otyp) / 2;
                 const QPointF c = pixel(g, o.x1, o.y1);
-                mark(QRectF(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry));
+                mark(QRectF(c.x() - ox, c.y() - oy, 2 * ox, 2 * oy));
             }
             break;
     }
@@ -1663,8 +1668,15 @@ void placelabels(grcontext& g, QPainter& canvas) {
         // out after them: the names with leader lines are led out again,
         // fanned out by their angle around the crowd and taken in that
         // order, each first straight away from it, where that places more
-        // of them.
-        if (namesplaced() < static_cast<std::size_t>(std::count(named.begin(), named.end(), 1))) {
+        // of them. Where names placed beside their points close the fence,
+        // every name is placed again so, and then once more with the names
+        // still fenced in taken first.
+        const std::size_t allnames = static_cast<std::size_t>(std::count(named.begin(), named.end(), 1));
+        for (const int round : {0, 1, 2}) {
+            if (namesplaced() >= allnames) break;
+            const bool everyname = round > 0;
+            std::vector<char> first(n, 0);
+            for (std::size_t k = 0; k < n && round == 2; ++k) first[k] = named[k] && !best.placed[k];
             const placement before = best;
             const std::vector<char> ledbefore = ledfar;
             const std::vector<std::size_t> evictedbefore = evicted;
@@ -1672,7 +1684,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
             std::vector<std::size_t> fanned;
             std::vector<double> fan(n, 0);
             for (std::size_t k = 0; k < n; ++k) {
-                if (!named[k] || (best.placed[k] && !best.leader[k])) continue;
+                if (!named[k] || (best.placed[k] && !best.leader[k] && !everyname)) continue;
                 if (best.placed[k]) {
                     best.placed[k] = best.leader[k] = 0;
                     --best.count;
@@ -1682,6 +1694,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 fanned.push_back(k);
             }
             std::stable_sort(fanned.begin(), fanned.end(), [&](std::size_t a, std::size_t b) { return fan[a] < fan[b]; });
+            std::stable_partition(fanned.begin(), fanned.end(), [&](std::size_t k) { return first[k] != 0; });
             std::size_t fantries = ringtriesperattempt;
             for (const std::size_t k : fanned) {
                 ledfar[k] = 0;

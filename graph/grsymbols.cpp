@@ -120,6 +120,12 @@ bool issymbolkind(otype kind) {
     return (kind >= otype::Dot && kind <= otype::Oval) || (kind >= otype::Filledtri && kind <= otype::Filldiamond);
 }
 
+double symbolstroke(otype kind) {
+    const bool filled = kind == otype::Dot || kind == otype::Linesymbol || kind == otype::Bar || kind == otype::Filledsq ||
+                        kind == otype::Filledtri || kind == otype::Fillinvtri || kind == otype::Filldiamond;
+    return filled ? 0 : 1;
+}
+
 void addsymbolkind(grcontext& g, otype kind, double x, double y, int layer, TColor colour) {
     // A missing coordinate would put the symbol far outside every range and
     // stretch an automatic scale to it.
@@ -171,9 +177,7 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
 
     // Stroked shapes are 1 pixel, solid; filled ones have no outline. The
     // canvas is set completely here, so no earlier drawer shows through.
-    const bool filled = kind == otype::Dot || kind == otype::Linesymbol || kind == otype::Bar ||
-                        kind == otype::Filledsq || kind == otype::Filledtri || kind == otype::Fillinvtri ||
-                        kind == otype::Filldiamond;
+    const bool filled = symbolstroke(kind) == 0;
     canvas.setOpacity(1);
     if (filled) {
         canvas.setPen(Qt::NoPen);

@@ -25,6 +25,9 @@ int symbolindex(const QString& name);
 otype symbolkind(int index);
 // The kind is one of the sixteen point-symbol kinds.
 bool issymbolkind(otype kind);
+// The width of the outline a symbol of the kind is drawn with: 1 pixel for
+// the outlined shapes and the crosses, none for the filled ones.
+double symbolstroke(otype kind);
 
 // Adders: a symbol object at world (x, y) in layer `layer`. A coordinate
 // equal to the missing value adds nothing.

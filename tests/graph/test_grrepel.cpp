@@ -343,6 +343,8 @@ TEST(GraphRepel, ClearOfMarksAgreesWithEveryMarkInTurn) {
     std::mt19937 gen(20261214u);
     std::uniform_real_distribution<double> world(0, 1000), wx(-20, 420), wy(-20, 320), ww(1, 130), wh(1, 20);
     for (int i = 0; i < 400; ++i) adddot(g, world(gen), world(gen), 1, colBlack);
+    // Outlined symbols ink half a pixel past their shape.
+    for (int i = 0; i < 100; ++i) addsymbolkind(g, i % 2 ? otype::Circle : otype::Square, world(gen), world(gen), 1, colBlack);
     addline(g, 0, 0, 1000, 1000, 1, colBlack, dashstyle::Solid, -1);
     addline(g, 0, 520, 1000, 480, 3, colBlack, dashstyle::Solid, -1);
     // A text takes no part.
@@ -352,6 +354,8 @@ TEST(GraphRepel, ClearOfMarksAgreesWithEveryMarkInTurn) {
     const std::vector<bool> clear = clearofmarks(g, boxes);
     ASSERT_EQ(clear.size(), boxes.size());
     const QRectF whole(0, 0, 400, 300);
+    // A box may reach half a pixel into what a symbol inks (its outline
+    // stroked half a pixel past its shape).
     auto meets = [](const QRectF& a, const QRectF& b) {
         return std::min(a.right(), b.right()) - std::max(a.left(), b.left()) > 0.5 &&
                std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) > 0.5;
@@ -371,9 +375,10 @@ TEST(GraphRepel, ClearOfMarksAgreesWithEveryMarkInTurn) {
                     expected = false;
             } else if (issymbolkind(o.otyp)) {
                 const auto [rx, ry] = pixelreach(g, o);
+                const double ink = symbolstroke(o.otyp) / 2;
                 double x = o.x1, y = o.y1;
                 topixel(g, x, y);
-                if ((rx > 0 || ry > 0) && meets(QRectF(x - rx, y - ry, 2 * rx, 2 * ry), b)) expected = false;
+                if ((rx > 0 || ry > 0) && meets(QRectF(x - rx - ink, y - ry - ink, 2 * (rx + ink), 2 * (ry + ink)), b)) expected = false;
             }
         }
         free += expected;
