@@ -217,7 +217,7 @@ int TmainForm::writeRASC(const QString& filename) {
     });
 }
 
-int TmainForm::readexcel(const QString&, std::string_view bytes) {
+int TmainForm::readexcel(const QString&, std::string_view bytes, const std::function<void(std::size_t)>& used) {
     // The first bytes tell what the file holds, whatever its name: a file
     // that is no workbook is refused before the layout is asked for.
     const std::string fault = formats::workbookFault(bytes);
@@ -231,7 +231,7 @@ int TmainForm::readexcel(const QString&, std::string_view bytes) {
     const int firstcol = settings->firstColumn(), firstrow = settings->firstRow();
     doundo = false;
     const bool read = loadfreshsheet([&](TSheet& s) {
-        formats::readworkbook(bytes, s, firstcol, firstrow);
+        formats::readworkbook(bytes, s, firstcol, firstrow, used);
         return true;
     });
     doundo = true;

@@ -62,21 +62,26 @@ constexpr qint64 kTailBytes = 64ll << 10;
 // The content tests in the order they are tried; the first that holds picks
 // the reader. Formats that come with companion files (RASC, DATUM with its
 // dictionary) find them through companion.
-// The native reader tells used (which outlives the tests) how much of the
-// file it has read for good.
+// The readers that go through the file in the order of its rows (native,
+// TPS, RASC) tell used (which outlives the tests) how much of the file they
+// have read for good.
 std::vector<TFormatTest> formatTests(const formats::TCompanionLoader& companion, formats::TDictionary& dictionary,
                                      const std::function<void(std::size_t)>& used) {
     return {
         {formats::isnexusFile, formats::ReadNexusFile, false},
-        {formats::isTpsFile, formats::ReadTpsFile, false},
+        {formats::isTpsFile,
+         [&used](std::string_view b, TSheet& s, formats::TDocumentParts& p, formats::TReadReport& r) {
+             return formats::ReadTpsFile(b, s, p, r, used);
+         },
+         false},
         {formats::isbgdatumFile,
          [&companion, &dictionary](std::string_view b, TSheet& s, formats::TDocumentParts&, formats::TReadReport& r) {
              return formats::ReadBgDatumFile(b, s, r, companion, dictionary);
          },
          false},
         {formats::israscFile,
-         [&companion](std::string_view b, TSheet& s, formats::TDocumentParts&, formats::TReadReport& r) {
-             return formats::readrascfile(b, s, r, companion);
+         [&companion, &used](std::string_view b, TSheet& s, formats::TDocumentParts&, formats::TReadReport& r) {
+             return formats::readrascfile(b, s, r, companion, used);
          },
          false, true},
         {formats::isfastafile, formats::readfastafile, false},
@@ -115,7 +120,8 @@ constexpr qint64 kMaxImageBytes = 64ll << 20;
 // that points at a FIFO or a device cannot block the program; why one is
 // refused goes to why (empty when the file is simply not there or
 // unreadable).
-bool readregularfile(const QString& path, qint64 cap, QByteArray& bytes, QString& why) {
+template <class Bytes>
+bool readregularfile(const QString& path, qint64 cap, Bytes& bytes, QString& why) {
     switch (readsmallfile(path, cap, bytes)) {
         case TSmallFileRead::Read:
             return true;
@@ -319,6 +325,11 @@ bool TmainForm::openfile(const QString& filename) {
 
     const QFileInfo info(filename);
     const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    // The pages of the file that a reader has read for good go back to the
+    // system while the sheet grows.
+    const std::function<void(std::size_t)> used = [&data](std::size_t upto) {
+        bigdiscard(data.data(), std::min(upto, data.size()));
+    };
     auto view = [](const QByteArray& b) { return std::string_view(b.constData(), static_cast<std::size_t>(b.size())); };
     // A workbook by its name goes to the text import when the layout is
     // cancelled, as any file the readers decline; one known by its bytes
@@ -330,7 +341,7 @@ bool TmainForm::openfile(const QString& filename) {
             return false;
         }
         const std::string_view bytes = data.view();
-        const int result = readexcel(filename, bytes);
+        const int result = readexcel(filename, bytes, used);
         if (result == 1 && byName) readtextfile(filename);
         if (result != 0) return false;
         documentloaded(filename, false);
@@ -343,24 +354,19 @@ bool TmainForm::openfile(const QString& filename) {
     const formats::TCompanionLoader companion = [&info](std::string_view ext, std::string& out) {
         const QString e = QString::fromUtf8(ext.data(), static_cast<qsizetype>(ext.size()));
         for (const QString& candidate : {e, e.toUpper()}) {
-            QByteArray b;
+            // Straight into the reader's string: a depth file of millions
+            // of values is held once.
             QString why;
             if (!readregularfile(QDir(info.path()).filePath(info.completeBaseName() + candidate),
-                                 formats::maxFileBytes(), b, why)) {
+                                 formats::maxFileBytes(), out, why)) {
                 if (why.isEmpty()) continue;
                 throw StelkError("The companion file " + why.toStdString());
             }
-            out.assign(b.constData(), static_cast<std::size_t>(b.size()));
             return true;
         }
         return false;
     };
     formats::TDictionary dictionary;
-    // The pages of the file that a reader has read for good go back to the
-    // system while the sheet grows.
-    const std::function<void(std::size_t)> used = [&data](std::size_t upto) {
-        bigdiscard(data.data(), std::min(upto, data.size()));
-    };
     const std::vector<TFormatTest> tests = formatTests(companion, dictionary, used);
     TFormatTest byExtension{nullptr, nullptr, false};
     const TFormatTest* format = nullptr;

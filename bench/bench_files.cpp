@@ -2,7 +2,9 @@
 // main window, as File > Open, Save and Save as do it: the native file (on
 // all cores, and on one thread as the peers are timed) and the workbook.
 // Then the exchange formats opened as the user meets them, each from a
-// large generated file: a workbook of 200,000 rows by 10 columns, FASTA of
+// large generated file: a workbook of 200,000 rows by 10 columns, one of
+// the binary format as large as that format holds (65,536 rows, here by 30
+// columns, about as many cells), FASTA of
 // 20,000 sequences of 200 sites, TPS of 20,000 specimens of 50 landmarks,
 // DATUM of 20 sections of 5,000 levels with 20 taxa, RASC of 100,000 wells
 // of 20 events. Each reports the sheet it made (sheet_mb: what the window
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "app/formats/rasc.h"
+#include "bench/binaryworkbook.h"
 #include "app/importsettingsUnit.h"
 #include "bench/benchmemory.h"
 #include "bench/peerinputs.h"
@@ -140,7 +143,7 @@ BENCHMARK(BM_OpenWorkbook)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The large files of the exchange formats, written once.
 struct FormatFiles {
     QTemporaryDir dir;
-    QString workbook, fasta, tps, datum, rasc;
+    QString workbook, binaryWorkbook, fasta, tps, datum, rasc;
 
     static void write(const QString& path, const std::string& text) {
         QFile f(path);
@@ -158,6 +161,9 @@ struct FormatFiles {
             workbook = dir.filePath("big.xlsx");
             form.writeExcel(workbook);
         }
+        write(binaryWorkbook = dir.filePath("big.xls"),
+              benchworkbook::compoundDocument(benchworkbook::workbookStream(
+                  65536, 30, [](int r, int c) { return (r * 37 + c * 101) % 10000 / 7.0; })));
         std::string t;
         const char bases[] = "ACGT";
         for (int i = 0; i < 20000; ++i) {
@@ -242,6 +248,10 @@ void openFormat(benchmark::State& state, const std::function<QString(FormatFiles
 
 void BM_OpenLargeWorkbook(benchmark::State& state) { openFormat(state, [](FormatFiles& f) { return f.workbook; }); }
 BENCHMARK(BM_OpenLargeWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_OpenLargeBinaryWorkbook(benchmark::State& state) {
+    openFormat(state, [](FormatFiles& f) { return f.binaryWorkbook; });
+}
+BENCHMARK(BM_OpenLargeBinaryWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_OpenFasta(benchmark::State& state) { openFormat(state, [](FormatFiles& f) { return f.fasta; }); }
 BENCHMARK(BM_OpenFasta)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_OpenTps(benchmark::State& state) { openFormat(state, [](FormatFiles& f) { return f.tps; }); }

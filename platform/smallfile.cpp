@@ -6,7 +6,12 @@
 
 namespace stelk {
 
-TSmallFileRead readsmallfile(const QString& path, qint64 limit, QByteArray& bytes, QString* error) {
+namespace {
+
+// Bytes is a QByteArray or a std::string: both are laid out with resize and
+// written through data.
+template <class Bytes>
+TSmallFileRead readinto(const QString& path, qint64 limit, Bytes& bytes, QString* error) {
     bytes.clear();
     const QFileInfo info(path);
     QFile file(path);
@@ -28,7 +33,7 @@ TSmallFileRead readsmallfile(const QString& path, qint64 limit, QByteArray& byte
     // do, up to one byte past the limit.
     constexpr qint64 kPiece = qint64(64) << 10;
     qint64 room = info.size() + 1, got = 0;
-    bytes.resize(room);
+    bytes.resize(static_cast<std::size_t>(room));
     for (;;) {
         const qint64 n = file.read(bytes.data() + got, room - got);
         if (n < 0) return failed(TSmallFileRead::Failed);
@@ -36,15 +41,25 @@ TSmallFileRead readsmallfile(const QString& path, qint64 limit, QByteArray& byte
         if (n == 0 || got > limit) break;
         if (got == room) {
             room = std::min(room + std::max(kPiece, room / 2), limit + 1);
-            bytes.resize(room);
+            bytes.resize(static_cast<std::size_t>(room));
         }
     }
-    bytes.resize(got);
+    bytes.resize(static_cast<std::size_t>(got));
     if (got > limit) {
         bytes.clear();
         return TSmallFileRead::TooLarge;
     }
     return TSmallFileRead::Read;
+}
+
+}  // namespace
+
+TSmallFileRead readsmallfile(const QString& path, qint64 limit, QByteArray& bytes, QString* error) {
+    return readinto(path, limit, bytes, error);
+}
+
+TSmallFileRead readsmallfile(const QString& path, qint64 limit, std::string& bytes, QString* error) {
+    return readinto(path, limit, bytes, error);
 }
 
 }  // namespace stelk

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 namespace stelk {
 
@@ -23,5 +24,7 @@ enum class TSmallFileRead {
 // Reads the regular file at path, of at most limit bytes, whole into bytes.
 // error, when given, receives the system's reason for Missing and Failed.
 TSmallFileRead readsmallfile(const QString& path, qint64 limit, QByteArray& bytes, QString* error = nullptr);
+// The same into a string, for readers that take the bytes as they are.
+TSmallFileRead readsmallfile(const QString& path, qint64 limit, std::string& bytes, QString* error = nullptr);
 
 }  // namespace stelk

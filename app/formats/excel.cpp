@@ -594,49 +594,6 @@ bool readSheetPart(zip_t* z, const TSharedStrings& strings, const TCellStyles& s
 
 namespace {
 
-// Writes the cells found into the sheet from the start cell on. The extent
-// of the cells really present decides the size, checked before the sheet
-// grows: two cells far apart make no sheet of millions.
-void placeCells(std::vector<TWorkbookCell>& cells, TSheet& sheet, int firstcol, int firstrow) {
-    long long lastCol = 0, lastRow = 0;
-    for (const TWorkbookCell& c : cells) {
-        lastCol = std::max<long long>(lastCol, firstcol + c.col);
-        lastRow = std::max<long long>(lastRow, firstrow + c.row);
-    }
-    const TReadLimits limits(cells.size());
-    limits.check(std::max<long long>(lastCol + 1, sheet.storedColCount()),
-                 std::max<long long>(lastRow + 1, sheet.rowCount()));
-    // The rows are laid out once, as wide as the cells need.
-    sheet.storeColumns(static_cast<int>(lastCol + 1));
-    ensureColumn(sheet, limits, lastCol, [](int k) { return std::to_string(k - 3); });
-    // A workbook lists its cells row by row: the rows the sheet gains are
-    // then written as they are made, each from its run of cells.
-    const bool byRows = std::is_sorted(cells.begin(), cells.end(),
-                                       [](const TWorkbookCell& a, const TWorkbookCell& b) { return a.row < b.row; });
-    const int oldRows = sheet.rowCount();
-    if (!byRows || lastRow < oldRows) {
-        ensureRow(sheet, limits, lastRow, true);
-        for (TWorkbookCell& c : cells) sheet.setCell(firstcol + c.col, firstrow + c.row, std::move(c.text));
-        return;
-    }
-    std::size_t k = 0;
-    for (; k < cells.size() && firstrow + cells[k].row < oldRows; ++k)
-        sheet.setCell(firstcol + cells[k].col, firstrow + cells[k].row, std::move(cells[k].text));
-    // starts[i]: the first cell of sheet row oldRows + i.
-    const auto added = static_cast<std::size_t>(lastRow + 1 - oldRows);
-    std::vector<std::size_t> starts(added + 1);
-    for (std::size_t i = 0; i <= added; ++i) {
-        while (k < cells.size() && firstrow + cells[k].row < oldRows + static_cast<long long>(i)) ++k;
-        starts[i] = k;
-    }
-    sheet.appendRows(static_cast<int>(lastRow + 1) - oldRows, [&](int r, TCell* row) {
-        const std::string number = std::to_string(r - 2);
-        writeDataRow(row, &number);
-        const auto i = static_cast<std::size_t>(r - oldRows);
-        for (std::size_t c = starts[i]; c < starts[i + 1]; ++c) row[firstcol + cells[c].col].text = std::move(cells[c].text);
-    });
-}
-
 constexpr std::string_view kZipSignature = "PK\x03\x04";
 // The compound-document signature of the binary workbooks.
 constexpr std::string_view kCompoundSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
@@ -784,9 +741,35 @@ void readxlsx(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow)
     cutTo(std::max<long long>(oldCols, lastCol + 1), std::max<long long>(oldRows, lastRow + 1));
 }
 
-void readxls(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow) {
-    std::vector<TWorkbookCell> cells = binaryWorkbookCells(bytes, localeDecimalSeparator());
-    placeCells(cells, sheet, firstcol, firstrow);
+void readxls(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow,
+             const std::function<void(std::size_t)>& used) {
+    TBinaryWorkbookCells book(bytes, localeDecimalSeparator());
+    if (used) used(bytes.size());
+    if (book.filled() == 0) return;
+    // The extent of the cells really present decides the size, checked
+    // before the sheet grows: two cells far apart make no sheet of millions.
+    const long long lastCol = firstcol + book.cols() - 1, lastRow = firstrow + book.rows() - 1;
+    const TReadLimits limits(static_cast<std::size_t>(book.filled()));
+    limits.check(std::max<long long>(lastCol + 1, sheet.storedColCount()),
+                 std::max<long long>(lastRow + 1, sheet.rowCount()));
+    // The rows are laid out once, as wide as the cells need.
+    sheet.storeColumns(static_cast<int>(lastCol + 1));
+    ensureColumn(sheet, limits, lastCol, [](int k) { return std::to_string(k - 3); });
+    // The cells come row by row: those of the rows the sheet has go into
+    // place, and the rows it gains are written as they are made, each cell
+    // once, from the cells of its row.
+    TWorkbookCell cell;
+    bool more = book.next(cell);
+    const int oldRows = sheet.rowCount();
+    for (; more && firstrow + cell.row < oldRows; more = book.next(cell))
+        sheet.setCell(firstcol + cell.col, firstrow + cell.row, std::move(cell.text));
+    if (lastRow < oldRows) return;
+    sheet.appendRows(static_cast<int>(lastRow + 1) - oldRows, [&](int r, TCell* row) {
+        const std::string number = std::to_string(r - 2);
+        writeDataRow(row, &number);
+        for (; more && firstrow + cell.row == r; more = book.next(cell))
+            row[firstcol + cell.col].text = std::move(cell.text);
+    }, true);
 }
 
 TWorkbookKind workbookKind(std::string_view bytes) {
@@ -811,9 +794,10 @@ std::string workbookFault(std::string_view bytes) {
     }
 }
 
-void readworkbook(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow) {
+void readworkbook(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow,
+                  const std::function<void(std::size_t)>& used) {
     if (workbookKind(bytes) == TWorkbookKind::Binary)
-        readxls(bytes, sheet, firstcol, firstrow);
+        readxls(bytes, sheet, firstcol, firstrow, used);
     else
         readxlsx(bytes, sheet, firstcol, firstrow);
 }

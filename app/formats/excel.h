@@ -4,6 +4,7 @@
 // the sheet written as a zipped workbook.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,12 @@ namespace stelk::formats {
 // bytes are no readable workbook.
 void readxlsx(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow);
 // The same for a workbook of the binary format. Dates, times and date-times
-// come as the texts readxlsx gives them.
-void readxls(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow);
+// come as the texts readxlsx gives them. The bytes are handed to a reading
+// process as it starts; used, when given, then hears that all of them are
+// read for good (their pages may go back to the system while the sheet
+// grows).
+void readxls(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow,
+             const std::function<void(std::size_t used)>& used = {});
 
 // Which kind of workbook the first bytes announce, whatever the file's name.
 enum class TWorkbookKind { None, Zip, Binary };
@@ -28,8 +33,9 @@ TWorkbookKind workbookKind(std::string_view bytes);
 // Why the bytes cannot go to the workbook import (a zip without a workbook
 // part, a file of neither kind), or empty when they can.
 std::string workbookFault(std::string_view bytes);
-// readxlsx or readxls, as the first bytes say.
-void readworkbook(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow);
+// readxlsx or readxls, as the first bytes say (used goes to readxls).
+void readworkbook(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow,
+                  const std::function<void(std::size_t used)>& used = {});
 
 // The workbook file of rows 1..maxrow and columns 1..maxcol of the sheet
 // (the attribute rows and columns included), from cell A1. Data cells that

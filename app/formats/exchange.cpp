@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/formats/delimited.h"
+#include "numlib/bigadvise.h"
 #include "platform/numtext.h"
 #include "platform/workprogress.h"
 
@@ -84,6 +85,25 @@ void fillDataRows(TSheet& sheet, const TReadLimits& limits, long long lastCol, l
         }
     }
     if (lastRow + 1 > sheet.rowCount()) sheet.appendRows(static_cast<int>(lastRow + 1 - sheet.rowCount()), fill, inorder);
+}
+
+TReadPages::TReadPages(std::string_view bytes, std::string_view text, std::string& decoded,
+                       std::function<void(std::size_t)> used, std::size_t step)
+    : bytes_(bytes),
+      text_(text),
+      decoded_(decoded),
+      used_(std::move(used)),
+      ofBytes_(text.empty() || (text.data() >= bytes.data() && text.data() <= bytes.data() + bytes.size())),
+      step_(step) {}
+
+void TReadPages::before(const char* where) {
+    const auto at = static_cast<std::size_t>(where - text_.data());
+    if (at <= released_ || (at - released_ < step_ && at < text_.size())) return;
+    if (!ofBytes_)
+        bigdiscard(decoded_.data(), at);
+    else if (used_)
+        used_(static_cast<std::size_t>(where - bytes_.data()));
+    released_ = at;
 }
 
 std::string upperAscii(std::string s) {

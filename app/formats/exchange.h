@@ -54,6 +54,32 @@ void ensureColumn(TSheet& sheet, const TReadLimits& limits, long long col,
 void fillDataRows(TSheet& sheet, const TReadLimits& limits, long long lastCol, long long lastRow,
                   const std::function<void(int row, TCell* cells)>& fill, bool inorder = false);
 
+// Gives the pages of a file's text that a reader has read for good back to
+// the system while the sheet it fills grows (numlib/bigadvise.h,
+// bigdiscard), so that a file and the sheet made of it are not held whole
+// together: the caller's bytes through used (the opener knows how they are
+// laid out) when the text is a view of them, else the reader's own decoded
+// copy. A text read in order is given back from its start each time, once
+// at least step more bytes were read since the last time (a reader that
+// calls for every record need not ask the system each time).
+class TReadPages {
+public:
+    TReadPages(std::string_view bytes, std::string_view text, std::string& decoded,
+               std::function<void(std::size_t upto)> used, std::size_t step = 0);
+    // The text before where is read for good.
+    void before(const char* where);
+
+private:
+    std::string_view bytes_, text_;
+    std::string& decoded_;
+    std::function<void(std::size_t)> used_;
+    bool ofBytes_;
+    std::size_t step_, released_ = 0;
+};
+
+// The step of the readers that hand back what they read record by record.
+constexpr std::size_t kReadPagesStep = std::size_t{1} << 20;
+
 std::string upperAscii(std::string s);
 std::string trimmed(std::string_view s);  // blanks and control characters off both ends
 std::string_view trimmedView(std::string_view s);

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <vector>
 
 #include "app/formats/textcodec.h"
+#include "numlib/bigadvise.h"
 #include "numlib/nlmessage.h"
 #include "numlib/vecstat.h"
 #include "platform/numtext.h"
@@ -18,52 +19,69 @@ std::string blanksToUnderscores(std::string s) {
     return s;
 }
 
-bool isLast(std::string_view line) { return trimRight(line) == "LAST"; }
-
-// The 4-character event fields of one line, in order; blank fields are
-// passed over.
-std::vector<std::string> eventFields(std::string_view line) {
-    std::vector<std::string> out;
-    for (std::size_t p = 0; p < line.size(); p += 4) {
-        std::string f = trimmed(line.substr(p, 4));
-        if (!f.empty()) out.push_back(f);
-    }
-    return out;
-}
+bool isLast(std::string_view line) { return trimRightView(line) == "LAST"; }
 
 struct TWell {
     std::string name;
     long long line = 0;       // of its name in the data file
-    std::vector<int> events;  // as listed: positive opens a level, negative shares it
+    // Where its event lines begin in the data file, and their first line's
+    // number. The events are read again as the well's row is written, so
+    // that a file of millions of them holds no second copy while the sheet
+    // grows, and the pages of the file go back as the rows are written.
+    std::size_t eventsFrom = 0;
+    long long eventsLine = 0;
     int levels = 0;
     long long depthLine = 0;  // of its name in the depth file; 0 when it has none there
-    // Its depths: how many, and the line of the depth file where they
-    // begin. They are read again as the well's row is written, so that a
-    // file of millions of them holds no second copy while the sheet grows.
+    // Its depths: how many, and where their lines begin in the depth file,
+    // read again in the same way.
     std::size_t depthFrom = 0;
     int depths = 0;
 };
 
-// Calls f with each depth of the value lines of the depth file from line
-// di on, di moving on to the line after them. A field that is no number
-// throws TLineError, di at its line.
+// Calls f(n) with each event number of a well's event lines from the
+// cursor on: fixed fields of 4 characters (blank ones passed over), up to
+// the field "-999" or the end of the text; the cursor moves past the line
+// that held "-999". A field that is no whole number throws TLineError, the
+// cursor past its line.
 template <class F>
-void forEachDepth(const std::vector<std::string_view>& dep, std::size_t& di, bool decimal, F&& f) {
+void forEachEvent(TLineScanner& lines, F&& f) {
+    for (bool ended = false; !ended && !lines.atEnd();) {
+        const std::string_view line = lines.next();
+        for (std::size_t p = 0; p < line.size(); p += 4) {
+            const std::string_view field = trimmedView(line.substr(p, 4));
+            if (field.empty()) continue;
+            const int n = toInteger(field);
+            if (n == -999) {
+                ended = true;
+                break;
+            }
+            f(n, field);
+        }
+    }
+}
+
+// Calls f with each depth of the value lines of the depth file from the
+// cursor on, the cursor moving on to the line after them. A field that is
+// no number throws TLineError, the cursor at its line.
+template <class F>
+void forEachDepth(TLineScanner& dep, bool decimal, F&& f) {
     auto isValueLine = [&](std::string_view l) {
         if (decimal) {
-            const std::string t = trimRight(l);
+            const std::string_view t = trimRightView(l);
             return t.size() == 71 || (t.size() < 71 && !t.empty() && t.back() == ',');
         }
         return l.size() >= 78;
     };
-    for (; di < dep.size() && isValueLine(dep[di]); ++di) {
-        const std::string l = decimal ? trimRight(dep[di]) : blanksToUnderscores(std::string(dep[di]));
+    for (; !dep.atEnd() && isValueLine(dep.peek()); dep.next()) {
+        const std::string_view line = dep.peek();
         if (decimal) {
+            const std::string_view l = trimRightView(line);
             const std::size_t n = l.size() == 71 ? 9 : l.size() / 8;
-            for (std::size_t k = 0; k < n; ++k) f(toReal(toLocaleMark(trimmed(std::string_view(l).substr(k * 8, 7)))));
+            for (std::size_t k = 0; k < n; ++k) f(toReal(toLocaleMark(trimmed(l.substr(k * 8, 7)))));
         } else {
+            const std::string l = blanksToUnderscores(std::string(line));
             for (std::size_t k = 0; k < 13; ++k) {
-                const std::string field = l.substr(k * 6, 5);
+                const std::string_view field = std::string_view(l).substr(k * 6, 5);
                 if (field != "00000") f(toReal(field));
             }
         }
@@ -88,17 +106,19 @@ bool israscFile(std::string_view bytes) {
     return rest.substr(cut == std::string_view::npos ? 0 : cut + 1) == "LAST";
 }
 
-int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, const TCompanionLoader& companion) {
+int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, const TCompanionLoader& companion,
+                 const std::function<void(std::size_t)>& used) {
     std::string depBytes, dicBytes;
     if (!companion || !companion(".dep", depBytes) || !companion(".dic", dicBytes)) return 2;
+    TReadLimits limits(bytes.size() + depBytes.size() + dicBytes.size());
     // Views of the bytes where they are valid UTF-8: no second copy of a
-    // large file is held while the sheet grows.
+    // large file is held while the sheet grows. A companion that had to be
+    // decoded is held as its text alone.
     std::string textStorage, depStorage, dicStorage;
     const std::string_view text = decodeTextView(bytes, textStorage), depText = decodeTextView(depBytes, depStorage),
                            dicText = decodeTextView(dicBytes, dicStorage);
-    const std::vector<std::string_view> lines = splitLines(text), dep = splitLines(depText),
-                                        dic = splitLines(dicText);
-    TReadLimits limits(bytes.size() + depBytes.size() + dicBytes.size());
+    if (!depStorage.empty()) std::string().swap(depBytes);
+    const std::vector<std::string_view> dic = splitLines(dicText);
 
     // Dictionary: event e is line e. The events are counted first, so that
     // their columns are made, or refused, at once.
@@ -116,73 +136,72 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     // the dictionary does not name has no column: it is left out, and said.
     std::vector<TWell> wells;
     TNoticeTally unnamedEvents("event", "events");
-    std::size_t li = 0;
+    TLineScanner lines(text);
     try {
-        while (li < lines.size()) {
-            if (isLast(lines[li])) break;
+        while (!lines.atEnd()) {
+            if (isLast(lines.peek())) break;
             TWell w;
-            w.line = static_cast<long long>(li) + 1;
-            w.name = blanksToUnderscores(trimRight(lines[li++]));
-            bool ended = false;
-            while (!ended && li < lines.size()) {
-                for (const std::string& f : eventFields(lines[li])) {
-                    const int n = toInteger(f);
-                    if (n == -999) {
-                        ended = true;
-                        break;
-                    }
-                    if (n >= 1) ++w.levels;
-                    // A negative number shares the level of the event before
-                    // it; a list that begins with one has no level for it.
-                    if (n < 1 && w.levels == 0)
-                        throw TLineError("well " + w.name + " begins with event " + f +
-                                         ", which shares the level of an event before it, and there is none.");
-                    const int e = n >= 1 ? n : -n;
-                    if (e > events || e < 1)
-                        unnamedEvents.add(static_cast<long long>(li) + 1, [&] {
-                            return "well " + w.name + " names event " + std::to_string(e) +
-                                   ", and the dictionary names " + std::to_string(events) + " events: it was left out.";
-                        });
-                    w.events.push_back(n);
-                }
-                ++li;
-            }
+            w.line = lines.line();
+            w.name = blanksToUnderscores(trimRight(lines.next()));
+            w.eventsFrom = lines.offset();
+            w.eventsLine = lines.line();
+            forEachEvent(lines, [&](int n, std::string_view field) {
+                const long long at = lines.line() - 1;  // the cursor is past the event's line
+                if (n >= 1) ++w.levels;
+                // A negative number shares the level of the event before
+                // it; a list that begins with one has no level for it.
+                if (n < 1 && w.levels == 0)
+                    throw TLineError("well " + w.name + " begins with event " + std::string(field) +
+                                     ", which shares the level of an event before it, and there is none.");
+                const int e = n >= 1 ? n : -n;
+                if (e > events || e < 1)
+                    unnamedEvents.add(at, [&] {
+                        return "well " + w.name + " names event " + std::to_string(e) + ", and the dictionary names " +
+                               std::to_string(events) + " events: it was left out.";
+                    });
+            });
             wells.push_back(std::move(w));
         }
     } catch (const TLineError& e) {
-        refuseAt(static_cast<long long>(li) + 1, e.what());
+        refuseAt(lines.line() - 1, e.what());
     }
     // Every well holds a cell for every event: the table is refused before
     // a row of it is written when the sheet cannot hold it.
     limits.check(std::max<long long>(events + 4, sheet.storedColCount()),
                  std::max<long long>(static_cast<long long>(wells.size()) + 3, sheet.rowCount()));
-    std::map<std::string, std::size_t> wellIndex;
-    for (std::size_t w = 0; w < wells.size(); ++w) wellIndex.emplace(wells[w].name, w);
+    // The wells by name (the first of a name where several share it).
+    std::vector<std::size_t> byName(wells.size());
+    for (std::size_t w = 0; w < wells.size(); ++w) byName[w] = w;
+    std::stable_sort(byName.begin(), byName.end(),
+                     [&wells](std::size_t a, std::size_t b) { return wells[a].name < wells[b].name; });
 
     // Depth file: per well, the depths of its levels 1, 2, ...
-    std::size_t di = 0;
-    const bool decimal = !dep.empty() && blanksToUnderscores(trimRight(dep[0])) == "DECIMAL_DEPTH_FILE";
-    if (decimal) ++di;
+    TLineScanner dep(depText);
+    const bool decimal = !dep.atEnd() && blanksToUnderscores(trimRight(dep.peek())) == "DECIMAL_DEPTH_FILE";
+    if (decimal) dep.next();
     // Faults in the depth file name its line and the file.
     try {
-        while (di < dep.size() && !isLast(dep[di])) {
-            const std::string name = blanksToUnderscores(trimRight(dep[di++]));
-            auto it = wellIndex.find(name);
-            if (it == wellIndex.end()) {
-                report.messages.push_back("Line " + std::to_string(di) + " of the depth file: well " + name +
+        while (!dep.atEnd() && !isLast(dep.peek())) {
+            const long long nameLine = dep.line();
+            const std::string name = blanksToUnderscores(trimRight(dep.next()));
+            const auto it = std::lower_bound(byName.begin(), byName.end(), name,
+                                             [&wells](std::size_t w, const std::string& n) { return wells[w].name < n; });
+            if (it == byName.end() || wells[*it].name != name) {
+                report.messages.push_back("Line " + std::to_string(nameLine) + " of the depth file: well " + name +
                                           " is not in the data file.");
                 return 2;
             }
-            TWell& well = wells[it->second];
-            well.depthLine = static_cast<long long>(di);
-            di += decimal ? 2 : 1;
-            well.depthFrom = di;
+            TWell& well = wells[*it];
+            well.depthLine = nameLine;
+            for (int skip = decimal ? 2 : 1; skip > 0; --skip) dep.next();
+            well.depthFrom = dep.offset();
             well.depths = 0;
-            forEachDepth(dep, di, decimal, [&well](double) { ++well.depths; });
+            forEachDepth(dep, decimal, [&well](double) { ++well.depths; });
         }
     } catch (const TLineError& e) {
-        throw StelkError("Line " + std::to_string(di + 1) + " of the depth file: " + e.what());
+        throw StelkError("Line " + std::to_string(dep.line()) + " of the depth file: " + e.what());
     }
+    std::vector<std::size_t>().swap(byName);
 
     // Each event gets the depth of its level. A level without a depth shows
     // the missing mark, never "0", which reads as "no event"; depths beyond
@@ -212,26 +231,44 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     fewerDepths.report(report);
     moreDepths.report(report);
 
+    // The rows are written in the order of the data file, whose pages go
+    // back as they are; the depth file's go back as far as no well still
+    // to come has its depths there (in a depth file written in the same
+    // order, as they are read).
+    TReadPages dataPages(bytes, text, textStorage, used, kReadPagesStep);
+    TReadPages depthPages(
+        depBytes, depText, depStorage, [&depBytes](std::size_t upto) { bigdiscard(depBytes.data(), upto); },
+        kReadPagesStep);
+    std::vector<std::size_t> depthsAfter(wells.size() + 1, depText.size());
+    for (std::size_t w = wells.size(); w-- > 0;)
+        depthsAfter[w] = std::min(depthsAfter[w + 1], wells[w].depths > 0 ? wells[w].depthFrom : depText.size());
+
     // One row per well: "0" for every event, and at each event of the well
     // the depth of its level.
     const char mark = localeDecimalSeparator();
+    std::vector<double> depths;
     fillDataRows(sheet, limits, events + 3, static_cast<long long>(wells.size()) + 2, [&](int row, TCell* cells) {
-        const TWell& well = wells[static_cast<std::size_t>(row - 3)];
+        const auto w = static_cast<std::size_t>(row - 3);
+        const TWell& well = wells[w];
+        dataPages.before(text.data() + well.eventsFrom);
+        depthPages.before(depText.data() + depthsAfter[w]);
         writeDataRow(cells, &well.name);
         cells[0].text = well.name;
         for (int e = 1; e <= events; ++e) cells[e + 3].text = "0";
-        std::vector<double> depths;
-        depths.reserve(static_cast<std::size_t>(well.depths));
-        std::size_t from = well.depthFrom;
-        if (well.depths > 0) forEachDepth(dep, from, decimal, [&depths](double d) { depths.push_back(d); });
+        depths.clear();
+        if (well.depths > 0) {
+            TLineScanner values(depText, well.depthFrom);
+            forEachDepth(values, decimal, [&depths](double d) { depths.push_back(d); });
+        }
         std::size_t level = 0;
-        for (int n : well.events) {
+        TLineScanner list(text, well.eventsFrom, well.eventsLine);
+        forEachEvent(list, [&](int n, std::string_view) {
             if (n >= 1) ++level;
             const int e = n >= 1 ? n : -n;
-            if (e < 1 || e > events) continue;
+            if (e < 1 || e > events) return;
             cells[e + 3].text = level <= depths.size() ? formatGeneral(depths[level - 1], mark) : std::string("?");
-        }
-    });
+        });
+    }, true);
     return 0;
 }
 

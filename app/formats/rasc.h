@@ -4,6 +4,7 @@
 // wells-by-events table of depths and written from one.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,10 @@ bool israscFile(std::string_view bytes);
 // name are told in report.messages, naming their line. An event or depth
 // that is not a number, or a well whose list begins with a negative (shared)
 // event, throws StelkError.
-int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, const TCompanionLoader& companion);
+// used, when given, hears as the rows are written how many bytes of the
+// data file from the start the reader has read for good.
+int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, const TCompanionLoader& companion,
+                 const std::function<void(std::size_t used)>& used = {});
 
 // The three files of the sheet's rows 3..maxrow and columns 4..maxcol: a
 // non-zero cell is an event at that depth. A cell that is not a number

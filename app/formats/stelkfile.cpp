@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/formats/delimited.h"
+#include "app/formats/exchange.h"
 #include "app/formats/nexus.h"
 #include "app/formats/textcodec.h"
-#include "numlib/bigadvise.h"
 #include "numlib/nlmessage.h"
 #include "numlib/parallel.h"
 #include "platform/numtext.h"
@@ -182,20 +182,8 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
                   const std::function<void(std::size_t used)>& used) {
     std::string decoded;
     const std::string_view text = decodeTextView(bytes, decoded);
-    // Text up to where is read: the caller's bytes when the text is a view
-    // of them, else the reader's own decoded copy, whose pages go back at
-    // once.
-    const bool ofBytes = text.empty() || (text.data() >= bytes.data() && text.data() <= bytes.data() + bytes.size());
-    std::size_t released = 0;
-    const auto releaseBefore = [&](const char* where) {
-        const auto at = static_cast<std::size_t>(where - text.data());
-        if (at <= released) return;
-        if (!ofBytes)
-            bigdiscard(decoded.data(), at);
-        else if (used)
-            used(static_cast<std::size_t>(where - bytes.data()));
-        released = at;
-    };
+    TReadPages pages(bytes, text, decoded, used);
+    const auto releaseBefore = [&pages](const char* where) { pages.before(where); };
     reportprogress(0.05);
     const std::vector<std::string_view> lines = splitLines(text);
     reportprogress(0.15);

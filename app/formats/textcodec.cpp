@@ -359,6 +359,32 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
+TLineScanner::TLineScanner(std::string_view text, std::size_t from, long long line)
+    : text_(text), p_(std::min(from, text.size())), line_(line) {
+    cr_ = text_.find('\r', p_);
+    lf_ = text_.find('\n', p_);
+}
+
+std::size_t TLineScanner::lineEnd() {
+    if (cr_ < p_) cr_ = text_.find('\r', p_);
+    if (lf_ < p_) lf_ = text_.find('\n', p_);
+    return std::min({cr_, lf_, text_.size()});
+}
+
+std::string_view TLineScanner::peek() {
+    if (atEnd()) return {};
+    return text_.substr(p_, lineEnd() - p_);
+}
+
+std::string_view TLineScanner::next() {
+    if (atEnd()) return {};
+    const std::size_t e = lineEnd();
+    const std::string_view line = text_.substr(p_, e - p_);
+    p_ = e >= text_.size() ? text_.size() : e + (text_[e] == '\r' && e + 1 < text_.size() && text_[e + 1] == '\n' ? 2 : 1);
+    ++line_;
+    return line;
+}
+
 char firstCharacter(std::string_view bytes) {
     if (hasBom(bytes)) bytes.remove_prefix(3);
     return bytes.empty() ? '\0' : bytes.front();

@@ -88,6 +88,32 @@ std::string fromWindows1252(std::string_view bytes);
 // The lines of a text, split at CR LF, LF or CR. A final line end does not
 // start another line.
 std::vector<std::string_view> splitLines(std::string_view text);
+// The same lines one after the other, from a place in the text on, without
+// a list of them: a reader of a large file keeps where each record starts
+// and reads it again, instead of a view of every line while the sheet
+// grows.
+class TLineScanner {
+public:
+    // from: the start of a line; line: its number (1-based).
+    explicit TLineScanner(std::string_view text, std::size_t from = 0, long long line = 1);
+    bool atEnd() const { return p_ >= text_.size(); }
+    // Where the line at the cursor starts, and its number.
+    std::size_t offset() const { return p_; }
+    long long line() const { return line_; }
+    // The line at the cursor (empty at the end); next also moves past it.
+    std::string_view peek();
+    std::string_view next();
+
+private:
+    std::size_t lineEnd();
+    std::string_view text_;
+    std::size_t p_;
+    long long line_;
+    // The next CR and LF at or after the cursor, searched again only once
+    // the cursor has passed them, so that a file with one kind of line end
+    // is scanned once for each kind.
+    std::size_t cr_ = 0, lf_ = 0;
+};
 
 // The first character of a file as a reader sees it: after a UTF-8
 // byte-order mark, the first byte; 0 for an empty file.

@@ -120,10 +120,12 @@ bool isTpsFile(std::string_view bytes) {
     return startsAsTps(bytes) && holdsLmTag(bytes);
 }
 
-int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport& report) {
+int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport& report,
+                const std::function<void(std::size_t)>& used) {
     if (!startsAsTps(bytes)) return 2;
     std::string storage;
     const std::string_view text = decodeTextView(bytes, storage);
+    TReadPages pages(bytes, text, storage, used, kReadPagesStep);
     TCharReader in(text);
     try {
         TReadLimits limits(bytes.size());
@@ -299,6 +301,9 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
         fillDataRows(sheet, limits, widest + 3, rows - 1, [&](int row, TCell* cells) {
             const auto i = static_cast<std::size_t>(row - 3);
             const TSpecimen& s = specimens[i];
+            // The rows come in the order of their specimens: the text before
+            // this one's coordinates is read for good.
+            pages.before(text.data() + s.base);
             const std::string name = s.named ? s.id : std::to_string(i + 1);
             writeDataRow(cells, &name);
             for (std::size_t k = 0; k < s.coords.size(); ++k) {
@@ -321,6 +326,10 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
     } catch (const TLineError& e) {
         refuseAt(in.line(), e.what());
     }
+}
+
+int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report) {
+    return ReadTpsFile(bytes, sheet, parts, report, {});
 }
 
 std::string tpsText(const std::vector<std::string>& rownames, const TarrayDD& values) {

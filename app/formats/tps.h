@@ -3,6 +3,7 @@
 // or curve of two-dimensional points.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,11 @@ bool isTpsFile(std::string_view bytes);
 // reason is in report.messages). A count or scale that is not a number
 // throws StelkError.
 int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report);
+// The same, telling used as the rows are written how many bytes from the
+// start the reader has read for good (their pages may go back to the
+// system).
+int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report,
+                const std::function<void(std::size_t used)>& used);
 
 // The TPS text of a numeric block: per row "LM=" p, p lines "x y" (columns
 // 2j - 1 and 2j), "ID=" and the row name; an odd last column is left out.

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <algorithm>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define STELK_SANITIZER_CHILD
@@ -96,11 +98,13 @@ std::string xlsFault(int code) {
 
 // ---- The child: FreeXL, and the cells written to a pipe --------------------------------
 //
-// Messages: 'C', then row, column and length (32 bits each, in the
-// machine's order) and the text; 'E' and a fault code; 'D' at the end.
+// Messages: first 'S', then the extent of the filled cells (one past the
+// last column and row, 32 bits each) and their number (64 bits); then for
+// each filled cell, row by row, 'C', then row, column and length (32 bits
+// each) and the text; 'D' at the end. All in the machine's order. 'E' and a
+// fault code instead where the child fails.
 
-void putAll(int fd, const void* data, std::size_t n) {
-    const char* p = static_cast<const char*>(data);
+void writeAll(int fd, const char* p, std::size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
@@ -110,9 +114,23 @@ void putAll(int fd, const void* data, std::size_t n) {
     }
 }
 
+// The messages go out in pieces of this size: a write, and the parent's
+// wake-up and read, for each of the millions of small messages of a large
+// worksheet cost many times the reading itself.
+constexpr std::size_t kChildPiece = 64 << 10;
+std::string childPending;
+
+void putAll(int fd, const void* data, std::size_t n) {
+    childPending.append(static_cast<const char*>(data), n);
+    if (childPending.size() < kChildPiece) return;
+    writeAll(fd, childPending.data(), childPending.size());
+    childPending.clear();
+}
+
 [[noreturn]] void endChild(int fd, char tag, std::int32_t code = 0) {
     putAll(fd, &tag, 1);
     if (tag == 'E') putAll(fd, &code, sizeof code);
+    writeAll(fd, childPending.data(), childPending.size());
     // No exit handlers: the child holds a copy of the whole program.
     _exit(0);
 }
@@ -133,6 +151,22 @@ std::string cellText(const FreeXL_CellValue& v, char mark) {
             return v.value.text_value ? isoDateText(v.value.text_value) : "";
         default:
             return std::string();
+    }
+}
+
+// Whether cellText gives the cell a text, without making one: the extent
+// is counted before the first cell goes out.
+bool holdsText(const FreeXL_CellValue& v, char mark) {
+    switch (v.type) {
+        case FREEXL_CELL_INT:
+            return true;
+        case FREEXL_CELL_DOUBLE:
+            return std::isfinite(v.value.double_value);
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+            return v.value.text_value && *v.value.text_value;
+        default:
+            return !cellText(v, mark).empty();
     }
 }
 
@@ -183,8 +217,24 @@ void plantedFault() {
     // A sheet of no columns holds no cells, however many rows it declares
     // (billions, uncounted by the check of its size).
     if (cols == 0) rows = 0;
+    // The extent of the cells that hold a text, whatever the worksheet's
+    // dimension record declares around them.
+    std::uint32_t extent[2] = {0, 0};  // columns, rows
+    std::uint64_t filled = 0;
     for (unsigned int r = 0; r < rows; ++r)
         for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) endChild(out, 'E', FREEXL_ILLEGAL_CELL_ROW_COL);
+            if (!holdsText(v, mark)) continue;
+            ++filled;
+            extent[0] = std::max<std::uint32_t>(extent[0], c + 1u);
+            extent[1] = r + 1;
+        }
+    putAll(out, "S", 1);
+    putAll(out, extent, sizeof extent);
+    putAll(out, &filled, sizeof filled);
+    for (unsigned int r = 0; r < extent[1]; ++r)
+        for (unsigned short c = 0; c < extent[0]; ++c) {
             FreeXL_CellValue v;
             if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) endChild(out, 'E', FREEXL_ILLEGAL_CELL_ROW_COL);
             const std::string text = cellText(v, mark);
@@ -226,20 +276,22 @@ public:
         return status;
     }
 
-    // Reads to the end of the child's messages; false when the child ended
-    // without one (it crashed) or fell silent.
-    bool readAll(std::string& buf) {
-        char chunk[65536];
+    // Appends what the child has sent next to buf: the number of bytes, 0
+    // once the child has closed its end, -1 when it fell silent or the pipe
+    // failed.
+    long readSome(std::string& buf) {
+        constexpr std::size_t kChunk = 64 << 10;
         while (true) {
             pollfd p{in_, POLLIN, 0};
             const int ready = ::poll(&p, 1, kIdleMillis);
             if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) return false;
-            const ssize_t n = ::read(in_, chunk, sizeof chunk);
+            if (ready <= 0) return -1;
+            const std::size_t had = buf.size();
+            buf.resize(had + kChunk);
+            const ssize_t n = ::read(in_, buf.data() + had, kChunk);
+            buf.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return false;
-            if (n == 0) return true;
-            buf.append(chunk, static_cast<std::size_t>(n));
+            return n < 0 ? -1 : static_cast<long>(n);
         }
     }
 
@@ -248,15 +300,71 @@ private:
     int in_;
 };
 
-template <class T>
-bool take(std::string_view& s, T& v) {
-    if (s.size() < sizeof v) return false;
-    std::memcpy(&v, s.data(), sizeof v);
-    s.remove_prefix(sizeof v);
-    return true;
-}
-
 }  // namespace
+
+// The child's messages as they come: a window of what it sent that is
+// read from the front and refilled at the back, never the whole of it.
+struct TBinaryWorkbookCells::TChannel {
+    TChild child;
+    std::string buf;
+    std::size_t pos = 0;
+    bool closed = false;  // the child closed its end: what buf holds is all
+
+    TChannel(pid_t pid, int in) : child(pid, in) {}
+
+    // At least n bytes ready from pos on; false when the child ended or
+    // fell silent first.
+    bool want(std::size_t n) {
+        while (buf.size() - pos < n) {
+            if (closed) return false;
+            if (pos > 0) {
+                buf.erase(0, pos);
+                pos = 0;
+            }
+            const long got = child.readSome(buf);
+            if (got < 0) return false;
+            if (got == 0) closed = true;
+        }
+        return true;
+    }
+    template <class T>
+    bool take(T& v) {
+        if (!want(sizeof v)) return false;
+        std::memcpy(&v, buf.data() + pos, sizeof v);
+        pos += sizeof v;
+        return true;
+    }
+    // After the end message nothing more comes.
+    bool ended() { return !want(1); }
+
+    // The child is done with (its end message, a fault it sent, or its
+    // messages broke off): the user is told no more than message, but for
+    // the fuzz programs a child that did not end of its own accord is a
+    // finding, and crashing here makes libFuzzer keep the input.
+    void finish() {
+#ifdef STELK_FUZZING
+        while (!closed && child.readSome(buf) > 0) buf.clear(), pos = 0;
+        const int status = child.end();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            if (WIFSIGNALED(status))
+                std::fprintf(stderr, "The workbook reading child was ended by signal %d.\n", WTERMSIG(status));
+            else
+                std::fprintf(stderr, "The workbook reading child exited with status %d.\n", WEXITSTATUS(status));
+            std::abort();
+        }
+#endif
+    }
+    [[noreturn]] void fail(const std::string& message) {
+        finish();
+        throw StelkError(message);
+    }
+    // A fault the child sent, or the end of its messages where more was due.
+    [[noreturn]] void failWith(char tag) {
+        std::int32_t code = 0;
+        if (tag == 'E' && take(code)) fail(xlsFault(code));
+        fail(kDamaged);
+    }
+};
 
 std::string binaryWorkbookFault(std::string_view bytes) {
     std::string stream;
@@ -297,60 +405,81 @@ std::string binaryWorkbookFault(std::string_view bytes) {
     return std::string();
 }
 
-std::vector<TWorkbookCell> binaryWorkbookCells(std::string_view bytes, char decimalMark) {
+TBinaryWorkbookCells::TBinaryWorkbookCells(std::string_view bytes, char decimalMark) {
     const std::string fault = binaryWorkbookFault(bytes);
     if (!fault.empty()) throw StelkError(fault);
-
-    const TAnonymousFile file(bytes);
-    const std::string path = file.path();
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw StelkError("The workbook could not be read: no pipe could be made.");
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw StelkError("The workbook could not be read: no process could be started.");
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        readInChild(path, decimalMark, fds[1]);
-    }
-    ::close(fds[1]);
-    TChild child(pid, fds[0]);
-    std::string received;
-    if (!child.readAll(received)) throw StelkError(kDamaged);
-#ifdef STELK_FUZZING
-    // The user is told no more than that the workbook is damaged, but for
-    // the fuzz programs a child that did not end of its own accord is a
-    // finding: crashing here makes libFuzzer keep the input.
-    const int status = child.end();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        if (WIFSIGNALED(status))
-            std::fprintf(stderr, "The workbook reading child was ended by signal %d.\n", WTERMSIG(status));
-        else
-            std::fprintf(stderr, "The workbook reading child exited with status %d.\n", WEXITSTATUS(status));
-        std::abort();
-    }
-#endif
-
-    std::vector<TWorkbookCell> cells;
-    std::string_view s = received;
-    while (!s.empty()) {
-        const char tag = s.front();
-        s.remove_prefix(1);
-        if (tag == 'D' && s.empty()) return cells;
-        if (tag == 'E') {
-            std::int32_t code = 0;
-            if (!take(s, code)) break;
-            throw StelkError(xlsFault(code));
+    {
+        // The child has the file open once it runs; the parent's copy goes.
+        const TAnonymousFile file(bytes);
+        const std::string path = file.path();
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) throw StelkError("The workbook could not be read: no pipe could be made.");
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            throw StelkError("The workbook could not be read: no process could be started.");
         }
-        std::uint32_t head[3];
-        if (tag != 'C' || !take(s, head) || s.size() < head[2]) break;
-        cells.push_back({static_cast<int>(head[1]), static_cast<int>(head[0]), std::string(s.substr(0, head[2]))});
-        s.remove_prefix(head[2]);
+        if (pid == 0) {
+            ::close(fds[0]);
+            readInChild(path, decimalMark, fds[1]);
+        }
+        ::close(fds[1]);
+        channel_ = std::make_unique<TChannel>(pid, fds[0]);
     }
-    // The child ended in the middle of its work.
-    throw StelkError(kDamaged);
+    TChannel& c = *channel_;
+    char tag = 0;
+    std::uint32_t extent[2] = {0, 0};
+    std::uint64_t filled = 0;
+    if (!c.take(tag) || tag != 'S' || !c.take(extent) || !c.take(filled)) c.failWith(tag);
+    // An extent beyond any sheet, or more cells than it spans, is no
+    // message of a sound child.
+    constexpr std::uint32_t kMost = std::numeric_limits<int>::max();
+    if (extent[0] > kMost || extent[1] > kMost ||
+        static_cast<double>(filled) > static_cast<double>(extent[0]) * static_cast<double>(extent[1]) ||
+        (filled > 0) != (extent[0] > 0 && extent[1] > 0))
+        c.fail(kDamaged);
+    cols_ = static_cast<int>(extent[0]);
+    rows_ = static_cast<int>(extent[1]);
+    filled_ = static_cast<long long>(filled);
+}
+
+TBinaryWorkbookCells::~TBinaryWorkbookCells() = default;
+
+bool TBinaryWorkbookCells::next(TWorkbookCell& cell) {
+    if (!channel_) return false;
+    TChannel& c = *channel_;
+    char tag = 0;
+    if (!c.take(tag)) c.failWith(tag);
+    if (tag == 'D') {
+        // Every cell counted came, and nothing follows.
+        if (sent_ != filled_ || !c.ended()) c.fail(kDamaged);
+        c.finish();
+        channel_.reset();
+        return false;
+    }
+    std::uint32_t head[3];
+    if (tag != 'C' || !c.take(head) || !c.want(head[2])) c.failWith(tag);
+    // In the extent counted, and after the cell before: what the sheet was
+    // laid out for.
+    const long long row = head[0], col = head[1];
+    const bool inOrder = sent_ == 0 || row > lastRow_ || (row == lastRow_ && col > lastCol_);
+    if (row >= rows_ || col >= cols_ || !inOrder || sent_ == filled_) c.fail(kDamaged);
+    ++sent_;
+    lastRow_ = row;
+    lastCol_ = col;
+    cell.col = static_cast<int>(col);
+    cell.row = static_cast<int>(row);
+    cell.text.assign(c.buf, c.pos, head[2]);
+    c.pos += head[2];
+    return true;
+}
+
+std::vector<TWorkbookCell> binaryWorkbookCells(std::string_view bytes, char decimalMark) {
+    TBinaryWorkbookCells book(bytes, decimalMark);
+    std::vector<TWorkbookCell> cells;
+    for (TWorkbookCell cell; book.next(cell);) cells.push_back(std::move(cell));
+    return cells;
 }
 
 }  // namespace stelk::formats

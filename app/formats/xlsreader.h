@@ -8,6 +8,7 @@
 // cannot be read.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,40 @@ struct TWorkbookCell {
 
 // The filled cells of the first worksheet, as the texts a user sees:
 // numbers in full precision with the given decimal mark, dates and times as
-// year/month/day and hours:minutes:seconds, texts as they are. Throws
-// StelkError with the reason (damaged, protected by a password, no
-// worksheet, too large) when the workbook cannot be read. The size its
-// worksheets declare is checked before FreeXL lays them out.
+// year/month/day and hours:minutes:seconds, texts as they are, handed on
+// one at a time as the child reads them, so that a worksheet of millions of
+// cells is never held in a list beside the sheet it fills. The extent of
+// the filled cells (counted by the child before it sends the first, not
+// taken from the worksheet's dimension record, which may say more or less)
+// is known at once, so that the sheet is laid out once. The constructor
+// throws StelkError with the reason (damaged, protected by a password, no
+// worksheet, too large) when the workbook cannot be read, and next does
+// when the child fails on the way. The size its worksheets declare is
+// checked before FreeXL lays them out.
+class TBinaryWorkbookCells {
+public:
+    TBinaryWorkbookCells(std::string_view bytes, char decimalMark);
+    ~TBinaryWorkbookCells();
+    TBinaryWorkbookCells(const TBinaryWorkbookCells&) = delete;
+    TBinaryWorkbookCells& operator=(const TBinaryWorkbookCells&) = delete;
+    // One past the last filled column and row (0 and 0 when none is), and
+    // the number of filled cells.
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+    long long filled() const { return filled_; }
+    // The next filled cell, row by row and within a row by column; false
+    // after the last.
+    bool next(TWorkbookCell& cell);
+
+private:
+    struct TChannel;
+    std::unique_ptr<TChannel> channel_;
+    int cols_ = 0, rows_ = 0;
+    long long filled_ = 0;
+    long long sent_ = 0, lastRow_ = 0, lastCol_ = 0;  // the cells handed on so far, and the last
+};
+
+// All of them in a list (what the tests of single cells look at).
 std::vector<TWorkbookCell> binaryWorkbookCells(std::string_view bytes, char decimalMark);
 
 // What can be told without FreeXL of why a binary workbook cannot be read

@@ -10,7 +10,9 @@
 #include <functional>
 #include <string>
 
+#include "app/formats/excel.h"
 #include "app/formats/xlsreader.h"
+#include "platform/sheetmodel.h"
 #include "numlib/nlmessage.h"
 
 using namespace stelk::formats;
@@ -266,4 +268,61 @@ TEST(BinaryWorkbook, TheWorkbookIsLookedForAsFreeXLLooksForIt) {
     QByteArray b = fixture();
     rename(b, kWorkbookEntry, "WORKBOOK");
     EXPECT_EQ(fault(b), "The file is a compound document that holds no Excel workbook.");
+}
+
+// The sheet is laid out for the cells the worksheet really holds: one
+// whose dimension record declares more rows and columns gives the
+// fixture's own sheet. FreeXL lays the cells out from that record, and a
+// workbook whose record declares fewer than it holds, or that has none, is
+// refused as damaged, with nothing laid out.
+TEST(BinaryWorkbook, TheSheetIsTheCellsTheWorksheetHolds) {
+    constexpr unsigned kDimension = 0x0200;
+    const auto sheetOf = [](const QByteArray& b) {
+        stelk::TSheet sheet;
+        sheet.setSize(5, 3);
+        readxls(std::string_view(b.constData(), static_cast<std::size_t>(b.size())), sheet, 3, 2);
+        return sheet;
+    };
+    const stelk::TSheet expected = sheetOf(fixture());
+    ASSERT_GT(expected.rowCount(), 3);
+    const struct {
+        const char* what;
+        std::function<void(QByteArray&)> change;
+        bool read;
+    } cases[] = {
+        {"more rows and columns",
+         [](QByteArray& b) {
+             const int at = record(b, kDimension) + 4;
+             put32(b, at + 4, get32(b, at + 4) + 40);
+             put16(b, at + 10, (get32(b, at + 8) >> 16) + 7);
+         },
+         true},
+        {"fewer rows and columns",
+         [](QByteArray& b) {
+             const int at = record(b, kDimension) + 4;
+             put32(b, at + 4, 1);
+             put16(b, at + 10, 1);
+         },
+         false},
+        {"no dimension record", [](QByteArray& b) { put16(b, record(b, kDimension), 0x01FF); }, false},
+    };
+    for (const auto& c : cases) {
+        QByteArray b = fixture();
+        c.change(b);
+        if (!c.read) {
+            try {
+                sheetOf(b);
+                ADD_FAILURE() << c.what << ": read";
+            } catch (const stelk::StelkError& e) {
+                EXPECT_EQ(e.what(), kDamaged) << c.what;
+            }
+            continue;
+        }
+        const stelk::TSheet sheet = sheetOf(b);
+        ASSERT_EQ(sheet.rowCount(), expected.rowCount()) << c.what;
+        ASSERT_EQ(sheet.colCount(), expected.colCount()) << c.what;
+        for (int r = 0; r < sheet.rowCount(); ++r)
+            for (int col = 0; col < sheet.colCount(); ++col)
+                EXPECT_EQ(sheet.cell(col, r), expected.cell(col, r)) << c.what << " row " << r << " column " << col;
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -603,6 +605,70 @@ TEST_F(ExchangeTest, RascWriterOrdersEventsByDepthAndRoundTrips) {
 
     s.setCell(6, 4, "");
     EXPECT_THROW(rascTexts(s, 4, 6), StelkError);
+}
+
+// Readers that go through a large file in the order of its rows hand the
+// part they have read for good back (the opener gives its pages back to
+// the system, which then read as zeros); the RASC reader does the same with
+// its depth file. Here what is handed back is zeroed at once: the sheet
+// must still be the file's, as the tables it was written from say.
+TEST_F(ExchangeTest, LargeFilesHandBackOnlyWhatWasReadForGood) {
+    constexpr int kSpecimens = 6000, kLandmarks = 40, kWells = 30000, kEvents = 20;
+    TarrayDD landmarks(kSpecimens + 1, 2 * kLandmarks + 1);
+    std::vector<std::string> ids;
+    for (int i = 1; i <= kSpecimens; ++i) {
+        ids.push_back("specimen " + std::to_string(i));
+        for (int k = 1; k <= 2 * kLandmarks; ++k) landmarks[i][k] = (i * 31 + k * 17) % 1000 / 10.0;
+    }
+    TSheet wells;
+    wells.setSize(kEvents + 4, kWells + 3);
+    for (int c = 4; c < kEvents + 4; ++c) wells.setCell(c, 0, "EVENT " + std::to_string(c - 3));
+    for (int r = 3; r < kWells + 3; ++r) {
+        wells.setCell(3, r, "W" + std::to_string(r - 2));
+        for (int c = 4; c < kEvents + 4; ++c) wells.setCell(c, r, formatGeneral(10 + (r * 13 + c * 7) % 900 / 10.0, '.'));
+    }
+    const TRascFiles rasc = rascTexts(wells, kWells + 2, kEvents + 3);
+    using Used = std::function<void(std::size_t)>;
+    const struct {
+        const char* what;
+        std::string text;
+        std::function<int(std::string_view, TSheet&, const Used&)> read;
+        int rows, lastCol;
+        std::function<std::string(int col, int row)> expected;
+    } cases[] = {
+        {"TPS", tpsText(ids, landmarks),
+         [this](std::string_view b, TSheet& s, const Used& used) { return ReadTpsFile(b, s, parts, report, used); },
+         kSpecimens, 2 * kLandmarks + 3,
+         [&](int c, int r) {
+             return c == 3 ? ids[static_cast<std::size_t>(r - 3)]
+                           : formatGeneral(landmarks[static_cast<std::size_t>(r - 2)][static_cast<std::size_t>(c - 3)], '.');
+         }},
+        {"RASC", rasc.data,
+         [this, &rasc](std::string_view b, TSheet& s, const Used& used) {
+             return readrascfile(b, s, report, companions({{".dic", rasc.dictionary}, {".dep", rasc.depths}}), used);
+         },
+         kWells, kEvents + 3, [&](int c, int r) { return wells.cell(c, r); }},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = c.text;
+        std::size_t handed = 0;
+        sheet = newSheet();
+        report = TReadReport();
+        ASSERT_EQ(c.read(bytes, sheet,
+                         [&](std::size_t upto) {
+                             ASSERT_LE(upto, bytes.size()) << c.what;
+                             std::fill_n(bytes.begin(), upto, '\0');
+                             handed = std::max(handed, upto);
+                         }),
+                  0)
+            << c.what;
+        // Enough was handed back to matter: most of the file.
+        EXPECT_GT(handed, c.text.size() / 2) << c.what;
+        ASSERT_EQ(sheet.rowCount(), c.rows + 3) << c.what;
+        for (int r = 3; r < c.rows + 3; ++r)
+            for (int col = 3; col <= c.lastCol; ++col)
+                ASSERT_EQ(sheet.cell(col, r), c.expected(col, r)) << c.what << " row " << r << " column " << col;
+    }
 }
 
 // ---- Nexus, plain text and workbooks ---------------------------------------------------

@@ -187,7 +187,8 @@ TEST(TextCodec, ChecksEverySequenceInsideLongAsciiRuns) {
 }
 
 // The line splitter searches for the line ends; it must cut where the
-// byte-by-byte scan it replaced cut, whatever the mix of line ends.
+// byte-by-byte scan it replaced cut, whatever the mix of line ends, and so
+// does the line cursor.
 TEST(TextCodec, SplitsLinesAsTheByteByByteScan) {
     const auto reference = [](std::string_view text) {
         std::vector<std::string_view> lines;
@@ -212,9 +213,28 @@ TEST(TextCodec, SplitsLinesAsTheByteByByteScan) {
         // Some texts have a single kind of line end, some mix them.
         const int kinds = k % 3 == 0 ? 4 : 5;
         for (char& c : t) c = alphabet[std::uniform_int_distribution<int>(0, kinds - 1)(gen)];
-        ASSERT_EQ(splitLines(t), reference(t)) << testing::PrintToString(t);
+        const std::vector<std::string_view> lines = reference(t);
+        ASSERT_EQ(splitLines(t), lines) << testing::PrintToString(t);
+        // The cursor gives the same lines, with their numbers and places,
+        // from the start and from the start of any line on.
+        std::vector<std::size_t> starts;
+        for (TLineScanner c(t); !c.atEnd();) {
+            ASSERT_EQ(c.line(), static_cast<long long>(starts.size()) + 1) << testing::PrintToString(t);
+            starts.push_back(c.offset());
+            const std::string_view peeked = c.peek();
+            ASSERT_EQ(c.next(), peeked);
+        }
+        ASSERT_EQ(starts.size(), lines.size()) << testing::PrintToString(t);
+        for (std::size_t from = 0; from < lines.size(); ++from) {
+            ASSERT_EQ(starts[from], static_cast<std::size_t>(lines[from].data() - t.data()));
+            TLineScanner c(t, starts[from], static_cast<long long>(from) + 1);
+            for (std::size_t k = from; k < lines.size(); ++k) ASSERT_EQ(c.next(), lines[k]) << testing::PrintToString(t);
+            ASSERT_TRUE(c.atEnd());
+            ASSERT_EQ(c.line(), static_cast<long long>(lines.size()) + 1);
+        }
     }
     EXPECT_TRUE(splitLines("").empty());
+    EXPECT_TRUE(TLineScanner("").atEnd());
 }
 
 TEST(GeneralFormat, KeepsEveryDigitInTheGeneralShape) {
