@@ -3,14 +3,12 @@
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QPointF>
-#include <QPolygonF>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <optional>
 #include <vector>
 
 #include "app/mainUnit.h"
@@ -73,63 +71,49 @@ TarrayCol seriescolours(const Tmyarray& a, int series, int scheme, TarrayI& roun
     return alike && series > 1 ? linecolours(series, scheme, &rounds) : c;
 }
 
-double segmentdistance(QPointF p, QPointF a, QPointF b) {
-    const QPointF d = b - a;
-    const double l = QPointF::dotProduct(d, d);
-    const double t = l > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / l, 0.0, 1.0) : 0;
-    const QPointF q = a + t * d - p;
-    return std::hypot(q.x(), q.y());
+// The gaps between neighbouring spokes (gap j lies between spoke j and
+// the next), those the polygons reach least far into first, and among
+// equals the gap below the first spoke, then on counter-clockwise: the
+// values of the rings then stand together in the emptiest gap and read
+// as a scale.
+std::vector<int> emptiestgaps(const std::vector<std::vector<QPointF>>& polygons, int K) {
+    std::vector<double> reach(static_cast<std::size_t>(K) + 1, 0);
+    for (const std::vector<QPointF>& poly : polygons)
+        for (int j = 1; j <= K && static_cast<std::size_t>(j) <= poly.size(); ++j) {
+            const QPointF& p = poly[static_cast<std::size_t>(j - 1)];
+            const QPointF& q = poly[static_cast<std::size_t>(j % K)];
+            reach[static_cast<std::size_t>(j)] =
+                std::max({reach[static_cast<std::size_t>(j)], std::hypot(p.x(), p.y()), std::hypot(q.x(), q.y())});
+        }
+    std::vector<int> gaps{K};
+    for (int j = 1; j < K; ++j) gaps.push_back(j);
+    std::stable_sort(gaps.begin(), gaps.end(),
+                     [&](int i, int j) { return reach[static_cast<std::size_t>(i)] < reach[static_cast<std::size_t>(j)]; });
+    return gaps;
 }
 
-// Where a ring's value stands: of the places beside each spoke (on either
-// side) and midway between two spokes on the ring that lie outside every
-// polygon, the one farthest from every polygon's edges and from the spoke
-// ends where the names begin, so that the value reads clear of the data at
-// any size of the chart. The place below the first spoke comes first and
-// wins a tie. A ring buried under the polygons all round has no such
-// place: its value is left off (the values of the rings outside give the
-// scale, the rings being evenly spaced).
-std::optional<QPointF> ringlabelplace(double t, double c, double least, bool radar, const std::vector<double>& angle,
-                                      const std::vector<std::vector<QPointF>>& polygons) {
+// Where a ring's value may stand, best first: midway between two spokes
+// on the ring, in the order of the gaps, then just below each of the
+// first spokes; the render takes the first place that is clear of the
+// polygons, the spokes and the rings at the size it draws at
+// (addtxtvalue), so that no outline runs through a value. A chart of
+// hundreds of spokes keeps to the first few dozen places.
+std::vector<QPointF> ringvalueplaces(double t, double c, bool radar, const std::vector<double>& angle,
+                                     const std::vector<int>& gaps) {
+    constexpr std::size_t mostplaces = 24;
     const int K = static_cast<int>(angle.size()) - 1;
+    const double r = radar ? t * std::cos(std::numbers::pi / K) : t;
     std::vector<QPointF> places;
-    for (int j = 1; j <= K; ++j) {
-        const double a = angle[static_cast<std::size_t>(j)];
-        for (const double off : {std::max(c / 16, least), 2 * least})
-            for (const int side : {1, -1})
-                places.emplace_back(t * std::cos(a) + side * off * std::sin(a), t * std::sin(a) - side * off * std::cos(a));
-        const double mid = a + std::numbers::pi / K, r = radar ? t * std::cos(std::numbers::pi / K) : t;
+    for (const int j : gaps) {
+        if (places.size() >= mostplaces) break;
+        const double mid = angle[static_cast<std::size_t>(j)] + std::numbers::pi / K;
         places.emplace_back(r * std::cos(mid), r * std::sin(mid));
     }
-    std::optional<QPointF> best;
-    // On a sheet of thousands of rows by hundreds of columns the polygons
-    // bury every place alike and the search would hold the window for
-    // minutes: the first place serves there.
-    std::size_t edges = 0;
-    for (const std::vector<QPointF>& poly : polygons) edges += poly.size();
-    if (edges * places.size() > 4'000'000) return places.front();
-    std::vector<QPolygonF> shapes;
-    for (const std::vector<QPointF>& poly : polygons) shapes.emplace_back(QList<QPointF>(poly.begin(), poly.end()));
-    double clearance = -1;
-    for (const QPointF& p : places) {
-        if (std::any_of(shapes.begin(), shapes.end(), [&](const QPolygonF& s) { return s.containsPoint(p, Qt::OddEvenFill); }))
-            continue;
-        double d = 1e300;
-        for (const std::vector<QPointF>& poly : polygons)
-            for (std::size_t k = 0; k < poly.size() && d > clearance; ++k)
-                d = std::min(d, segmentdistance(p, poly[k], poly[(k + 1) % poly.size()]));
-        for (int j = 1; j <= K; ++j) {
-            const double a = angle[static_cast<std::size_t>(j)];
-            d = std::min(d, std::hypot(p.x() - 1.2 * c * std::cos(a), p.y() - 1.2 * c * std::sin(a)));
-            // Nor on the spoke itself, which would run through the value.
-            d = std::min(d, segmentdistance(p, QPointF(), QPointF(1.2 * c * std::cos(a), 1.2 * c * std::sin(a))));
-        }
-        if (d >= least && d > clearance) {
-            clearance = d;
-            best = p;
-        }
+    for (int j = 1; j <= K && places.size() < 2 * mostplaces; ++j) {
+        const double a = angle[static_cast<std::size_t>(j)];
+        places.emplace_back(t * std::cos(a) + c / 16 * std::sin(a), t * std::sin(a) - c / 16 * std::cos(a));
     }
-    return best;
+    return places;
 }
 
 QGroupBox* group(QWidget* panel, QVBoxLayout* layout, const char* name, const char* caption) {
@@ -263,15 +247,13 @@ void TradarForm::columnsplot() {
 
     const std::size_t grid = g.grobjects.size();
     if (!typeNonebutton->isChecked()) {
-        // The room a value needs about its place, in world units: some ten
-        // pixels at the scale the chart will have under its legend.
-        const double across = std::min(PaintBox1->width() / 2.8, PaintBox1->height() * 0.6 / 2.6);
-        const double least = 10 * c / std::max(across, 1.0);
+        const bool radar = typeRadarbutton->isChecked();
+        const std::vector<int> gaps = emptiestgaps(polygons, K);
         const tickrow ticks = niceticks(0, c, densityFinebutton->isChecked() ? 9 : 5);
         const double step = ticks.step;
         double t = ticks.first == 0 ? step : ticks.first;
         for (; step > 0 && t < 1.15 * c; t += step) {
-            if (typeRadarbutton->isChecked()) {
+            if (radar) {
                 for (int j = 1; j <= K; ++j) {
                     const double a1 = angle[static_cast<std::size_t>(j)];
                     const double a2 = angle[static_cast<std::size_t>(j % K + 1)];
@@ -281,8 +263,10 @@ void TradarForm::columnsplot() {
             } else {
                 addellipse(g, 0, 0, t, t, 0, 0, grey, dashstyle::Solid, 0, false, true);
             }
-            if (const auto at = ringlabelplace(t, c, least, typeRadarbutton->isChecked(), angle, polygons))
-                addtxtcenter(g, at->x(), at->y(), 1, colBlack, generalformat(t), true);
+            std::vector<QPointF> places = ringvalueplaces(t, c, radar, angle, gaps);
+            const QPointF first = places.front();
+            places.erase(places.begin());
+            addtxtvalue(g, first.x(), first.y(), places, 1, colBlack, generalformat(t));
         }
     }
     markguides(g, grid);
