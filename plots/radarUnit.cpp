@@ -39,19 +39,28 @@ constexpr int mostseries = 1000;
 constexpr QSize ownbox(390, 380);
 constexpr int leastchart = 200;
 
-// The least size of a chart's box under a legend of these names: the
-// legend as it stands on the narrowest box, one name under the other, and
-// below it the chart's least room; never more than the box has at the
-// window's own size. Made smaller than that, the box keeps this size and
-// its place scrolls, rather than the chart shrink to a few pixels under
-// the legend.
-QSize leastradarbox(const grcontext& g, const QStringList& legend) {
-    if (legend.isEmpty()) return {};
+// The least size of a chart's box: the legend as it stands on the
+// narrowest box, one name under the other, and below it the chart's least
+// room; as wide as the spoke names need to stand whole beside a chart of
+// some 60 pixels' radius, each beyond its spoke's end (addtxtoutward); never
+// more than the box has at the window's own size. Made smaller than that,
+// the box keeps this size and its place scrolls, rather than the chart
+// shrink to a few pixels under the legend or a spoke's name be left out.
+QSize leastradarbox(const grcontext& g, const QStringList& legend, const QStringList& spokes,
+                    const std::vector<double>& angle) {
+    constexpr double radius = 60;
     const QFontMetricsF fm(grfont(g));
+    double half = 0;
+    for (qsizetype j = 0; j < spokes.size() && static_cast<std::size_t>(j) + 1 < angle.size(); ++j) {
+        const double across = std::fabs(std::cos(angle[static_cast<std::size_t>(j) + 1]));
+        const double w = fm.horizontalAdvance(spokes[j]);
+        half = std::max(half, radius * across + (across > 0.05 ? w : w / 2) + 4);
+    }
     double widest = 0;
     for (const QString& name : legend) widest = std::max(widest, fm.horizontalAdvance(name));
-    const double key = 10 + legendpitch(fm) * static_cast<double>(legend.size() - 1) + 6 + fm.height() / 2 + 3;
-    const QSize least(std::max(leastchart, static_cast<int>(std::ceil(widest)) + 24), static_cast<int>(std::ceil(key)) + leastchart);
+    const double key = legend.isEmpty() ? 0 : 10 + legendpitch(fm) * static_cast<double>(legend.size() - 1) + 6 + fm.height() / 2 + 3;
+    const int wide = static_cast<int>(std::ceil(std::max({static_cast<double>(leastchart), widest + 24, 2 * half + 16})));
+    const QSize least(wide, static_cast<int>(std::ceil(key)) + leastchart);
     return least.boundedTo(ownbox);
 }
 
@@ -188,6 +197,7 @@ void TradarForm::columnsplot() {
 
     const int K = N == 1 ? M : N;
     std::vector<double> angle(static_cast<std::size_t>(K) + 1);
+    QStringList spokenames;
     for (int j = 1; j <= K; ++j) {
         const double aj = (j - 1) * 2 * std::numbers::pi / K;
         angle[static_cast<std::size_t>(j)] = aj;
@@ -198,6 +208,7 @@ void TradarForm::columnsplot() {
         markguides(g, spoke);
         const QString name = QString::fromStdString(N == 1 ? a.rownames[static_cast<std::size_t>(j - 1)]
                                                            : a.colnames[static_cast<std::size_t>(j - 1)]);
+        spokenames << name;
         // Beyond the spoke's end along it: the outer ring, drawn inside
         // that end, never reaches the name, whatever the chart's size.
         addtxtoutward(g, x, y, aj, 1, blue, name);
@@ -284,7 +295,7 @@ void TradarForm::columnsplot() {
     std::copy(std::begin(set), std::end(set), std::begin(g.autoset));
     g.autoscaled = true;
     setscale(g);
-    keepleastsize(PaintBox1, g.legend ? leastradarbox(g, g.legendstringlist) : QSize());
+    keepleastsize(PaintBox1, leastradarbox(g, g.legend ? g.legendstringlist : QStringList(), spokenames, angle));
     endplot();
 }
 
