@@ -173,7 +173,7 @@ void equalscales(grcontext& g) {
 // between and under them, which leaves the figure high in its box. A note
 // in its strip along the foot already ends the figure there.
 void centreunderlegend(grcontext& g, const QFontMetricsF& fm, int base, int strip) {
-    if (!g.keepaspect || g.frame || !g.legend || g.legendstringlist.isEmpty() || strip > 0) return;
+    if (!centredblock(g) || strip > 0) return;
     const double H = g.bitmap->height();
     const int need = std::max(base, static_cast<int>(std::ceil(legendneed(g, fm))));
     const int top = g.ymargin, bottom = bottommargin(g);
@@ -190,6 +190,8 @@ void centreunderlegend(grcontext& g, const QFontMetricsF& fm, int base, int stri
 }
 
 }  // namespace
+
+bool centredblock(const grcontext& g) { return g.keepaspect && !g.frame && g.legend && !g.legendstringlist.isEmpty(); }
 
 void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     starttextrender(g);

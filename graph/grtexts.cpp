@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "graph/grfiles.h"
+#include "graph/grlayout.h"
 #include "graph/grlines.h"
 #include "graph/grrecord.h"
 #include "graph/grrepel.h"
@@ -583,7 +584,11 @@ bool drawleftoutnote(grcontext& g, QPainter& canvas) {
     const QFontMetricsF fm = metrics(canvas);
     const double W = g.bitmap->width(), H = g.bitmap->height();
     const double w = fm.horizontalAdvance(note), h = fm.height();
-    const QPointF corners[] = {{W - w - 3, H - h - 2}, {W - w - 3, 2}, {3, H - h - 2}, {3, 2}};
+    // Under a round figure centred with its legend (centredblock), the
+    // note stands centred in the line kept for it at the foot, so that the
+    // whole stays centred.
+    const bool centred = centredblock(g) && g.notestrip > 0;
+    const QPointF corners[] = {{centred ? (W - w) / 2 : W - w - 3, H - h - 2}, {W - w - 3, 2}, {3, H - h - 2}, {3, 2}};
     // Off the plot area, where the marks are, and off the legend's entries.
     const QRectF plot(g.xmargin, g.ymargin, g.width, g.height);
     const std::vector<QRectF> legend = legendboxes(g, fm);

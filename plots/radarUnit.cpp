@@ -282,14 +282,20 @@ void TradarForm::columnsplot() {
     }
     markguides(g, grid);
 
-    g.xscalestart = -1.4 * c;
+    // The first spoke points right, so an odd number of spokes reaches less
+    // far to the left (a third of the way less for three): the range starts
+    // where the leftmost spoke ends, and the chart stands centred in its box
+    // rather than off to the right of an empty strip.
+    double left = 0;
+    for (int j = 1; j <= K; ++j) left = std::min(left, 1.2 * c * std::cos(angle[static_cast<std::size_t>(j)]));
+    g.xscalestart = left - 0.2 * c;
     g.xscaleend = 1.4 * c;
     g.yscalestart = -1.3 * c;
     g.yscaleend = 1.3 * c;
     // The range is fitted to the spokes, and each render widens it to hold
     // the spoke names whole at the box's size (padsymbols), so that no name
     // is left out while the box has room.
-    const double fitted[4] = {-1.2 * c, 1.2 * c, -1.2 * c, 1.2 * c};
+    const double fitted[4] = {left, 1.2 * c, -1.2 * c, 1.2 * c};
     const double set[4] = {g.xscalestart, g.xscaleend, g.yscalestart, g.yscaleend};
     std::copy(std::begin(fitted), std::end(fitted), std::begin(g.autofit));
     std::copy(std::begin(set), std::end(set), std::begin(g.autoset));
