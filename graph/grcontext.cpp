@@ -208,6 +208,7 @@ grcontextP copygraph(const grcontext& s) {
     c->laidymargin = s.laidymargin;
     c->laidrightmargin = s.laidrightmargin;
     c->laidbottommargin = s.laidbottommargin;
+    c->legenddrop = s.legenddrop;
     std::copy(std::begin(s.autofit), std::end(s.autofit), std::begin(c->autofit));
     std::copy(std::begin(s.autoset), std::end(s.autoset), std::begin(c->autoset));
     c->autoscaled = s.autoscaled;

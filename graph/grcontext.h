@@ -391,6 +391,10 @@ struct grcontext {
     std::int32_t wantxmargin = 0, wantymargin = 0;
     std::int32_t laidxmargin = 0, laidymargin = 0;
     std::int32_t laidrightmargin = 0, laidbottommargin = 0;
+    // Pixels the last render set a legend spanning the bitmap over a graph
+    // of a fixed aspect lower than its place at the top, so that the legend
+    // and the graph under it stand centred together (grlayout.cpp).
+    std::int32_t legenddrop = 0;
     bool xmarginasked = false, ymarginasked = false;
     // The range autoscale fitted to the objects (before padding it so that
     // the point symbols at its ends show whole), and the padded range it

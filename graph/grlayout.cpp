@@ -166,11 +166,37 @@ void equalscales(grcontext& g) {
     g.scalex = g.scaley = std::min(g.scalex, g.scaley);
 }
 
+// A graph of a fixed aspect under a legend that spans the bitmap, whose
+// shape leaves it room to spare in height, stands with the legend as one
+// block centred in the bitmap: the rows spared above and below the plot
+// area go half over the legend and half under the graph, rather than all
+// between and under them, which leaves the figure high in its box. A note
+// in its strip along the foot already ends the figure there.
+void centreunderlegend(grcontext& g, const QFontMetricsF& fm, int base, int strip) {
+    if (!centredblock(g) || strip > 0) return;
+    const double H = g.bitmap->height();
+    const int need = std::max(base, static_cast<int>(std::ceil(legendneed(g, fm))));
+    const int top = g.ymargin, bottom = bottommargin(g);
+    const int spare = top - need + bottom - base;
+    if (spare < 2) return;
+    // The legend's first row stands 10 pixels below its place, the plot
+    // area ends `base` above the bitmap's foot: equal gaps above and below.
+    const int drop = std::clamp((spare + base - 10) / 2, 0, spare);
+    const double plot = H - top - bottom;
+    const double scale = std::min(g.scalex, g.scaley);
+    g.legenddrop = drop;
+    setmargins(g, g.xmargin, need + drop, rightmargin(g), static_cast<int>(H - plot) - need - drop);
+    g.scalex = g.scaley = scale;
+}
+
 }  // namespace
+
+bool centredblock(const grcontext& g) { return g.keepaspect && !g.frame && g.legend && !g.legendstringlist.isEmpty(); }
 
 void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     starttextrender(g);
     g.guidelinesofrender.clear();
+    g.legenddrop = 0;
     if (!g.bitmap) return;
     const double W = g.bitmap->width(), H = g.bitmap->height();
     const int basex = basemargin(g.xmargin, g.wantxmargin, g.laidxmargin, g.xmarginasked);
@@ -265,6 +291,7 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
         equalscales(g);
         padsymbols(g, &fm);
         equalscales(g);
+        centreunderlegend(g, fm, basey, strip);
     }
 }
 

@@ -426,7 +426,10 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
         if (notestrip)
             std::erase_if(g.drawntexts, [&strip](const grtextbox& t) { return t.text.isEmpty() && t.box == strip; });
         const grrecordscope record(g, grtextrole::Note);
-        notemissing = !drawleftoutnote(g, canvas);
+        // A note in a corner beside a round figure that stands centred with
+        // its legend (grlayout.cpp) would draw the whole off the middle: it
+        // takes a line of its own at the foot instead, centred there.
+        notemissing = !drawleftoutnote(g, canvas) || (g.textsleftout > 0 && centredblock(g) && !notestrip);
     }
     canvas.end();
     if (g.recordmarks) resolveowners(g);

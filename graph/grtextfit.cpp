@@ -395,7 +395,7 @@ QPointF legendanchor(const grcontext& g, int n, int i, const legendgrid& grid) {
     const double left = open ? std::min(g.xmargin, 4) : g.xmargin, right = open ? std::min(rightmargin(g), 4) : rightmargin(g);
     const double cw = columns > 1 ? (W - left - right) / static_cast<double>(columns) : 0;
     const int column = (i - 1) / rows, row = (i - 1) % rows;
-    return QPointF(left + grid.shift + column * cw, 10 + grid.pitch * row);
+    return QPointF(left + grid.shift + column * cw, 10 + (open ? g.legenddrop : 0) + grid.pitch * row);
 }
 
 double legendtextroom(const grcontext& g, int n, int i, const legendgrid& grid) {

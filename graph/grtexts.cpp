@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "graph/grfiles.h"
+#include "graph/grlayout.h"
 #include "graph/grlines.h"
 #include "graph/grrecord.h"
 #include "graph/grrepel.h"
@@ -234,9 +235,21 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
                 return clipline(x1, y1, x2, y2, ink.left(), ink.right(), ink.top(), ink.bottom());
             });
         };
-        if (!guides.empty() && crossed()) {
-            const double x0 = x, y0 = y, up = h / 2 + 1, side = fm.horizontalAdvance(o.text) / 2 + 2;
-            const QPointF steps[] = {{0, -up}, {0, up}, {side, 0}, {-side, 0}, {side, -up}, {-side, -up}, {side, up}, {-side, up}};
+        // Where the value may stand: its own point first, then the other
+        // places its window gave it (addtxtvalue), each also just off the
+        // guides around it.
+        std::vector<QPointF> anchors{{x, y}};
+        const std::size_t others = o.pointlisty ? std::min(o.pointcount(), o.pointlisty->size()) : 0;
+        for (std::size_t i = 0; i < others; ++i) {
+            double px = (*o.pointlistx)[i], py = (*o.pointlisty)[i];
+            if (isoutside(g, px, py)) continue;
+            topixel(g, px, py);
+            anchors.emplace_back(px, py);
+        }
+        const double up = h / 2 + 1, side = fm.horizontalAdvance(o.text) / 2 + 2;
+        const QPointF steps[] = {{0, -up}, {0, up}, {side, 0}, {-side, 0}, {side, -up}, {-side, -up}, {side, up}, {-side, up}};
+        if (others == 0 && !guides.empty() && crossed()) {
+            const double x0 = x, y0 = y;
             bool moved = false;
             for (const double reach : {1.0, 1.5, 2.0}) {
                 for (const QPointF& d : steps) {
@@ -253,6 +266,33 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
                 x = x0;
                 y = y0;
             }
+        } else if (others > 0) {
+            // The first place, in the window's order, where the value's ink
+            // meets no guide, no data mark and no text: a value with places
+            // of its own is never drawn over the data, and where none is
+            // clear it is left out and counted in the note.
+            std::vector<QPointF> clearofguides;
+            std::vector<QRectF> boxes;
+            auto tryat = [&](QPointF p) {
+                x = p.x();
+                y = p.y();
+                if (crossed() || !fits(o.text)) return;
+                clearofguides.push_back(p);
+                boxes.push_back(inkof(o.text).boundingRect().adjusted(-1, -1, 1, 1));
+            };
+            for (const QPointF& at : anchors) {
+                tryat(at);
+                for (const double reach : {1.0, 1.5, 2.0})
+                    for (const QPointF& d : steps) tryat(at + d * reach);
+            }
+            const std::vector<bool> clear = clearofmarks(g, boxes);
+            const auto first = std::find(clear.begin(), clear.end(), true);
+            if (first == clear.end()) {
+                noteleftout(g, 1);
+                return;
+            }
+            x = clearofguides[static_cast<std::size_t>(first - clear.begin())].x();
+            y = clearofguides[static_cast<std::size_t>(first - clear.begin())].y();
         }
     }
     QString text;
@@ -453,6 +493,20 @@ void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, cons
     addtextkind(g, otype::TxtCenter, x, y, tag, colour, text, visible);
 }
 
+void addtxtvalue(grcontext& g, double x, double y, const std::vector<QPointF>& places, int tag, TColor colour,
+                 const QString& text) {
+    const std::size_t before = g.grobjects.size();
+    addtextkind(g, otype::TxtCenter, x, y, tag, colour, text, true);
+    if (g.grobjects.size() == before || places.empty()) return;
+    std::vector<double> px, py;
+    for (const QPointF& p : places) {
+        px.push_back(p.x());
+        py.push_back(p.y());
+    }
+    g.grobjects.back().pointlistx = makepointlist(std::move(px));
+    g.grobjects.back().pointlisty = makepointlist(std::move(py));
+}
+
 void addtxtoutward(grcontext& g, double x, double y, double angle, int tag, TColor colour, const QString& text) {
     if (!std::isfinite(angle)) return;
     // A point without coordinates adds no text: nothing to turn outward.
@@ -530,7 +584,11 @@ bool drawleftoutnote(grcontext& g, QPainter& canvas) {
     const QFontMetricsF fm = metrics(canvas);
     const double W = g.bitmap->width(), H = g.bitmap->height();
     const double w = fm.horizontalAdvance(note), h = fm.height();
-    const QPointF corners[] = {{W - w - 3, H - h - 2}, {W - w - 3, 2}, {3, H - h - 2}, {3, 2}};
+    // Under a round figure centred with its legend (centredblock), the
+    // note stands centred in the line kept for it at the foot, so that the
+    // whole stays centred.
+    const bool centred = centredblock(g) && g.notestrip > 0;
+    const QPointF corners[] = {{centred ? (W - w) / 2 : W - w - 3, H - h - 2}, {W - w - 3, 2}, {3, H - h - 2}, {3, 2}};
     // Off the plot area, where the marks are, and off the legend's entries.
     const QRectF plot(g.xmargin, g.ymargin, g.width, g.height);
     const std::vector<QRectF> legend = legendboxes(g, fm);

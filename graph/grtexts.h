@@ -7,6 +7,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <vector>
 
 #include "graph/grcontext.h"
 
@@ -18,6 +19,15 @@ namespace stelk {
 void addtxt(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
 void addtxtright(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
 void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
+// A value that reads along lines drawn for the eye (a ring's value on a
+// radar chart), with further places (world points, in order of
+// preference) where it may stand instead of (x, y): the render takes the
+// first of them, or a place just off the guides beside it, where the
+// value's ink meets no guide, no data mark and no text drawn before it,
+// so that the data never run through it at any size; where none is
+// clear, the value is left out and counted in the graph's note.
+void addtxtvalue(grcontext& g, double x, double y, const std::vector<QPointF>& places, int tag, TColor colour,
+                 const QString& text);
 // A name that identifies what it stands at (a biplot's variable at the tip
 // of its arrow, a curve's series at its end, a sample's title over its
 // column): a visible Txt, placed as point labels are (grrepel.h) but

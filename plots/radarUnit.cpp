@@ -3,14 +3,12 @@
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QPointF>
-#include <QPolygonF>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <optional>
 #include <vector>
 
 #include "app/mainUnit.h"
@@ -41,19 +39,28 @@ constexpr int mostseries = 1000;
 constexpr QSize ownbox(390, 380);
 constexpr int leastchart = 200;
 
-// The least size of a chart's box under a legend of these names: the
-// legend as it stands on the narrowest box, one name under the other, and
-// below it the chart's least room; never more than the box has at the
-// window's own size. Made smaller than that, the box keeps this size and
-// its place scrolls, rather than the chart shrink to a few pixels under
-// the legend.
-QSize leastradarbox(const grcontext& g, const QStringList& legend) {
-    if (legend.isEmpty()) return {};
+// The least size of a chart's box: the legend as it stands on the
+// narrowest box, one name under the other, and below it the chart's least
+// room; as wide as the spoke names need to stand whole beside a chart of
+// some 60 pixels' radius, each beyond its spoke's end (addtxtoutward); never
+// more than the box has at the window's own size. Made smaller than that,
+// the box keeps this size and its place scrolls, rather than the chart
+// shrink to a few pixels under the legend or a spoke's name be left out.
+QSize leastradarbox(const grcontext& g, const QStringList& legend, const QStringList& spokes,
+                    const std::vector<double>& angle) {
+    constexpr double radius = 60;
     const QFontMetricsF fm(grfont(g));
+    double half = 0;
+    for (qsizetype j = 0; j < spokes.size() && static_cast<std::size_t>(j) + 1 < angle.size(); ++j) {
+        const double across = std::fabs(std::cos(angle[static_cast<std::size_t>(j) + 1]));
+        const double w = fm.horizontalAdvance(spokes[j]);
+        half = std::max(half, radius * across + (across > 0.05 ? w : w / 2) + 4);
+    }
     double widest = 0;
     for (const QString& name : legend) widest = std::max(widest, fm.horizontalAdvance(name));
-    const double key = 10 + legendpitch(fm) * static_cast<double>(legend.size() - 1) + 6 + fm.height() / 2 + 3;
-    const QSize least(std::max(leastchart, static_cast<int>(std::ceil(widest)) + 24), static_cast<int>(std::ceil(key)) + leastchart);
+    const double key = legend.isEmpty() ? 0 : 10 + legendpitch(fm) * static_cast<double>(legend.size() - 1) + 6 + fm.height() / 2 + 3;
+    const int wide = static_cast<int>(std::ceil(std::max({static_cast<double>(leastchart), widest + 24, 2 * half + 16})));
+    const QSize least(wide, static_cast<int>(std::ceil(key)) + leastchart);
     return least.boundedTo(ownbox);
 }
 
@@ -73,63 +80,49 @@ TarrayCol seriescolours(const Tmyarray& a, int series, int scheme, TarrayI& roun
     return alike && series > 1 ? linecolours(series, scheme, &rounds) : c;
 }
 
-double segmentdistance(QPointF p, QPointF a, QPointF b) {
-    const QPointF d = b - a;
-    const double l = QPointF::dotProduct(d, d);
-    const double t = l > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / l, 0.0, 1.0) : 0;
-    const QPointF q = a + t * d - p;
-    return std::hypot(q.x(), q.y());
+// The gaps between neighbouring spokes (gap j lies between spoke j and
+// the next), those the polygons reach least far into first, and among
+// equals the gap below the first spoke, then on counter-clockwise: the
+// values of the rings then stand together in the emptiest gap and read
+// as a scale.
+std::vector<int> emptiestgaps(const std::vector<std::vector<QPointF>>& polygons, int K) {
+    std::vector<double> reach(static_cast<std::size_t>(K) + 1, 0);
+    for (const std::vector<QPointF>& poly : polygons)
+        for (int j = 1; j <= K && static_cast<std::size_t>(j) <= poly.size(); ++j) {
+            const QPointF& p = poly[static_cast<std::size_t>(j - 1)];
+            const QPointF& q = poly[static_cast<std::size_t>(j % K)];
+            reach[static_cast<std::size_t>(j)] =
+                std::max({reach[static_cast<std::size_t>(j)], std::hypot(p.x(), p.y()), std::hypot(q.x(), q.y())});
+        }
+    std::vector<int> gaps{K};
+    for (int j = 1; j < K; ++j) gaps.push_back(j);
+    std::stable_sort(gaps.begin(), gaps.end(),
+                     [&](int i, int j) { return reach[static_cast<std::size_t>(i)] < reach[static_cast<std::size_t>(j)]; });
+    return gaps;
 }
 
-// Where a ring's value stands: of the places beside each spoke (on either
-// side) and midway between two spokes on the ring that lie outside every
-// polygon, the one farthest from every polygon's edges and from the spoke
-// ends where the names begin, so that the value reads clear of the data at
-// any size of the chart. The place below the first spoke comes first and
-// wins a tie. A ring buried under the polygons all round has no such
-// place: its value is left off (the values of the rings outside give the
-// scale, the rings being evenly spaced).
-std::optional<QPointF> ringlabelplace(double t, double c, double least, bool radar, const std::vector<double>& angle,
-                                      const std::vector<std::vector<QPointF>>& polygons) {
+// Where a ring's value may stand, best first: midway between two spokes
+// on the ring, in the order of the gaps, then just below each of the
+// first spokes; the render takes the first place that is clear of the
+// polygons, the spokes and the rings at the size it draws at
+// (addtxtvalue), so that no outline runs through a value. A chart of
+// hundreds of spokes keeps to the first few dozen places.
+std::vector<QPointF> ringvalueplaces(double t, double c, bool radar, const std::vector<double>& angle,
+                                     const std::vector<int>& gaps) {
+    constexpr std::size_t mostplaces = 24;
     const int K = static_cast<int>(angle.size()) - 1;
+    const double r = radar ? t * std::cos(std::numbers::pi / K) : t;
     std::vector<QPointF> places;
-    for (int j = 1; j <= K; ++j) {
-        const double a = angle[static_cast<std::size_t>(j)];
-        for (const double off : {std::max(c / 16, least), 2 * least})
-            for (const int side : {1, -1})
-                places.emplace_back(t * std::cos(a) + side * off * std::sin(a), t * std::sin(a) - side * off * std::cos(a));
-        const double mid = a + std::numbers::pi / K, r = radar ? t * std::cos(std::numbers::pi / K) : t;
+    for (const int j : gaps) {
+        if (places.size() >= mostplaces) break;
+        const double mid = angle[static_cast<std::size_t>(j)] + std::numbers::pi / K;
         places.emplace_back(r * std::cos(mid), r * std::sin(mid));
     }
-    std::optional<QPointF> best;
-    // On a sheet of thousands of rows by hundreds of columns the polygons
-    // bury every place alike and the search would hold the window for
-    // minutes: the first place serves there.
-    std::size_t edges = 0;
-    for (const std::vector<QPointF>& poly : polygons) edges += poly.size();
-    if (edges * places.size() > 4'000'000) return places.front();
-    std::vector<QPolygonF> shapes;
-    for (const std::vector<QPointF>& poly : polygons) shapes.emplace_back(QList<QPointF>(poly.begin(), poly.end()));
-    double clearance = -1;
-    for (const QPointF& p : places) {
-        if (std::any_of(shapes.begin(), shapes.end(), [&](const QPolygonF& s) { return s.containsPoint(p, Qt::OddEvenFill); }))
-            continue;
-        double d = 1e300;
-        for (const std::vector<QPointF>& poly : polygons)
-            for (std::size_t k = 0; k < poly.size() && d > clearance; ++k)
-                d = std::min(d, segmentdistance(p, poly[k], poly[(k + 1) % poly.size()]));
-        for (int j = 1; j <= K; ++j) {
-            const double a = angle[static_cast<std::size_t>(j)];
-            d = std::min(d, std::hypot(p.x() - 1.2 * c * std::cos(a), p.y() - 1.2 * c * std::sin(a)));
-            // Nor on the spoke itself, which would run through the value.
-            d = std::min(d, segmentdistance(p, QPointF(), QPointF(1.2 * c * std::cos(a), 1.2 * c * std::sin(a))));
-        }
-        if (d >= least && d > clearance) {
-            clearance = d;
-            best = p;
-        }
+    for (int j = 1; j <= K && places.size() < 2 * mostplaces; ++j) {
+        const double a = angle[static_cast<std::size_t>(j)];
+        places.emplace_back(t * std::cos(a) + c / 16 * std::sin(a), t * std::sin(a) - c / 16 * std::cos(a));
     }
-    return best;
+    return places;
 }
 
 QGroupBox* group(QWidget* panel, QVBoxLayout* layout, const char* name, const char* caption) {
@@ -204,6 +197,7 @@ void TradarForm::columnsplot() {
 
     const int K = N == 1 ? M : N;
     std::vector<double> angle(static_cast<std::size_t>(K) + 1);
+    QStringList spokenames;
     for (int j = 1; j <= K; ++j) {
         const double aj = (j - 1) * 2 * std::numbers::pi / K;
         angle[static_cast<std::size_t>(j)] = aj;
@@ -214,6 +208,7 @@ void TradarForm::columnsplot() {
         markguides(g, spoke);
         const QString name = QString::fromStdString(N == 1 ? a.rownames[static_cast<std::size_t>(j - 1)]
                                                            : a.colnames[static_cast<std::size_t>(j - 1)]);
+        spokenames << name;
         // Beyond the spoke's end along it: the outer ring, drawn inside
         // that end, never reaches the name, whatever the chart's size.
         addtxtoutward(g, x, y, aj, 1, blue, name);
@@ -263,15 +258,13 @@ void TradarForm::columnsplot() {
 
     const std::size_t grid = g.grobjects.size();
     if (!typeNonebutton->isChecked()) {
-        // The room a value needs about its place, in world units: some ten
-        // pixels at the scale the chart will have under its legend.
-        const double across = std::min(PaintBox1->width() / 2.8, PaintBox1->height() * 0.6 / 2.6);
-        const double least = 10 * c / std::max(across, 1.0);
+        const bool radar = typeRadarbutton->isChecked();
+        const std::vector<int> gaps = emptiestgaps(polygons, K);
         const tickrow ticks = niceticks(0, c, densityFinebutton->isChecked() ? 9 : 5);
         const double step = ticks.step;
         double t = ticks.first == 0 ? step : ticks.first;
         for (; step > 0 && t < 1.15 * c; t += step) {
-            if (typeRadarbutton->isChecked()) {
+            if (radar) {
                 for (int j = 1; j <= K; ++j) {
                     const double a1 = angle[static_cast<std::size_t>(j)];
                     const double a2 = angle[static_cast<std::size_t>(j % K + 1)];
@@ -281,26 +274,34 @@ void TradarForm::columnsplot() {
             } else {
                 addellipse(g, 0, 0, t, t, 0, 0, grey, dashstyle::Solid, 0, false, true);
             }
-            if (const auto at = ringlabelplace(t, c, least, typeRadarbutton->isChecked(), angle, polygons))
-                addtxtcenter(g, at->x(), at->y(), 1, colBlack, generalformat(t), true);
+            std::vector<QPointF> places = ringvalueplaces(t, c, radar, angle, gaps);
+            const QPointF first = places.front();
+            places.erase(places.begin());
+            addtxtvalue(g, first.x(), first.y(), places, 1, colBlack, generalformat(t));
         }
     }
     markguides(g, grid);
 
-    g.xscalestart = -1.4 * c;
+    // The first spoke points right, so an odd number of spokes reaches less
+    // far to the left (a third of the way less for three): the range starts
+    // where the leftmost spoke ends, and the chart stands centred in its box
+    // rather than off to the right of an empty strip.
+    double left = 0;
+    for (int j = 1; j <= K; ++j) left = std::min(left, 1.2 * c * std::cos(angle[static_cast<std::size_t>(j)]));
+    g.xscalestart = left - 0.2 * c;
     g.xscaleend = 1.4 * c;
     g.yscalestart = -1.3 * c;
     g.yscaleend = 1.3 * c;
     // The range is fitted to the spokes, and each render widens it to hold
     // the spoke names whole at the box's size (padsymbols), so that no name
     // is left out while the box has room.
-    const double fitted[4] = {-1.2 * c, 1.2 * c, -1.2 * c, 1.2 * c};
+    const double fitted[4] = {left, 1.2 * c, -1.2 * c, 1.2 * c};
     const double set[4] = {g.xscalestart, g.xscaleend, g.yscalestart, g.yscaleend};
     std::copy(std::begin(fitted), std::end(fitted), std::begin(g.autofit));
     std::copy(std::begin(set), std::end(set), std::begin(g.autoset));
     g.autoscaled = true;
     setscale(g);
-    keepleastsize(PaintBox1, g.legend ? leastradarbox(g, g.legendstringlist) : QSize());
+    keepleastsize(PaintBox1, leastradarbox(g, g.legend ? g.legendstringlist : QStringList(), spokenames, angle));
     endplot();
 }
 

@@ -162,32 +162,30 @@ TEST_F(Radar, RowsArePolygonsAndTheGridSkipsZero) {
     EXPECT_EQ(g->legendstringlist, (QStringList{"x", "y"}));
     EXPECT_EQ(count(*g, otype::Polygon), 2);
     // Ticks of niceticks(0, 10, 5): 0 (skipped), 2.5, 5, 7.5, 10 while below
-    // 11.5; each ring three segments. A ring's value stands outside both
-    // polygons: the ring of 2.5 lies inside the first row's polygon all
-    // round (its values 10, 4 and 8), and shows no value.
-    EXPECT_EQ(ringvalues(*g), (QStringList{"5", "7.5", "10"}));
+    // 11.5; each ring three segments.
+    EXPECT_EQ(ringvalues(*g), (QStringList{"2.5", "5", "7.5", "10"}));
     EXPECT_EQ(count(*g, otype::Line), 3 + 4 * 3);
-    auto outsidepolygons = [](const grcontext& c) {
-        std::vector<QPolygonF> shapes;
-        for (const grobject& o : c.grobjects)
-            if (o.otyp == otype::Polygon) {
-                QPolygonF p;
-                for (std::size_t k = 0; k < o.pointcount(); ++k) p << QPointF((*o.pointlistx)[k], (*o.pointlisty)[k]);
-                shapes.push_back(p);
-            }
-        for (const grobject& o : c.grobjects)
-            if (o.otyp == otype::TxtCenter && o.pin == 0)
-                for (const QPolygonF& p : shapes)
-                    if (p.containsPoint(QPointF(o.x1, o.y1), Qt::OddEvenFill)) return false;
-        return true;
+    // Each value the render draws stands clear of the polygons' outlines,
+    // the spokes and the rings, at the window's size and at a small one; a
+    // value with no clear place is counted in the note.
+    auto clearofdata = [w](QSize size) {
+        resizewindow(w, size);
+        grcontext& c = *w->grc();
+        ASSERT_TRUE(renderrecorded(c));
+        for (const figurefault& f : figurefaults(c))
+            EXPECT_TRUE(f.rule != 2 && f.rule != 4 && f.rule != 11) << size.width() << ": rule " << f.rule << ": " << f.what;
     };
-    EXPECT_TRUE(outsidepolygons(*g));
+    const QSize own = w->size();
+    clearofdata(own);
+    clearofdata(own * 0.6);
+    resizewindow(w, own);
     w->densityFinebutton->setChecked(true);
-    // niceticks(0, 10, 9) steps by 1.5: 1.5, 3, .., 10.5; those of 1.5 and
-    // 3 lie inside the first row's polygon.
-    EXPECT_EQ(ringvalues(*w->grc()).size(), 5);
+    // niceticks(0, 10, 9) steps by 1.5: 1.5, 3, .., 10.5.
+    EXPECT_EQ(ringvalues(*w->grc()).size(), 7);
     EXPECT_EQ(ringvalues(*w->grc()).back(), "10.5");
-    EXPECT_TRUE(outsidepolygons(*w->grc()));
+    clearofdata(own);
+    clearofdata(own * 0.6);
+    resizewindow(w, own);
     w->typePolarbutton->setChecked(true);
     EXPECT_EQ(count(*w->grc(), otype::Ellipse), 7);
     EXPECT_EQ(count(*w->grc(), otype::Line), 3);
@@ -306,6 +304,37 @@ TEST_F(Radar, ManyOverlappingSeriesStayApartOnScreenAndInTheFiles) {
         EXPECT_EQ(listfaults(paint), "");
         delete w;
     }
+}
+
+// Spokes of long names under a legend of twelve rows, the chart held by
+// its width: at the window's own size and made small, every spoke name
+// and legend entry is drawn, whole or shortened to a name that still
+// tells it (the box keeping a least size and its place scrolling), and the
+// chart with its legend stands centred in the box.
+TEST_F(Radar, LongSpokeNamesStayWholeAndTheChartStandsCentred) {
+    const std::vector<std::string> spokes = {"Total organic carbon (%)", "Biogenic silica (wt %)", "Calcium carbonate (wt %)",
+                                             "Magnetic susceptibility", "Dry bulk density (g/cc)"};
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 12; ++i) rows.push_back("Core " + std::to_string(i));
+    for (std::size_t j = 0; j < spokes.size(); ++j) {
+        std::vector<std::string> v;
+        for (int i = 0; i < 12; ++i) v.push_back(std::to_string(5 + (i * 7 + static_cast<int>(j) * 11) % 23));
+        column(4 + static_cast<int>(j), spokes[j], v);
+    }
+    rownames(rows);
+    select(4, 8, 12);
+    auto* w = open<TradarForm>();
+    w->execute();
+    const QSize own = w->size();
+    for (const double part : {1.0, 0.6}) {
+        SCOPED_TRACE(part);
+        resizewindow(w, own * part);
+        grcontext& g = *w->grc();
+        ASSERT_TRUE(renderrecorded(g));
+        for (const figurefault& f : figurefaults(g))
+            EXPECT_TRUE(f.rule != 4 && f.rule != 5 && f.rule != 7 && f.rule != 9) << "rule " << f.rule << ": " << f.what;
+    }
+    delete w;
 }
 
 TEST_F(Radar, NoPositiveValueKeepsAUnitRange) {

@@ -390,3 +390,54 @@ TEST(GraphTexts, AnOutwardNameStandsBeyondItsPointInItsDirection) {
     EXPECT_GE(pixels, 3 + fm.horizontalAdvance(QStringLiteral("Stephanodiscus parvus")));
     EXPECT_EQ(f.xscalestart, 0);
 }
+
+// A value with places of its own (a radar ring's value) stands at the first
+// of them where no data line and no guide runs through it, at the size
+// drawn; where every place is crossed it is left out and counted in the
+// note, never drawn over the data.
+TEST(GraphTexts, AValueTakesTheFirstOfItsPlacesThatTheDataLeaveClear) {
+    struct {
+        const char* what;
+        std::vector<QPointF> places;  // after its own point (5, 5)
+        int takes;                    // the place it stands at: 0 its own, -1 none
+    } cases[] = {
+        {"own place clear", {}, 0},
+        {"own place under the data, the next one clear", {{1.5, 1.5}}, 1},
+        {"both first places under the data", {{6, 4}, {1.5, 8.5}}, 2},
+        {"every place under the data", {{4, 6}, {6.5, 3.5}}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stelk::test::testgraph t(360, 320);
+        grcontext& g = *t;
+        opengraph(g);
+        g.fixedlabels = true;
+        // A block of data lines a few pixels apart over (3..7, 3..7), except
+        // in the first case, and a guide through the value's own point.
+        if (c.takes != 0)
+            for (double y = 3; y <= 7.001; y += 0.15) addline(g, 3, y, 7, y, 0, red, dashstyle::Solid, -1);
+        const std::size_t guide = g.grobjects.size();
+        addline(g, 0, 5, 10, 5, 0, 0xFF808080u, dashstyle::Solid, -1);
+        markguides(g, guide);
+        const std::size_t value = g.grobjects.size();
+        addtxtvalue(g, 5, 5, c.places, 1, colBlack, QStringLiteral("42"));
+        ASSERT_EQ(g.grobjects.size(), value + 1);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        const grtextbox* drawn = drawnnamed(g, QStringLiteral("42"));
+        if (c.takes < 0) {
+            EXPECT_EQ(drawn, nullptr);
+            EXPECT_EQ(g.textsleftout, 1);
+        } else {
+            ASSERT_NE(drawn, nullptr);
+            EXPECT_EQ(g.textsleftout, 0);
+            QPointF at = c.takes == 0 ? QPointF(5, 5) : c.places[static_cast<std::size_t>(c.takes - 1)];
+            double x = at.x(), y = at.y();
+            topixel(g, x, y);
+            // At its place, or a step off the guide beside it.
+            EXPECT_LE(std::fabs(drawn->box.center().x() - x), drawn->box.width());
+            EXPECT_LE(std::fabs(drawn->box.center().y() - y), 2 * drawn->box.height());
+        }
+        for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+            EXPECT_TRUE(f.rule != 2 && f.rule != 4 && f.rule != 11) << "rule " << f.rule << ": " << f.what;
+    }
+}

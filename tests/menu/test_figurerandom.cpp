@@ -76,28 +76,6 @@ const std::set<std::string> breaks = {
     // A biplot of sixty rows and twelve variables leaves a variable's name
     // out among the crowded row labels at its own size.
     "3|Principal components (PCA)|9",
-    // Radar charts of many overlapping series: the ring values stand on
-    // the spokes, where the series' outlines cross them and, when small,
-    // a filled polygon covers them; the chart stands off the middle of its
-    // box beside a long legend; when small, a long series name is left out.
-    "0|Radar chart|11",
-    "1|Radar chart|11",
-    "2|Radar chart|11",
-    "3|Radar chart|11",
-    "4|Radar chart|11",
-    "5|Radar chart|11",
-    "6|Radar chart|11",
-    "7|Radar chart|11",
-    "1|Radar chart|2",
-    "2|Radar chart|2",
-    "5|Radar chart|2",
-    "0|Radar chart|7",
-    "2|Radar chart|7",
-    "3|Radar chart|7",
-    "4|Radar chart|7",
-    "5|Radar chart|7",
-    "3|Radar chart|9",
-    "7|Radar chart|9",
 };
 
 
