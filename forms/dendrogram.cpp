@@ -22,17 +22,17 @@ TdendroPaintBox::TdendroPaintBox(QSize startsize, QWidget* parent) : grpaintbox(
 
 void TdendroPaintBox::setzoom(double z) {
     zoom_ = z;
-    setFixedSize(std::max(1, static_cast<int>(bitmap().width() * zoom_)),
-                 std::max(1, static_cast<int>(bitmap().height() * zoom_)));
+    // The size of the canvas under way: the box takes it at once.
+    const QSize canvas = canvassize();
+    setFixedSize(std::max(1, static_cast<int>(canvas.width() * zoom_)),
+                 std::max(1, static_cast<int>(canvas.height() * zoom_)));
     update();
 }
 
 void TdendroPaintBox::setcanvassize(int w, int h) {
-    bitmap() = makegraphbitmap(w, h);
-    if (grcontextP g = grc()) {
-        setscale(*g);
-        drawgraph(*g);
-    }
+    // A tree of thousands of leaves on a canvas of millions of pixels is
+    // drawn on a worker, which also clears the canvas.
+    renderat(QSize(w, h));
     setzoom(zoom_);
 }
 
@@ -41,7 +41,9 @@ void TdendroPaintBox::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), palette().window());
     p.scale(zoom_, zoom_);
     p.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 1);
-    p.drawImage(QPoint(0, 0), bitmap());
+    // The last finished picture while the next is drawn: a paint never
+    // waits for it.
+    p.drawImage(QPoint(0, 0), shownpicture());
 }
 
 // The bitmap keeps the size the window gave it; the box only shows it.

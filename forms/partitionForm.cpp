@@ -16,6 +16,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/backgroundTask.h"
 #include "forms/silhouette.h"
 #include "forms/virtualGrid.h"
 #include "graph/grcolors.h"
@@ -134,45 +135,47 @@ void TpartitionForm::showsilhouette(TarrayD values) {
     silLabel->setText(silhouettetext(silhouetteaverage(sil, itemcount())));
 }
 
-void TpartitionForm::plotsilhouette() {
-    const TarrayI* c = itemclusters();
-    const Tmyarray* arr = itemdata();
-    const int n = itemcount();
-    if (!c || !arr || sil.length() != static_cast<std::size_t>(n) + 1) return;
-
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { plotsilhouette(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.discretecolorscheme = 1;
-    }
-    const bool labels = ylabelsCheck->isChecked();
-    if (labels) {
-        g.ylabels = true;
-        g.N = n;
-        // Label k from the top then stands level with the k-th bar.
-        g.xlabeloffset = n - 0.5;
-        g.ylabelstringlist = QStringList();
-        g.ylabelcolors = TarrayCol(static_cast<std::size_t>(n) + 1, colBlack);
-    } else {
-        g.ylabels = false;
-    }
-    setscale(g);
-    const std::vector<TColor> colours = getpalette(nc, g.discretecolorscheme);
-
-    // The table lists the items in the order of the bars, from the top.
+// The bar plot of a silhouette, made without the graph: on 200,000 rows
+// its sorting and objects take long, so that a computation makes them on
+// the pool and the plot only swaps them in.
+struct TpartitionForm::Tbars {
+    // What they were made for.
+    bool labels = false;
+    int scheme = 0;
+    // The bars from the top and the cluster numbers.
+    grobjectlist objects;
+    // The row names beside the bars (with labels), from the top.
+    QStringList names;
+    TarrayCol namecolours;
+    // The items and their clusters in the order of the bars, from the top.
     struct Row {
         int item, cluster;
     };
-    auto rows = std::make_shared<std::vector<Row>>();
-    rows->reserve(static_cast<std::size_t>(n));
+    std::shared_ptr<std::vector<Row>> rows = std::make_shared<std::vector<Row>>();
+    std::shared_ptr<const TStringList> rownames;
+};
 
+namespace {
+
+// The bars of items 1..n in clusters clusters[1..n] (1..nc) with silhouette
+// sil[1..n]: each cluster's items by falling silhouette, the clusters from
+// the top, in the colours given; a bar is a unit high with a tenth as gap.
+void makebars(TpartitionForm::Tbars& b, int n, int nc, const TarrayI& clusters, const TarrayD& sil,
+              const Tmyarray& arr, const std::vector<TColor>& colours) {
+    grcontext scratch;
+    // A bar per item and a number per cluster.
+    reserveobjects(scratch, static_cast<std::size_t>(n) + static_cast<std::size_t>(nc));
+    b.rows->reserve(static_cast<std::size_t>(n));
+    if (b.labels) {
+        b.names.reserve(n);
+        b.namecolours = TarrayCol(static_cast<std::size_t>(n) + 1, colBlack);
+    }
     int y = n + 1;
     for (int k = 1; k <= nc; ++k) {
         TarrayD keys(1, 0.0);
         TarrayI members(1, 0);
         for (int i = 1; i <= n; ++i)
-            if ((*c)[i] == k) {
+            if (clusters[i] == k) {
                 keys.storage().push_back(-sil[i]);
                 members.storage().push_back(i);
             }
@@ -186,27 +189,91 @@ void TpartitionForm::plotsilhouette() {
             --y;
             // An undefined silhouette has no bar.
             if (s < 0)
-                addrec(g, s, y - 1, 0, y - 0.1, 1, colour, false, true);
+                addrec(scratch, s, y - 1, 0, y - 0.1, 1, colour, false, true);
             else if (s > 0 && !ismissing(s))
-                addrec(g, 0, y - 1, s, y - 0.1, 1, colour, false, true);
+                addrec(scratch, 0, y - 1, s, y - 0.1, 1, colour, false, true);
             const int row = n - y + 1;
-            if (labels) {
-                g.ylabelstringlist << QString::fromStdString(arr->rownames.at(static_cast<std::size_t>(item - 1)));
-                g.ylabelcolors[row] = arr->rowcolors[item];
+            if (b.labels) {
+                b.names << QString::fromStdString(arr.rownames.at(static_cast<std::size_t>(item - 1)));
+                b.namecolours[row] = arr.rowcolors[item];
             }
-            rows->push_back({item, k});
+            b.rows->push_back({item, k});
         }
         // The cluster's number stands beyond the end of its longest bar,
         // where the bars below it leave room beside its middle.
         double reach = 0;
         for (int m = 1; m <= count; ++m)
             if (!ismissing(sil[members[m]])) reach = std::max(reach, sil[members[m]]);
-        addtxt(g, reach, (start + y - 2) / 2.0, 2, colBlack, QString::number(k), true);
+        addtxt(scratch, reach, (start + y - 2) / 2.0, 2, colBlack, QString::number(k), true);
     }
-    auto names = std::make_shared<const TStringList>(arr->rownames);
-    silhouetteGrid->setcells(3, n + 1, [rows, names, values = sil](int col, int row) -> QString {
+    b.objects = std::move(scratch.grobjects);
+    b.rownames = std::make_shared<const TStringList>(arr.rownames);
+}
+
+}  // namespace
+
+TpartitionForm::~TpartitionForm() = default;
+
+int TpartitionForm::barscheme() const {
+    // A graph not yet made takes the scheme plotsilhouette gives it.
+    const grcontextP g = PaintBox1->grc();
+    return g ? g->discretecolorscheme : 1;
+}
+
+void TpartitionForm::makesilhouettebars(const TarrayI& clusters, const TarrayD& values, const BusyProgress& progress) {
+    const Tmyarray* arr = itemdata();
+    const int n = itemcount();
+    bars_.reset();
+    if (!arr || values.length() != static_cast<std::size_t>(n) + 1) return;
+    auto b = std::make_shared<Tbars>();
+    b->labels = ylabelsCheck->isChecked();
+    b->scheme = barscheme();
+    const std::vector<TColor> colours = getpalette(nc, b->scheme);
+    const int clustercount = nc;
+    runpooled([&] { makebars(*b, n, clustercount, clusters, values, *arr, colours); }, progress);
+    // A stop asked as they were finished is heard too.
+    progress(-1);
+    bars_ = std::move(b);
+}
+
+void TpartitionForm::plotsilhouette() {
+    const TarrayI* c = itemclusters();
+    const Tmyarray* arr = itemdata();
+    const int n = itemcount();
+    if (!c || !arr || sil.length() != static_cast<std::size_t>(n) + 1) return;
+
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { plotsilhouette(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.discretecolorscheme = 1;
+    }
+    const bool labels = ylabelsCheck->isChecked();
+    // The bars made with the silhouette, when made for what this plot
+    // shows; else (a plot again with other settings) they are made now.
+    std::shared_ptr<Tbars> b = std::move(bars_);
+    if (!b || b->labels != labels || b->scheme != g.discretecolorscheme) {
+        b = std::make_shared<Tbars>();
+        b->labels = labels;
+        b->scheme = g.discretecolorscheme;
+        makebars(*b, n, nc, *c, sil, *arr, getpalette(nc, g.discretecolorscheme));
+    }
+    if (labels) {
+        g.ylabels = true;
+        g.N = n;
+        // Label k from the top then stands level with the k-th bar.
+        g.xlabeloffset = n - 0.5;
+        g.ylabelstringlist = std::move(b->names);
+        g.ylabelcolors = std::move(b->namecolours);
+    } else {
+        g.ylabels = false;
+    }
+    setscale(g);
+    g.grobjects.swap(b->objects);
+
+    silhouetteGrid->setcells(3, n + 1, [rows = b->rows, names = b->rownames, values = sil](int col, int row) -> QString {
         if (row == 0) return col == 0 ? QStringLiteral("Item") : col == 1 ? QStringLiteral("Cluster") : QStringLiteral("Silhouette");
-        const Row& r = (*rows)[static_cast<std::size_t>(row - 1)];
+        const Tbars::Row& r = (*rows)[static_cast<std::size_t>(row - 1)];
         if (col == 0) return QString::fromStdString(names->at(static_cast<std::size_t>(r.item - 1)));
         if (col == 1) return QString::number(r.cluster);
         const double s = values[static_cast<std::size_t>(r.item)];

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
@@ -31,6 +32,7 @@ public:
     // the object name of its grid ("kmeansGrid").
     TpartitionForm(QWidget* owner, const QString& caption, const QString& helppage, const QString& firsttab,
                    const char* gridname);
+    ~TpartitionForm() override;
 
     QTabWidget* TabControl1 = nullptr;
     TvirtualGrid* partitionGrid = nullptr;
@@ -50,6 +52,11 @@ public:
     // with progress as in runbusy; showsilhouette makes it the current one.
     TarrayD partitionsilhouette(const TarrayI& clusters, const BusyProgress& progress) const;
     void showsilhouette(TarrayD values);
+    // Makes the bar plot of the silhouette values of a partition into
+    // clusters (as partitionsilhouette) on the pool, while progress lets the
+    // events run and hears Stop (as in runbusy); the next plotsilhouette
+    // shows them when made for its settings. A stop leaves none made.
+    void makesilhouettebars(const TarrayI& clusters, const TarrayD& values, const BusyProgress& progress);
     // The bar plot (also the graph's re-plot) and the silhouette table.
     void plotsilhouette();
     void graphsetButtonClick();
@@ -77,7 +84,13 @@ protected:
     // that a partition of a long selection is shown at once.
     void fillpartitiongrid(const TarrayI& clusters);
 
+public:
+    struct Tbars;
+
 private:
+    // The colour scheme of the graph's bars.
+    int barscheme() const;
+    std::shared_ptr<Tbars> bars_;
     QVBoxLayout* panel_ = nullptr;
     QFormLayout* results_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "graph/grboxplot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "graph/grlines.h"
@@ -39,6 +40,22 @@ bool inorder(const TarrayD& sample, int n) {
     return true;
 }
 
+// The outliers of sorted[1..n] for the fences lf and uf: the values below lf
+// take places 1..below, those above uf places above + 1..n. Found by
+// bisection, as the values are in order: a box of a hundred million ranks
+// costs no pass over them.
+struct Toutside {
+    int below = 0, above = 0;
+};
+Toutside outside(const TarrayD& sorted, int n, double lf, double uf) {
+    const double* first = sorted.storage().data() + 1;
+    const double* last = first + n;
+    Toutside o;
+    o.below = static_cast<int>(std::partition_point(first, last, [lf](double v) { return v < lf; }) - first);
+    o.above = static_cast<int>(std::partition_point(first, last, [uf](double v) { return !(v > uf); }) - first);
+    return o;
+}
+
 }  // namespace
 
 void plotboxplot(grcontext& g, TarrayD& sample, double position, double width, int method, bool notch,
@@ -47,10 +64,19 @@ void plotboxplot(grcontext& g, TarrayD& sample, double position, double width, i
     if (n == 0) return;
     if (outlierflags.size() < static_cast<std::size_t>(n) + 1) outlierflags.resize(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= n; ++i) outlierflags[i] = false;
-    // A sample handed over in order (millions of ranks sorted in the
-    // background) is drawn without sorting it again on the interface thread.
     if (!inorder(sample, n)) sortvec(n, sample);
+    const Tboxfences f = plotsortedboxplot(g, sample, position, width, method, notch, outliers, horizontal, boxcolour);
+    if (!outliers) return;
+    const Toutside o = outside(sample, n, f.lower, f.upper);
+    for (int i = 1; i <= o.below; ++i) outlierflags[i] = true;
+    for (int i = o.above + 1; i <= n; ++i) outlierflags[i] = true;
+}
 
+Tboxfences plotsortedboxplot(grcontext& g, const TarrayD& sample, double position, double width, int method,
+                             bool notch, bool outliers, bool horizontal, TColor boxcolour) {
+    const int n = static_cast<int>(sample.count());
+    Tboxfences fences;
+    if (n == 0) return fences;
     const double q1 = boxquartile(sample, n, 0.25, method);
     const double q2 = boxquartile(sample, n, 0.5, method);
     const double q3 = boxquartile(sample, n, 0.75, method);
@@ -66,28 +92,20 @@ void plotboxplot(grcontext& g, TarrayD& sample, double position, double width, i
     if (outliers) {
         const double r = q3 - q1;
         const double r15 = 1.5 * r;
-        const double uf = q3 + r15, lf = q1 - r15;
+        fences.upper = q3 + r15;
+        fences.lower = q1 - r15;
         const double uf3 = q3 + 2 * r15, lf3 = q1 - 2 * r15;
-        int i = n;
-        while (sample[i] > uf && i > 1) --i;
-        uw = sample[i];
-        i = 1;
-        while (sample[i] < lf && i < n) ++i;
-        lw = sample[i];
-        for (i = 1; i <= n; ++i) {
-            const double v = sample[i];
-            const double px = wx(position, v), py = wy(position, v);
-            if (v > uf) {
-                if (v > uf3) addstar(g, px, py, 1, colBlack);
-                else addcircle(g, px, py, 1, colBlack);
-                outlierflags[i] = true;
-            }
-            if (v < lf) {
-                if (v < lf3) addstar(g, px, py, 1, colBlack);
-                else addcircle(g, px, py, 1, colBlack);
-                outlierflags[i] = true;
-            }
-        }
+        const Toutside o = outside(sample, n, fences.lower, fences.upper);
+        // The whiskers end at the last values inside the fences (at the
+        // extreme value when none is).
+        uw = sample[std::max(o.above, 1)];
+        lw = sample[std::min(o.below + 1, n)];
+        auto mark = [&](double v, bool far) {
+            if (far) addstar(g, wx(position, v), wy(position, v), 1, colBlack);
+            else addcircle(g, wx(position, v), wy(position, v), 1, colBlack);
+        };
+        for (int i = 1; i <= o.below; ++i) mark(sample[i], sample[i] < lf3);
+        for (int i = o.above + 1; i <= n; ++i) mark(sample[i], sample[i] > uf3);
     }
     if (uw <= q3) uw = q3;
     if (lw >= q1) lw = q1;
@@ -112,7 +130,7 @@ void plotboxplot(grcontext& g, TarrayD& sample, double position, double width, i
     if (!notch) {
         addrec(g, wx(p - 0.25 * w, q1), wy(p - 0.25 * w, q1), wx(p + 0.25 * w, q3), wy(p + 0.25 * w, q3), 1,
                boxcolour, false, false);
-        return;
+        return fences;
     }
     const double outline[10][2] = {{p - 0.25 * w, q3}, {p + 0.25 * w, q3},  {p + 0.25 * w, hi},
                                    {p + 0.125 * w, q2}, {p + 0.25 * w, lo}, {p + 0.25 * w, q1},
@@ -132,6 +150,7 @@ void plotboxplot(grcontext& g, TarrayD& sample, double position, double width, i
     o.pointlistx = makepointlist(std::move(px));
     o.pointlisty = makepointlist(std::move(py));
     g.grobjects.push_back(std::move(o));
+    return fences;
 }
 
 }  // namespace stelk

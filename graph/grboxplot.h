@@ -2,6 +2,7 @@
 // notched), its median line, whiskers with caps and, on request, outliers.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "graph/grcontext.h"
@@ -26,5 +27,20 @@ double boxquartile(const TarrayD& sorted, int n, double p, int method);
 // when shorter). An empty sample adds nothing.
 void plotboxplot(grcontext& g, TarrayD& sample, double position, double width, int method, bool notch,
                  bool outliers, bool horizontal, TColor boxcolour, std::vector<bool>& outlierflags);
+
+// The fences beyond which plotsortedboxplot drew outliers (both NaN when it
+// drew none).
+struct Tboxfences {
+    double lower = std::numeric_limits<double>::quiet_NaN();
+    double upper = std::numeric_limits<double>::quiet_NaN();
+};
+
+// plotboxplot of a sample already in ascending order without NaN (as sortvec
+// leaves it), which it neither checks nor changes and sets no flags for:
+// its cost does not grow with the sample, but with the outliers it draws,
+// so that a box of a hundred million values sorted in the background draws
+// at once.
+Tboxfences plotsortedboxplot(grcontext& g, const TarrayD& sample, double position, double width, int method,
+                             bool notch, bool outliers, bool horizontal, TColor boxcolour);
 
 }  // namespace stelk

@@ -157,6 +157,27 @@ void grpaintbox::rerender() {
     render(false, true);
 }
 
+void grpaintbox::renderat(QSize size) {
+    giveup(true);
+    plotting_ = false;
+    size = size.expandedTo(QSize(1, 1));
+    if (!grc_ || exportrenders(*grc_) || drawnow_ || !drawnlater(*grc_)) {
+        bitmap_ = makegraphbitmap(size.width(), size.height());
+        if (grc_) setscale(*grc_);
+        render(false, true);
+        return;
+    }
+    // The picture on view stays there until the worker's is finished. The
+    // new bitmap is left uncleared: the render clears it first, on the
+    // worker, where a canvas of millions of pixels costs the interface
+    // thread nothing.
+    shown_ = bitmap_;
+    bitmap_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    setscale(*grc_);
+    startjob();
+    update();
+}
+
 bool grpaintbox::drawnlater(const grcontext& g) {
     // Every category name is measured at each render (the margins, the
     // names thinned along the axis), and a matrix's picture is made from
@@ -186,12 +207,16 @@ void grpaintbox::render(bool fit, bool repaint) {
         if (repaint) update();
         return;
     }
+    startjob();
+    if (repaint) update();
+}
+
+void grpaintbox::startjob() {
     rendersize_ = bitmap_.size();
     job_ = std::make_shared<Tjob>();
     job_->g = grc_;
     job_->box = this;
     renderonglobalpool([job = job_] { job->run(); }, true);
-    if (repaint) update();
 }
 
 void grpaintbox::takein() {

@@ -76,6 +76,11 @@ public:
     // Renders again at the bitmap's size and repaints (the preferences
     // window, whose edits keep the bitmap as it is).
     void rerender();
+    // Gives the bitmap a new size and renders the graph at it, as a window
+    // whose canvas has a size of its own (not the box's) asks: a large
+    // graph is drawn on a worker, which makes the bitmap too, and the last
+    // picture stays on view meanwhile.
+    void renderat(QSize size);
 
     // A picture is being drawn on a worker.
     bool rendering() const { return job_ != nullptr; }
@@ -114,6 +119,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The picture on view without waiting: the last finished one while a
+    // new one is under way, and the size of the bitmap being drawn.
+    const QImage& shownpicture() const { return job_ ? shown_ : bitmap_; }
+    QSize canvassize() const { return job_ ? rendersize_ : bitmap_.size(); }
 
 private:
     struct Tjob;
@@ -125,6 +134,8 @@ private:
     // Renders the graph (fitting the bitmap first with fit): at once for a
     // small graph or while a picture is wanted now, else on a worker.
     void render(bool fit, bool repaint);
+    // Starts the render of the graph on its bitmap on a worker.
+    void startjob();
     // The worker has ended: its picture is shown, or the last one stays
     // where it gave up; a size asked for meanwhile is drawn next.
     void takein();

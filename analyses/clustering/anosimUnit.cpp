@@ -258,10 +258,12 @@ void TanosimForm::columnsplot() {
     g.M = ng + 1;
     setscale(g);
     const int method = roundingRadio->isChecked() ? boxquartilesRounded : boxquartilesInterpolated;
-    std::vector<bool> flags;
+    // The boxes were sorted in the background: their quartiles, whiskers and
+    // outliers are found by bisection, without a pass over the millions of
+    // ranks on the interface thread.
     for (int k = 0; k <= ng && static_cast<std::size_t>(k) < result_.boxes.size(); ++k)
-        plotboxplot(g, result_.boxes[static_cast<std::size_t>(k)], k + 1, 1, method, false, outlierCheck->isChecked(),
-                    false, 0xFFD2B48C, flags);
+        plotsortedboxplot(g, result_.boxes[static_cast<std::size_t>(k)], k + 1, 1, method, false,
+                          outlierCheck->isChecked(), false, 0xFFD2B48C);
     autoscale(g, true, true);
     g.xscalestart = 0;
     g.xscaleend = ng + 2;

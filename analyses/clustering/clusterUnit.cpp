@@ -382,7 +382,9 @@ void TclusterForm::start(TmyarrayP fresh) {
                 plotpagetwoway();
                 FormResize();
             } else {
-                showroot();
+                // The root's place on the canvas is known once the tree of
+                // thousands of leaves is drawn (on a worker).
+                PaintBox1->afterpicture([this] { showroot(); });
             }
         },
         {recomputeButton});
@@ -408,7 +410,7 @@ void TclusterForm::flipCheckChange() {
     PaintBox1->grc()->vertfontrotation = flipCheck->isChecked() ? 0 : 90;
     plotpage();
     FormResize();
-    showroot();
+    PaintBox1->afterpicture([this] { showroot(); });
 }
 
 void TclusterForm::showroot() {
@@ -454,6 +456,9 @@ void TclusterForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TclusterForm::FormResize() {
+    // A picture under way is for the size the window had: it is given up,
+    // not waited for.
+    PaintBox1->giveuppicture();
     grcontextP g = PaintBox1->grc();
     if (!g) return;
     const QSize box = ScrollBox1->viewport()->size();

@@ -262,6 +262,9 @@ bool TkmeansForm::recompute() {
             [&](const BusyProgress& progress) {
                 fresh = computekmeans(arr->arr, n, d, nc, [&progress] { progress(-1); });
                 values = partitionsilhouette(fresh.c, progress);
+                // The bars of 200,000 rows are made here too, with Stop:
+                // the plot then only takes them in.
+                makesilhouettebars(fresh.c, values, progress);
             },
             // Recompute keeps its state: it is offered with the random seed only.
             computeButton->isEnabled() ? std::vector<QWidget*>{computeButton, seedCombo, groupSpin}

@@ -7,7 +7,10 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <cmath>
+#include <algorithm>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "analyses/clustering/kmeansUnit.h"
 #include "analyses/clustering/kmedoidsUnit.h"
@@ -16,11 +19,13 @@
 #include "app/output.h"
 #include "forms/silhouette.h"
 #include "forms/virtualGrid.h"
+#include "graph/grcolors.h"
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
 #include "numlib/distances.h"
 #include "numlib/parallel.h"
 #include "numlib/rtlrandom.h"
+#include "platform/eventloop.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
 
@@ -410,6 +415,66 @@ TEST_F(PartitionWindows, KmeansFillsGridLabelsAndSilhouette) {
     EXPECT_EQ(w->PaintBox1->grc()->ylabelstringlist.size(), NX);
     EXPECT_TRUE(w->PaintBox1->grc()->ylabels);
     EXPECT_TRUE(dialogs().requests.empty());
+    w->close();
+}
+
+namespace {
+
+// The silhouette's bars as the table lists the items: for row k from the
+// top, the bar of that item's value (none for 0) one unit high, ending a
+// tenth below the next, in its cluster's colour; compared with the bars
+// the graph holds, as (bottom, left, right, colour).
+using Bar = std::tuple<double, double, double, TColor>;
+std::vector<Bar> barsofgraph(const grcontext& g) {
+    std::vector<Bar> v;
+    for (const grobject& o : g.grobjects)
+        if (o.otyp == otype::Rec) v.emplace_back(o.y1, o.x1, o.x2, o.Color);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+std::vector<Bar> barsoftable(const TkmeansForm& w, int n) {
+    const std::vector<TColor> colours = getpalette(w.nc, w.PaintBox1->grc()->discretecolorscheme);
+    std::vector<Bar> v;
+    for (int row = 1; row <= n; ++row) {
+        const int item = gridcell(w.silhouetteGrid, 0, row).mid(1).toInt();
+        const int k = gridcell(w.silhouetteGrid, 1, row).toInt();
+        const double s = w.sil[item];
+        if (s != 0) v.emplace_back(n - row, std::min(s, 0.0), std::max(s, 0.0), colours[static_cast<std::size_t>(k - 1)]);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+}  // namespace
+
+// The bars are made on the pool with the silhouette and taken into the
+// graph: each stands where the table lists its item, also after a new
+// number of clusters; made again for the row names, they are the same.
+TEST_F(PartitionWindows, KmeansSilhouetteBarsFollowTheTable) {
+    fill(X);
+    auto* w = openform<TkmeansForm>(form.get());
+    w->seedCombo->setCurrentIndex(2);
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    for (int clusters : {2, 3}) {
+        SCOPED_TRACE(clusters);
+        w->groupSpin->setValue(clusters);
+        ASSERT_NE(w->PaintBox1->grc(), nullptr);
+        const std::vector<Bar> made = barsofgraph(*w->PaintBox1->grc());
+        EXPECT_EQ(made, barsoftable(*w, NX));
+        w->ylabelsCheck->setChecked(true);
+        EXPECT_EQ(barsofgraph(*w->PaintBox1->grc()), made);
+        w->ylabelsCheck->setChecked(false);
+    }
+
+    // A stop while the bars are made makes none: the plot then draws those
+    // of the partition on view.
+    const std::vector<Bar> shown = barsofgraph(*w->PaintBox1->grc());
+    const TarrayI other(static_cast<std::size_t>(NX) + 1, 1);
+    const TarrayD flat(static_cast<std::size_t>(NX) + 1, 0.5);
+    EXPECT_THROW(w->makesilhouettebars(other, flat, [](int) { throw ComputationStopped(); }), ComputationStopped);
+    w->plotsilhouette();
+    EXPECT_EQ(barsofgraph(*w->PaintBox1->grc()), shown);
     w->close();
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "graph/grboxplot.h"
 #include "numlib/vecstat.h"
@@ -217,4 +219,50 @@ TEST(GraphBoxplot, OutliersOffRunWhiskersToTheExtremes) {
     ASSERT_EQ(t->grobjects.size(), 6u);
     EXPECT_EQ(t->grobjects[0].y1, 1);
     EXPECT_EQ(t->grobjects[1].y1, 40);
+}
+
+TEST(GraphBoxplot, SortedSampleFindsWhiskersAndOutliersByScanning) {
+    // Samples in order, as a window sorts millions of ranks in the
+    // background: far and near outliers on both sides, a value on the upper
+    // fence, a box of no spread, and values beyond on one side only.
+    const std::vector<std::vector<double>> samples = {
+        {-30, -9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 40},
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 19.5},
+        {4, 5, 5, 5, 5, 5, 5, 5, 5, 6},
+        {0, 0, 0, 0, 1e6, 2e6},
+        {2.5},
+    };
+    for (const std::vector<double>& v : samples)
+        for (int method : {boxquartilesRounded, boxquartilesInterpolated}) {
+            SCOPED_TRACE(testing::Message() << v.size() << " values, method " << method);
+            const TarrayD sorted = TarrayD::fromRange(v.begin(), v.end());
+            const int n = static_cast<int>(v.size());
+            const double q1 = boxquartile(sorted, n, 0.25, method), q3 = boxquartile(sorted, n, 0.75, method);
+            const double lf = q1 - 1.5 * (q3 - q1), uf = q3 + 1.5 * (q3 - q1);
+            // What a scan over all the values finds: the whiskers at the
+            // extreme values inside the fences, the outliers in order.
+            double lw = v.back(), uw = v.front();
+            std::vector<double> beyond;
+            for (double x : v) {
+                if (x >= lf && x <= uf) {
+                    lw = std::min(lw, x);
+                    uw = std::max(uw, x);
+                } else {
+                    beyond.push_back(x);
+                }
+            }
+            testgraph t;
+            const Tboxfences f = plotsortedboxplot(*t, sorted, 2, 1, method, false, true, false, boxtan);
+            EXPECT_EQ(f.lower, lf);
+            EXPECT_EQ(f.upper, uf);
+            std::vector<double> marked;
+            for (const grobject& o : t->grobjects)
+                if (o.otyp == otype::Circle || o.otyp == otype::Star) marked.push_back(o.y1);
+            EXPECT_EQ(marked, beyond);
+            const auto lines = ofkind(*t, otype::Line);
+            ASSERT_EQ(lines.size(), 5u);
+            EXPECT_EQ(lines[0]->y1, std::min(lw, q1));
+            EXPECT_EQ(lines[1]->y1, std::max(uw, q3));
+            for (int i = 1; i <= n; ++i) EXPECT_EQ(sorted[i], v[static_cast<std::size_t>(i - 1)]);
+        }
 }
