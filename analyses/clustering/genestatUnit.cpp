@@ -17,17 +17,23 @@ namespace stelk {
 
 namespace {
 
+// The passes over the cells before the pairs are compared let the window
+// answer every so many rows: on a table of hundreds of thousands of
+// sequences they take seconds.
+constexpr int kTickRows = 8192;
+
 // The cells as small whole numbers for the pair loop: 0 a gap, 1..4 the
 // bases, and from 5 on one code for each other number, so that two codes
 // are equal exactly when their cells are (a NaN, equal to nothing, gets a
 // code of its own each time). Two known cells are a transition, A-G or T-C,
 // exactly when their codes add up to 5.
-std::vector<std::int32_t> cellcodes(const TarrayDD& arr, int n, int L) {
+std::vector<std::int32_t> cellcodes(const TarrayDD& arr, int n, int L, const std::function<void()>& tick) {
     std::vector<std::int32_t> codes(static_cast<std::size_t>(n) * static_cast<std::size_t>(L));
     std::map<double, std::int32_t> others;
     std::int32_t next = 5;
     std::size_t c = 0;
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1; i <= n; ++i) {
+        if (tick && i % kTickRows == 0) tick();
         for (int k = 1; k <= L; ++k, ++c) {
             const double v = arr[i][k];
             if (ismissing(v)) codes[c] = 0;
@@ -39,6 +45,7 @@ std::vector<std::int32_t> cellcodes(const TarrayDD& arr, int n, int L) {
                 codes[c] = it->second;
             }
         }
+    }
     return codes;
 }
 
@@ -64,7 +71,11 @@ Tpaircounts paircounts(const std::int32_t* a, const std::int32_t* b, int L) {
 GeneStats genestats(const TarrayDD& arr, int n, int L, const std::function<void(int percent)>& progress) {
     GeneStats s;
     s.L = L;
-    for (int i = 1; i <= n; ++i)
+    const std::function<void()> tick = [&progress] {
+        if (progress) progress(-1);
+    };
+    for (int i = 1; i <= n; ++i) {
+        if (i % kTickRows == 0) tick();
         for (int j = 1; j <= L; ++j) {
             const double v = arr[i][j];
             if (ismissing(v)) s.gap += 1;
@@ -73,19 +84,22 @@ GeneStats genestats(const TarrayDD& arr, int n, int L, const std::function<void(
             else if (v == 3) s.C += 1;
             else if (v == 4) s.G += 1;
         }
+    }
     for (double* c : {&s.gap, &s.A, &s.T, &s.C, &s.G}) *c /= n;
 
-    for (int j = 1; j <= L; ++j)
+    for (int j = 1; j <= L; ++j) {
+        tick();
         for (int i = 2; i <= n; ++i)
             if (arr[i][j] != arr[1][j]) {
                 ++s.polymorphic;
                 break;
             }
+    }
 
     // The pairs are counted on every core, a batch of rows at a time, and
     // summed here in the order of the rows and pairs, so that the sums are
     // those of one pass over the pairs.
-    const std::vector<std::int32_t> codes = cellcodes(arr, n, L);
+    const std::vector<std::int32_t> codes = cellcodes(arr, n, L, tick);
     auto row = [&](int i) { return codes.data() + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(L); };
     double sump = 0, sumjc = 0, sumP = 0, sumQ = 0, maxjc = 0;
     bool jcdefined = true;

@@ -69,8 +69,10 @@ MultallometryResult computeMultallometry(const TarrayDD& logs, int M, int N, con
     // repeats a run; the decompositions of a batch run on all cores. Large
     // blocks take one decomposition per core between ticks, so that the
     // interface is never held for long (the batches do not change the
-    // draws).
-    const bool large = static_cast<double>(M) * N * std::min(M, N) > 1e7;
+    // draws). Each replicate copies its M x N rows as well as decomposing
+    // them: on 200,000 rows of four variables the copy alone makes a
+    // replicate take a large part of a second on a busy machine.
+    const bool large = static_cast<double>(M) * N * std::min(M, N) > 1e7 || static_cast<double>(M) * N > 1e5;
     const int batch = large ? parallelthreads() : std::max(16, 4 * parallelthreads());
     std::vector<int> rows;
     std::atomic<bool> failed{false};
