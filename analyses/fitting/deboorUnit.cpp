@@ -309,6 +309,8 @@ void TdeboorForm::fillgrid() {
                                                  "Diff lower 95%",  "Diff upper 95%"};
             return QString::fromLatin1(v->boot ? booted[col] : plain[col]);
         }
+        // The rows have no names.
+        if (col == 0) return QString();
         if (col == 1) return floattostr(v->x[j]);
         if (col == 2) return floattostr(v->y[j]);
         // The differences stand between a value and the next: none on the

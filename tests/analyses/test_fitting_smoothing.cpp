@@ -474,6 +474,8 @@ TEST_F(SmoothingWindow, SplineMessagesTablesAndBootstrap) {
     EXPECT_EQ(g2->rowCount(), 3);
     EXPECT_EQ(gridcell(g2, 3, 0), "Difference");
     EXPECT_EQ(gridcell(g2, 3, 2), "");
+    // The values at the given x are not named: the first column stays empty.
+    EXPECT_EQ(gridcell(g2, 0, 1), "");
     EXPECT_TRUE(w->errorbarCheck->isEnabled());
     EXPECT_FALSE(w->confCheck->isEnabled());
     w->bootstrapButton->click();
@@ -481,6 +483,7 @@ TEST_F(SmoothingWindow, SplineMessagesTablesAndBootstrap) {
     EXPECT_TRUE(w->confCheck->isEnabled());
     EXPECT_EQ(g2->columnCount(), 8);
     EXPECT_EQ(gridcell(g2, 3, 0), "Lower 95% point");
+    EXPECT_EQ(gridcell(g2, 0, 1), "");
     double lo = 0, y = 0, hi = 0;
     ASSERT_TRUE(parseNumber(gridcell(g2, 3, 1).toStdString(), '.', lo));
     ASSERT_TRUE(parseNumber(gridcell(g2, 2, 1).toStdString(), '.', y));
