@@ -7,7 +7,7 @@
 // columns, about as many cells), FASTA of
 // 20,000 sequences of 200 sites, TPS of 20,000 specimens of 50 landmarks,
 // DATUM of 20 sections of 5,000 levels with 20 taxa, RASC of 100,000 wells
-// of 20 events. Each reports the sheet it made (sheet_mb: what the window
+// of 20 events (and the same set with lines ending in LF alone). Each reports the sheet it made (sheet_mb: what the window
 // holds afterwards beyond what it held before), the most it held meanwhile
 // (peak_mb) and their ratio.
 #include <benchmark/benchmark.h>
@@ -143,7 +143,7 @@ BENCHMARK(BM_OpenWorkbook)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The large files of the exchange formats, written once.
 struct FormatFiles {
     QTemporaryDir dir;
-    QString workbook, binaryWorkbook, fasta, tps, datum, rasc;
+    QString workbook, binaryWorkbook, fasta, tps, datum, rasc, rascUnix;
 
     static void write(const QString& path, const std::string& text) {
         QFile f(path);
@@ -205,6 +205,18 @@ struct FormatFiles {
             write(rasc, f.data);
             write(stem + ".dep", f.depths);
             write(stem + ".dic", f.dictionary);
+            // The same set as written on a system whose lines end in LF alone.
+            const auto lf = [](std::string t) {
+                std::string out;
+                out.reserve(t.size());
+                for (char ch : t)
+                    if (ch != '\r') out += ch;
+                return out;
+            };
+            rascUnix = dir.filePath("unix.rasc");
+            write(rascUnix, lf(f.data));
+            write(dir.filePath("unix.dep"), lf(f.depths));
+            write(dir.filePath("unix.dic"), lf(f.dictionary));
         }
     }
 };
@@ -260,6 +272,8 @@ void BM_OpenDatum(benchmark::State& state) { openFormat(state, [](FormatFiles& f
 BENCHMARK(BM_OpenDatum)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_OpenRasc(benchmark::State& state) { openFormat(state, [](FormatFiles& f) { return f.rasc; }); }
 BENCHMARK(BM_OpenRasc)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_OpenRascUnixLines(benchmark::State& state) { openFormat(state, [](FormatFiles& f) { return f.rascUnix; }); }
+BENCHMARK(BM_OpenRascUnixLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The peers read the native file of BM_OpenNative as a table separated by
 // TABs below two attribute lines.

@@ -360,15 +360,16 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 }
 
 TLineScanner::TLineScanner(std::string_view text, std::size_t from, long long line)
-    : text_(text), p_(std::min(from, text.size())), line_(line) {
-    cr_ = text_.find('\r', p_);
-    lf_ = text_.find('\n', p_);
-}
+    : text_(text), p_(std::min(from, text.size())), line_(line) {}
 
 std::size_t TLineScanner::lineEnd() {
-    if (cr_ < p_) cr_ = text_.find('\r', p_);
-    if (lf_ < p_) lf_ = text_.find('\n', p_);
-    return std::min({cr_, lf_, text_.size()});
+    if (endFor_ != p_) {
+        std::size_t e = p_;
+        while (e < text_.size() && text_[e] != '\n' && text_[e] != '\r') ++e;
+        endFor_ = p_;
+        end_ = e;
+    }
+    return end_;
 }
 
 std::string_view TLineScanner::peek() {

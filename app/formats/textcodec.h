@@ -109,10 +109,10 @@ private:
     std::string_view text_;
     std::size_t p_;
     long long line_;
-    // The next CR and LF at or after the cursor, searched again only once
-    // the cursor has passed them, so that a file with one kind of line end
-    // is scanned once for each kind.
-    std::size_t cr_ = 0, lf_ = 0;
+    // The end of the line at the cursor, found once per line: the search
+    // stops at that line's end, so that scanners made for one well or row
+    // each (thousands over one file) never look past their own lines.
+    std::size_t endFor_ = std::string_view::npos, end_ = 0;
 };
 
 // The first character of a file as a reader sees it: after a UTF-8
