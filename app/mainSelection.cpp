@@ -291,7 +291,16 @@ CellValue readNumber(const std::string& raw, std::string& text, double& value) {
 }
 
 QString invalidValueMessage(const std::string& text, const std::string& rowname, const std::string& colname) {
-    return QString::fromStdString("Invalid value \"" + text + "\" in row " + rowname + " column " + colname);
+    std::string message = "Invalid value \"" + text + "\" in row " + rowname + " column " + colname;
+    // Tables written by other programs mark missing values with words of
+    // their own; the user learns which mark this one reads.
+    static const char* const missingWords[] = {"NA", "N/A", "#N/A", "NAN", "NULL", "MISSING"};
+    for (const char* w : missingWords)
+        if (text == w) {
+            message += " (missing values are empty cells or \"?\")";
+            break;
+        }
+    return QString::fromStdString(message);
 }
 
 // What reading one column of a block found; indexes count block rows from 0.

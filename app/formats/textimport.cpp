@@ -22,9 +22,22 @@ bool importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
     bool dataRows = false, dataCells = false;
     // Counting the rows is about a third of the work, by the bytes read.
     const double bytes = static_cast<double>(std::max<std::size_t>(inputBytes, 1));
+    // A table whose first line names its columns and whose other lines each
+    // begin with a row name may name only the data columns, one field fewer
+    // than each line below (as R writes a table with its row names): those
+    // names then belong over the data columns, not one column to the left.
+    long long headerFields = -1;
+    bool oneShortHeader = firstrow == 2 && firstcol == 3;
+    long long bodyLines = 0;
     while (rows.next(fields)) {
         if (++count % 4096 == 0) reportprogress(0.3 * static_cast<double>(rows.bytesRead()) / bytes);
         const auto n = static_cast<long long>(fields.size());
+        if (count == 1)
+            headerFields = n;
+        else if (n > 0 && oneShortHeader) {
+            ++bodyLines;
+            oneShortHeader = n == headerFields + 1;
+        }
         widest = std::max(widest, n);
         if (firstrow + count - 1 >= 3 && n > 0) {
             dataRows = true;
@@ -33,6 +46,7 @@ bool importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
         limits.check(std::max<long long>(sheet.storedColCount(), firstcol + widest), count + firstrow, true);
     }
     if (onlyWithData && dataRows && !dataCells) return false;
+    const int headerShift = oneShortHeader && headerFields > 0 && bodyLines > 0 ? 1 : 0;
     // The three attribute rows stay even for an empty file.
     const long long rowCount = std::max<long long>(count + firstrow, 3);
     const long long colCount = std::max<long long>(sheet.colCount(), firstcol + widest);
@@ -64,9 +78,11 @@ bool importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
     rows.rewind();
     const TProgressPart writing(0.4, 1.0);
     int row = firstrow;
-    for (; row < oldRows && rows.next(fields); ++row)
+    for (; row < oldRows && rows.next(fields); ++row) {
+        const int shift = row == firstrow ? headerShift : 0;
         for (std::size_t j = 0; j < fields.size(); ++j)
-            sheet.setCell(firstcol + static_cast<int>(j), row, std::move(fields[j]));
+            sheet.setCell(firstcol + shift + static_cast<int>(j), row, std::move(fields[j]));
+    }
     // The rows a record fills come from the file one after the other.
     sheet.appendRows(
         static_cast<int>(rowCount) - oldRows,

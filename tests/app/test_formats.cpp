@@ -427,6 +427,38 @@ TEST_F(FormatsTest, ImportLaysFieldsFromTheChosenCell) {
     EXPECT_EQ(t.cell(4, 4), "5");
 }
 
+// A first line one field shorter than every line below names the data
+// columns only, as R writes a table with row names (write.table(d)); names
+// are laid over the data then, and only then.
+TEST_F(FormatsTest, ImportLaysAHeaderOneFieldShortOverTheDataColumns) {
+    struct Case {
+        const char* what;
+        const char* text;
+        TImportSeparator sep;
+        int firstcol, firstrow;
+        // Cells (3, 2), (4, 2), (5, 2) and (4, 3) afterwards.
+        const char *corner, *name4, *name5, *data4;
+    } cases[] = {
+        {"R's write.table", "\"len\" \"wid\"\n\"1\" 9.37 1.5\n\"2\" 10.18 NA\n", TImportSeparator::Whitespace, 3, 2, "",
+         "len", "wid", "9.37"},
+        {"commas, an empty line", "len,wid\n1,9.37,1.5\n\n2,10.18,2\n", TImportSeparator::Comma, 3, 2, "", "len", "wid",
+         "9.37"},
+        {"header as wide as the data", "x,len,wid\n1,9.37,1.5\n", TImportSeparator::Comma, 3, 2, "x", "len", "wid",
+         "9.37"},
+        {"one line only one field longer", "len,wid\n1,9.37,1.5\n2,10.18\n", TImportSeparator::Comma, 3, 2, "len",
+         "wid", "2", "9.37"},
+        {"no row names chosen", "len,wid\n9.37,1.5,7\n", TImportSeparator::Comma, 4, 2, "", "len", "wid", "9.37"},
+    };
+    for (const Case& c : cases) {
+        TSheet s = newSheet();
+        importText(s, c.text, c.firstcol, c.firstrow, c.sep);
+        EXPECT_EQ(s.cell(3, 2), c.corner) << c.what;
+        EXPECT_EQ(s.cell(4, 2), c.name4) << c.what;
+        EXPECT_EQ(s.cell(5, 2), c.name5) << c.what;
+        EXPECT_EQ(s.cell(4, 3), c.data4) << c.what;
+    }
+}
+
 TEST_F(FormatsTest, ImportRefusesATextTooLargeForAnySheetBeforeTheSheetGrows) {
     // One line of more fields than a sheet has columns, and a short file
     // whose lines would make a sheet of tens of millions of cells.

@@ -45,7 +45,7 @@ TEST_F(ArrayTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              t.column(4, 3, {"2", " nan"});
              t.select(4, 3, 4, 4);
          },
-         "Invalid value \"NAN\" in row 2 column A"},
+         "Invalid value \"NAN\" in row 2 column A (missing values are empty cells or \"?\")"},
         {"inf is no number",
          [](ArrayTest& t) {
              t.column(4, 3, {"-inf"});

@@ -39,7 +39,7 @@ TEST_F(ColumnsTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              t.column(4, 3, {"NaN"});
              t.select(4, 3, 4, 3);
          },
-         "Invalid value \"NAN\" in row 1 column A"},
+         "Invalid value \"NAN\" in row 1 column A (missing values are empty cells or \"?\")"},
         {"the first invalid cell column by column is named", false,
          [](ColumnsTest& t) {
              t.column(4, 3, {"1", "2", "3", "bad"});
