@@ -102,8 +102,11 @@ SampleSummary summarystats(const TarrayD& x) {
     v[rowMode] = vec_mode(x);
     v[rowSkew] = skewnessvec(x);
     v[rowKurt] = kurtosisvec(x);
-    v[rowGeomean] = geomeanvec(x);
-    v[rowHarmmean] = harmmeanvec(x);
+    // Both means are defined for positive values; a zero makes them 0 (their
+    // limit), a negative value leaves them undefined, never 0.
+    const bool negative = x[1] < 0;
+    v[rowGeomean] = negative ? MISSING : geomeanvec(x);
+    v[rowHarmmean] = negative ? MISSING : harmmeanvec(x);
     v[rowCV] = 100 * v[rowSD] / v[rowMean];
     return r;
 }
@@ -344,12 +347,12 @@ void TunisummaryForm::fillgrid(const std::vector<SummaryColumn>& table, const Su
         if (st.n > 0)
             for (int r = rowMin; r <= rowCV; ++r)
                 setgridcell(univarGrid, col, r,
-                            r == rowMode && ismissing(st.values[r]) ? QString("NA") : fmt(st.values[r]));
+                            ismissing(st.values[r]) ? QString("NA") : fmt(st.values[r]));
         if (!opt.bootstrap) continue;
         setgridcell(univarGrid, col + 1, 0, "Lower conf.");
         setgridcell(univarGrid, col + 2, 0, "Upper conf.");
         for (int r = rowN; r <= rowCV; ++r) {
-            if (!c.limits.present[r]) continue;
+            if (!c.limits.present[r] || ismissing(st.values[r])) continue;
             const bool whole = r == rowN;
             setgridcell(univarGrid, col + 1, r, whole ? QString::number(st.n) : fmt(c.limits.lower[r]));
             setgridcell(univarGrid, col + 2, r, whole ? QString::number(st.n) : fmt(c.limits.upper[r]));

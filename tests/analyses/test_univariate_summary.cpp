@@ -73,6 +73,11 @@ TEST(SummaryStatistics, ModeQuartilesAndNonPositiveMeans) {
     SampleSummary zero = summarystats(sorted({0, 1, 2}));
     EXPECT_EQ(zero.values[rowGeomean], 0);
     EXPECT_EQ(zero.values[rowHarmmean], 0);
+    // Undefined with a negative value, where 0 would read as a result.
+    SampleSummary negative = summarystats(sorted({-3, 1, 2}));
+    EXPECT_TRUE(ismissing(negative.values[rowGeomean]));
+    EXPECT_TRUE(ismissing(negative.values[rowHarmmean]));
+    EXPECT_DOUBLE_EQ(negative.values[rowMean], 0);
     EXPECT_EQ(summarystats(TarrayD()).n, 0);
 }
 
