@@ -575,6 +575,39 @@ double adstatistic(const TarrayD& pooledSorted, const TarrayD& sample1Sorted, in
     return ada2(adlevels(values(pooledSorted)), values(sample1Sorted), n1, n2);
 }
 
+namespace {
+
+// The upper tail of the standardised two-sample statistic from the
+// asymptotic quantiles of Scholz and Stephens (1987, Table 1, one degree of
+// freedom): log(p / (1 - p)) linear between them, and beyond the last along
+// its last step. The closed form below leaves p at 0.0036 and more however
+// far out Z lies, and said 0 from Z = 5 on; from Z = 3.5, where the two
+// agree, the quantiles give the tail (as R's kSamples::ad.test does).
+double adtailp(double Z) {
+    static constexpr double upper[][2] = {
+        {0.025, 2.7314},    {0.01, 3.7825},    {0.0075, 4.1241},  {0.005, 4.6044}, {0.0025, 5.409},
+        {0.001, 6.4954},    {0.00075, 6.8279}, {0.0005, 7.2755},  {0.00025, 8.1885}, {0.0001, 9.3061},
+        {7.5e-05, 9.6132},  {5e-05, 10.0989},  {2.5e-05, 10.8825}, {1e-05, 11.8537}};
+    constexpr std::size_t n = std::size(upper);
+    const auto logit = [](double p) { return std::log(p / (1 - p)); };
+    std::size_t k = 1;
+    while (k + 1 < n && Z > upper[k][1]) ++k;
+    const double z0 = upper[k - 1][1], z1 = upper[k][1];
+    const double l = logit(upper[k - 1][0]) + (logit(upper[k][0]) - logit(upper[k - 1][0])) * (Z - z0) / (z1 - z0);
+    return 1 / (1 + std::exp(-l));
+}
+
+}  // namespace
+
+double adpvalue(double Z) {
+    if (Z >= 3.5) return adtailp(Z);
+    if (Z >= 0.326) return 1 - (1 - 0.3461 * std::exp(-1.0332 * Z)) * 0.99638;
+    if (Z >= -1.1)
+        return 1 - (-0.200171 * std::pow(Z, 5) + 0.0132095 * std::pow(Z, 4) + 0.220207 * std::pow(Z, 3) -
+                    0.2269 * Z * Z + 0.380208 * Z + 0.642981);
+    return 1;
+}
+
 QString adtest(const TwoSampleData& d, const NumFormat& fmt) {
     auto f = [&](double v) { return fmt(v, 5); };
     const int N1 = static_cast<int>(d.v1.count()), N2 = static_cast<int>(d.v2.count()), N = N1 + N2;
@@ -585,20 +618,10 @@ QString adtest(const TwoSampleData& d, const NumFormat& fmt) {
     std::sort(s1.begin(), s1.end());
     const double A2 = ada2(lv, s1, N1, N2);
     const double Z = (A2 - 1) / sigma;
-    double fz;
-    if (Z >= 0.326 && Z < 5)
-        fz = (1 - 0.3461 * std::exp(-1.0332 * Z)) * 0.99638;
-    else if (Z >= -1.1 && Z < 0.326)
-        fz = -0.200171 * std::pow(Z, 5) + 0.0132095 * std::pow(Z, 4) + 0.220207 * std::pow(Z, 3) - 0.2269 * Z * Z +
-             0.380208 * Z + 0.642981;
-    else if (Z >= 5)
-        fz = 1;
-    else
-        fz = 0;
     QString r = title("Anderson-Darling test for equal distributions") + headings(d, 230);
     r += pairline("<b>N:</b>", QString::number(d.n1), QString::number(d.n2), 230, 330, "<br><br>");
     r += "<b><i>A<sup>2</sup><sub>mn</sub></i> :</b>" + stop(100) + f(A2) + "<br>";
-    r += "<b><i>Z</i> :</b>" + stop(100) + f(Z) + stop(230) + "<b><i>p</i> (same dist.)</b>:" + stop(330) + fmt(1 - fz, 4) +
+    r += "<b><i>Z</i> :</b>" + stop(100) + f(Z) + stop(230) + "<b><i>p</i> (same dist.)</b>:" + stop(330) + fmt(adpvalue(Z), 4) +
          "<br>";
     if (N < 4000) {
         long long hits = 0;

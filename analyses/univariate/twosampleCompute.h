@@ -65,5 +65,7 @@ MoodResult moodmedian(const TarrayD& v1, const TarrayD& v2);
 // standardised form, as the Anderson tab computes them.
 double adstatistic(const TarrayD& pooledSorted, const TarrayD& sample1Sorted, int n1, int n2);
 double adsigma(int n1, int n2);
+// The asymptotic p of the standardised statistic Z = (A2 - 1) / sigma.
+double adpvalue(double Z);
 
 }  // namespace stelk

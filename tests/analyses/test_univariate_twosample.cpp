@@ -261,6 +261,40 @@ TEST(TwoSampleTests, AndersonDarlingFollowsItsFormula) {
     EXPECT_GT(adsigma(5, 6), 0);
 }
 
+// R 4.x, kSamples 1.2-9: ad.test(x, y, method = "asymptotic")$ad[1, ]
+// (version 1: AD, T.AD, asympt. P-value). In the tail (T.AD from 3.5 on)
+// the p comes from the same asymptotic quantiles, interpolated on another
+// curve: within 3 %; the closed form below agrees within 2 %.
+TEST(TwoSampleTests, AndersonDarlingPMatchesTheAsymptoticQuantiles) {
+    const struct {
+        std::vector<double> x, y;
+        double A2, T, p;
+    } cases[] = {
+        {{4.1, 5.2, 6.3, 5.5, 4.9, 6.1}, {7.5, 8.1, 6.9, 7.7, 8.8, 9.0}, 4.6771, 5.5976, 0.0021322},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 7.7509, 9.6966, 6.9822e-05},
+        {{1, 2, 3, 4, 5, 6, 7, 9}, {8, 10, 11, 12, 13, 14}, 4.8806, 5.786, 0.001819},
+        {{1, 3, 3, 5, 7}, {2, 3, 4, 6, 8, 9}, 0.73235, -0.41293, 0.57036},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> pool = c.x, xs = c.x;
+        pool.insert(pool.end(), c.y.begin(), c.y.end());
+        std::sort(pool.begin(), pool.end());
+        std::sort(xs.begin(), xs.end());
+        const int n1 = static_cast<int>(c.x.size()), n2 = static_cast<int>(c.y.size());
+        const double A2 = adstatistic(TarrayD::fromRange(pool.begin(), pool.end()), TarrayD::fromRange(xs.begin(), xs.end()),
+                                      n1, n2);
+        EXPECT_NEAR(A2, c.A2, 1e-4);
+        const double Z = (A2 - 1) / adsigma(n1, n2);
+        EXPECT_NEAR(Z, c.T, 1e-3);
+        EXPECT_NEAR(adpvalue(Z), c.p, (c.T >= 3.5 ? 0.03 : 0.02) * c.p) << "T " << c.T;
+    }
+    // Never 0, and falling, however far out.
+    for (double z = 3; z < 40; z += 0.5) {
+        EXPECT_GT(adpvalue(z), 0);
+        EXPECT_LT(adpvalue(z + 0.5), adpvalue(z));
+    }
+}
+
 namespace {
 
 class TwoSampleWindow : public ::testing::Test {
