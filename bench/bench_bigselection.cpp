@@ -19,7 +19,8 @@
 //   joining of 3,000 rows, the network plot and the Mantel correlogram of
 //   5,000 rows; and, by Euclidean distances, one-way ANOSIM and PERMANOVA
 //   of 15,000 rows in three groups and two-way ANOSIM of 6,000 rows, with
-//   99 permutations.
+//   99 permutations;
+// - the network statistics alone of 5,000 nodes with half the pairs linked.
 #include <benchmark/benchmark.h>
 
 #include "benchapp.h"
@@ -273,6 +274,21 @@ void BM_TwowayAnosim(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_TwowayAnosim)->Arg(6000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The network statistics of 5,000 nodes with half the pairs linked (about
+// 6 million edges) on their own: path lengths from every node, and the
+// clustering of each node's neighbours.
+void BM_NetworkStatisticsDense(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Tnetwork net;
+    net.M = net.N = n;
+    net.carr = TarrayDD(static_cast<std::size_t>(n) + 1, static_cast<std::size_t>(n) + 1, 0.0);
+    for (long long i = 1; i <= n; ++i)
+        for (long long j = i; j <= n; ++j)
+            net.carr[i][j] = net.carr[j][i] = i == j ? 100 : static_cast<double>((i * 7919 + j * 104729 + i * j * 31) % 1000) / 10;
+    for (auto _ : state) benchmark::DoNotOptimize(networkstatistics(net, 50));
+}
+BENCHMARK(BM_NetworkStatisticsDense)->Arg(5000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "app/selection.h"
 #include "numlib/eigen.h"
 #include "numlib/nlmessage.h"
+#include "numlib/popcountclones.h"
 #include "numlib/rtlrandom.h"
 
 namespace stelk {
@@ -261,6 +262,75 @@ void pcolayout(Tnetwork& net) {
     rescaleunit(net.Vposy, M);
 }
 
+namespace {
+
+// The node sets of the statistics: row i of `bits`, `words` words long,
+// holds the neighbours of node i.
+struct Tneighbourbits {
+    const std::vector<std::uint64_t>& bits;
+    std::size_t words;
+    const std::uint64_t* row(int i) const { return &bits[static_cast<std::size_t>(i) * words]; }
+};
+
+// Breadth-first search from src, by the neighbour lists (a sparse graph)
+// or level by level over the neighbour sets (a dense one, where each
+// reached node's set is read once instead of every edge twice): dist
+// receives the number of edges to each node, -1 where none leads.
+STELK_POPCOUNT void bfsdistances(int src, const std::vector<std::vector<int>>& adj, const Tneighbourbits& nb, bool dense,
+                                 std::vector<int>& dist, std::vector<int>& queue, std::vector<std::uint64_t>& seen,
+                                 std::vector<std::uint64_t>& next) {
+    std::fill(dist.begin(), dist.end(), -1);
+    dist[static_cast<std::size_t>(src)] = 0;
+    if (!dense) {
+        int head = 0, tail = 0;
+        queue[tail++] = src;
+        while (head < tail) {
+            const int u = queue[head++];
+            for (int w : adj[static_cast<std::size_t>(u)])
+                if (dist[static_cast<std::size_t>(w)] < 0) {
+                    dist[static_cast<std::size_t>(w)] = dist[static_cast<std::size_t>(u)] + 1;
+                    queue[tail++] = w;
+                }
+        }
+        return;
+    }
+    std::fill(seen.begin(), seen.end(), 0);
+    seen[static_cast<std::size_t>(src) / 64] |= std::uint64_t{1} << (src % 64);
+    int from = 0, to = 0;
+    queue[to++] = src;
+    for (int level = 1; from < to; ++level) {
+        std::fill(next.begin(), next.end(), 0);
+        for (int k = from; k < to; ++k) {
+            const std::uint64_t* r = nb.row(queue[k]);
+            for (std::size_t w = 0; w < nb.words; ++w) next[w] |= r[w];
+        }
+        from = to;
+        for (std::size_t w = 0; w < nb.words; ++w) {
+            std::uint64_t fresh = next[w] & ~seen[w];
+            seen[w] |= fresh;
+            for (; fresh; fresh &= fresh - 1) {
+                const int v = static_cast<int>(w * 64) + std::countr_zero(fresh);
+                dist[static_cast<std::size_t>(v)] = level;
+                queue[to++] = v;
+            }
+        }
+    }
+}
+
+// Twice the links among the neighbours of node i (each counted from both
+// ends).
+STELK_POPCOUNT long neighbourlinks(int i, const std::vector<int>& neighbours, const Tneighbourbits& nb) {
+    long links = 0;
+    const std::uint64_t* ni = nb.row(i);
+    for (int j : neighbours) {
+        const std::uint64_t* nj = nb.row(j);
+        for (std::size_t w = 0; w < nb.words; ++w) links += std::popcount(ni[w] & nj[w]);
+    }
+    return links;
+}
+
+}  // namespace
+
 Tnetworkstats networkstatistics(const Tnetwork& net, double cutoff, const Tnetworkprogress& progress) {
     const int M = net.M;
     Tnetworkstats s;
@@ -284,20 +354,14 @@ Tnetworkstats networkstatistics(const Tnetwork& net, double cutoff, const Tnetwo
     // the same lengths as the all-pairs relaxation.
     s.eccentricity = TarrayD(static_cast<std::size_t>(M) + 1);
     std::vector<int> dist(static_cast<std::size_t>(M)), queue(static_cast<std::size_t>(M));
+    const Tneighbourbits nb{bits, words};
+    // A search reads every edge twice by the lists, every reached node's
+    // set once by the sets.
+    const bool dense = 2.0 * static_cast<double>(s.edges) > static_cast<double>(M) * static_cast<double>(words);
+    std::vector<std::uint64_t> seen(dense ? words : 0), next(dense ? words : 0);
     double pathsum = 0;
     for (int src = 0; src < M; ++src) {
-        std::fill(dist.begin(), dist.end(), -1);
-        dist[src] = 0;
-        int head = 0, tail = 0;
-        queue[tail++] = src;
-        while (head < tail) {
-            const int u = queue[head++];
-            for (int w : adj[u])
-                if (dist[w] < 0) {
-                    dist[w] = dist[u] + 1;
-                    queue[tail++] = w;
-                }
-        }
+        bfsdistances(src, adj, nb, dense, dist, queue, seen, next);
         double e = 0;
         for (int j = 0; j < M; ++j) {
             const double d = dist[j] < 0 ? networkinfinity : dist[j];
@@ -316,16 +380,7 @@ Tnetworkstats networkstatistics(const Tnetwork& net, double cutoff, const Tnetwo
     for (int i = 0; i < M; ++i) {
         const std::size_t k = adj[i].size();
         double cc = 1;
-        if (k >= 2) {
-            // Links among the neighbours: each counted from both ends.
-            long links = 0;
-            const std::uint64_t* ni = &bits[static_cast<std::size_t>(i) * words];
-            for (int j : adj[i]) {
-                const std::uint64_t* nj = &bits[static_cast<std::size_t>(j) * words];
-                for (std::size_t w = 0; w < words; ++w) links += std::popcount(ni[w] & nj[w]);
-            }
-            cc = double(links) / (double(k) * (k - 1));
-        }
+        if (k >= 2) cc = double(neighbourlinks(i, adj[i], nb)) / (double(k) * (k - 1));
         s.clustering[i + 1] = cc;
         ccsum += cc;
     }

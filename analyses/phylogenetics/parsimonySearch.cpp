@@ -24,20 +24,13 @@
 #include <unordered_set>
 
 #include "analyses/phylogenetics/parsimonyCompute.h"
+#include "numlib/popcountclones.h"
 #include "numlib/rtlstream.h"
 #include "numlib/vecstat.h"
 
 namespace stelk {
 
 namespace {
-
-// The counting loops are built a second time for processors with a
-// popcount instruction; the step counts are the same either way.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
-#define STELK_POPCOUNT __attribute__((target_clones("popcnt", "default")))
-#else
-#define STELK_POPCOUNT
-#endif
 
 struct Snode {
     int left = -1, right = -1, parent = -1;

@@ -148,6 +148,42 @@ TEST(NetworkCompute, StatisticsAgainstNetworkxAndIgraph) {
     EXPECT_NEAR(s.meandegree, s.density * 7, 1e-12);
 }
 
+// Graphs dense enough that the searches run over neighbour sets, and one
+// sparse enough for neighbour lists. Edge i-j (from 0) where
+// (7919 i + 104729 j + 31 i j) mod 1000 < threshold, with a ring 0-1-...-(n-1)-0
+// where asked. networkx 3.6: nx.diameter, nx.radius,
+// nx.average_shortest_path_length, sum(nx.eccentricity(G).values()), and the
+// mean of nx.clustering with nodes of degree below 2 scoring 1.
+TEST(NetworkCompute, StatisticsOfDenseAndSparseGraphsAgainstNetworkx) {
+    const struct {
+        int n, threshold;
+        bool ring;
+        int edges;
+        double diameter, radius, path, eccsum, cc;
+    } cases[] = {
+        {150, 400, false, 4462, 3, 2, 1.60080536912752, 302, 0.396353446630427},
+        {150, 40, false, 454, 6, 4, 2.99552572706935, 682, 0.0367960927960928},
+        {400, 5, true, 720, 10, 6, 4.97892230576441, 3138, 0.014040293040293},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n * 1000 + c.threshold);
+        std::vector<std::pair<int, int>> edges;
+        for (long long i = 0; i < c.n; ++i)
+            for (long long j = i + 1; j < c.n; ++j)
+                if ((i * 7919 + j * 104729 + i * j * 31) % 1000 < c.threshold || (c.ring && (j == i + 1 || (i == 0 && j == c.n - 1))))
+                    edges.emplace_back(static_cast<int>(i) + 1, static_cast<int>(j) + 1);
+        const Tnetworkstats s = networkstatistics(graph(c.n, edges), 50);
+        EXPECT_EQ(s.edges, c.edges);
+        EXPECT_EQ(s.diameter, c.diameter);
+        EXPECT_EQ(s.radius, c.radius);
+        EXPECT_NEAR(s.charpath, c.path, 1e-12);
+        double eccsum = 0;
+        for (int i = 1; i <= c.n; ++i) eccsum += s.eccentricity[i];
+        EXPECT_EQ(eccsum, c.eccsum);
+        EXPECT_NEAR(s.clustercoeff, c.cc, 1e-12);
+    }
+}
+
 TEST(NetworkCompute, EdgeCasesOfTheStatistics) {
     const std::vector<std::pair<int, int>> all = {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
     struct {
@@ -160,6 +196,9 @@ TEST(NetworkCompute, EdgeCasesOfTheStatistics) {
         {"no edges", {}, 4, 0, 0, 0, networkinfinity, networkinfinity, networkinfinity, 1},
         {"complete", all, 4, 6, 1, 3, 1, 1, 1, 1},
         {"path a-b-c", {{1, 2}, {2, 3}}, 3, 2, 2.0 / 3, 4.0 / 3, 2, 1, 4.0 / 3, 2.0 / 3},
+        // Dense enough to be searched by neighbour sets, and disconnected.
+        {"two triangles", {{1, 2}, {1, 3}, {2, 3}, {4, 5}, {4, 6}, {5, 6}}, 6, 6, 0.4, 2, networkinfinity, networkinfinity,
+         networkinfinity, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
