@@ -136,7 +136,10 @@ double raotableentry(int row, int col);   // col 1..36, heading 40 + 5 col
 
 // The Monte Carlo p of U: 999 samples of n angles 360 r with r from the
 // run-time generator (rtlRandom), sorted; (count of U_sample >= U, + 1) / 1000.
-double raomontecarlo(int n, double U);
+// between (may be empty) is called between samples about every 200,000
+// angles drawn, so that a caller on the interface thread can let it run
+// (999 samples of 200,000 angles take many seconds) and can stop by throwing.
+double raomontecarlo(int n, double U, const std::function<void()>& between = {});
 
 // ---- Watson's U^2 for the von Mises distribution -------------------------------------
 

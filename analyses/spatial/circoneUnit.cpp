@@ -112,7 +112,7 @@ CirconeResult computecircone(const TarrayD& column, int nall, const CirconeOptio
     if (n > 1) {
         r.U = raospacing(y, n);
         r.raop = raotablep(n, r.U);
-        r.montecarlop = raomontecarlo(n, r.U);
+        r.montecarlop = raomontecarlo(n, r.U, yield);
     }
 
     // Concentration, then the fit of the von Mises distribution centred on
