@@ -229,9 +229,10 @@ double raomontecarlo(int n, double U, const std::function<void()>& between) {
 
 // ---- Watson's U^2 ------------------------------------------------------------------
 
-double watsonu2(const TarrayD& y, int n, double theta0, double kappa) {
+double watsonu2(const TarrayD& y, int n, double theta0, double kappa, const std::function<void()>& between) {
     double sum = 0.0, fsum = 0.0;
     for (int i = 1; i <= n; ++i) {
+        if (between && i % 2000 == 0) between();
         const double F = vonmises_cdf(y[i], theta0, kappa);
         const double d = F - (2.0 * i - 1.0) / (2.0 * n);
         sum += d * d;

@@ -145,7 +145,9 @@ double raomontecarlo(int n, double U, const std::function<void()>& between = {})
 
 // U^2 = sum (F_i - (2i - 1)/(2n))^2 - n (Fbar - 1/2)^2 + 1/(12n) for the
 // ascending values y[1..n] (radians), F_i = vonmises_cdf(y_i, theta0, kappa).
-double watsonu2(const TarrayD& y, int n, double theta0, double kappa);
+// between (may be empty) is called every 2000 values: each distribution
+// function is a sum of 1000 terms, seconds for 200,000 angles.
+double watsonu2(const TarrayD& y, int n, double theta0, double kappa, const std::function<void()>& between = {});
 
 // The critical values of U^2 at the upper-tail levels 0.5, 0.25, 0.15, 0.1,
 // 0.05, 0.025, 0.01 and 0.005, interpolated linearly in kappa between the
