@@ -74,8 +74,12 @@ RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M,
 
     // ln k! for k = 0..maxN, the same loggamma2 values that LnPermute and
     // bico would compute, looked up instead of recomputed in the inner loops.
+    // Ten million of them for the largest totals: the bar moves meanwhile.
     std::vector<double> lnfact(maxN + 1);
-    for (int k = 0; k <= maxN; ++k) lnfact[k] = loggamma2(k + 1.0);
+    for (int k = 0; k <= maxN; ++k) {
+        if (k % 65536 == 65535) ticker.tick(65536 * 32.0);
+        lnfact[k] = loggamma2(k + 1.0);
+    }
     auto lnperm = [&](int n, int s) { return lnfact[n] - lnfact[n - s]; };
     auto lnbico = [&](int n, int s) { return lnfact[n] - lnfact[s] - lnfact[n - s]; };
 
