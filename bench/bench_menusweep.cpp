@@ -12,8 +12,9 @@
 // the window said something (said: 1, the text on stderr). Times are in
 // milliseconds, so that the console's unit prefixes never turn a window
 // that opened in a millisecond into "1000u" seconds. A window that only
-// opened and waits for the user's numbers (no work seen, nothing said, as
-// the windows that take no selection do) counts as waits: 1. A computation
+// opened and waits for the user's numbers, as the windows that take no
+// selection do, counts as waits: 1 (no work seen, nothing said and done
+// within 20 ms, far less than reading the table takes). A computation
 // still running after STELK_SWEEP_STOP seconds (60) is stopped, as a user
 // would, and counted (stopped: 1), with the milliseconds it took to end after
 // the click (stop_ms). The File, Edit, Transform and Help
@@ -154,7 +155,7 @@ void sweep(benchmark::State& state, const TmenuRow* r) {
         state.counters["stopped"] = stopped;
         if (stopped) state.counters["stop_ms"] = total - stoppedat * 1000;
         state.counters["said"] = !said.isEmpty();
-        state.counters["waits"] = !worked && said.isEmpty();
+        state.counters["waits"] = !worked && said.isEmpty() && total < 20;
         if (!said.isEmpty()) std::fprintf(stderr, "%s: %s\n", r->caption, said.left(300).toUtf8().constData());
         state.PauseTiming();
         setDialogHandler([](const DialogRequest& q) { return DialogAnswer{true, q.value, {}}; });
