@@ -1,14 +1,23 @@
 // Every analysis, plot and statistics command of the menu on one large
 // selection, as a user would run it: 200,000 rows by 4 columns of numbers
 // (STELK_SWEEP_ROWS and STELK_SWEEP_COLS change the size; STELK_SWEEP_FROM
-// names the command to start from). For each, the
+// names the command to start from). STELK_SWEEP_SHAPE chooses what the
+// columns hold, so that windows that refuse measurements are reached too:
+// numbers (the default), counts (whole numbers 0..49), grouped (the numbers
+// and a column headed "Group" of four groups in runs, selected with them)
+// or text (words, as a column of names would be). For each, the
 // longest time the interface thread went without running its events from
 // the menu click until the window's work and its drawing ended (held_ms),
-// when that hold ended (held_end_s), the whole time (total_s), and whether
-// the window said something (said: 1, the text on stderr). A computation
+// when that hold ended (held_end_ms), the whole time (total_ms), and whether
+// the window said something (said: 1, the text on stderr). Times are in
+// milliseconds, so that the console's unit prefixes never turn a window
+// that opened in a millisecond into "1000u" seconds. A window that only
+// opened and waits for the user's numbers, as the windows that take no
+// selection do, counts as waits: 1 (no work seen, nothing said and done
+// within 20 ms, far less than reading the table takes). A computation
 // still running after STELK_SWEEP_STOP seconds (60) is stopped, as a user
-// would, and counted (stopped: 1), with the seconds it took to end after
-// the click (stop_s). The File, Edit, Transform and Help
+// would, and counted (stopped: 1), with the milliseconds it took to end after
+// the click (stop_ms). The File, Edit, Transform and Help
 // commands are left out: they change the sheet or need no selection, and
 // bench_millionrows measures them.
 #include <benchmark/benchmark.h>
@@ -20,6 +29,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +52,31 @@ TmainForm* gForm = nullptr;
 int envint(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
+}
+
+// The table of STELK_SWEEP_SHAPE, all selected; false for an unknown shape.
+bool fillshape(TSheet& sheet, int rows, int cols) {
+    const char* given = std::getenv("STELK_SWEEP_SHAPE");
+    const std::string shape = given && *given ? given : "numbers";
+    if (shape == "numbers") {
+        bench::filltable(sheet, rows, cols);
+    } else if (shape == "counts") {
+        bench::filltable(sheet, rows, cols, {}, [](int i, int j) { return static_cast<double>((i * 7 + j * 13) % 50); });
+    } else if (shape == "grouped") {
+        static const char* const names[4] = {"a", "b", "c", "d"};
+        bench::filltable(sheet, rows, cols, [rows](int i) { return names[std::min(3, 4 * i / std::max(rows, 1))]; });
+    } else if (shape == "text") {
+        bench::filltable(sheet, rows, cols);
+        static const char* const words[5] = {"ash", "birch", "elm", "oak", "yew"};
+        sheet.beginUpdate();
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < cols; ++j) sheet.setCell(4 + j, 3 + i, words[(i + j) % 5]);
+        sheet.endUpdate();
+    } else {
+        std::fprintf(stderr, "STELK_SWEEP_SHAPE is numbers, counts, grouped or text, not %s\n", shape.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::set<QWidget*> shown() {
@@ -98,14 +133,29 @@ void sweep(benchmark::State& state, const TmenuRow* r) {
                 said += QString(said.isEmpty() ? "" : " | ") + "exception: " + e.what();
             }
         };
-        const double held = bench::heldms(run, [] { return !working(); }, &endedms);
+        // Whether the window ever worked (computed or drew), looked at as
+        // often as the hold is measured.
+        bool worked = false;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&worked] { worked = worked || working(); });
+        look.start();
+        const auto done = [&worked] {
+            const bool busy = working();
+            worked = worked || busy;
+            return !busy;
+        };
+        const double held = bench::heldms(run, done, &endedms);
+        look.stop();
         stop.stop();
+        const double total = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         state.counters["held_ms"] = held;
-        state.counters["held_end_s"] = endedms / 1000;
-        state.counters["total_s"] = static_cast<double>(clock.elapsed()) / 1000;
+        state.counters["held_end_ms"] = endedms;
+        state.counters["total_ms"] = total;
         state.counters["stopped"] = stopped;
-        if (stopped) state.counters["stop_s"] = static_cast<double>(clock.elapsed()) / 1000 - stoppedat;
+        if (stopped) state.counters["stop_ms"] = total - stoppedat * 1000;
         state.counters["said"] = !said.isEmpty();
+        state.counters["waits"] = !worked && said.isEmpty() && total < 20;
         if (!said.isEmpty()) std::fprintf(stderr, "%s: %s\n", r->caption, said.left(300).toUtf8().constData());
         state.PauseTiming();
         setDialogHandler([](const DialogRequest& q) { return DialogAnswer{true, q.value, {}}; });
@@ -130,7 +180,7 @@ int main(int argc, char** argv) {
     gForm = &form;
     form.show();
     const int rows = envint("STELK_SWEEP_ROWS", 200000), cols = envint("STELK_SWEEP_COLS", 4);
-    bench::filltable(form.currentSheet(), rows, cols);
+    if (!fillshape(form.currentSheet(), rows, cols)) return 1;
     // STELK_SWEEP_FROM: the caption of the first command to run (a sweep
     // taken up again where it was left).
     const char* from = std::getenv("STELK_SWEEP_FROM");

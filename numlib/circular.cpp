@@ -213,11 +213,13 @@ double raotablep(int n, double U) {
     return (1.0 - f) * p[c] + f * p[c + 1];
 }
 
-double raomontecarlo(int n, double U) {
+double raomontecarlo(int n, double U, const std::function<void()>& between) {
     constexpr int samples = 999;
     TarrayD y(static_cast<std::size_t>(n) + 1);
     int count = 0;
+    const int every = std::max(1, 200000 / std::max(n, 1));
     for (int s = 0; s < samples; ++s) {
+        if (between && s % every == every - 1) between();
         for (int i = 1; i <= n; ++i) y[i] = 360.0 * rtlRandom();
         std::sort(y.storage().begin() + 1, y.storage().end());
         if (raospacing(y, n) >= U) ++count;
@@ -227,9 +229,10 @@ double raomontecarlo(int n, double U) {
 
 // ---- Watson's U^2 ------------------------------------------------------------------
 
-double watsonu2(const TarrayD& y, int n, double theta0, double kappa) {
+double watsonu2(const TarrayD& y, int n, double theta0, double kappa, const std::function<void()>& between) {
     double sum = 0.0, fsum = 0.0;
     for (int i = 1; i <= n; ++i) {
+        if (between && i % 2000 == 0) between();
         const double F = vonmises_cdf(y[i], theta0, kappa);
         const double d = F - (2.0 * i - 1.0) / (2.0 * n);
         sum += d * d;

@@ -136,13 +136,18 @@ double raotableentry(int row, int col);   // col 1..36, heading 40 + 5 col
 
 // The Monte Carlo p of U: 999 samples of n angles 360 r with r from the
 // run-time generator (rtlRandom), sorted; (count of U_sample >= U, + 1) / 1000.
-double raomontecarlo(int n, double U);
+// between (may be empty) is called between samples about every 200,000
+// angles drawn, so that a caller on the interface thread can let it run
+// (999 samples of 200,000 angles take many seconds) and can stop by throwing.
+double raomontecarlo(int n, double U, const std::function<void()>& between = {});
 
 // ---- Watson's U^2 for the von Mises distribution -------------------------------------
 
 // U^2 = sum (F_i - (2i - 1)/(2n))^2 - n (Fbar - 1/2)^2 + 1/(12n) for the
 // ascending values y[1..n] (radians), F_i = vonmises_cdf(y_i, theta0, kappa).
-double watsonu2(const TarrayD& y, int n, double theta0, double kappa);
+// between (may be empty) is called every 2000 values: each distribution
+// function is a sum of 1000 terms, seconds for 200,000 angles.
+double watsonu2(const TarrayD& y, int n, double theta0, double kappa, const std::function<void()>& between = {});
 
 // The critical values of U^2 at the upper-tail levels 0.5, 0.25, 0.15, 0.1,
 // 0.05, 0.025, 0.01 and 0.005, interpolated linearly in kappa between the

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "distrib.h"
+#include "permutation.h"
 #include "random.h"
 #include "specfunc.h"
 #include "vecstat.h"
@@ -222,28 +224,62 @@ void sortdeviates(TarrayD& x, int n, std::vector<double>& work, std::vector<int>
     }
 }
 
-// Asks the caller's progress function every 64 simulations; false ends the
-// simulations early.
-bool goon(const NlProgress& progress, int k, int nsim) {
-    return !progress || k % 64 != 0 || progress(static_cast<double>(k) / nsim);
-}
-
-// Simulated samples: n normal deviates from the shared stream, one batch
-// per sample, sorted when asked.
+// Simulated samples: n normal deviates from the shared stream, with room
+// for the statistics' working vectors.
 struct Simulation {
     explicit Simulation(int size) : n(size), s(size + 1) {}
-    void draw(bool sorted) {
-        {
-            RandomStreamLock stream;
-            for (int i = 1; i <= n; ++i) s[i] = stream.normal();
-        }
-        if (sorted) sortdeviates(s, n, work, start);
-    }
     int n;
     TarrayD s;
-    std::vector<double> work;
+    std::vector<double> work, z, F;
     std::vector<int> start;
 };
+
+// The simulations of one test: how many of the nsim samples have a
+// statistic of at least `observed`, and how many ran (fewer when progress,
+// asked before every 64th sample, answers false). Samples are drawn on this
+// thread a batch at a time, in order, from the shared stream; the batch's
+// statistics (and sorts) are computed on all cores. The draws and the count
+// are those of a loop over one sample at a time, on any number of cores:
+// drawing is a small part of a simulation, and the sorting and the
+// distribution functions of 200,000 values took minutes on one core.
+struct SimulationCount {
+    int count = 0, ran = 0;
+};
+SimulationCount simulate(int n, int nsim, bool sorted, double observed,
+                         const std::function<double(Simulation&)>& statistic, const NlProgress& progress) {
+    SimulationCount c;
+    if (nsim <= 0) return c;
+    // A batch's samples and their working vectors take at most about 64 MB.
+    constexpr double batchbytes = 64e6, bytespervalue = 8.0 * 4 + 4;
+    const int width = std::clamp(static_cast<int>(batchbytes / (bytespervalue * n)), 1, permutationbatch);
+    std::vector<Simulation> sims(static_cast<std::size_t>(std::min(width, nsim)), Simulation(n));
+    std::vector<double> values(sims.size());
+    struct Stopped {};
+    try {
+        permutationbatches(
+            nsim, static_cast<int>(sims.size()),
+            [&](int, int slot) {
+                Simulation& sim = sims[static_cast<std::size_t>(slot)];
+                RandomStreamLock stream;
+                for (int i = 1; i <= n; ++i) sim.s[i] = stream.normal();
+            },
+            [&](int slot) {
+                Simulation& sim = sims[static_cast<std::size_t>(slot)];
+                if (sorted) sortdeviates(sim.s, n, sim.work, sim.start);
+                values[static_cast<std::size_t>(slot)] = statistic(sim);
+            },
+            [&](int i, int slot) {
+                if (values[static_cast<std::size_t>(slot)] >= observed) ++c.count;
+                c.ran = i;
+            },
+            {[&](int i) {
+                 if (progress && !progress(static_cast<double>(i - 1) / nsim)) throw Stopped{};
+             },
+             64, -1});
+    } catch (const Stopped&) {
+    }
+    return c;
+}
 
 }  // namespace
 
@@ -256,14 +292,9 @@ void jarquebera(const TarrayD& x, int n, int nsim, double& jb, double& p, double
     jb = jbstatistic(x.data(), n);
     if (jb == MISSING) return;
     p = gammq(1.0, jb / 2.0);
-    Simulation sim(n);
-    int count = 0;
-    int k = 0;
-    for (; k < nsim && goon(progress, k, nsim); ++k) {
-        sim.draw(false);
-        if (jbstatistic(sim.s.data(), n) >= jb) ++count;
-    }
-    pmc = (count + 1.0) / (k + 1.0);
+    const SimulationCount c =
+        simulate(n, nsim, false, jb, [n](Simulation& sim) { return jbstatistic(sim.s.data(), n); }, progress);
+    pmc = (c.count + 1.0) / (c.ran + 1.0);
 }
 
 void lilliefors(TarrayD& x, int n, int nsim, double& l, double& p, double& pmc, const NlProgress& progress) {
@@ -289,14 +320,13 @@ void lilliefors(TarrayD& x, int n, int nsim, double& l, double& p, double& pmc, 
     if (p > 1.0) p = 1.0;
     pmc = 1.0;
     if (nsim <= 1) return;
-    Simulation sim(n);
-    int count = 0;
-    int k = 0;
-    for (; k < nsim && goon(progress, k, nsim); ++k) {
-        sim.draw(true);
-        if (standardise(sim.s.data(), n, z) && lstatistic(z, n) >= l) ++count;
-    }
-    pmc = (count + 1.0) / (k + 1.0);
+    const SimulationCount sims = simulate(
+        n, nsim, true, l,
+        [n](Simulation& sim) {
+            return standardise(sim.s.data(), n, sim.z) ? lstatistic(sim.z, n) : -HUGE_VAL;
+        },
+        progress);
+    pmc = (sims.count + 1.0) / (sims.ran + 1.0);
 }
 
 void andersondarling(TarrayD& x, int n, int nsim, double& a2, double& p, double& pmc, const NlProgress& progress) {
@@ -328,21 +358,21 @@ void andersondarling(TarrayD& x, int n, int nsim, double& a2, double& p, double&
     else p = 1.0 - std::exp(-13.436 + 101.14 * A - 223.73 * A * A);
     pmc = 1.0;
     if (nsim <= 1) return;
-    Simulation sim(n);
-    std::vector<double> F(static_cast<std::size_t>(n) + 1);
-    int count = 0;
-    int k = 0;
-    for (; k < nsim && goon(progress, k, nsim); ++k) {
-        sim.draw(true);
-        if (!standardise(sim.s.data(), n, z)) continue;
-        // Each value's distribution function serves twice: as F at its own
-        // place and as 1 - G at the mirrored one.
-        for (int i = 1; i <= n; ++i) F[i] = erfcomp(-z[i] / std::sqrt(2.0)) / 2.0;
-        double Ss = 0.0;
-        for (int i = 1; i <= n; ++i) Ss += (2.0 * i - 1.0) * (std::log(F[i]) + std::log(1.0 - F[n + 1 - i]));
-        if (-n - Ss / n >= a2) ++count;
-    }
-    pmc = (count + 1.0) / (k + 1.0);
+    const SimulationCount c = simulate(
+        n, nsim, true, a2,
+        [n](Simulation& sim) {
+            if (!standardise(sim.s.data(), n, sim.z)) return -HUGE_VAL;
+            // Each value's distribution function serves twice: as F at its
+            // own place and as 1 - G at the mirrored one.
+            std::vector<double>& F = sim.F;
+            F.resize(static_cast<std::size_t>(n) + 1);
+            for (int i = 1; i <= n; ++i) F[i] = erfcomp(-sim.z[i] / std::sqrt(2.0)) / 2.0;
+            double Ss = 0.0;
+            for (int i = 1; i <= n; ++i) Ss += (2.0 * i - 1.0) * (std::log(F[i]) + std::log(1.0 - F[n + 1 - i]));
+            return -n - Ss / n;
+        },
+        progress);
+    pmc = (c.count + 1.0) / (c.ran + 1.0);
 }
 
 }  // namespace stelk

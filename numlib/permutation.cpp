@@ -57,6 +57,15 @@ void exchangelabels(TarrayI& labels, int n, int exchanges) {
     }
 }
 
+int permutationsfor(int asked, long long values) {
+    if (asked <= 0 || static_cast<double>(asked) * static_cast<double>(values) <= static_cast<double>(permutationwork))
+        return asked;
+    for (const int fewer : {9999, 999})
+        if (fewer < asked && static_cast<double>(fewer) * static_cast<double>(values) <= static_cast<double>(permutationwork))
+            return fewer;
+    return std::min(asked, 999);
+}
+
 bool atleast(double permuted, double observed) {
     if (permuted >= observed) return true;
     return std::isfinite(observed) && observed - permuted <= 1e-10 * std::max(1.0, std::fabs(observed));

@@ -43,6 +43,17 @@ void exchangelabels(TarrayI& labels, int n, int exchanges);
 // difference within 1e-10 relative counts as equal.
 bool atleast(double permuted, double observed);
 
+// How many of the `asked` permutations a test over `values` values takes:
+// all of them while asked x values stays within permutationwork (some
+// seconds of shuffling on a loaded machine); past it the largest of 9999
+// and 999 that fits, and never fewer than 999 (nor more than asked). Each
+// permutation moves every label once, so 99,999 shuffles of 800,000 values
+// would keep the machine busy for hours, while a sample that large has a p
+// from its distribution that the shuffles can only confirm; 999 of them
+// still resolve p to 0.001.
+inline constexpr long long permutationwork = 500'000'000;
+int permutationsfor(int asked, long long values);
+
 // Called before permutation i when i is a multiple of the loop's step: the
 // window shows its progress and lets the event loop run.
 using PermutationYield = std::function<void(int i)>;

@@ -74,65 +74,88 @@ RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M,
 
     // ln k! for k = 0..maxN, the same loggamma2 values that LnPermute and
     // bico would compute, looked up instead of recomputed in the inner loops.
+    // Ten million of them for the largest totals: the bar moves meanwhile.
     std::vector<double> lnfact(maxN + 1);
-    for (int k = 0; k <= maxN; ++k) lnfact[k] = loggamma2(k + 1.0);
+    for (int k = 0; k <= maxN; ++k) {
+        if (k % 65536 == 65535) ticker.tick(65536 * 32.0);
+        lnfact[k] = loggamma2(k + 1.0);
+    }
     auto lnperm = [&](int n, int s) { return lnfact[n] - lnfact[n - s]; };
     auto lnbico = [&](int n, int s) { return lnfact[n] - lnfact[s] - lnfact[n - s]; };
 
     for (int i = 1; i <= M; ++i) {
-        const std::vector<int>& xs = x[i];
-        const int S = static_cast<int>(xs.size());
-        int N = 0, F1 = 0, F2 = 0, xmax = 0;
-        for (int c : xs) {
+        // Every sum over taxa depends on a taxon only through its count, and
+        // the variance's sum over pairs of taxa only through their two
+        // counts: the sums run over the distinct counts, each weighted by
+        // how many taxa have it. A column of 200,000 taxa has at most a few
+        // hundred distinct counts, and its pairs took hours taxon by taxon.
+        std::vector<int> sorted = x[i];
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int> xs;        // the distinct counts
+        std::vector<double> many;   // how many taxa have each
+        for (int c : sorted) {
+            if (xs.empty() || xs.back() != c) {
+                xs.push_back(c);
+                many.push_back(0);
+            }
+            many.back() += 1;
+        }
+        const int S = static_cast<int>(sorted.size()), D = static_cast<int>(xs.size());
+        int N = 0, F1 = 0, F2 = 0;
+        for (int c : sorted) {
             N += c;
             F1 += c == 1;
             F2 += c == 2;
-            xmax = std::max(xmax, c);
         }
+        const int xmax = D > 0 ? xs.back() : 0;
         r.veclens[i] = N / step;
         const double f0 = F2 > 0 ? double(F1) * F1 / (2.0 * F2) : F1 * (F1 - 1) / 2.0;
-        std::vector<double> q(S);
+        std::vector<double> q(D);
         for (int k = 1; k <= r.veclens[i]; ++k) {
-            ticker.tick(static_cast<double>(S) * (S + std::min(r.nv[k], xmax)));
+            ticker.tick(static_cast<double>(D) * (D + std::min(r.nv[k], xmax)));
             const int n = r.nv[k];
             const double L = lnperm(N, n);
             double es = 0;
-            for (int j = 0; j < S; ++j) {
+            for (int j = 0; j < D; ++j) {
                 q[j] = N - xs[j] >= n ? std::exp(lnperm(N - xs[j], n) - L) : 0.0;
-                es += 1 - q[j];
+                es += many[j] * (1 - q[j]);
             }
             r.rfv[k][i] = es;
 
-            double H = 0, D = 0;
+            double H = 0, Dsum = 0;
             const double lnNn = lnbico(N, n);
             for (int s = 1; s <= std::min(n, xmax); ++s) {
                 double ef = 0;
-                for (int j = 0; j < S; ++j)
-                    if (xs[j] >= s && N - xs[j] >= n - s) ef += std::exp(lnbico(xs[j], s) + lnbico(N - xs[j], n - s) - lnNn);
+                for (int j = 0; j < D; ++j)
+                    if (xs[j] >= s && N - xs[j] >= n - s)
+                        ef += many[j] * std::exp(lnbico(xs[j], s) + lnbico(N - xs[j], n - s) - lnNn);
                 const double p = double(s) / n;
                 H -= p * std::log(p) * ef;
-                D += p * p * ef;
+                Dsum += p * p * ef;
             }
             r.hrfv[k][i] = std::exp(H);
-            r.drfv[k][i] = 1 / D;
+            r.drfv[k][i] = 1 / Dsum;
 
+            // Pairs of two taxa of the same count, then of two counts.
+            auto qpair = [&](int a, int b) {
+                const int rest = N - xs[a] - xs[b];
+                return rest >= n ? std::exp(lnperm(rest, n) - L) : 0.0;
+            };
             double V = 0;
-            for (int j = 0; j < S; ++j) {
-                V += q[j] * (1 - q[j]);
-                for (int l = j + 1; l < S; ++l) {
-                    const int rest = N - xs[j] - xs[l];
-                    const double qjl = rest >= n ? std::exp(lnperm(rest, n) - L) : 0.0;
-                    V += 2 * (qjl - q[j] * q[l]);
-                }
+            for (int j = 0; j < D; ++j) {
+                ticker.tick(D);
+                V += many[j] * q[j] * (1 - q[j]);
+                V += many[j] * (many[j] - 1) * (qpair(j, j) - q[j] * q[j]);
+                for (int l = j + 1; l < D; ++l) V += 2 * many[j] * many[l] * (qpair(j, l) - q[j] * q[l]);
             }
             r.sdv[k][i] = V < 1e-6 ? 0 : std::sqrt(V);
 
             double U = 0;
             if (n > 1) {
                 const double a = 1 - double(n) / N;
-                for (int c : xs) {
-                    const double t = 1 - std::pow(a, c);
-                    U += t * t;
+                for (int j = 0; j < D; ++j) {
+                    const double t = 1 - std::pow(a, xs[j]);
+                    U += many[j] * t * t;
                 }
                 U -= es * es / (S + f0);
             }

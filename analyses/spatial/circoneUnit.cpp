@@ -112,7 +112,7 @@ CirconeResult computecircone(const TarrayD& column, int nall, const CirconeOptio
     if (n > 1) {
         r.U = raospacing(y, n);
         r.raop = raotablep(n, r.U);
-        r.montecarlop = raomontecarlo(n, r.U);
+        r.montecarlop = raomontecarlo(n, r.U, yield);
     }
 
     // Concentration, then the fit of the von Mises distribution centred on
@@ -121,7 +121,7 @@ CirconeResult computecircone(const TarrayD& column, int nall, const CirconeOptio
     r.kappa = vonmiseskappa(r.rbar, n);
     for (int i = 1; i <= n; ++i) y[i] *= deg;
     const double theta0 = (options.geo ? 90.0 - r.theta : r.theta) * deg * m;
-    r.U2 = watsonu2(y, n, theta0, r.kappa);
+    r.U2 = watsonu2(y, n, theta0, r.kappa, yield);
     r.watsonlevel = watsonlevel(r.U2, r.kappa);
 
     r.rayleighp = rayleigh(r.rbar, n);

@@ -129,14 +129,20 @@ double quadratpermutation(int q, double N, double Id, int replicates, const std:
             std::vector<std::int64_t> cells(static_cast<std::size_t>(q));
             const int reps = std::min(batch, replicates - b * batch);
             int hits = 0;
+            // A stop is looked for after every run of draws, counted across
+            // replicates too: 64 replicates of ten million individuals, each
+            // below one run, went seconds without a look.
+            std::int64_t unlooked = 0;
             for (int rep = 0; rep < reps; ++rep) {
                 std::fill(cells.begin(), cells.end(), 0);
-                // Large totals take seconds per replicate: a stop is looked
-                // for between runs of draws.
                 for (std::int64_t done = 0; done < individuals; done += drawrun) {
-                    if (done > 0 && progress) progress(-1);
+                    if (unlooked >= drawrun && progress) {
+                        progress(-1);
+                        unlooked = 0;
+                    }
                     const std::int64_t end = std::min(individuals, done + drawrun);
                     for (std::int64_t i = done; i < end; ++i) ++cells[stream.below(static_cast<std::uint32_t>(q))];
+                    unlooked += end - done;
                 }
                 double S = 0;
                 for (std::int64_t c : cells) S += static_cast<double>(c) * static_cast<double>(c);

@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "analyses/timeseries/evenseries.h"
 #include "forms/analysiscommon.h"
@@ -39,6 +41,47 @@ TstftForm::TstftForm(QWidget* owner)
     connect(computeButton, &QPushButton::clicked, this, &TstftForm::compute);
 }
 
+namespace {
+
+// The plot's image of the powers (centres 1..N, bins 0..bins-1): the
+// highest frequency in row 1, the zero frequency in the last row; log2 of
+// the power relative to the largest, floored at -8. Made with the powers,
+// in the busy work: for a long series it is hundreds of megabytes.
+std::shared_ptr<const TarrayDD> stftimage(const TarrayDD& pw, int bins, double& lo, double& hi,
+                                          const std::function<void()>& between) {
+    const int N = static_cast<int>(pw.rows());
+    double pmax = -2147483647.0;
+    for (int c = 1; c <= N; ++c)
+        for (int j = 0; j < bins; ++j) pmax = std::max(pmax, pw[static_cast<std::size_t>(c)][static_cast<std::size_t>(j)]);
+    auto made = std::make_shared<TarrayDD>(static_cast<std::size_t>(bins) + 1, static_cast<std::size_t>(N) + 1);
+    TarrayDD& image = *made;
+    lo = 1e300;
+    hi = -1e300;
+    const std::size_t istride = image.rowlength(), pstride = pw.rowlength();
+    const double* src = pw.data();
+    double* dst = image.data();
+    // In tiles, so that neither the reading by centre nor the writing by
+    // frequency runs across memory.
+    constexpr int tile = 64;
+    for (int c0 = 1; c0 <= N; c0 += tile) {
+        if (c0 % (64 * tile) == 1) between();
+        for (int j0 = 1; j0 <= bins; j0 += tile)
+            for (int c = c0; c < std::min(c0 + tile, N + 1); ++c)
+                for (int j = j0; j < std::min(j0 + tile, bins + 1); ++j) {
+                    const double p = src[static_cast<std::size_t>(c) * pstride + static_cast<std::size_t>(j - 1)] / pmax;
+                    // Below 2^-8 (zero included) the floor holds: no
+                    // logarithm is needed for the many faint cells.
+                    const double v = p > 0.00390625 ? std::log2(p) : -8.0;
+                    dst[static_cast<std::size_t>(bins - j + 1) * istride + static_cast<std::size_t>(c)] = v;
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+    }
+    return made;
+}
+
+}  // namespace
+
 void TstftForm::execute() {
     if (!takeevenseries()) return;
     show();
@@ -62,13 +105,19 @@ void TstftForm::compute() {
     opt.W = W;
     opt.window = static_cast<StftWindow>(std::clamp(winCombo->currentIndex(), 0, 7));
     std::shared_ptr<TarrayDD> out;
+    std::shared_ptr<const TarrayDD> image;
+    double lo = 0, hi = 0;
     const bool done = runbusy(
         [&](const BusyProgress& progress) {
             out = std::make_shared<TarrayDD>(computestft(vec, N, opt, [&](int c) { progress(c * 100 / N); }));
+            image = stftimage(*out, 2 * W, lo, hi, [&] { progress(-1); });
         },
         {computeButton, winCombo, winsizeCombo});
     if (!done) return;
     powmatrix = std::move(out);
+    image_ = std::move(image);
+    imagelo_ = lo;
+    imagehi_ = hi;
     winsize = W;
     interval = dt;
     columnsplot();
@@ -77,8 +126,7 @@ void TstftForm::compute() {
 
 void TstftForm::columnsplot() {
     if (!powmatrix) return;
-    const TarrayDD& pw = *powmatrix;
-    const int N = static_cast<int>(pw.rows()), bins = 2 * winsize;
+    const int N = static_cast<int>(powmatrix->rows());
     bool fresh = false;
     // The image is not rebuilt by the preferences window.
     grcontext& g = PaintBox1->beginplot({}, &fresh);
@@ -89,35 +137,10 @@ void TstftForm::columnsplot() {
         g.negativey = false;
         g.colorscaletitle = "Log power";
     }
-    double pmax = -2147483647.0;
-    for (int c = 1; c <= N; ++c)
-        for (int j = 0; j < bins; ++j) pmax = std::max(pmax, pw[static_cast<std::size_t>(c)][static_cast<std::size_t>(j)]);
-    // The highest frequency in row 1, the zero frequency in the last row;
-    // log2 of the power relative to the largest, floored at -8.
-    TarrayDD image(static_cast<std::size_t>(bins) + 1, static_cast<std::size_t>(N) + 1);
-    double lo = 1e300, hi = -1e300;
-    const std::size_t istride = image.rowlength(), pstride = pw.rowlength();
-    const double* src = pw.data();
-    double* dst = image.data();
-    // In tiles, so that neither the reading by centre nor the writing by
-    // frequency runs across memory.
-    constexpr int tile = 64;
-    for (int c0 = 1; c0 <= N; c0 += tile)
-        for (int j0 = 1; j0 <= bins; j0 += tile)
-            for (int c = c0; c < std::min(c0 + tile, N + 1); ++c)
-                for (int j = j0; j < std::min(j0 + tile, bins + 1); ++j) {
-                    const double p = src[static_cast<std::size_t>(c) * pstride + static_cast<std::size_t>(j - 1)] / pmax;
-                    // Below 2^-8 (zero included) the floor holds: no
-                    // logarithm is needed for the many faint cells.
-                    const double v = p > 0.00390625 ? std::log2(p) : -8.0;
-                    dst[static_cast<std::size_t>(bins - j + 1) * istride + static_cast<std::size_t>(c)] = v;
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
-                }
     g.colorscale = true;
-    g.colorscalemin = lo;
-    g.colorscalemax = hi;
-    addmatrix(g, std::move(image), 0, 0, N * interval, 0.5 / interval, 0, 0, true);
+    g.colorscalemin = imagelo_;
+    g.colorscalemax = imagehi_;
+    if (image_) addmatrix(g, image_, 0, 0, N * interval, 0.5 / interval, 0, 0, true);
     g.xscalestart = 0;
     g.xscaleend = N * interval;
     g.yscalestart = 0;

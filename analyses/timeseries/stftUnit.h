@@ -38,6 +38,9 @@ private:
     int winsize = 0;
     double interval = 1.0;
     std::shared_ptr<const TarrayDD> powmatrix;
+    // The plot's image of powmatrix and its range, made with it.
+    std::shared_ptr<const TarrayDD> image_;
+    double imagelo_ = 0, imagehi_ = 0;
 };
 
 }  // namespace stelk

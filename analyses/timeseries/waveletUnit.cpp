@@ -63,6 +63,39 @@ WaveletResult waveletscalogram(const TarrayD& vec, int N, Mother mother, double 
     return r;
 }
 
+void waveletimage(WaveletResult& r) {
+    const int N = r.N, J = r.J;
+    // Row j is scale j (the smallest at the top), column t is time; read
+    // time by time, as the results are stored.
+    auto M = std::make_shared<TarrayDD>(static_cast<std::size_t>(J) + 1, static_cast<std::size_t>(N) + 1);
+    const std::size_t stride = M->rowlength();
+    double* mp = M->data();
+    double lmin = 1e300, lmax = -1e300;
+    for (int t = 1; t <= N; ++t) {
+        const double* at = &r.all[static_cast<std::size_t>(t)][0];
+        for (int j = 1; j <= J; ++j) {
+            const double v = at[J - j + 1];
+            const double m = r.power ? std::log2(v > 0 ? v : 1e-20) : v;
+            mp[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(t)] = m;
+            lmax = std::max(lmax, m);
+            lmin = std::min(lmin, m);
+        }
+    }
+    if (r.power) {
+        // Thirteen octaves of power below the largest.
+        lmin = 1e300;
+        for (int j = 1; j <= J; ++j)
+            for (int t = 1; t <= N; ++t) {
+                double& m = mp[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(t)];
+                m = std::max(m, lmax - 13);
+                lmin = std::min(lmin, m);
+            }
+    }
+    r.shown = std::move(M);
+    r.shownmin = lmin;
+    r.shownmax = lmax;
+}
+
 TwaveletForm::TwaveletForm(QWidget* owner)
     : TevenseriesForm(owner, "Continuous wavelet transform", "wavelet.html", QSize(600, 444)) {
     setObjectName("waveletForm");
@@ -136,6 +169,7 @@ void TwaveletForm::compute() {
         [=](const Progress& progress) {
             *out = waveletscalogram(*series, N, basis.mother, basis.param, power, lag, progress);
             out->dt = dt;
+            waveletimage(*out);
         },
         [this, out] {
             res_ = out;
@@ -166,32 +200,6 @@ void TwaveletForm::columnsplot() {
     g.linearizey = linear;
     g.ylabeltext = linear ? "Scale" : "log2 scale";
     setscale(g);
-    // Row j is scale j (the smallest at the top), column t is time; read
-    // time by time, as the results are stored.
-    TarrayDD M(static_cast<std::size_t>(J) + 1, static_cast<std::size_t>(N) + 1);
-    const std::size_t stride = M.rowlength();
-    double* mp = M.data();
-    double lmin = 1e300, lmax = -1e300;
-    for (int t = 1; t <= N; ++t) {
-        const double* at = &r.all[static_cast<std::size_t>(t)][0];
-        for (int j = 1; j <= J; ++j) {
-            const double v = at[J - j + 1];
-            const double m = r.power ? std::log2(v > 0 ? v : 1e-20) : v;
-            mp[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(t)] = m;
-            lmax = std::max(lmax, m);
-            lmin = std::min(lmin, m);
-        }
-    }
-    if (r.power) {
-        // Thirteen octaves of power below the largest.
-        lmin = 1e300;
-        for (int j = 1; j <= J; ++j)
-            for (int t = 1; t <= N; ++t) {
-                double& m = mp[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(t)];
-                m = std::max(m, lmax - 13);
-                lmin = std::min(lmin, m);
-            }
-    }
     const double ylo = -std::log2(r.scale[J] * dt), yhi = -std::log2(r.scale[1] * dt);
     if (sig && r.power) {
         TarrayDD allsig(static_cast<std::size_t>(J) + 1, static_cast<std::size_t>(N) + 1);
@@ -202,7 +210,7 @@ void TwaveletForm::columnsplot() {
         plotcontours(g, allsig, 0, ylo, N * dt, yhi, false, TarrayD(), TarrayD(), 1, 0, 2,
                      g.colorscheme == 0 ? 0xFF000000u : 0xFF0000FFu);
     }
-    addmatrix(g, M, 0, ylo, N * dt, yhi, 0, 0, true);
+    if (r.shown) addmatrix(g, r.shown, 0, ylo, N * dt, yhi, 0, 0, true);
     if (coiCheck->isChecked()) {
         TarrayD x(static_cast<std::size_t>(N) + 1), y(x.length());
         for (int i = 1; i <= N; ++i) {
@@ -213,8 +221,8 @@ void TwaveletForm::columnsplot() {
         addpolylinewithin(g, x, y, 0, N * dt, ylo, yhi, 0, 0xFF000000u, dashstyle::Solid, -1.0);
     }
     g.colorscale = true;
-    g.colorscalemin = lmin;
-    g.colorscalemax = lmax;
+    g.colorscalemin = r.shownmin;
+    g.colorscalemax = r.shownmax;
     g.xscalestart = 0;
     g.xscaleend = N * dt;
     g.yscalestart = ylo;

@@ -28,6 +28,13 @@ struct WaveletResult {
     TarrayD scale, coi;       // 1..J in samples; 1..N as a Fourier period in samples
     TarrayD signif;           // 1..J: the 5 % level of the power
     TarrayDD all;             // [time 1..N][J - j + 1] for scale j: power or real part
+    // The plot's image, made with the transform off the interface thread
+    // (J x N values, hundreds of megabytes for a long series): row j scale
+    // j from the smallest, column t time; log2 of the power, at most 13
+    // octaves below the largest, or the real part. shownmin and shownmax
+    // are its range.
+    std::shared_ptr<const TarrayDD> shown;
+    double shownmin = 0, shownmax = 0;
 };
 
 // The window's transform of vec[1..N]: scales 2 2^((j-1)/16), j = 1..J with
@@ -35,6 +42,8 @@ struct WaveletResult {
 // of two not above N; progress(percent) after each scale (may be empty).
 WaveletResult waveletscalogram(const TarrayD& vec, int N, Mother mother, double param, bool power, double lag,
                                const std::function<void(int percent)>& progress);
+// Makes r.shown, r.shownmin and r.shownmax from r.all.
+void waveletimage(WaveletResult& r);
 
 class TwaveletForm : public TevenseriesForm {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "numlib/quadrature.h"
 #include "numlib/distrib.h"
 #include "numlib/normality.h"
+#include "numlib/permutation.h"
 #include "numlib/random.h"
 #include "numlib/specfunc.h"
 #include "numlib/vecstat.h"
@@ -66,6 +67,7 @@ AnovaResult anova(const Samples& given, int nperm, const std::function<void(int)
     AnovaResult r;
     const int k = static_cast<int>(samples.size());
     r.k = k;
+    r.nperm = nperm;
     r.n.assign(k + 1, 0);
     r.means.setlength(k + 1);
     std::vector<double> var(k + 1), med(k + 1), w(k + 1);
@@ -315,7 +317,8 @@ QString anovareport(const AnovaResult& r, const NumFormat& fmt) {
          "<ind x=\"350\">" + fmt(r.F, 4) + "<ind x=\"450\">" + fmt(r.p, 4) + "<ind x=\"550\">" + fmt(r.critF, 4) +
          "<br>";
     s += "<b>Within groups:</b><ind x=\"120\">" + fmt(r.SSW, 6) + "<ind x=\"210\">" + QString::number(N - k) +
-         "<ind x=\"250\">" + fmt(r.MSW, 6) + "<ind x=\"450\"><b>Permutation <i>p</i> (n=99999)</b><br>";
+         "<ind x=\"250\">" + fmt(r.MSW, 6) + "<ind x=\"450\"><b>Permutation <i>p</i> (n=" + QString::number(r.nperm) +
+         ")</b><br>";
     s += "<b>Total:</b><ind x=\"120\">" + fmt(r.SSB + r.SSW, 6) + "<ind x=\"210\">" +
          QString::number((k - 1) + (N - k)) + "<ind x=\"450\">" + fmt(r.permp, 4) + "<br><br>";
     s += "<b>Components of variance (only for random effects):</b><br><b>Var(group):</b><ind x=\"100\">" +
@@ -455,8 +458,12 @@ KruskalResult kruskal(const Samples& samples, const std::function<void(int)>& pr
 
 OnewayResults onewaytests(const Samples& samples, const std::function<void(int percent)>& progress) {
     OnewayResults r;
-    constexpr int nperm = 99999;
-    const std::function<void(int)> steps = [&progress](int done) {
+    // Large samples take fewer shuffles (permutationsfor); the report names
+    // the count taken.
+    long long N = 0;
+    for (const TarrayD& x : samples) N += x.count();
+    const int nperm = permutationsfor(99999, N);
+    const std::function<void(int)> steps = [&progress, nperm](int done) {
         if (progress) progress(done < 0 ? -1 : static_cast<int>(95LL * done / nperm));
     };
     r.anova = anova(samples, nperm, steps);

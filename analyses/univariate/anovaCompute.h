@@ -33,6 +33,7 @@ struct AnovaResult {
     TarrayD resmeans;        // [1..N] the mean of each value's own sample
     double SSB = 0, SSW = 0, MSB = 0, MSW = 0, F = 0, p = 1, critF = 0;
     double permp = 1;        // permutation p of F
+    int nperm = 0;           // from how many permutations
     double omega2 = 0;
     double vargroup = 0, icc = 0;  // components of variance (MSW is Var(error))
     std::optional<double> leveneMeanP, leveneMedianP;  // empty: "N/A"

@@ -234,7 +234,8 @@ QString repmeasanovareport(const RepmeasAnova& a, const NumFormat& fmt) {
          f6(a.SSB) + "<ind x=\"250\">" + I(a.dfB) + "<ind x=\"300\">" + f6(a.MSB) + "<ind x=\"400\">" + f4(a.F) +
          "<ind x=\"500\">" + f4(a.p) + "<br>";
     r += "<b>Within groups:</b><ind x=\"150\">" + f6(a.SSW) + "<ind x=\"250\">" + I(a.dfW) + "<ind x=\"300\">" +
-         f6(a.MSW) + "<ind x=\"500\"><b>Perm. <i>p</i></b><br>";
+         f6(a.MSW) + "<ind x=\"500\"><b>Perm. <i>p</i>" +
+         (a.nperm < repmeasPermutations ? " (n=" + QString::number(a.nperm) + ")" : QString()) + "</b><br>";
     r += "<b>Error:</b><ind x=\"150\">" + f6(a.SSE) + "<ind x=\"250\">" + I(a.dfE) + "<ind x=\"300\">" + f6(a.MSE) +
          "<ind x=\"500\">" + f4(a.permp) + "<br>";
     r += "<b>Between subjects:</b><ind x=\"150\">" + f6(a.SSS) + "<ind x=\"250\">" + I(a.dfS) + "<ind x=\"300\">" +

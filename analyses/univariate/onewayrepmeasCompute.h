@@ -16,6 +16,10 @@
 
 namespace stelk {
 
+// The permutations of the window's test; a large table takes fewer
+// (permutationsfor), and the report then names their number.
+inline constexpr int repmeasPermutations = 9999;
+
 // The repeated-measures ANOVA (the permutation p excepted, which draws
 // random numbers and is taken separately with repmeaspermutest).
 struct RepmeasAnova {
@@ -28,6 +32,7 @@ struct RepmeasAnova {
     double MSB = 0, MSW = 0, MSS = 0, MSE = 0;
     double F = 0, p = 1;
     double permp = 1;  // set by the caller from repmeaspermutest
+    int nperm = repmeasPermutations;  // the permutations behind permp
     // Levene's tests from means and from medians; empty ("N/A") when the
     // within part is zero.
     std::optional<double> levenemeanp, levenemedianp;
@@ -50,7 +55,7 @@ RepmeasAnova repmeasanova(const TarrayDD& x);
 // A shuffled table without error variance counts as exceeding F, and an F*
 // within 1e-12 (relative) of F as reaching it.
 // progress is called at a steady pace (Tworkticker) and may stop the loop.
-double repmeaspermutest(const TarrayDD& x, double F, double totmean, double sssubjects, int nperm = 9999,
+double repmeaspermutest(const TarrayDD& x, double F, double totmean, double sssubjects, int nperm = repmeasPermutations,
                         const std::function<void(int)>& progress = {});
 
 // Greenhouse-Geisser epsilon from the double-centred covariance matrix of

@@ -10,6 +10,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "forms/valuerange.h"
+#include "numlib/permutation.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
 
@@ -105,7 +106,9 @@ void TonewayrepmeasForm::execute() {
     const bool done = runbusy([&](const BusyProgress& progress) {
         res.anova = repmeasanova(x);
         if (!res.anova.novariance) {
-            res.anova.permp = repmeaspermutest(x, res.anova.F, res.anova.totmean, res.anova.SSS, 9999, progress);
+            res.anova.nperm = permutationsfor(repmeasPermutations, static_cast<long long>(x.rows()) * x.cols());
+            res.anova.permp =
+                repmeaspermutest(x, res.anova.F, res.anova.totmean, res.anova.SSS, res.anova.nperm, progress);
             res.tukey = repmeastukey(res.anova, progress);
         }
         res.friedman = repmeasfriedman(x);

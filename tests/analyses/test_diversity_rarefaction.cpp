@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTabWidget>
@@ -93,6 +95,30 @@ TEST(IndividualRarefaction, ShannonSimpsonAndUnconditionalSdAgainstR) {
         EXPECT_NEAR(r.drfv[c.n][c.sample], c.invD, 1e-9) << c.sample << " n=" << c.n;
         EXPECT_NEAR(r.sdvopen[c.n][c.sample], c.sdopen, 1e-8) << c.sample << " n=" << c.n;
         EXPECT_NEAR(rarefactvalue(r, RarefactIndex::ShannonH, c.n, c.sample), std::log(c.expH), 1e-9);
+    }
+}
+
+TEST(IndividualRarefaction, ManyTaxaOfFewCountsAgainstVegan) {
+    // 79 taxa of five counts, listed out of order: the sums over taxa and
+    // pairs of taxa taken count by count.
+    // R: library(vegan); x <- c(rep(1,40), rep(2,25), rep(5,10), rep(17,3), 60)
+    //    rarefy(x, c(10, 50, 150), se = TRUE)
+    std::vector<std::vector<double>> rows;
+    const int counts[5] = {1, 2, 5, 17, 60}, taxa[5] = {40, 25, 10, 3, 1};
+    for (int c = 4; c >= 0; --c)
+        for (int t = 0; t < taxa[c]; ++t) rows.push_back({static_cast<double>(counts[c])});
+    std::rotate(rows.begin(), rows.begin() + 30, rows.end());
+    const RarefactionResult r = computerarefaction(taxatable(rows), 79, 1, false);
+    ASSERT_EQ(r.step, 1);
+    const struct {
+        int n;
+        double S, se;
+    } cases[] = {{10, 7.87349160751163, 1.27767502376242},
+                 {50, 27.63233411141649, 2.79791248516343},
+                 {150, 58.78116792128184, 3.08720466285255}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(r.rfv[c.n][1], c.S, 1e-9) << c.n;
+        EXPECT_NEAR(r.sdv[c.n][1], c.se, 1e-8) << c.n;
     }
 }
 

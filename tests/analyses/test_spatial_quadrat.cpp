@@ -111,6 +111,20 @@ TEST(QuadratCounts, PermutationTest) {
     EXPECT_GT(calls, 0);
 }
 
+TEST(QuadratCounts, AStopIsHeardBetweenReplicatesOfManyIndividuals) {
+    // Four million individuals a replicate, each below one run of draws: a
+    // batch of 64 replicates still looks for a stop every few replicates,
+    // and a stop ends the test there.
+    struct Stopped {};
+    int looks = 0;
+    EXPECT_THROW(quadratpermutation(10, 4e6, 1.0, 64,
+                                    [&](int percent) {
+                                        if (percent < 0 && ++looks == 1) throw Stopped{};
+                                    }),
+                 Stopped);
+    EXPECT_EQ(looks, 1);
+}
+
 using QuadratWindow = SpatialWindowTest;
 
 TEST_F(QuadratWindow, ReportAndRefusals) {

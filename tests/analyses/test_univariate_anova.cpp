@@ -181,6 +181,23 @@ TEST(OnewayAnova, TwoSamplesAndEdgeCases) {
 // anova(lm(y ~ g)); oneway.test(y ~ g) (Welch); anova(lm(abs(y - ave(y, g))
 // ~ g)) and the same with ave(y, g, FUN = median) (Levene from means and
 // from medians); tapply(y, g, mean); shapiro.test(residuals(lm(y ~ g))).
+TEST(OnewayAnova, LargeSamplesTakeFewerPermutationsAndTheReportSaysHowMany) {
+    // Small samples: all 99999 shuffles, and the report says so.
+    EXPECT_TRUE(anovareport(onewaytests(abc).anova, plain).contains("Permutation <i>p</i> (n=99999)"));
+    // 5,001 values are one past the shuffles' budget: 9999 of them. Three
+    // samples far apart are never reached by a shuffle, so p is the least
+    // that 9999 shuffles give, 1/10000 (99999 would give 1/100000).
+    Samples far(3, TarrayD(1667 + 1));
+    for (int g = 0; g < 3; ++g)
+        for (int j = 1; j <= 1667; ++j) far[static_cast<std::size_t>(g)][j] = 100.0 * g + j % 7;
+    const OnewayResults r = onewaytests(far);
+    ASSERT_TRUE(r.anova.ok);
+    EXPECT_EQ(r.anova.N, 5001);
+    EXPECT_EQ(r.anova.nperm, 9999);
+    EXPECT_DOUBLE_EQ(r.anova.permp, 1.0 / 10000);
+    EXPECT_TRUE(anovareport(r.anova, plain).contains("Permutation <i>p</i> (n=9999)"));
+}
+
 TEST(OnewayAnova, ValuesFarBelowOneAgainstR) {
     const Samples tiny = {arr({2.1e-70, 3.4e-70, 1.9e-70, 2.8e-70, 3.0e-70, 2.5e-70}),
                           arr({4.2e-70, 5.1e-70, 4.8e-70, 5.5e-70, 4.9e-70}),

@@ -15,6 +15,7 @@
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "app/output.h"
+#include "numlib/permutation.h"
 #include "platform/numtext.h"
 #include "platform/reportview.h"
 #include "support/reportlayout.h"
@@ -127,6 +128,16 @@ TEST(RepeatedMeasuresAnova, PermutationPConvergesToTheExactShare) {
     // A strong effect: hardly any shuffle reaches it.
     const RepmeasAnova b = repmeasanova(X);
     EXPECT_LT(repmeaspermutest(X, b.F, b.totmean, b.SSS), 0.002);
+}
+
+TEST(RepeatedMeasuresAnova, TheReportNamesAReducedNumberOfPermutations) {
+    const auto fmt = [](double v, int p) { return myfloat(v, p, 2, 1); };
+    RepmeasAnova a = repmeasanova(X);
+    EXPECT_TRUE(repmeasanovareport(a, fmt).contains("<b>Perm. <i>p</i></b><br>"));
+    // A table of 250,000 cells takes 999 shuffles.
+    a.nperm = permutationsfor(repmeasPermutations, 250000);
+    EXPECT_EQ(a.nperm, 999);
+    EXPECT_TRUE(repmeasanovareport(a, fmt).contains("<b>Perm. <i>p</i> (n=999)</b><br>"));
 }
 
 TEST(RepeatedMeasuresAnova, HuynhFeldtIsHeldAtOneAndNotClippedBelow) {

@@ -361,3 +361,31 @@ TEST(CircularRao, MonteCarloPValue) {
     const double p = raomontecarlo(12, 150.0);
     EXPECT_NEAR(p, raotablep(12, 150.0), 0.05);
 }
+
+TEST(CircularWatson, LetsItsCallerRunEvery2000Values) {
+    TarrayD y(5001);
+    for (int i = 1; i <= 5000; ++i) y[i] = 6.28 * i / 5001.0;
+    int calls = 0;
+    const double plain = watsonu2(y, 5000, 1.0, 0.5);
+    EXPECT_EQ(watsonu2(y, 5000, 1.0, 0.5, [&] { ++calls; }), plain);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(CircularRao, MonteCarloLetsItsCallerRunBetweenSamples) {
+    // 2000 angles a sample: the caller is called every 100 samples, and
+    // the p is the one without it; a throw from it ends the simulations.
+    int calls = 0;
+    rtlRandSeed(5);
+    const double plain = raomontecarlo(2000, 140.0);
+    rtlRandSeed(5);
+    EXPECT_EQ(raomontecarlo(2000, 140.0, [&] { ++calls; }), plain);
+    EXPECT_EQ(calls, 9);
+    struct Stopped {};
+    calls = 0;
+    EXPECT_THROW(raomontecarlo(2000, 140.0,
+                               [&] {
+                                   if (++calls == 2) throw Stopped{};
+                               }),
+                 Stopped);
+    EXPECT_EQ(calls, 2);
+}

@@ -8,6 +8,7 @@
 #include "numlib/distrib.h"
 #include "numlib/normality.h"
 #include "numlib/random.h"
+#include "support/threadcount.h"
 
 using namespace stelk;
 
@@ -230,6 +231,40 @@ TEST(Normality, SimulatedSamplesAreTheStreamsDeviatesInOrder) {
         EXPECT_EQ(pmc, (count + 1.0) / 201.0) << n;
         EXPECT_EQ(uniformdeviate(), after) << n;
     }
+}
+
+TEST(Normality, SimulationsGiveTheSameValuesOnAnyNumberOfCores) {
+    // The simulated samples are drawn in order and their statistics
+    // computed side by side: every test's p, and where the stream stands
+    // after it, are those of one core.
+    const int n = 1500;
+    std::mt19937 gen(11);
+    std::gamma_distribution<double> skewed(4.0);
+    std::vector<double> x;
+    for (int i = 1; i <= n; ++i) x.push_back(skewed(gen));
+    struct Run {
+        double jb, a2, l, next;
+        bool operator==(const Run&) const = default;
+    };
+    auto run = [&](int threads) {
+        const test::ThreadCount t(threads);
+        TarrayD v = TarrayD::fromRange(x.begin(), x.end());
+        double s, p;
+        Run r{};
+        setrandseed(-9);
+        setgausscache(0);
+        jarquebera(v, n, 300, s, p, r.jb);
+        andersondarling(v, n, 300, s, p, r.a2);
+        lilliefors(v, n, 300, s, p, r.l);
+        r.next = uniformdeviate();
+        return r;
+    };
+    const Run one = run(1), four = run(4);
+    EXPECT_TRUE(one == four);
+    // Gamma(4) values are skewed enough for n = 1500 that few of 300
+    // normal samples reach them, but not so far that none can be told.
+    EXPECT_LT(one.jb, 0.05);
+    EXPECT_LT(one.a2, 0.05);
 }
 
 TEST(Normality, ProgressIsToldTheShareAndCanEndTheSimulations) {

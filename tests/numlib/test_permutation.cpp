@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 #include <set>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -240,6 +241,30 @@ TEST(PermutationBatches, PaceOffsetsAndCountingTies) {
                      300, 0.0, labels, [](TarrayI&) {},
                      [](const TarrayI&) -> double { throw std::out_of_range("statistic"); }),
                  std::out_of_range);
+}
+
+TEST(PermutationsFor, TheAskedCountUntilTheWorkPassesItsBudget) {
+    struct Case {
+        int asked;
+        long long values;
+        int expected;
+    };
+    const Case cases[] = {
+        {99999, 3000, 99999},       // small samples keep every permutation
+        {99999, 5000, 99999},       // 5e8 moves: at the budget, still all
+        {99999, 5001, 9999},        // one past it: the next count that fits
+        {99999, 50000, 9999},       // 9999 x 50,000 is just under the budget
+        {99999, 50006, 999},
+        {9999, 800000, 999},        // four columns of 200,000
+        {99999, 50000000, 999},     // never fewer than 999
+        {500, 50000000, 500},       // nor more than asked
+        {5000, 1000000, 999},
+        {0, 800000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.asked) + " x " + std::to_string(c.values));
+        EXPECT_EQ(permutationsfor(c.asked, c.values), c.expected);
+    }
 }
 
 TEST(LowerTriangle, WithinGroupSumsAgainstPairByPairSums) {
