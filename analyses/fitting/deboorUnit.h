@@ -7,6 +7,7 @@
 
 #include "analyses/fitting/deboorCompute.h"
 #include "forms/curvefitForm.h"
+#include "graph/grcontext.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
@@ -51,6 +52,9 @@ public:
     void fillgrid();
 
     std::unique_ptr<Tcolumns> columns;
+    // The rows' names, symbols and colours by position in column 1.
+    QStringList pointnames, pointsymbols;
+    TarrayCol pointcolours;
     int ncols = 0, npoints = 0, npointsred = 0, ninterp = 0;
     TarrayD x, y, dy, expy, dx1, dx2, dy2, rows;  // rows: each point's row in column 1's range
     TarrayD xred, yred, dyred, indred;
@@ -63,6 +67,35 @@ public:
 
 protected:
     QWidget* currentOutput() const override;
+
+private:
+    // What the data marks (points, labels, error bars) are drawn with.
+    struct Tmarkoptions {
+        bool flip = false, points = false, labels = false, errorbars = false;
+        bool operator==(const Tmarkoptions&) const = default;
+    };
+    Tmarkoptions markoptions() const;
+    // What the data marks are made from: columns 1 and 2 by position with
+    // their rows' names, symbols and colours, and the points with their
+    // errors.
+    struct Tmarkdata {
+        const TarrayD &cx, &cy;
+        const QStringList &names, &symbols;
+        const TarrayCol& colours;
+        const TarrayD &x, &y, &dy, &dy2, &dx1, &dx2;
+        int npoints, ncols;
+    };
+    Tmarkdata markdata() const;
+    // Adds the data marks to g; touches no control, so that the pool can
+    // make them while the window answers.
+    static void addmarks(grcontext& g, const Tmarkoptions& o, const Tmarkdata& d);
+    // The marks made on the pool for the options they name, until a plot
+    // takes them.
+    struct Tmarks {
+        Tmarkoptions options;
+        grobjectlist objects;
+    };
+    std::unique_ptr<Tmarks> marks_;
 };
 
 }  // namespace stelk

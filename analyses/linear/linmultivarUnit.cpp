@@ -6,13 +6,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "analyses/linear/regressionpages.h"
 #include "app/mainUnit.h"
+#include "forms/backgroundTask.h"
 #include "forms/linmultivar.h"
+#include "forms/virtualGrid.h"
 #include "forms/valuerange.h"
+#include "graph/grhandover.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/nlmessage.h"
@@ -50,7 +52,7 @@ TlinmultivarForm::TlinmultivarForm(QWidget* owner)
     gridCombo = named(new QComboBox, "gridCombo");
     gridCombo->addItems({"Slopes and intercepts", "Residuals", "Predictions"});
     nv->addWidget(gridCombo);
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    TMSFNCGrid1 = new TvirtualGrid("TMSFNCGrid1");
     nv->addWidget(TMSFNCGrid1, 1);
     TabControl1->addTab(numbersPage, "Numbers");
     contentLayout()->addWidget(TabControl1);
@@ -121,26 +123,34 @@ void TlinmultivarForm::execute() {
     }
     // Hundreds of thousands of rows take a while: the regressions run with
     // the bar and Stop, the window answering before and after them.
+    // They and the plot of the first dependent, a point and a label per
+    // row, are made on the pool.
     LinmultivarResult r;
     QString refusal;
+    auto made = std::make_unique<Tmade>();
+    made->k = 1;
+    made->labels = labelsCheck->isChecked();
     if (!runbusy([&](const BusyProgress& progress) {
-            const int p = n - 1;
-            TarrayD x(nonmiss + 1);
-            TarrayDD Y(nonmiss + 1, p + 1);
-            for (int i = 1, c = 0; i <= m; ++i) {
-                if (ismissing(values[i][1])) continue;
-                ++c;
-                x[c] = values[i][1];
-                for (int k = 1; k <= p; ++k) Y[c][k] = values[i][k + 1];
-            }
-            progress(-1);
-            try {
-                r = computeLinmultivar(x, Y, nonmiss, p, [&] { progress(-1); });
-            } catch (const StelkError& e) {
-                refusal = QString::fromStdString(e.what());
-                return;
-            }
-            progress(-1);
+            runpooled([&] {
+                const int p = n - 1;
+                TarrayD x(nonmiss + 1);
+                TarrayDD Y(nonmiss + 1, p + 1);
+                for (int i = 1, c = 0; i <= m; ++i) {
+                    if (ismissing(values[i][1])) continue;
+                    ++c;
+                    x[c] = values[i][1];
+                    for (int k = 1; k <= p; ++k) Y[c][k] = values[i][k + 1];
+                }
+                try {
+                    r = computeLinmultivar(x, Y, nonmiss, p);
+                } catch (const StelkError& e) {
+                    refusal = QString::fromStdString(e.what());
+                    return;
+                }
+                grcontext scratch;
+                linmultivarobjects(scratch, *fresh, values, r, made->k, made->labels);
+                made->objects = std::move(scratch.grobjects);
+            }, progress);
         })) {
         mainForm->freearray(fresh);
         return;
@@ -157,6 +167,7 @@ void TlinmultivarForm::execute() {
     M = m;
     N = n;
     Mnonmiss = nonmiss;
+    made_ = std::move(made);
     plotpanel.setvariates(*orgarr);
     present(std::move(r));
     show();
@@ -184,17 +195,29 @@ void TlinmultivarForm::columnsplot() {
     const int k = varCombo->currentIndex();
     if (k < 0 || k + 2 > N) return;
     bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    const bool labels = labelsCheck->isChecked();
+    // The objects made with the results, once, when they were made for
+    // what this plot shows.
+    const bool ready = made_ && made_->k == k + 1 && made_->labels == labels;
+    grcontext& g = ready ? beginplotwith(*PaintBox1, [this] { columnsplot(); }, std::move(made_->objects), &fresh)
+                         : PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    made_.reset();
     if (fresh) g.axes = true;
     plotpanel.showvalues(result, k + 1, resultformat());
-    plotlinmultivar(g, *orgarr, arr, result, k + 1, labelsCheck->isChecked());
+    if (ready) {
+        linmultivartitles(g, *orgarr, k + 1);
+        setscale(g);
+    } else {
+        plotlinmultivar(g, *orgarr, arr, result, k + 1, labels);
+    }
     autoscale(g, true, true);
     PaintBox1->endplot();
 }
 
 void TlinmultivarForm::filltable() {
     const NumFormat fmt = resultformat();
-    filllinmultivartable(TMSFNCGrid1, gridCombo->currentIndex(), result, *orgarr, arr, fmt, fmt);
+    TlinmultivarTable t = linmultivartable(gridCombo->currentIndex(), result, *orgarr, arr, fmt, fmt);
+    TMSFNCGrid1->setcells(t.cols, t.rows, std::move(t.text));
 }
 
 }  // namespace stelk

@@ -9,16 +9,19 @@
 #include "forms/linmultivar.h"
 #include "app/selection.h"
 #include "forms/analysisForm.h"
+#include "graph/grcontext.h"
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QTabWidget;
-class QTableWidget;
 
 namespace stelk {
 
 class TreportView;
+class TvirtualGrid;
 class grpaintbox;
 
 class TlinmultivarForm : public TanalysisForm {
@@ -31,7 +34,8 @@ public:
     grpaintbox* PaintBox1 = nullptr;
     TreportView* stat_HTMLText = nullptr;
     QComboBox* gridCombo = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    // A row per data row in the residuals and predictions: formed when shown.
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
     QComboBox* varCombo = nullptr;
     QCheckBox* labelsCheck = nullptr;
     QPushButton* graphsetButton = nullptr;
@@ -57,6 +61,16 @@ public:
 
 protected:
     QWidget* currentOutput() const override;
+
+private:
+    // The plot's objects made on the pool with the results, for the
+    // dependent and labels option they name, until a plot takes them.
+    struct Tmade {
+        int k = 0;
+        bool labels = false;
+        grobjectlist objects;
+    };
+    std::unique_ptr<Tmade> made_;
 };
 
 }  // namespace stelk
