@@ -91,47 +91,48 @@ void TlinmultivarForm::execute() {
     // The regressions divide by the variance of each variable.
     if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return mainForm->freearray(fresh);
     const int m = fresh->numrows, n = fresh->numcolumns;
+    // The values with their missing dependents filled, the regressions and
+    // the plot of the first dependent, a point and a label per row, are
+    // made on the pool with the bar and Stop, the window answering.
     int nonmiss = 0;
-    for (int i = 1; i <= m; ++i)
-        if (!ismissing(fresh->arr[i][1])) ++nonmiss;
-    if (nonmiss < 3 || n < 2) {
-        showError("At least 3 rows and 2 columns required");
-        mainForm->freearray(fresh);
-        return;
-    }
-    // Missing dependents take their column's mean over every selected row;
-    // a missing x keeps its row out of everything else.
-    TarrayDD values(m + 1, n + 1);
-    for (int i = 1; i <= m; ++i)
-        for (int j = 1; j <= n; ++j) values[i][j] = fresh->arr[i][j];
-    for (int j = 2; j <= n; ++j) {
-        double sum = 0;
-        int count = 0;
-        for (int i = 1; i <= m; ++i)
-            if (!ismissing(values[i][j])) {
-                sum += values[i][j];
-                ++count;
-            }
-        // A dependent without any value has no mean to stand in for its cells.
-        if (count == 0) {
-            showError("No valid data in column " + QString::fromStdString(fresh->colnames[j - 1]));
-            mainForm->freearray(fresh);
-            return;
-        }
-        for (int i = 1; i <= m; ++i)
-            if (ismissing(values[i][j])) values[i][j] = sum / count;
-    }
-    // Hundreds of thousands of rows take a while: the regressions run with
-    // the bar and Stop, the window answering before and after them.
-    // They and the plot of the first dependent, a point and a label per
-    // row, are made on the pool.
+    TarrayDD values;
     LinmultivarResult r;
     QString refusal;
+    bool failed = false;  // the regressions, not the selection, refused
     auto made = std::make_unique<Tmade>();
     made->k = 1;
     made->labels = labelsCheck->isChecked();
     if (!runbusy([&](const BusyProgress& progress) {
             runpooled([&] {
+                for (int i = 1; i <= m; ++i)
+                    if (!ismissing(fresh->arr[i][1])) ++nonmiss;
+                if (nonmiss < 3 || n < 2) {
+                    refusal = "At least 3 rows and 2 columns required";
+                    return;
+                }
+                // Missing dependents take their column's mean over every
+                // selected row; a missing x keeps its row out of everything
+                // else.
+                values = TarrayDD(m + 1, n + 1);
+                for (int i = 1; i <= m; ++i)
+                    for (int j = 1; j <= n; ++j) values[i][j] = fresh->arr[i][j];
+                for (int j = 2; j <= n; ++j) {
+                    double sum = 0;
+                    int count = 0;
+                    for (int i = 1; i <= m; ++i)
+                        if (!ismissing(values[i][j])) {
+                            sum += values[i][j];
+                            ++count;
+                        }
+                    // A dependent without any value has no mean to stand in
+                    // for its cells.
+                    if (count == 0) {
+                        refusal = "No valid data in column " + QString::fromStdString(fresh->colnames[j - 1]);
+                        return;
+                    }
+                    for (int i = 1; i <= m; ++i)
+                        if (ismissing(values[i][j])) values[i][j] = sum / count;
+                }
                 const int p = n - 1;
                 TarrayD x(nonmiss + 1);
                 TarrayDD Y(nonmiss + 1, p + 1);
@@ -145,6 +146,7 @@ void TlinmultivarForm::execute() {
                     r = computeLinmultivar(x, Y, nonmiss, p);
                 } catch (const StelkError& e) {
                     refusal = QString::fromStdString(e.what());
+                    failed = true;
                     return;
                 }
                 grcontext scratch;
@@ -156,7 +158,7 @@ void TlinmultivarForm::execute() {
         return;
     }
     if (!refusal.isEmpty()) {
-        error = 1;
+        if (failed) error = 1;
         showError(refusal);
         mainForm->freearray(fresh);
         return;

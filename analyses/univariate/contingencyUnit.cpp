@@ -205,17 +205,19 @@ QStringList residualcaptions() {
             "p values",      "Bonferroni corrected p", "Expected values"};
 }
 
-Tresiduals::Tresiduals(const TarrayDD& arr, const TarrayII& arrI, bool expected, ResidualKind kind, NumFormat fmt)
-    : arr_(arr), arrI_(arrI), expected_(expected), kind_(kind), fmt_(std::move(fmt)),
-      r_(static_cast<int>(arrI.rows())), c_(static_cast<int>(arrI.cols())) {
+Tresiduals::Tresiduals(std::shared_ptr<const TarrayDD> arr, std::shared_ptr<const TarrayII> arrI, bool expected,
+                       ResidualKind kind, NumFormat fmt)
+    : arr_(std::move(arr)), arrI_(std::move(arrI)), expected_(expected), kind_(kind), fmt_(std::move(fmt)),
+      r_(static_cast<int>(arrI_->rows())), c_(static_cast<int>(arrI_->cols())) {
     if (expected_) return;
     R_.assign(static_cast<std::size_t>(r_) + 1, 0.0);
     C_.assign(static_cast<std::size_t>(c_) + 1, 0.0);
+    const TarrayII& n = *arrI_;
     for (int i = 1; i <= r_; ++i)
         for (int j = 1; j <= c_; ++j) {
-            R_[i] += arrI_[i][j];
-            C_[j] += arrI_[i][j];
-            T_ += arrI_[i][j];
+            R_[i] += n[i][j];
+            C_[j] += n[i][j];
+            T_ += n[i][j];
         }
 }
 
@@ -227,15 +229,16 @@ ResidualCell Tresiduals::cell(int i, int j) const {
     if (expected_) {
         out.text = "N/A";
         if (c_ != 2) return out;
-        const double d = arr_[i][1] - arr_[i][2];
+        const TarrayDD& a = *arr_;
+        const double d = a[i][1] - a[i][2];
         if (kind_ == ResidualKind::Raw)
             out.text = j == 1 ? num(d) : QString("0");
         else if (kind_ == ResidualKind::Standardized)
-            out.text = j == 1 ? (arr_[i][2] > 0 ? num(d / std::sqrt(arr_[i][2])) : QString("N/A")) : QString("0");
+            out.text = j == 1 ? (a[i][2] > 0 ? num(d / std::sqrt(a[i][2])) : QString("N/A")) : QString("0");
         return out;
     }
     const double E = C_[j] * R_[i] / T_;
-    const double raw = arrI_[i][j] - E;
+    const double raw = (*arrI_)[i][j] - E;
     const double adjvar = E * (1 - R_[i] / T_) * (1 - C_[j] / T_);
     const double standardized = E > 0 ? raw / std::sqrt(E) : NAN;
     const double adjusted = adjvar > 0 ? raw / std::sqrt(adjvar) : NAN;
@@ -261,7 +264,7 @@ ResidualCell Tresiduals::cell(int i, int j) const {
 
 std::vector<std::vector<ResidualCell>> residualtable(const TarrayDD& arr, const TarrayII& arrI, bool expected,
                                                      ResidualKind kind, const NumFormat& fmt) {
-    const Tresiduals t(arr, arrI, expected, kind, fmt);
+    const Tresiduals t(std::make_shared<const TarrayDD>(arr), std::make_shared<const TarrayII>(arrI), expected, kind, fmt);
     std::vector<std::vector<ResidualCell>> cells(t.rows(), std::vector<ResidualCell>(t.cols()));
     for (int i = 1; i <= t.rows(); ++i)
         for (int j = 1; j <= t.cols(); ++j) cells[i - 1][j - 1] = t.cell(i, j);
@@ -357,44 +360,64 @@ void TcontingencyForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
     if (!magnitudesok(*fresh)) return;
-    TarrayII counts;
-    if (!truncatecounts(fresh->arr, counts)) {
-        // The table shown so far stays, so Recompute keeps working on it.
-        showError("Missing values not supported");
-        mainForm->freearray(fresh);
-        return;
-    }
+    const TarrayDD& values = fresh->arr;
+    for (std::size_t i = 1; i < values.rows() + 1; ++i)
+        for (std::size_t j = 1; j < values.cols() + 1; ++j)
+            if (ismissing(values[i][j])) {
+                // The table shown so far stays, so Recompute keeps working on it.
+                showError("Missing values not supported");
+                mainForm->freearray(fresh);
+                return;
+            }
     // The table and its report change only when the exact test has come to
-    // an end: a stopped test leaves the window as it was.
+    // an end: a stopped test leaves the window as it was. The counts and
+    // the copies the residual tables share are made on the pool too.
     const QString previous = contingency_HTMLText->report();
     contingency_HTMLText->setReport("Processing ...");
     show();
-    auto outcome = std::make_shared<FisherOutcome>();
-    auto stopped = std::make_shared<bool>(false);
+    struct Outcome {
+        FisherOutcome fisher;
+        bool stopped = false;
+        std::shared_ptr<const TarrayII> counts;
+        std::shared_ptr<const TarrayDD> values;
+        QStringList rownames;
+    };
+    auto outcome = std::make_shared<Outcome>();
     auto data = std::make_shared<TmyarrayP>(std::move(fresh));
-    const TarrayII table = counts;
     startbackground(
-        [outcome, stopped, table](const BusyProgress& progress) {
+        [outcome, a = data->get()](const BusyProgress& progress) {
+            auto counts = std::make_shared<TarrayII>();
+            truncatecounts(a->arr, *counts);
+            outcome->counts = counts;
+            outcome->values = std::make_shared<const TarrayDD>(a->arr);
+            const int r = static_cast<int>(counts->rows());
+            outcome->rownames.reserve(r);
+            for (int i = 1; i <= r; ++i)
+                outcome->rownames << (i - 1 < static_cast<int>(a->rownames.size())
+                                          ? QString::fromStdString(a->rownames[static_cast<std::size_t>(i - 1)])
+                                          : QString());
             try {
-                *outcome = fisheroutcome(table, static_cast<int>(table.rows()), static_cast<int>(table.cols()), progress);
+                outcome->fisher = fisheroutcome(*counts, r, static_cast<int>(counts->cols()), progress);
             } catch (const ComputationStopped&) {
                 // Told to the finishing step, which puts the previous report back.
-                *stopped = true;
+                outcome->stopped = true;
             }
         },
-        [this, outcome, stopped, data, counts, previous]() mutable {
+        [this, outcome, data, previous]() mutable {
             setBusyState(false);
-            if (*stopped) {
+            if (outcome->stopped || !outcome->counts) {
                 mainForm->freearray(*data);
                 contingency_HTMLText->setReport(previous);
                 return;
             }
             mainForm->freearray(arr);
             arr = std::move(*data);
-            arrI = std::move(counts);
-            fisherp = outcome->p;
-            exact_err = outcome->err;
-            errmsg = outcome->errmsg;
+            counts_ = std::move(outcome->counts);
+            values_ = std::move(outcome->values);
+            rownames_ = std::move(outcome->rownames);
+            fisherp = outcome->fisher.p;
+            exact_err = outcome->fisher.err;
+            errmsg = outcome->fisher.errmsg;
             if (exact_err) showError(QString::fromStdString(errmsg));
             columnsplot();
             filltable();
@@ -416,7 +439,7 @@ void TcontingencyForm::columnsplot() {
     const int permN = permNumber->value();
     const NumFormat fmt = resultformat();
     if (!runbusy([&](const BusyProgress& progress) {
-            rep = contingencyreport(arr->arr, arrI, expected, permN, fisher, fmt, progress);
+            rep = contingencyreport(arr->arr, *counts_, expected, permN, fisher, fmt, progress);
         }, {computeButton, expectedCheck, residCombo}))
         return;
     if (!rep.refusal.isEmpty()) {
@@ -431,17 +454,15 @@ void TcontingencyForm::columnsplot() {
 
 void TcontingencyForm::filltable() {
     if (!arr) return;
-    const int r = static_cast<int>(arrI.rows()), c = static_cast<int>(arrI.cols());
+    const int r = static_cast<int>(counts_->rows()), c = static_cast<int>(counts_->cols());
     const auto kind = static_cast<ResidualKind>(std::clamp(residCombo->currentIndex(), 0, 5));
-    auto cells = std::make_shared<const Tresiduals>(arr->arr, arrI, expectedCheck->isChecked(), kind, resultformat());
-    QStringList colnames, rownames;
+    auto cells = std::make_shared<const Tresiduals>(values_, counts_, expectedCheck->isChecked(), kind, resultformat());
+    QStringList colnames;
     for (int j = 1; j <= c; ++j)
         colnames << (j - 1 < static_cast<int>(arr->colnames.size()) ? QString::fromStdString(arr->colnames[j - 1]) : "");
-    for (int i = 1; i <= r; ++i)
-        rownames << (i - 1 < static_cast<int>(arr->rownames.size()) ? QString::fromStdString(arr->rownames[i - 1]) : "");
     TMSFNCGrid1->setcells(
         c + 1, r + 1,
-        [cells, colnames, rownames](int col, int row) -> QString {
+        [cells, colnames, rownames = rownames_](int col, int row) -> QString {
             if (row == 0) return col == 0 ? QString() : colnames[col - 1];
             if (col == 0) return rownames[row - 1];
             return cells->cell(row, col).text;

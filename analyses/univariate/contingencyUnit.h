@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QStringList>
 #include <string>
@@ -77,18 +78,19 @@ struct ResidualCell {
 };
 // The residual table of one kind, each cell formed when it is asked for: a
 // table of hundreds of thousands of rows shows at once, its grid forming
-// only the cells on view. Holds its own copy of the table.
+// only the cells on view. Shares the table with its window.
 class Tresiduals {
 public:
-    Tresiduals(const TarrayDD& arr, const TarrayII& arrI, bool expected, ResidualKind kind, NumFormat fmt);
+    Tresiduals(std::shared_ptr<const TarrayDD> arr, std::shared_ptr<const TarrayII> arrI, bool expected,
+               ResidualKind kind, NumFormat fmt);
     int rows() const { return r_; }
     int cols() const { return c_; }
     // Table row i and column j, both from 1.
     ResidualCell cell(int i, int j) const;
 
 private:
-    TarrayDD arr_;
-    TarrayII arrI_;
+    std::shared_ptr<const TarrayDD> arr_;
+    std::shared_ptr<const TarrayII> arrI_;
     bool expected_;
     ResidualKind kind_;
     NumFormat fmt_;
@@ -141,7 +143,11 @@ private:
     void setBusyState(bool busy);
 
     TmyarrayP arr;
-    TarrayII arrI;
+    // The counts and, for the residual tables, the values and row names as
+    // read, shared with the grid that forms its cells when shown.
+    std::shared_ptr<const TarrayII> counts_;
+    std::shared_ptr<const TarrayDD> values_;
+    QStringList rownames_;
 };
 
 }  // namespace stelk

@@ -16,6 +16,7 @@
 #include "analyses/linear/slopesCompute.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "platform/reportview.h"
@@ -431,6 +432,24 @@ TEST_F(MultipleWindows, MultipleRegressionWindow) {
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList{"Matrix not invertible - multiple regression failed"});
     EXPECT_FALSE(w->isVisible());
+    w->close();
+}
+
+// The fit runs on the pool with the bar and Stop: stopped, the window does
+// not open and says nothing; run again, it shows its results.
+TEST_F(MultipleWindows, MultipleRegressionStoppedOpensNoWindow) {
+    column(4, "y", {"1", "3", "2", "5", "4"});
+    column(5, "a", {"1", "2", "3", "4", "5"});
+    column(6, "b", {"2", "1", "1", "3", "2"});
+    sheet().selectRange(4, 3, 6, 7);
+    auto* w = openform<TmultipleForm>(form.get());
+    ASSERT_TRUE(stelk::test::stoppedatfirstpoint(w, [w] { w->execute(); }));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_FALSE(w->isVisible());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 0, 1), "Constant");
     w->close();
 }
 
