@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -68,7 +69,7 @@ TdeboorForm::TdeboorForm(QWidget* owner)
         if (bootstrap()) compute();
     });
     for (QCheckBox* c : {labelsCheck, pointsCheck, flipCheck, reverseCheck, errorbarCheck, confCheck})
-        connect(c, &QCheckBox::toggled, this, &TdeboorForm::columnsplot);
+        connect(c, &QCheckBox::toggled, this, &TdeboorForm::redraw);
 }
 
 TdeboorForm::~TdeboorForm() = default;
@@ -464,11 +465,41 @@ void TdeboorForm::addmarks(grcontext& g, const Tmarkoptions& o, const Tmarkdata&
     }
 }
 
+void TdeboorForm::redraw() {
+    // The marks of many points for the new options are made on the pool
+    // first; while a fit runs, its end draws them.
+    if (columns && spline.n >= 2 && !processing && npoints > busymarks) {
+        const Tmarkoptions o = markoptions();
+        if (!marks_ || !(marks_->options == o)) {
+            auto made = std::make_unique<Tmarks>();
+            made->options = o;
+            if (!runbusy([&](const BusyProgress& progress) {
+                    runpooled([&] {
+                        grcontext scratch;
+                        addmarks(scratch, made->options, markdata());
+                        made->objects = std::move(scratch.grobjects);
+                    }, progress);
+                }, {computeButton, crossvalButton, bootstrapButton})) {
+                // Stopped: the boxes show again what the graph shows.
+                const QSignalBlocker q1(flipCheck), q2(pointsCheck), q3(labelsCheck), q4(errorbarCheck);
+                flipCheck->setChecked(drawn_.flip);
+                pointsCheck->setChecked(drawn_.points);
+                labelsCheck->setChecked(drawn_.labels);
+                if (errorbarCheck->isEnabled()) errorbarCheck->setChecked(drawn_.errorbars);
+                return;
+            }
+            marks_ = std::move(made);
+        }
+    }
+    columnsplot();
+}
+
 void TdeboorForm::columnsplot() {
     if (!columns || spline.n < 2) return;
     const Tcolumn& c1 = *columns->columnlist[0];
     const Tcolumn& c2 = *columns->columnlist[1];
     const Tmarkoptions o = markoptions();
+    drawn_ = o;
     const bool flip = o.flip;
     grcontext& g = beginfitplot(QString::fromStdString(c1.name), QString::fromStdString(c2.name), flip);
     g.reversex = reverseCheck->isChecked();

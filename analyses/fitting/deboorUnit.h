@@ -49,6 +49,8 @@ public:
     // stay).
     bool bootstrap();
     void columnsplot() override;
+    // Draws again for the options on view (the option boxes call it).
+    void redraw();
     void fillgrid();
 
     std::unique_ptr<Tcolumns> columns;
@@ -96,6 +98,9 @@ private:
         grobjectlist objects;
     };
     std::unique_ptr<Tmarks> marks_;
+    Tmarkoptions drawn_;  // the options of the graph on view
+    // Beyond this many points the marks are made on the pool.
+    static constexpr int busymarks = 20000;
 };
 
 }  // namespace stelk

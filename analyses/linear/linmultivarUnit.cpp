@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -57,12 +58,8 @@ TlinmultivarForm::TlinmultivarForm(QWidget* owner)
     TabControl1->addTab(numbersPage, "Numbers");
     contentLayout()->addWidget(TabControl1);
 
-    connect(varCombo, &QComboBox::currentIndexChanged, this, [this] {
-        if (computed) columnsplot();
-    });
-    connect(labelsCheck, &QCheckBox::toggled, this, [this] {
-        if (computed) columnsplot();
-    });
+    connect(varCombo, &QComboBox::currentIndexChanged, this, &TlinmultivarForm::redraw);
+    connect(labelsCheck, &QCheckBox::toggled, this, &TlinmultivarForm::redraw);
     connect(gridCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (computed) filltable();
     });
@@ -193,11 +190,41 @@ void TlinmultivarForm::present(LinmultivarResult r) {
     computed = true;
 }
 
+void TlinmultivarForm::redraw() {
+    if (!computed) return;
+    const int k = varCombo->currentIndex() + 1;
+    const bool labels = labelsCheck->isChecked();
+    // The points of many rows for the dependent or labels asked for are
+    // made on the pool first.
+    if (!processing && M > busyobjects && k >= 1 && k + 1 <= N && !(made_ && made_->k == k && made_->labels == labels)) {
+        auto made = std::make_unique<Tmade>();
+        made->k = k;
+        made->labels = labels;
+        if (!runbusy([&](const BusyProgress& progress) {
+                runpooled([&] {
+                    grcontext scratch;
+                    linmultivarobjects(scratch, *orgarr, arr, result, k, labels);
+                    made->objects = std::move(scratch.grobjects);
+                }, progress);
+            })) {
+            // Stopped: the options show again what the graph shows.
+            const QSignalBlocker q1(varCombo), q2(labelsCheck);
+            varCombo->setCurrentIndex(drawnk_ - 1);
+            labelsCheck->setChecked(drawnlabels_);
+            return;
+        }
+        made_ = std::move(made);
+    }
+    columnsplot();
+}
+
 void TlinmultivarForm::columnsplot() {
     const int k = varCombo->currentIndex();
     if (k < 0 || k + 2 > N) return;
     bool fresh = false;
     const bool labels = labelsCheck->isChecked();
+    drawnk_ = k + 1;
+    drawnlabels_ = labels;
     // The objects made with the results, once, when they were made for
     // what this plot shows.
     const bool ready = made_ && made_->k == k + 1 && made_->labels == labels;

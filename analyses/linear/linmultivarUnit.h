@@ -57,6 +57,9 @@ public:
     // Takes r as the window's results and shows them.
     void present(LinmultivarResult r);
     void columnsplot();
+    // Draws again for the dependent and labels option on view (the options
+    // call it).
+    void redraw();
     void filltable();
 
 protected:
@@ -71,6 +74,11 @@ private:
         grobjectlist objects;
     };
     std::unique_ptr<Tmade> made_;
+    // Beyond this many rows the plot's objects are made on the pool.
+    static constexpr int busyobjects = 20000;
+    // The dependent and labels option of the graph on view.
+    int drawnk_ = 1;
+    bool drawnlabels_ = false;
 };
 
 }  // namespace stelk

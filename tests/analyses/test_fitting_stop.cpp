@@ -334,3 +334,27 @@ TEST_F(FittingOpening, StoppedBeforeItsFirstResultTheWindowDoesNotOpen) {
         if (w) w->close();
     }
 }
+
+// The marks of many points for other options are made on the pool with the
+// bar and Stop: stopped, the graph and the boxes stay as they were.
+TEST_F(FittingOpening, SmoothingSplineRedrawOfManyPointsStops) {
+    TSheet& s = form->currentSheet();
+    const int more = 21000;
+    s.setRowCount(more + 10);
+    for (int i = rows + 1; i <= more; ++i) {
+        s.setCell(4, 2 + i, std::to_string(i / 100.0));
+        s.setCell(5, 2 + i, std::to_string(1 + (i % 17) / 10.0));
+    }
+    s.selectRange(4, 3, 5, 2 + more);
+    auto* w = openform<TdeboorForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    const QString before = graphtext(w->PaintBox1);
+    ASSERT_TRUE(stelk::test::stoppedatfirstpoint(w, [w] { w->pointsCheck->setChecked(false); }));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->pointsCheck->isChecked());
+    EXPECT_EQ(graphtext(w->PaintBox1), before);
+    w->pointsCheck->setChecked(false);
+    EXPECT_NE(graphtext(w->PaintBox1), before);
+    w->close();
+}
