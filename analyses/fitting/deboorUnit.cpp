@@ -134,6 +134,7 @@ void TdeboorForm::execute() {
         std::vector<double> ix;
         TarrayD interpx;
         Tsplinefit fit;
+        std::shared_ptr<const Ttables> tables;
         QStringList names, symbols;
         TarrayCol colours;
         const char* refusal = nullptr;
@@ -208,6 +209,8 @@ void TdeboorForm::execute() {
                 t.ninterp = static_cast<int>(t.ix.size());
                 t.interpx = TarrayD::fromRange(t.ix.begin(), t.ix.end());
                 t.fit = fitat(t.rx, t.ry, t.rdy, t.nred, 1, t.px, t.np, t.interpx, t.ninterp);
+                t.tables = maketables({t.px, t.py, t.fit.expy, t.pdy, t.prow, t.names, nc, t.interpx, t.fit.interpy,
+                                       t.fit.diff, t.ninterp, nullptr});
                 grcontext scratch;
                 addmarks(scratch, marks->options,
                          {c1.vec, c2.vec, t.names, t.symbols, t.colours, t.px, t.py, t.pdy, t.pdy2, t.pdx1, t.pdx2, t.np,
@@ -258,7 +261,7 @@ void TdeboorForm::execute() {
     crossvalButton->setEnabled(npointsred > 2);
     gauss.iset = 0;
     columnsplot();
-    fillgrid();
+    showtables(t.tables);
     show();
 }
 
@@ -268,6 +271,8 @@ void TdeboorForm::compute() {
     // are at hand for the options on view, are made on the pool: a stopped
     // fit leaves the curve and tables on view.
     Tsplinefit fit;
+    std::shared_ptr<const Ttables> tables;
+    const SplineBootResult* limits = haveboot ? &boot : nullptr;
     const Tmarkoptions o = markoptions();
     std::unique_ptr<Tmarks> made;
     if (!marks_ || !(marks_->options == o)) {
@@ -277,6 +282,8 @@ void TdeboorForm::compute() {
     if (!runbusy([&](const BusyProgress& progress) {
             runpooled([&] {
                 fit = fitat(xred, yred, dyred, npointsred, smoothSF, x, npoints, interpx, ninterp);
+                tables = maketables(
+                    {x, y, fit.expy, dy, rows, pointnames, ncols, interpx, fit.interpy, fit.diff, ninterp, limits});
                 if (made) {
                     grcontext scratch;
                     addmarks(scratch, made->options, markdata());
@@ -291,7 +298,7 @@ void TdeboorForm::compute() {
     diff = std::move(fit.diff);
     if (made) marks_ = std::move(made);
     columnsplot();
-    fillgrid();
+    showtables(tables);
 }
 
 void TdeboorForm::optimize() {
@@ -348,23 +355,53 @@ bool TdeboorForm::bootstrap() {
     return true;
 }
 
+// What the two tables show, formatted only when shown: a selection of
+// hundreds of thousands of points would otherwise make millions of cell
+// texts before the window could answer. Copied off the interface thread.
+struct TdeboorForm::Ttables {
+    // A row per given point.
+    TarrayD x, y, expy, dy, rows;
+    QStringList names;
+    int ncols = 2;
+    // The values at the given x (and their bootstrap limits).
+    TarrayD ix, iy, diff, lo, hi, difflo, diffhi;
+    int n = 0;
+    bool boot = false, limits = false;
+};
+
+std::shared_ptr<const TdeboorForm::Ttables> TdeboorForm::maketables(const Ttablesource& s) {
+    auto t = std::make_shared<Ttables>();
+    t->x = s.x;
+    t->y = s.y;
+    t->expy = s.expy;
+    t->dy = s.dy;
+    t->rows = s.rows;
+    t->names = s.names;
+    t->ncols = s.ncols;
+    t->ix = s.interpx;
+    t->iy = s.interpy;
+    t->diff = s.diff;
+    t->n = s.ninterp;
+    t->boot = s.boot != nullptr;
+    t->limits = s.boot && s.boot->interplo.length() == static_cast<std::size_t>(s.ninterp + 1);
+    if (t->limits) {
+        t->lo = s.boot->interplo;
+        t->hi = s.boot->interphi;
+        t->difflo = s.boot->difflo;
+        t->diffhi = s.boot->diffhi;
+    }
+    return t;
+}
+
 void TdeboorForm::fillgrid() {
+    showtables(maketables({x, y, expy, dy, rows, pointnames, ncols, interpx, interpy, diff, ninterp,
+                           haveboot ? &boot : nullptr}));
+}
+
+void TdeboorForm::showtables(const std::shared_ptr<const Ttables>& p) {
     const NumFormat fmt = resultformat();
-    // A row per given point, formatted when it is shown: a selection of
-    // hundreds of thousands of points would otherwise make millions of
-    // cell texts before the window could answer.
-    struct Points {
-        TarrayD x, y, expy, dy, rows;
-        QStringList names;
-    };
-    auto p = std::make_shared<Points>();
-    p->x = x;
-    p->y = y;
-    p->expy = expy;
-    p->dy = dy;
-    p->rows = rows;
-    p->names = pointnames;
-    TMSFNCGrid1->setcells(9, npoints + 1, [p, fmt](int col, int i) -> QString {
+    const int np = static_cast<int>(p->x.length()) - 1;
+    TMSFNCGrid1->setcells(9, np + 1, [p, fmt](int col, int i) -> QString {
         static const char* const heads[] = {"", "x", "y", "ys", "s(y)", "y-ys", "chi^2", "prob", "s(y)@p=.5"};
         if (i == 0) return QString::fromLatin1(heads[col]);
         if (col == 0) {
@@ -379,32 +416,13 @@ void TdeboorForm::fillgrid() {
     });
     // Columns as wide as their widest entry, as the item grids are, where
     // the texts are few enough to be made at once.
-    if (npoints <= 5000) TMSFNCGrid1->fitcolumns();
-    if (ncols < 4) {
+    if (np <= 5000) TMSFNCGrid1->fitcolumns();
+    if (p->ncols < 4) {
         TMSFNCGrid2->setcells(1, 1, [](int, int) { return QString(); });
         return;
     }
-    // The values at the given x, also formatted when shown.
-    struct Values {
-        TarrayD x, y, diff, lo, hi, difflo, diffhi;
-        int n = 0;
-        bool boot = false, limits = false;
-    };
-    auto v = std::make_shared<Values>();
-    v->x = interpx;
-    v->y = interpy;
-    v->diff = diff;
-    v->n = ninterp;
-    v->boot = haveboot;
-    v->limits = haveboot && boot.interplo.length() == static_cast<std::size_t>(ninterp + 1);
-    if (v->limits) {
-        v->lo = boot.interplo;
-        v->hi = boot.interphi;
-        v->difflo = boot.difflo;
-        v->diffhi = boot.diffhi;
-    }
-    const int gcols = haveboot ? 7 : 3;
-    TMSFNCGrid2->setcells(gcols + 1, ninterp + 1, [v](int col, int j) -> QString {
+    const int gcols = p->boot ? 7 : 3;
+    TMSFNCGrid2->setcells(gcols + 1, p->n + 1, [v = p](int col, int j) -> QString {
         if (j == 0) {
             static const char* const plain[] = {"", "x", "ys", "Difference"};
             static const char* const booted[] = {"",           "x",          "ys",
@@ -414,8 +432,8 @@ void TdeboorForm::fillgrid() {
         }
         // The rows have no names.
         if (col == 0) return QString();
-        if (col == 1) return floattostr(v->x[j]);
-        if (col == 2) return floattostr(v->y[j]);
+        if (col == 1) return floattostr(v->ix[j]);
+        if (col == 2) return floattostr(v->iy[j]);
         // The differences stand between a value and the next: none on the
         // last row.
         if (v->boot) {
@@ -429,7 +447,7 @@ void TdeboorForm::fillgrid() {
         }
         return j < v->n ? floattostr(v->diff[j]) : QString();
     });
-    if (ninterp <= 5000) TMSFNCGrid2->fitcolumns();
+    if (p->n <= 5000) TMSFNCGrid2->fitcolumns();
 }
 
 TdeboorForm::Tmarkoptions TdeboorForm::markoptions() const {

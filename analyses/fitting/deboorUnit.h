@@ -91,6 +91,21 @@ private:
     // Adds the data marks to g; touches no control, so that the pool can
     // make them while the window answers.
     static void addmarks(grcontext& g, const Tmarkoptions& o, const Tmarkdata& d);
+    // What the tables are made from: the points with their fitted values
+    // and rows, the given x with theirs, and the bootstrap limits (null:
+    // none).
+    struct Ttablesource {
+        const TarrayD &x, &y, &expy, &dy, &rows;
+        const QStringList& names;
+        int ncols;
+        const TarrayD &interpx, &interpy, &diff;
+        int ninterp;
+        const SplineBootResult* boot;
+    };
+    struct Ttables;
+    // A copy of what the tables show, so that the pool can make it.
+    static std::shared_ptr<const Ttables> maketables(const Ttablesource& s);
+    void showtables(const std::shared_ptr<const Ttables>& t);
     // The marks made on the pool for the options they name, until a plot
     // takes them.
     struct Tmarks {
