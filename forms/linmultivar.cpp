@@ -8,6 +8,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "forms/analysisForm.h"
 #include "graph/grbuilders.h"
@@ -86,12 +88,14 @@ void TlinmultivarPanel::showvalues(const LinmultivarResult& r, int k, const NumF
     pLabel->setText(fmt(r.ps[k], 5));
 }
 
-void plotlinmultivar(grcontext& g, const Tmyarray& data, const TarrayDD& values, const LinmultivarResult& r, int k,
-                     bool labels) {
-    const int M = data.numrows;
+void linmultivartitles(grcontext& g, const Tmyarray& data, int k) {
     g.xlabeltext = name(data.colnames, 1);
     g.ylabeltext = name(data.colnames, k + 1);
-    setscale(g);
+}
+
+void linmultivarobjects(grcontext& g, const Tmyarray& data, const TarrayDD& values, const LinmultivarResult& r, int k,
+                        bool labels) {
+    const int M = data.numrows;
     // One point per sheet row; rows without x are missing and not drawn, so
     // every point keeps its own row's symbol, colour and name.
     TarrayD px(static_cast<std::size_t>(M) + 1), py(static_cast<std::size_t>(M) + 1);
@@ -114,37 +118,68 @@ void plotlinmultivar(grcontext& g, const Tmyarray& data, const TarrayDD& values,
     plotlabels(g, px, py, blue, names, labels, false);
 }
 
+void plotlinmultivar(grcontext& g, const Tmyarray& data, const TarrayDD& values, const LinmultivarResult& r, int k,
+                     bool labels) {
+    linmultivartitles(g, data, k);
+    setscale(g);
+    linmultivarobjects(g, data, values, r, k, labels);
+}
+
+TlinmultivarTable linmultivartable(int kind, const LinmultivarResult& r, const Tmyarray& data, const TarrayDD& values,
+                                   const NumFormat& coeffmt, const NumFormat& cellfmt) {
+    const int M = data.numrows, N = data.numcolumns, p = N - 1;
+    TlinmultivarTable t;
+    QStringList names;
+    for (int c = 1; c <= N; ++c) names << name(data.colnames, c);
+    if (kind <= 0) {
+        t.cols = 7;
+        t.rows = N;
+        // Few cells: formed at once.
+        auto cells = std::make_shared<std::vector<QStringList>>(static_cast<std::size_t>(N));
+        (*cells)[0] = {"Variable", "Slope", "Error", "Intercept", "Error", "r", "p"};
+        for (int k = 1; k <= p; ++k) {
+            QStringList& row = (*cells)[static_cast<std::size_t>(k)];
+            row << names[k];
+            for (double v : {r.slopes[k], r.errslopes[k], r.intercepts[k], r.errintercepts[k], r.rs[k], r.ps[k]})
+                row << coeffmt(v, 5);
+        }
+        t.text = [cells](int col, int row) { return (*cells)[static_cast<std::size_t>(row)][col]; };
+        return t;
+    }
+    const bool residuals = kind == 1;
+    t.cols = N;
+    t.rows = M + 1;
+    struct Rows {
+        std::vector<char> missing;  // the variable missing as read, from 1
+        TarrayDD values;
+        TarrayD slopes, intercepts;
+    };
+    auto d = std::make_shared<Rows>();
+    d->missing.assign(static_cast<std::size_t>(M) + 1, 0);
+    for (int i = 1; i <= M; ++i) d->missing[static_cast<std::size_t>(i)] = ismissing(data.arr[i][1]);
+    d->values = values;
+    d->slopes = r.slopes;
+    d->intercepts = r.intercepts;
+    t.text = [d, names, residuals, cellfmt](int col, int row) -> QString {
+        if (row == 0) return names[col];
+        if (d->missing[static_cast<std::size_t>(row)]) return col == 0 ? QStringLiteral("?") : QString();
+        const double x = d->values[row][1];
+        if (col == 0) return cellfmt(x, 5);
+        const double pred = d->intercepts[col] + d->slopes[col] * x;
+        return cellfmt(residuals ? d->values[row][col + 1] - pred : pred, 5);
+    };
+    return t;
+}
+
 void filllinmultivartable(QTableWidget* grid, int kind, const LinmultivarResult& r, const Tmyarray& data,
                           const TarrayDD& values, const NumFormat& coeffmt, const NumFormat& cellfmt) {
-    const int M = data.numrows, N = data.numcolumns, p = N - 1;
+    const TlinmultivarTable t = linmultivartable(kind, r, data, values, coeffmt, cellfmt);
     grid->setUpdatesEnabled(false);
     grid->clearContents();
-    if (kind <= 0) {
-        setgridsize(grid, 7, N);
-        const char* headers[] = {"Variable", "Slope", "Error", "Intercept", "Error", "r", "p"};
-        for (int c = 0; c < 7; ++c) setgridcell(grid, c, 0, headers[c]);
-        for (int k = 1; k <= p; ++k) {
-            setgridcell(grid, 0, k, name(data.colnames, k + 1));
-            const double cells[] = {r.slopes[k], r.errslopes[k], r.intercepts[k], r.errintercepts[k], r.rs[k], r.ps[k]};
-            for (int c = 0; c < 6; ++c) setgridcell(grid, c + 1, k, coeffmt(cells[c], 5));
-        }
-    } else {
-        const bool residuals = kind == 1;
-        setgridsize(grid, N, M + 1);
-        for (int c = 0; c < N; ++c) setgridcell(grid, c, 0, name(data.colnames, c + 1));
-        for (int i = 1; i <= M; ++i) {
-            if (ismissing(data.arr[i][1])) {
-                setgridcell(grid, 0, i, "?");
-                continue;
-            }
-            const double x = values[i][1];
-            setgridcell(grid, 0, i, cellfmt(x, 5));
-            for (int k = 1; k <= p; ++k) {
-                const double pred = r.intercepts[k] + r.slopes[k] * x;
-                setgridcell(grid, k, i, cellfmt(residuals ? values[i][k + 1] - pred : pred, 5));
-            }
-        }
-    }
+    setgridsize(grid, t.cols, t.rows);
+    for (int row = 0; row < t.rows; ++row)
+        for (int col = 0; col < t.cols; ++col)
+            if (QString text = t.text(col, row); !text.isEmpty()) setgridcell(grid, col, row, text);
     grid->setUpdatesEnabled(true);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
@@ -52,11 +53,27 @@ struct TlinmultivarPanel {
 // left out. The caller has begun the plot; axis titles are set here.
 void plotlinmultivar(grcontext& g, const Tmyarray& data, const TarrayDD& values, const LinmultivarResult& r, int k,
                      bool labels);
+// The objects of that plot (line, symbols, labels) alone: they touch no
+// setting of g, so that the pool can make them for a plot of hundreds of
+// thousands of rows while the window answers.
+void linmultivarobjects(grcontext& g, const Tmyarray& data, const TarrayDD& values, const LinmultivarResult& r, int k,
+                        bool labels);
+// The axis titles of that plot.
+void linmultivartitles(grcontext& g, const Tmyarray& data, int k);
 
 // The "Numbers" table, by the index of its list: 0 "Slopes and intercepts"
 // (through coeffmt), 1 "Residuals", 2 "Predictions" (through cellfmt, one row
 // per data row; a row whose variable was missing as read shows "?" and no
 // values). values as for the plot, with the analysed (filled) dependents.
+// The same table as a size and a function that forms a cell (col, row)
+// when it is asked for, for a grid that shows hundreds of thousands of rows
+// at once. It holds its own copies of what it shows.
+struct TlinmultivarTable {
+    int cols = 0, rows = 0;
+    std::function<QString(int col, int row)> text;
+};
+TlinmultivarTable linmultivartable(int kind, const LinmultivarResult& r, const Tmyarray& data, const TarrayDD& values,
+                                   const NumFormat& coeffmt, const NumFormat& cellfmt);
 void filllinmultivartable(QTableWidget* grid, int kind, const LinmultivarResult& r, const Tmyarray& data,
                           const TarrayDD& values, const NumFormat& coeffmt, const NumFormat& cellfmt);
 

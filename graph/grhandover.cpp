@@ -1,6 +1,7 @@
 #include "graph/grhandover.h"
 
 #include <QThreadPool>
+#include <iterator>
 #include <memory>
 
 #include "graph/grpaintbox.h"
@@ -21,6 +22,14 @@ void releaseonpool(grobjectlist&& objects) {
     // The pool takes copyable work: the list travels in a shared holder.
     auto held = std::make_shared<grobjectlist>(std::move(objects));
     backgroundpool().start([held] { grobjectlist().swap(*held); });
+}
+
+void takeobjects(grcontext& g, grobjectlist& made) {
+    grobjectlist own;
+    own.swap(g.grobjects);
+    g.grobjects.swap(made);
+    g.grobjects.insert(g.grobjects.begin(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    grobjectlist().swap(made);
 }
 
 grcontext& beginplotwith(grpaintbox& box, Tprocedure replot, grobjectlist&& made, bool* fresh) {

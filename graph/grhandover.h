@@ -19,6 +19,12 @@ class grpaintbox;
 // range and ends with endplot, as after any beginplot.
 grcontext& beginplotwith(grpaintbox& box, Tprocedure replot, grobjectlist&& made, bool* fresh = nullptr);
 
+// Puts the objects a plot has made so far (a curve, a band) in front of
+// `made` (hundreds of thousands of data marks made on the pool) and makes
+// that list the graph's: the marks are not moved, which would take longer
+// than making them. `made` is left empty.
+void takeobjects(grcontext& g, grobjectlist& made);
+
 // Destroys the objects on the background pool (at once when they are few).
 void releaseonpool(grobjectlist&& objects);
 

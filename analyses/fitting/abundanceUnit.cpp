@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -14,10 +15,12 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/backgroundTask.h"
 #include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grsymbols.h"
+#include "graph/grhandover.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -141,6 +144,7 @@ QWidget* TabundanceForm::currentOutput() const {
 }
 
 void TabundanceForm::execute() {
+    if (processing) return;
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return;
     for (const auto& c : fresh->columnlist) {
@@ -153,6 +157,15 @@ void TabundanceForm::execute() {
             return;
         }
     }
+    // The new selection is drawn before the window takes it: stopped, the
+    // window keeps what it shows, and one not shown yet does not open.
+    Tdrawing d = drawingoptions();
+    d.shown = 0;
+    if (!draw(*fresh, d)) {
+        mainForm->freecolumns(fresh);
+        if (!isVisible()) close();
+        return;
+    }
     columns = std::move(fresh);
     filling = true;
     sampleCombo->clear();
@@ -164,105 +177,22 @@ void TabundanceForm::execute() {
     }
     sampleCombo->setCurrentIndex(0);
     filling = false;
-    columnsplot();
     show();
 }
 
-void TabundanceForm::columnsplot() {
-    if (!columns) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) g.axes = true;
-    g.legend = false;
-    const int C = columns->numcolumns;
-    const int shown = sampleCombo->currentIndex();
-    const bool all = C > 1 && shown == 0;
-    std::vector<serieslook> looks;
-    if (C > 1) {
-        // Lines and symbols of colours that show on white; a sample past
-        // the palette's clearly different colours a dash and a symbol of
-        // its own too.
-        looks = strokedseries(C, g.discretecolorscheme);
-        if (all) {
-            g.legend = true;
-            g.legendstringlist = QStringList();
-            g.legendcolors = TarrayCol(C + 1);
-            g.title.clear();
-        } else {
-            g.title = QString::fromStdString(columns->columnlist[shown - 1]->name);
-        }
-    }
-    setscale(g);
-    for (QLabel* l : {Label5, Label6, Label7, Label8}) l->clear();
-    // The table holds this drawing's rows only: a longer sample or another
-    // model drawn before must leave none behind (Copy takes the whole grid).
-    auto table = std::make_shared<Tabundancetable>();
-    table->samples.resize(static_cast<std::size_t>(C));
+namespace {
 
-    const auto model = static_cast<AbundModel>(modelCombo->currentIndex());
-    fits_.clear();
-    int maxranks = 0;
-    for (int i = 1; i <= C; ++i) {
-        const Tcolumn& col = *columns->columnlist[i - 1];
-        if (all) {
-            g.legendstringlist << QString::fromStdString(col.name);
-            g.legendcolors[i] = looks[static_cast<std::size_t>(i - 1)].colour;
-        }
-        fits_.push_back(fitabundance(model, abundancesample(col.vec)));
-        const AbundanceFit& f = fits_.back();
-        for (const QString& m : f.messages) showError(m);
-        const bool drawn = shown == 0 || shown == i;
-        if (drawn) maxranks = std::max(maxranks, static_cast<int>(f.obs.length()) - 1);
-        const serieslook look = C == 1 ? serieslook{kRed, 0} : looks[static_cast<std::size_t>(i - 1)];
-        drawsample(i, f, look.colour, look.round, drawn, C == 1 || shown == i, *table);
-    }
-    int rows = 1;
-    for (const Tabundancetable::Tsample& s : table->samples)
-        if (s.filled) rows = std::max(rows, s.rows + 1);
-    abundGrid->setcells(3 * C, rows, [table, fmt = resultformat()](int col, int row) { return table->cell(fmt, col, row); });
-    autoscale(g, true, true);
-    fitrange(g, 0, model == AbundModel::LogNormal ? 17 : maxranks + 1, g.autofit[2], g.autofit[3]);
-    // Nine ticks for the octaves; the rank axis gets a tick at every rank
-    // while they fit, else the graph's usual count (a count of 2 left it a
-    // single tick at 0).
-    if (model == AbundModel::LogNormal)
-        g.mintick = 9;
-    else
-        g.mintick = maxranks < 19 ? maxranks + 2 : 11;
-    setscale(g);
-    PaintBox1->endplot();
-}
-
-void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t colour, int round, bool drawn,
-                                bool reported, Tabundancetable& table) {
-    grcontext& g = *PaintBox1->grc();
-    auto f2 = [](double v, int precision, int digits) { return mainForm->myfloat(v, precision, digits); };
-    const bool logscale = logCheck->isChecked();
-    const bool lognorm = f.S == 16 && f.curvex.length() == 32;
-    if (reported) {
-        // The parameters are written before a fit that may still stop (the
-        // log series keeps its labels after a failed expansion).
-        if (!ismissing(f.par1) || !ismissing(f.par2)) {
-            switch (static_cast<AbundModel>(modelCombo->currentIndex())) {
-                case AbundModel::Geometric: Label5->setText("k: " + f2(f.par1, 4, 2)); break;
-                case AbundModel::LogSeries:
-                    Label5->setText("alpha: " + f2(f.par1, 4, 2));
-                    Label6->setText("x:     " + f2(f.par2, 4, 2));
-                    break;
-                case AbundModel::LogNormal:
-                    Label5->setText("Mean:     " + f2(f.par1, 4, 2));
-                    Label6->setText("Variance: " + f2(f.par2, 4, 2));
-                    break;
-                default: break;
-            }
-        }
-    }
+// The objects and table columns of sample indx (from 1) of a drawing.
+// round: above 0 for a sample that takes an earlier sample's colour again
+// (strokedseries), its model line dashed and its points in a symbol of that
+// round.
+void addsample(grcontext& g, const Tcolumns& columns, int indx, const AbundanceFit& f, const TabundanceForm::Tdrawing& d,
+               std::uint32_t colour, int round, bool drawn, Tabundancetable& table) {
     if (!f.fitted) return;
+    const bool lognorm = f.S == 16 && f.curvex.length() == 32;
     Tabundancetable::Tsample& numbers = table.samples[static_cast<std::size_t>(indx - 1)];
     numbers.filled = true;
     if (lognorm) {
-        g.xlabeltext = "Octave";
-        g.ylabeltext = "Species per octave";
         if (drawn) {
             TarrayCol cols(f.obs.length());
             for (int j = 1; j < static_cast<int>(cols.length()); ++j) cols[j] = colour;
@@ -274,78 +204,210 @@ void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t c
         numbers.values = f.obs;
         numbers.model = f.model;
         numbers.rows = 16;
-    } else {
-        const int S = f.S;
-        g.xlabeltext = "Rank";
-        g.ylabeltext = logscale ? "log Abundance" : "Abundance";
-        TarrayD ranks(S + 1), obs(S + 1), mod(S + 1);
-        for (int r = 1; r <= S; ++r) {
-            ranks[r] = r;
-            obs[r] = logscale ? std::log10(f.obs[r]) : f.obs[r];
-            // The geometric line is straight in log scale: a + b r itself.
-            mod[r] = logscale ? logvalue(f.model[r]) : f.model[r];
-        }
-        if (drawn) {
-            const bool geom = static_cast<AbundModel>(modelCombo->currentIndex()) == AbundModel::Geometric;
-            const dashstyle dash = seriesdash(round);
-            if (geom && logscale)
-                addline(g, 1, f.a + f.b, S, f.a + f.b * S, 1, colour, dash, -1);
-            else
-                modelcurve(g, mod, colour, dash);
-            if (columns->numcolumns == 1) {
-                // Each rank point carries the symbol, name and colour of the
-                // sheet row its abundance came from.
-                const Tcolumn& col = *columns->columnlist[0];
-                const int off = col.firstrow - columns->firstrow;
-                // A rank takes the first row of its value, in sheet order,
-                // that no earlier rank took: the rows sorted by value (and
-                // row), with a count of those taken per value, find it in
-                // log time where a scan of every row per rank took minutes
-                // on a long column.
-                std::vector<std::pair<double, int>> byvalue;
-                byvalue.reserve(static_cast<std::size_t>(col.nall));
-                for (int k = 1; k <= col.nall; ++k)
-                    if (!std::isnan(col.vec[k])) byvalue.emplace_back(col.vec[k], k);
-                std::sort(byvalue.begin(), byvalue.end());
-                std::vector<int> taken(byvalue.size(), 0);
-                QStringList syms, names;
-                TarrayCol cols(S + 1);
-                for (int r = 1; r <= S; ++r) {
-                    int row = 0;
-                    const auto first = std::lower_bound(byvalue.begin(), byvalue.end(), std::pair(f.obs[r], 0));
-                    if (first != byvalue.end() && first->first == f.obs[r]) {
-                        const auto at = static_cast<std::size_t>(first - byvalue.begin());
-                        const std::size_t next = at + static_cast<std::size_t>(taken[at]);
-                        if (next < byvalue.size() && byvalue[next].first == f.obs[r]) {
-                            row = byvalue[next].second;
-                            ++taken[at];
-                        }
+        return;
+    }
+    const int S = f.S;
+    const bool logscale = d.logscale;
+    TarrayD ranks(S + 1), obs(S + 1), mod(S + 1);
+    for (int r = 1; r <= S; ++r) {
+        ranks[r] = r;
+        obs[r] = logscale ? std::log10(f.obs[r]) : f.obs[r];
+        // The geometric line is straight in log scale: a + b r itself.
+        mod[r] = logscale ? logvalue(f.model[r]) : f.model[r];
+    }
+    if (drawn) {
+        const bool geom = d.model == AbundModel::Geometric;
+        const dashstyle dash = seriesdash(round);
+        if (geom && logscale)
+            addline(g, 1, f.a + f.b, S, f.a + f.b * S, 1, colour, dash, -1);
+        else
+            modelcurve(g, mod, colour, dash);
+        if (columns.numcolumns == 1) {
+            // Each rank point carries the symbol, name and colour of the
+            // sheet row its abundance came from.
+            const Tcolumn& col = *columns.columnlist[0];
+            const int off = col.firstrow - columns.firstrow;
+            // A rank takes the first row of its value, in sheet order,
+            // that no earlier rank took: the rows sorted by value (and
+            // row), with a count of those taken per value, find it in
+            // log time where a scan of every row per rank took minutes
+            // on a long column.
+            std::vector<std::pair<double, int>> byvalue;
+            byvalue.reserve(static_cast<std::size_t>(col.nall));
+            for (int k = 1; k <= col.nall; ++k)
+                if (!std::isnan(col.vec[k])) byvalue.emplace_back(col.vec[k], k);
+            std::sort(byvalue.begin(), byvalue.end());
+            std::vector<int> taken(byvalue.size(), 0);
+            QStringList syms, names;
+            syms.reserve(S);
+            names.reserve(S);
+            TarrayCol cols(S + 1);
+            for (int r = 1; r <= S; ++r) {
+                int row = 0;
+                const auto first = std::lower_bound(byvalue.begin(), byvalue.end(), std::pair(f.obs[r], 0));
+                if (first != byvalue.end() && first->first == f.obs[r]) {
+                    const auto at = static_cast<std::size_t>(first - byvalue.begin());
+                    const std::size_t next = at + static_cast<std::size_t>(taken[at]);
+                    if (next < byvalue.size() && byvalue[next].first == f.obs[r]) {
+                        row = byvalue[next].second;
+                        ++taken[at];
                     }
-                    const int sheetrow = row + off;  // 1-based in the bounding range
-                    const bool ok = sheetrow >= 1 && sheetrow <= columns->numrows;
-                    syms << (ok ? QString::fromStdString(columns->rowsymbols[sheetrow - 1]) : QString("Dot"));
-                    names << (ok ? QString::fromStdString(columns->rownames[sheetrow - 1]) : QString());
-                    cols[r] = ok ? columns->rowcolors[sheetrow] : 0xFF000000u;
                 }
-                plotsymbols(g, ranks, obs, 1, syms, names, cols, false);
-            } else {
-                const otype symbol = seriessymbol(round);
-                for (int r = 1; r <= S; ++r) addsymbolkind(g, symbol, ranks[r], obs[r], 2, colour);
+                const int sheetrow = row + off;  // 1-based in the bounding range
+                const bool ok = sheetrow >= 1 && sheetrow <= columns.numrows;
+                syms << (ok ? QString::fromStdString(columns.rowsymbols[sheetrow - 1]) : QString("Dot"));
+                names << (ok ? QString::fromStdString(columns.rownames[sheetrow - 1]) : QString());
+                cols[r] = ok ? columns.rowcolors[sheetrow] : 0xFF000000u;
             }
+            plotsymbols(g, ranks, obs, 1, syms, names, cols, false);
+        } else {
+            const otype symbol = seriessymbol(round);
+            for (int r = 1; r <= S; ++r) addsymbolkind(g, symbol, ranks[r], obs[r], 2, colour);
         }
-        numbers.valuecaption = logscale ? QStringLiteral("Log abund.") : QStringLiteral("Abundance");
-        numbers.values = std::move(obs);
-        numbers.model = std::move(mod);
-        numbers.rows = S;
     }
-    if (reported && f.chi.done) {
-        const int d = static_cast<AbundModel>(modelCombo->currentIndex()) == AbundModel::LogSeries ||
-                              static_cast<AbundModel>(modelCombo->currentIndex()) == AbundModel::LogNormal
-                          ? 3
-                          : 2;
-        Label7->setText("chi^2: " + f2(f.chi.chsq, 4, 2));
-        Label8->setText("p(same): " + f2(f.chi.prob, 4, d));
+    numbers.valuecaption = logscale ? QStringLiteral("Log abund.") : QStringLiteral("Abundance");
+    numbers.values = std::move(obs);
+    numbers.model = std::move(mod);
+    numbers.rows = S;
+}
+
+}  // namespace
+
+TabundanceForm::Tdrawing TabundanceForm::drawingoptions() const {
+    Tdrawing d;
+    d.model = static_cast<AbundModel>(modelCombo->currentIndex());
+    d.logscale = logCheck->isChecked();
+    d.shown = sampleCombo->currentIndex();
+    return d;
+}
+
+void TabundanceForm::columnsplot() {
+    if (!columns || processing) return;
+    draw(*columns, drawingoptions());
+}
+
+bool TabundanceForm::draw(const Tcolumns& data, Tdrawing d) {
+    const int C = data.numcolumns;
+    const bool all = C > 1 && d.shown == 0;
+    // Lines and symbols of colours that show on white; a sample past the
+    // palette's clearly different colours a dash and a symbol of its own
+    // too.
+    std::vector<serieslook> looks;
+    if (C > 1) looks = strokedseries(C, PaintBox1->grc() ? PaintBox1->grc()->discretecolorscheme : 0);
+    // The fits, the marks of hundreds of thousands of ranks and the table
+    // are made on the pool while the window answers; a stopped drawing
+    // leaves the one on view.
+    std::vector<AbundanceFit> fits;
+    grcontext scratch;
+    // The table holds this drawing's rows only: a longer sample or another
+    // model drawn before must leave none behind (Copy takes the whole grid).
+    auto table = std::make_shared<Tabundancetable>();
+    table->samples.resize(static_cast<std::size_t>(C));
+    int maxranks = 0;
+    if (!runbusy([&](const BusyProgress& progress) {
+            runpooled([&] {
+                for (int i = 1; i <= C; ++i) {
+                    const Tcolumn& col = *data.columnlist[static_cast<std::size_t>(i - 1)];
+                    fits.push_back(fitabundance(d.model, abundancesample(col.vec)));
+                    const AbundanceFit& f = fits.back();
+                    const bool drawn = d.shown == 0 || d.shown == i;
+                    if (drawn) maxranks = std::max(maxranks, static_cast<int>(f.obs.length()) - 1);
+                    const serieslook look = C == 1 ? serieslook{kRed, 0} : looks[static_cast<std::size_t>(i - 1)];
+                    addsample(scratch, data, i, f, d, look.colour, look.round, drawn, *table);
+                }
+            }, progress);
+        }, {modelCombo, sampleCombo, logCheck})) {
+        // The options show again what the drawing on view was made with.
+        if (drawnmodel_ >= 0) {
+            const QSignalBlocker q1(modelCombo), q2(sampleCombo), q3(logCheck);
+            modelCombo->setCurrentIndex(drawnmodel_);
+            sampleCombo->setCurrentIndex(drawnsample_);
+            logCheck->setChecked(drawnlog_);
+        }
+        return false;
     }
+    drawnmodel_ = static_cast<int>(d.model);
+    drawnsample_ = d.shown;
+    drawnlog_ = d.logscale;
+    fits_ = std::move(fits);
+    for (const AbundanceFit& f : fits_)
+        for (const QString& m : f.messages) showError(m);
+
+    bool fresh = false;
+    grcontext& g = beginplotwith(*PaintBox1, [this] { columnsplot(); }, std::move(scratch.grobjects), &fresh);
+    if (fresh) g.axes = true;
+    g.legend = false;
+    if (C > 1) {
+        if (all) {
+            g.legend = true;
+            g.legendstringlist = QStringList();
+            g.legendcolors = TarrayCol(C + 1);
+            g.title.clear();
+            for (int i = 1; i <= C; ++i) {
+                g.legendstringlist << QString::fromStdString(data.columnlist[static_cast<std::size_t>(i - 1)]->name);
+                g.legendcolors[i] = looks[static_cast<std::size_t>(i - 1)].colour;
+            }
+        } else {
+            g.title = QString::fromStdString(data.columnlist[static_cast<std::size_t>(d.shown - 1)]->name);
+        }
+    }
+    for (QLabel* l : {Label5, Label6, Label7, Label8}) l->clear();
+    for (int i = 1; i <= C; ++i) {
+        const AbundanceFit& f = fits_[static_cast<std::size_t>(i - 1)];
+        if (C == 1 || d.shown == i) reportsample(f);
+        // The axes are titled by the last fitted sample, as they were
+        // drawn.
+        if (!f.fitted) continue;
+        if (f.S == 16 && f.curvex.length() == 32) {
+            g.xlabeltext = "Octave";
+            g.ylabeltext = "Species per octave";
+        } else {
+            g.xlabeltext = "Rank";
+            g.ylabeltext = d.logscale ? "log Abundance" : "Abundance";
+        }
+    }
+    int rows = 1;
+    for (const Tabundancetable::Tsample& s : table->samples)
+        if (s.filled) rows = std::max(rows, s.rows + 1);
+    abundGrid->setcells(3 * C, rows, [table, fmt = resultformat()](int col, int row) { return table->cell(fmt, col, row); });
+    setscale(g);
+    autoscale(g, true, true);
+    fitrange(g, 0, d.model == AbundModel::LogNormal ? 17 : maxranks + 1, g.autofit[2], g.autofit[3]);
+    // Nine ticks for the octaves; the rank axis gets a tick at every rank
+    // while they fit, else the graph's usual count (a count of 2 left it a
+    // single tick at 0).
+    if (d.model == AbundModel::LogNormal)
+        g.mintick = 9;
+    else
+        g.mintick = maxranks < 19 ? maxranks + 2 : 11;
+    setscale(g);
+    PaintBox1->endplot();
+    return true;
+}
+
+void TabundanceForm::reportsample(const AbundanceFit& f) {
+    auto f2 = [](double v, int precision, int digits) { return mainForm->myfloat(v, precision, digits); };
+    const auto model = static_cast<AbundModel>(modelCombo->currentIndex());
+    // The parameters are written before a fit that may still stop (the log
+    // series keeps its labels after a failed expansion).
+    if (!ismissing(f.par1) || !ismissing(f.par2)) {
+        switch (model) {
+            case AbundModel::Geometric: Label5->setText("k: " + f2(f.par1, 4, 2)); break;
+            case AbundModel::LogSeries:
+                Label5->setText("alpha: " + f2(f.par1, 4, 2));
+                Label6->setText("x:     " + f2(f.par2, 4, 2));
+                break;
+            case AbundModel::LogNormal:
+                Label5->setText("Mean:     " + f2(f.par1, 4, 2));
+                Label6->setText("Variance: " + f2(f.par2, 4, 2));
+                break;
+            default: break;
+        }
+    }
+    if (!f.fitted || !f.chi.done) return;
+    const int d = model == AbundModel::LogSeries || model == AbundModel::LogNormal ? 3 : 2;
+    Label7->setText("chi^2: " + f2(f.chi.chsq, 4, 2));
+    Label8->setText("p(same): " + f2(f.chi.prob, 4, d));
 }
 
 }  // namespace stelk

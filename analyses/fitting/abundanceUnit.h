@@ -47,18 +47,30 @@ public:
     // The fits of the last drawing, one per column (read by the tests).
     const std::vector<AbundanceFit>& fits() const { return fits_; }
 
+    // What one drawing is made with.
+    struct Tdrawing {
+        AbundModel model = AbundModel::Geometric;
+        bool logscale = false;
+        int shown = 0;  // the sample shown, 0 for all
+    };
+
 protected:
     QWidget* currentOutput() const override;
 
 private:
-    // round: above 0 for a sample that takes an earlier sample's colour
-    // again (strokedseries), its model line dashed and its points in a
-    // symbol of that round.
-    void drawsample(int indx, const AbundanceFit& f, std::uint32_t colour, int round, bool drawn, bool reported,
-                    Tabundancetable& table);
+    Tdrawing drawingoptions() const;
+    // Fits and draws the samples of data (on the pool, with the bar and
+    // Stop) and shows them; false when stopped, with the window as it was.
+    bool draw(const Tcolumns& data, Tdrawing d);
+    // The shown sample's parameters and chi-square test beside the graph.
+    void reportsample(const AbundanceFit& f);
 
     TcolumnsP columns;
     std::vector<AbundanceFit> fits_;
+    // The options of the drawing on view (model -1: none yet), which a
+    // stopped drawing puts back.
+    int drawnmodel_ = -1, drawnsample_ = 0;
+    bool drawnlog_ = false;
     bool filling = false;
 };
 

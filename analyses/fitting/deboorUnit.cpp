@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -14,9 +15,11 @@
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/backgroundTask.h"
 #include "forms/valuerange.h"
 #include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
+#include "graph/grhandover.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -66,7 +69,7 @@ TdeboorForm::TdeboorForm(QWidget* owner)
         if (bootstrap()) compute();
     });
     for (QCheckBox* c : {labelsCheck, pointsCheck, flipCheck, reverseCheck, errorbarCheck, confCheck})
-        connect(c, &QCheckBox::toggled, this, &TdeboorForm::columnsplot);
+        connect(c, &QCheckBox::toggled, this, &TdeboorForm::redraw);
 }
 
 TdeboorForm::~TdeboorForm() = default;
@@ -78,6 +81,29 @@ QWidget* TdeboorForm::currentOutput() const {
         default: return TMSFNCGrid2;
     }
 }
+
+namespace {
+
+// The spline for one factor and its values at the points and at the given x.
+struct Tsplinefit {
+    SplineCurve spline;
+    TarrayD expy, interpy, diff;
+};
+
+Tsplinefit fitat(const TarrayD& xred, const TarrayD& yred, const TarrayD& dyred, int nred, double sf, const TarrayD& x,
+                 int npoints, const TarrayD& interpx, int ninterp) {
+    Tsplinefit f;
+    fitspline(xred, yred, dyred, nred, sf, f.spline);
+    f.expy = TarrayD(npoints + 1);
+    f.interpy = TarrayD(ninterp + 1);
+    f.diff = TarrayD(std::max(ninterp, 1));
+    for (int j = 1; j <= npoints; ++j) f.expy[j] = f.spline.value(x[j]);
+    for (int j = 1; j <= ninterp; ++j) f.interpy[j] = f.spline.value(interpx[j]);
+    for (int j = 1; j <= ninterp - 1; ++j) f.diff[j] = f.interpy[j + 1] - f.interpy[j];
+    return f;
+}
+
+}  // namespace
 
 void TdeboorForm::execute() {
     if (processing) return;
@@ -98,74 +124,133 @@ void TdeboorForm::execute() {
     if (nc >= 6 && (fresh->columnlist[4]->nall != c2.nall || fresh->columnlist[5]->nall != c2.nall))
         return refuse("Unequal numbers of points");
     if (nc >= 7 && fresh->columnlist[6]->nall != c2.nall) return refuse("Unequal numbers of points");
-    // A point's values are those of one sheet row.
-    alignbyrow(*fresh);
 
-    std::vector<int> pts;
-    for (int k = 1; k <= c1.nall; ++k)
-        if (!ismissing(c1.vec[k]) && !ismissing(c2.vec[k])) pts.push_back(k);
-    const int np = static_cast<int>(pts.size());
-    TarrayD px(np + 1), py(np + 1), pdy(np + 1), pdx1(np + 1), pdx2(np + 1), pdy2(np + 1), prow(np + 1);
-    for (int i = 1; i <= np; ++i) {
-        px[i] = c1.vec[pts[i - 1]];
-        py[i] = c2.vec[pts[i - 1]];
-        prow[i] = pts[i - 1];
+    // The points, their merged ties and the rows' names of hundreds of
+    // thousands of rows are made on the pool while the window answers.
+    struct Taken {
+        int np = 0, nred = 0, ninterp = 0;
+        TarrayD px, py, pdy, pdx1, pdx2, pdy2, prow;
+        TarrayD rx, ry, rdy, rind;
+        std::vector<double> ix;
+        TarrayD interpx;
+        Tsplinefit fit;
+        std::shared_ptr<const Ttables> tables;
+        QStringList names, symbols;
+        TarrayCol colours;
+        const char* refusal = nullptr;
+    } t;
+    // With the first fit, the data marks for the options on view.
+    auto marks = std::make_unique<Tmarks>();
+    marks->options = markoptions();
+    // The error bars' box follows the new selection.
+    marks->options.errorbars = errorbarCheck->isChecked() && nc >= 3;
+    if (!runbusy([&](const BusyProgress& progress) {
+            runpooled([&] {
+                // A point's values are those of one sheet row.
+                alignbyrow(*fresh);
+                std::vector<int> pts;
+                for (int k = 1; k <= c1.nall; ++k)
+                    if (!ismissing(c1.vec[k]) && !ismissing(c2.vec[k])) pts.push_back(k);
+                const int np = t.np = static_cast<int>(pts.size());
+                TarrayD px(np + 1), py(np + 1), pdy(np + 1), pdx1(np + 1), pdx2(np + 1), pdy2(np + 1), prow(np + 1);
+                for (int i = 1; i <= np; ++i) {
+                    px[i] = c1.vec[pts[i - 1]];
+                    py[i] = c2.vec[pts[i - 1]];
+                    prow[i] = pts[i - 1];
+                }
+                if (nc == 2) {
+                    const double e = 0.1 * stdevvec(py);
+                    for (int i = 1; i <= np; ++i) pdy[i] = e;
+                } else {
+                    const Tcolumn& c3 = *fresh->columnlist[2];
+                    const double mean = meanvec(c3.vec);
+                    for (int i = 1; i <= np; ++i) pdy[i] = ismissing(c3.vec[pts[i - 1]]) ? mean : c3.vec[pts[i - 1]];
+                }
+                if (nc >= 6) {
+                    const Tcolumn& c5 = *fresh->columnlist[4];
+                    const Tcolumn& c6 = *fresh->columnlist[5];
+                    for (int i = 1; i <= np; ++i) {
+                        const int k = pts[i - 1];
+                        pdx1[i] = ismissing(c5.vec[k]) ? px[i] : c5.vec[k];
+                        pdx2[i] = ismissing(c6.vec[k]) ? px[i] : c6.vec[k];
+                    }
+                }
+                if (nc >= 7) {
+                    const Tcolumn& c7 = *fresh->columnlist[6];
+                    for (int i = 1; i <= np; ++i) pdy2[i] = ismissing(c7.vec[pts[i - 1]]) ? 0 : c7.vec[pts[i - 1]];
+                }
+                // A zero (or negative) standard error gives infinite weight: the
+                // tie merging, the chi^2 column and the spline's system would
+                // divide by it.
+                for (int i = 1; i <= np; ++i)
+                    if (!(pdy[i] > 0)) {
+                        t.refusal = "Standard errors must be greater than zero";
+                        return;
+                    }
+                t.nred = np > 0 ? mergeties(px, py, pdy, np, t.rx, t.ry, t.rdy, t.rind) : 0;
+                if (t.nred < 2) {
+                    t.refusal = "At least two different x values needed";
+                    return;
+                }
+                // The given x are where the values are shown.
+                if (nc >= 4) {
+                    const Tcolumn& c4 = *fresh->columnlist[3];
+                    for (int k = 1; k <= c4.nall; ++k)
+                        if (!ismissing(c4.vec[k])) t.ix.push_back(c4.vec[k]);
+                }
+                columnrows(*fresh, c1, t.names, t.symbols, t.colours);
+                t.px = std::move(px);
+                t.py = std::move(py);
+                t.pdy = std::move(pdy);
+                t.pdx1 = std::move(pdx1);
+                t.pdx2 = std::move(pdx2);
+                t.pdy2 = std::move(pdy2);
+                t.prow = std::move(prow);
+                t.ninterp = static_cast<int>(t.ix.size());
+                t.interpx = TarrayD::fromRange(t.ix.begin(), t.ix.end());
+                t.fit = fitat(t.rx, t.ry, t.rdy, t.nred, 1, t.px, t.np, t.interpx, t.ninterp);
+                t.tables = maketables({t.px, t.py, t.fit.expy, t.pdy, t.prow, t.names, nc, t.interpx, t.fit.interpy,
+                                       t.fit.diff, t.ninterp, nullptr});
+                grcontext scratch;
+                addmarks(scratch, marks->options,
+                         {c1.vec, c2.vec, t.names, t.symbols, t.colours, t.px, t.py, t.pdy, t.pdy2, t.pdx1, t.pdx2, t.np,
+                          nc});
+                marks->objects = std::move(scratch.grobjects);
+            }, progress);
+        }, {computeButton, crossvalButton, bootstrapButton})) {
+        // Stopped: the window keeps the data and results it shows, and a
+        // window not shown yet does not open.
+        mainForm->freecolumns(fresh);
+        if (!isVisible()) close();
+        return;
     }
-    if (nc == 2) {
-        const double e = 0.1 * stdevvec(py);
-        for (int i = 1; i <= np; ++i) pdy[i] = e;
-    } else {
-        const Tcolumn& c3 = *fresh->columnlist[2];
-        const double mean = meanvec(c3.vec);
-        for (int i = 1; i <= np; ++i) pdy[i] = ismissing(c3.vec[pts[i - 1]]) ? mean : c3.vec[pts[i - 1]];
-    }
-    if (nc >= 6) {
-        const Tcolumn& c5 = *fresh->columnlist[4];
-        const Tcolumn& c6 = *fresh->columnlist[5];
-        for (int i = 1; i <= np; ++i) {
-            const int k = pts[i - 1];
-            pdx1[i] = ismissing(c5.vec[k]) ? px[i] : c5.vec[k];
-            pdx2[i] = ismissing(c6.vec[k]) ? px[i] : c6.vec[k];
-        }
-    }
-    if (nc >= 7) {
-        const Tcolumn& c7 = *fresh->columnlist[6];
-        for (int i = 1; i <= np; ++i) pdy2[i] = ismissing(c7.vec[pts[i - 1]]) ? 0 : c7.vec[pts[i - 1]];
-    }
-    // A zero (or negative) standard error gives infinite weight: the tie
-    // merging, the chi^2 column and the spline's system would divide by it.
-    for (int i = 1; i <= np; ++i)
-        if (!(pdy[i] > 0)) return refuse("Standard errors must be greater than zero");
-    TarrayD rx, ry, rdy, rind;
-    const int nred = np > 0 ? mergeties(px, py, pdy, np, rx, ry, rdy, rind) : 0;
-    if (nred < 2) return refuse("At least two different x values needed");
+    if (t.refusal) return refuse(t.refusal);
 
     columns = std::move(fresh);
     ncols = nc;
-    npoints = np;
-    x = px;
-    y = py;
-    dy = pdy;
-    dx1 = pdx1;
-    dx2 = pdx2;
-    dy2 = pdy2;
-    rows = prow;
-    xred = rx;
-    yred = ry;
-    dyred = rdy;
-    indred = rind;
-    npointsred = nred;
-    std::vector<double> ix;
-    if (ncols >= 4) {
-        const Tcolumn& c4 = *columns->columnlist[3];
-        for (int k = 1; k <= c4.nall; ++k)
-            if (!ismissing(c4.vec[k])) ix.push_back(c4.vec[k]);
-    }
-    ninterp = static_cast<int>(ix.size());
-    interpx = TarrayD::fromRange(ix.begin(), ix.end());
-    interpy = TarrayD(ninterp + 1);
-    diff = TarrayD(std::max(ninterp, 1));
-    expy = TarrayD(npoints + 1);
+    npoints = t.np;
+    x = std::move(t.px);
+    y = std::move(t.py);
+    dy = std::move(t.pdy);
+    dx1 = std::move(t.pdx1);
+    dx2 = std::move(t.pdx2);
+    dy2 = std::move(t.pdy2);
+    rows = std::move(t.prow);
+    xred = std::move(t.rx);
+    yred = std::move(t.ry);
+    dyred = std::move(t.rdy);
+    indred = std::move(t.rind);
+    npointsred = t.nred;
+    pointnames = std::move(t.names);
+    pointsymbols = std::move(t.symbols);
+    pointcolours = std::move(t.colours);
+    interpx = std::move(t.interpx);
+    ninterp = t.ninterp;
+    spline = std::move(t.fit.spline);
+    expy = std::move(t.fit.expy);
+    interpy = std::move(t.fit.interpy);
+    diff = std::move(t.fit.diff);
+    marks_ = std::move(marks);
     haveboot = false;
     confCheck->setEnabled(false);
     smoothSF = 1;
@@ -175,18 +260,45 @@ void TdeboorForm::execute() {
     monotoneCheck->setEnabled(npointsred > 2);
     crossvalButton->setEnabled(npointsred > 2);
     gauss.iset = 0;
-    compute();
+    columnsplot();
+    showtables(t.tables);
     show();
 }
 
 void TdeboorForm::compute() {
-    if (!columns) return;
-    fitspline(xred, yred, dyred, npointsred, smoothSF, spline);
-    for (int j = 1; j <= npoints; ++j) expy[j] = spline.value(x[j]);
-    for (int j = 1; j <= ninterp; ++j) interpy[j] = spline.value(interpx[j]);
-    for (int j = 1; j <= ninterp - 1; ++j) diff[j] = interpy[j + 1] - interpy[j];
+    if (!columns || processing) return;
+    // The fit and its values at every point, and the data marks when none
+    // are at hand for the options on view, are made on the pool: a stopped
+    // fit leaves the curve and tables on view.
+    Tsplinefit fit;
+    std::shared_ptr<const Ttables> tables;
+    const SplineBootResult* limits = haveboot ? &boot : nullptr;
+    const Tmarkoptions o = markoptions();
+    std::unique_ptr<Tmarks> made;
+    if (!marks_ || !(marks_->options == o)) {
+        made = std::make_unique<Tmarks>();
+        made->options = o;
+    }
+    if (!runbusy([&](const BusyProgress& progress) {
+            runpooled([&] {
+                fit = fitat(xred, yred, dyred, npointsred, smoothSF, x, npoints, interpx, ninterp);
+                tables = maketables(
+                    {x, y, fit.expy, dy, rows, pointnames, ncols, interpx, fit.interpy, fit.diff, ninterp, limits});
+                if (made) {
+                    grcontext scratch;
+                    addmarks(scratch, made->options, markdata());
+                    made->objects = std::move(scratch.grobjects);
+                }
+            }, progress);
+        }, {computeButton, crossvalButton, bootstrapButton}))
+        return;
+    spline = std::move(fit.spline);
+    expy = std::move(fit.expy);
+    interpy = std::move(fit.interpy);
+    diff = std::move(fit.diff);
+    if (made) marks_ = std::move(made);
     columnsplot();
-    fillgrid();
+    showtables(tables);
 }
 
 void TdeboorForm::optimize() {
@@ -243,25 +355,53 @@ bool TdeboorForm::bootstrap() {
     return true;
 }
 
+// What the two tables show, formatted only when shown: a selection of
+// hundreds of thousands of points would otherwise make millions of cell
+// texts before the window could answer. Copied off the interface thread.
+struct TdeboorForm::Ttables {
+    // A row per given point.
+    TarrayD x, y, expy, dy, rows;
+    QStringList names;
+    int ncols = 2;
+    // The values at the given x (and their bootstrap limits).
+    TarrayD ix, iy, diff, lo, hi, difflo, diffhi;
+    int n = 0;
+    bool boot = false, limits = false;
+};
+
+std::shared_ptr<const TdeboorForm::Ttables> TdeboorForm::maketables(const Ttablesource& s) {
+    auto t = std::make_shared<Ttables>();
+    t->x = s.x;
+    t->y = s.y;
+    t->expy = s.expy;
+    t->dy = s.dy;
+    t->rows = s.rows;
+    t->names = s.names;
+    t->ncols = s.ncols;
+    t->ix = s.interpx;
+    t->iy = s.interpy;
+    t->diff = s.diff;
+    t->n = s.ninterp;
+    t->boot = s.boot != nullptr;
+    t->limits = s.boot && s.boot->interplo.length() == static_cast<std::size_t>(s.ninterp + 1);
+    if (t->limits) {
+        t->lo = s.boot->interplo;
+        t->hi = s.boot->interphi;
+        t->difflo = s.boot->difflo;
+        t->diffhi = s.boot->diffhi;
+    }
+    return t;
+}
+
 void TdeboorForm::fillgrid() {
+    showtables(maketables({x, y, expy, dy, rows, pointnames, ncols, interpx, interpy, diff, ninterp,
+                           haveboot ? &boot : nullptr}));
+}
+
+void TdeboorForm::showtables(const std::shared_ptr<const Ttables>& p) {
     const NumFormat fmt = resultformat();
-    // A row per given point, formatted when it is shown: a selection of
-    // hundreds of thousands of points would otherwise make millions of
-    // cell texts before the window could answer.
-    struct Points {
-        TarrayD x, y, expy, dy, rows;
-        QStringList names;
-    };
-    auto p = std::make_shared<Points>();
-    p->x = x;
-    p->y = y;
-    p->expy = expy;
-    p->dy = dy;
-    p->rows = rows;
-    QStringList symbols;
-    TarrayCol colours;
-    columnrows(*columns, *columns->columnlist[0], p->names, symbols, colours);
-    TMSFNCGrid1->setcells(9, npoints + 1, [p, fmt](int col, int i) -> QString {
+    const int np = static_cast<int>(p->x.length()) - 1;
+    TMSFNCGrid1->setcells(9, np + 1, [p, fmt](int col, int i) -> QString {
         static const char* const heads[] = {"", "x", "y", "ys", "s(y)", "y-ys", "chi^2", "prob", "s(y)@p=.5"};
         if (i == 0) return QString::fromLatin1(heads[col]);
         if (col == 0) {
@@ -276,32 +416,13 @@ void TdeboorForm::fillgrid() {
     });
     // Columns as wide as their widest entry, as the item grids are, where
     // the texts are few enough to be made at once.
-    if (npoints <= 5000) TMSFNCGrid1->fitcolumns();
-    if (ncols < 4) {
+    if (np <= 5000) TMSFNCGrid1->fitcolumns();
+    if (p->ncols < 4) {
         TMSFNCGrid2->setcells(1, 1, [](int, int) { return QString(); });
         return;
     }
-    // The values at the given x, also formatted when shown.
-    struct Values {
-        TarrayD x, y, diff, lo, hi, difflo, diffhi;
-        int n = 0;
-        bool boot = false, limits = false;
-    };
-    auto v = std::make_shared<Values>();
-    v->x = interpx;
-    v->y = interpy;
-    v->diff = diff;
-    v->n = ninterp;
-    v->boot = haveboot;
-    v->limits = haveboot && boot.interplo.length() == static_cast<std::size_t>(ninterp + 1);
-    if (v->limits) {
-        v->lo = boot.interplo;
-        v->hi = boot.interphi;
-        v->difflo = boot.difflo;
-        v->diffhi = boot.diffhi;
-    }
-    const int gcols = haveboot ? 7 : 3;
-    TMSFNCGrid2->setcells(gcols + 1, ninterp + 1, [v](int col, int j) -> QString {
+    const int gcols = p->boot ? 7 : 3;
+    TMSFNCGrid2->setcells(gcols + 1, p->n + 1, [v = p](int col, int j) -> QString {
         if (j == 0) {
             static const char* const plain[] = {"", "x", "ys", "Difference"};
             static const char* const booted[] = {"",           "x",          "ys",
@@ -311,8 +432,8 @@ void TdeboorForm::fillgrid() {
         }
         // The rows have no names.
         if (col == 0) return QString();
-        if (col == 1) return floattostr(v->x[j]);
-        if (col == 2) return floattostr(v->y[j]);
+        if (col == 1) return floattostr(v->ix[j]);
+        if (col == 2) return floattostr(v->iy[j]);
         // The differences stand between a value and the next: none on the
         // last row.
         if (v->boot) {
@@ -326,14 +447,78 @@ void TdeboorForm::fillgrid() {
         }
         return j < v->n ? floattostr(v->diff[j]) : QString();
     });
-    if (ninterp <= 5000) TMSFNCGrid2->fitcolumns();
+    if (p->n <= 5000) TMSFNCGrid2->fitcolumns();
+}
+
+TdeboorForm::Tmarkoptions TdeboorForm::markoptions() const {
+    return {flipCheck->isChecked(), pointsCheck->isChecked(), labelsCheck->isChecked(),
+            errorbarCheck->isChecked() && errorbarCheck->isEnabled()};
+}
+
+TdeboorForm::Tmarkdata TdeboorForm::markdata() const {
+    return {columns->columnlist[0]->vec, columns->columnlist[1]->vec, pointnames, pointsymbols, pointcolours, x, y, dy,
+            dy2, dx1, dx2, npoints, ncols};
+}
+
+void TdeboorForm::addmarks(grcontext& g, const Tmarkoptions& o, const Tmarkdata& d) {
+    const bool flip = o.flip;
+    if (o.points) plotsymbols(g, d.cx, d.cy, 2, d.symbols, d.names, d.colours, flip);
+    plotlabels(g, d.cx, d.cy, 0xFF0000FFu, d.names, o.labels, flip);
+    if (!o.errorbars) return;
+    for (int i = 1; i <= d.npoints; ++i) {
+        const double e = d.ncols >= 7 ? d.dy2[i] : d.dy[i];
+        double bx1 = 0, bx2 = 0;
+        const bool xbar = d.ncols >= 6;
+        if (xbar) {
+            bx1 = d.dx2[i] != 0 ? d.dx1[i] : d.x[i] - 2 * d.dx1[i];
+            bx2 = d.dx2[i] != 0 ? d.dx2[i] : d.x[i] + 2 * d.dx1[i];
+        }
+        if (!flip) {
+            addvertbarline(g, d.y[i] - e, d.y[i] + e, d.x[i], 1, 0xFF000000u, dashstyle::Solid);
+            if (xbar) addhoribarline(g, bx1, bx2, d.y[i], 1, 0xFF000000u, dashstyle::Solid);
+        } else {
+            addhoribarline(g, d.y[i] - e, d.y[i] + e, d.x[i], 1, 0xFF000000u, dashstyle::Solid);
+            if (xbar) addvertbarline(g, bx1, bx2, d.y[i], 1, 0xFF000000u, dashstyle::Solid);
+        }
+    }
+}
+
+void TdeboorForm::redraw() {
+    // The marks of many points for the new options are made on the pool
+    // first; while a fit runs, its end draws them.
+    if (columns && spline.n >= 2 && !processing && npoints > busymarks) {
+        const Tmarkoptions o = markoptions();
+        if (!marks_ || !(marks_->options == o)) {
+            auto made = std::make_unique<Tmarks>();
+            made->options = o;
+            if (!runbusy([&](const BusyProgress& progress) {
+                    runpooled([&] {
+                        grcontext scratch;
+                        addmarks(scratch, made->options, markdata());
+                        made->objects = std::move(scratch.grobjects);
+                    }, progress);
+                }, {computeButton, crossvalButton, bootstrapButton})) {
+                // Stopped: the boxes show again what the graph shows.
+                const QSignalBlocker q1(flipCheck), q2(pointsCheck), q3(labelsCheck), q4(errorbarCheck);
+                flipCheck->setChecked(drawn_.flip);
+                pointsCheck->setChecked(drawn_.points);
+                labelsCheck->setChecked(drawn_.labels);
+                if (errorbarCheck->isEnabled()) errorbarCheck->setChecked(drawn_.errorbars);
+                return;
+            }
+            marks_ = std::move(made);
+        }
+    }
+    columnsplot();
 }
 
 void TdeboorForm::columnsplot() {
     if (!columns || spline.n < 2) return;
     const Tcolumn& c1 = *columns->columnlist[0];
     const Tcolumn& c2 = *columns->columnlist[1];
-    const bool flip = flipCheck->isChecked();
+    const Tmarkoptions o = markoptions();
+    drawn_ = o;
+    const bool flip = o.flip;
     grcontext& g = beginfitplot(QString::fromStdString(c1.name), QString::fromStdString(c2.name), flip);
     g.reversex = reverseCheck->isChecked();
     setscale(g);
@@ -346,28 +531,13 @@ void TdeboorForm::columnsplot() {
     }
     addpolyline(g, cx, cy, 2, 0xFFFF0000u, dashstyle::Solid, flip, -1);
     if (haveboot && confCheck->isChecked()) addband(g, boot.confx, boot.conflo, boot.confhi, 50, flip, 1);
-    QStringList names, symbols;
-    TarrayCol colours;
-    columnrows(*columns, c1, names, symbols, colours);
-    if (pointsCheck->isChecked()) plotsymbols(g, c1.vec, c2.vec, 2, symbols, names, colours, flip);
-    plotlabels(g, c1.vec, c2.vec, 0xFF0000FFu, names, labelsCheck->isChecked(), flip);
-    if (errorbarCheck->isChecked() && errorbarCheck->isEnabled()) {
-        for (int i = 1; i <= npoints; ++i) {
-            const double e = ncols >= 7 ? dy2[i] : dy[i];
-            double bx1 = 0, bx2 = 0;
-            const bool xbar = ncols >= 6;
-            if (xbar) {
-                bx1 = dx2[i] != 0 ? dx1[i] : x[i] - 2 * dx1[i];
-                bx2 = dx2[i] != 0 ? dx2[i] : x[i] + 2 * dx1[i];
-            }
-            if (!flip) {
-                addvertbarline(g, y[i] - e, y[i] + e, x[i], 1, 0xFF000000u, dashstyle::Solid);
-                if (xbar) addhoribarline(g, bx1, bx2, y[i], 1, 0xFF000000u, dashstyle::Solid);
-            } else {
-                addhoribarline(g, y[i] - e, y[i] + e, x[i], 1, 0xFF000000u, dashstyle::Solid);
-                if (xbar) addvertbarline(g, bx1, bx2, y[i], 1, 0xFF000000u, dashstyle::Solid);
-            }
-        }
+    // The marks made with the fit, once, when they were made for what this
+    // plot shows.
+    if (marks_ && marks_->options == o) {
+        takeobjects(g, marks_->objects);
+        marks_.reset();
+    } else {
+        addmarks(g, o, markdata());
     }
     autoscale(g, flip, !flip);
     PaintBox1->endplot();

@@ -7,6 +7,7 @@
 
 #include "analyses/fitting/deboorCompute.h"
 #include "forms/curvefitForm.h"
+#include "graph/grcontext.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
@@ -48,9 +49,14 @@ public:
     // stay).
     bool bootstrap();
     void columnsplot() override;
+    // Draws again for the options on view (the option boxes call it).
+    void redraw();
     void fillgrid();
 
     std::unique_ptr<Tcolumns> columns;
+    // The rows' names, symbols and colours by position in column 1.
+    QStringList pointnames, pointsymbols;
+    TarrayCol pointcolours;
     int ncols = 0, npoints = 0, npointsred = 0, ninterp = 0;
     TarrayD x, y, dy, expy, dx1, dx2, dy2, rows;  // rows: each point's row in column 1's range
     TarrayD xred, yred, dyred, indred;
@@ -63,6 +69,53 @@ public:
 
 protected:
     QWidget* currentOutput() const override;
+
+private:
+    // What the data marks (points, labels, error bars) are drawn with.
+    struct Tmarkoptions {
+        bool flip = false, points = false, labels = false, errorbars = false;
+        bool operator==(const Tmarkoptions&) const = default;
+    };
+    Tmarkoptions markoptions() const;
+    // What the data marks are made from: columns 1 and 2 by position with
+    // their rows' names, symbols and colours, and the points with their
+    // errors.
+    struct Tmarkdata {
+        const TarrayD &cx, &cy;
+        const QStringList &names, &symbols;
+        const TarrayCol& colours;
+        const TarrayD &x, &y, &dy, &dy2, &dx1, &dx2;
+        int npoints, ncols;
+    };
+    Tmarkdata markdata() const;
+    // Adds the data marks to g; touches no control, so that the pool can
+    // make them while the window answers.
+    static void addmarks(grcontext& g, const Tmarkoptions& o, const Tmarkdata& d);
+    // What the tables are made from: the points with their fitted values
+    // and rows, the given x with theirs, and the bootstrap limits (null:
+    // none).
+    struct Ttablesource {
+        const TarrayD &x, &y, &expy, &dy, &rows;
+        const QStringList& names;
+        int ncols;
+        const TarrayD &interpx, &interpy, &diff;
+        int ninterp;
+        const SplineBootResult* boot;
+    };
+    struct Ttables;
+    // A copy of what the tables show, so that the pool can make it.
+    static std::shared_ptr<const Ttables> maketables(const Ttablesource& s);
+    void showtables(const std::shared_ptr<const Ttables>& t);
+    // The marks made on the pool for the options they name, until a plot
+    // takes them.
+    struct Tmarks {
+        Tmarkoptions options;
+        grobjectlist objects;
+    };
+    std::unique_ptr<Tmarks> marks_;
+    Tmarkoptions drawn_;  // the options of the graph on view
+    // Beyond this many points the marks are made on the pool.
+    static constexpr int busymarks = 20000;
 };
 
 }  // namespace stelk

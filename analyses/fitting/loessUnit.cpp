@@ -22,6 +22,7 @@
 #include "forms/valuerange.h"
 #include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
+#include "graph/grhandover.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/vecstat.h"
@@ -292,14 +293,7 @@ void TloessForm::columnsplot() {
     // made for what this plot shows.
     if (marks_ && marks_->done && marks_->made && marks_->flip == flip && marks_->points == points &&
         marks_->labels == labels) {
-        // Their list, with room made for the curve, becomes the graph's:
-        // moving hundreds of thousands of objects into fresh memory would
-        // take longer than making them.
-        grobjectlist curve;
-        curve.swap(g.grobjects);
-        g.grobjects.swap(marks_->objects);
-        g.grobjects.insert(g.grobjects.begin(), std::make_move_iterator(curve.begin()),
-                           std::make_move_iterator(curve.end()));
+        takeobjects(g, marks_->objects);
         marks_.reset();
     } else {
         addmarks(g, *arr, vec1org, vec2org, points, labels, flip);

@@ -9,16 +9,19 @@
 #include "forms/linmultivar.h"
 #include "app/selection.h"
 #include "forms/analysisForm.h"
+#include "graph/grcontext.h"
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QTabWidget;
-class QTableWidget;
 
 namespace stelk {
 
 class TreportView;
+class TvirtualGrid;
 class grpaintbox;
 
 class TlinmultivarForm : public TanalysisForm {
@@ -31,7 +34,8 @@ public:
     grpaintbox* PaintBox1 = nullptr;
     TreportView* stat_HTMLText = nullptr;
     QComboBox* gridCombo = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    // A row per data row in the residuals and predictions: formed when shown.
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
     QComboBox* varCombo = nullptr;
     QCheckBox* labelsCheck = nullptr;
     QPushButton* graphsetButton = nullptr;
@@ -53,10 +57,28 @@ public:
     // Takes r as the window's results and shows them.
     void present(LinmultivarResult r);
     void columnsplot();
+    // Draws again for the dependent and labels option on view (the options
+    // call it).
+    void redraw();
     void filltable();
 
 protected:
     QWidget* currentOutput() const override;
+
+private:
+    // The plot's objects made on the pool with the results, for the
+    // dependent and labels option they name, until a plot takes them.
+    struct Tmade {
+        int k = 0;
+        bool labels = false;
+        grobjectlist objects;
+    };
+    std::unique_ptr<Tmade> made_;
+    // Beyond this many rows the plot's objects are made on the pool.
+    static constexpr int busyobjects = 20000;
+    // The dependent and labels option of the graph on view.
+    int drawnk_ = 1;
+    bool drawnlabels_ = false;
 };
 
 }  // namespace stelk

@@ -9,6 +9,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "forms/analysiscommon.h"
+#include "forms/backgroundTask.h"
 #include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "numlib/vecstat.h"
@@ -59,11 +60,24 @@ void TmultipleForm::execute() {
 }
 
 void TmultipleForm::compute() {
+    // Hundreds of thousands of rows take a while: on the pool, with the bar
+    // and Stop. A stopped computation shows no window.
     MultipleResult r;
-    try {
-        r = computeMultiple(arr->arr, n, p);
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
+    QString refusal;
+    if (!runbusy([&](const BusyProgress& progress) {
+            runpooled([&] {
+                try {
+                    r = computeMultiple(arr->arr, n, p);
+                } catch (const StelkError& e) {
+                    refusal = QString::fromStdString(e.what());
+                }
+            }, progress);
+        })) {
+        error = 1;
+        return;
+    }
+    if (!refusal.isEmpty()) {
+        showError(refusal);
         error = 1;
         return;
     }

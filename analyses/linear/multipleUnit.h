@@ -28,7 +28,7 @@ public:
     TmyarrayP arr;  // the selection, held until the window is destroyed
     int n = 0;      // cases
     int p = 0;      // independent variables
-    int error = 0;  // 1 when the computation failed
+    int error = 0;  // 1 when the computation failed or was stopped
 
     void execute();
     void compute();

@@ -14,6 +14,7 @@
 #include "analyses/timeseries/lagsums.h"
 #include "analyses/timeseries/seriescheck.h"
 #include "app/mainUnit.h"
+#include "forms/backgroundTask.h"
 #include "forms/optionpanel.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
@@ -188,27 +189,43 @@ void TautocorrForm::execute() {
     // shows.
     err = 0;
     AutocorrResult res;
-    try {
-        res = autocorrelations(*fresh);
-    } catch (const StelkError& e) {
+    QString refusal;
+    // Stopped, the window keeps what it shows.
+    if (!correlate(*fresh, res, refusal)) return mainForm->freecolumns(fresh);
+    if (!refusal.isEmpty()) {
         err = 1;
-        return refuse(fresh, QString::fromStdString(e.what()));
+        return refuse(fresh, refusal);
     }
     adoptcolumns(std::move(fresh));
     showresults(std::move(res));
     show();
 }
 
+bool TautocorrForm::correlate(const Tcolumns& data, AutocorrResult& res, QString& refusal) {
+    // Long series take a while: on the pool, with the bar and Stop.
+    return runbusy([&](const BusyProgress& progress) {
+        runpooled([&] {
+            try {
+                res = autocorrelations(data);
+            } catch (const StelkError& e) {
+                refusal = QString::fromStdString(e.what());
+            }
+        }, progress);
+    });
+}
+
 bool TautocorrForm::compute() {
     err = 0;
-    if (!columns) return false;
-    try {
-        showresults(autocorrelations(*columns));
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
+    if (!columns || processing) return false;
+    AutocorrResult res;
+    QString refusal;
+    if (!correlate(*columns, res, refusal)) return false;
+    if (!refusal.isEmpty()) {
+        showError(refusal);
         err = 1;
         return false;
     }
+    showresults(std::move(res));
     return true;
 }
 

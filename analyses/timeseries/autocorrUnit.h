@@ -1,6 +1,6 @@
 // The autocorrelation window: the autocorrelation function of each selected
 // column at lags 0 up to half its length, with an approximate 95 % band;
-// one curve per column and a table. Computed on the interface thread.
+// one curve per column and a table. Computed on the pool, with Stop.
 #pragma once
 
 #include <vector>
@@ -65,6 +65,9 @@ public:
     int err = 0;
 
 private:
+    // The correlations of data, made on the pool: false when stopped; a
+    // refusal's message in refusal.
+    bool correlate(const Tcolumns& data, AutocorrResult& res, QString& refusal);
     void showresults(AutocorrResult res);
     AutocorrResult res_;
     std::vector<QString> names_;  // the columns of the shown results

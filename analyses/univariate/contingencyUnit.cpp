@@ -100,9 +100,12 @@ double montecarl(const TarrayII& table, int r, int c, double chisqorg, int R, in
     // as at least as extreme.
     const double limit = chisqorg * (1 - 1e-10);
     long long count = 0;
+    const int every = static_cast<long long>(r) * c >= 4096 ? 1 : 64;
     for (int rep = 0; rep < R; ++rep) {
         checkstop();
-        if (progress && rep % 64 == 0) progress(static_cast<int>(100.0 * rep / R));
+        // A table of many cells takes a while to draw: its progress (and
+        // Stop) is heard after every one.
+        if (progress && (rep % every == 0)) progress(static_cast<int>(100.0 * rep / R));
         int ifault = 0;
         randomtable(r, c, rowt, colt, jwork, random, key, ifault, ntotal, nrowm, ncolm, fact);
         if (ifault != 0) {
@@ -202,63 +205,69 @@ QStringList residualcaptions() {
             "p values",      "Bonferroni corrected p", "Expected values"};
 }
 
-std::vector<std::vector<ResidualCell>> residualtable(const TarrayDD& arr, const TarrayII& arrI, bool expected,
-                                                     ResidualKind kind, const NumFormat& fmt) {
-    const int r = static_cast<int>(arrI.rows()), c = static_cast<int>(arrI.cols());
-    std::vector<std::vector<ResidualCell>> cells(r, std::vector<ResidualCell>(c));
+Tresiduals::Tresiduals(std::shared_ptr<const TarrayDD> arr, std::shared_ptr<const TarrayII> arrI, bool expected,
+                       ResidualKind kind, NumFormat fmt)
+    : arr_(std::move(arr)), arrI_(std::move(arrI)), expected_(expected), kind_(kind), fmt_(std::move(fmt)),
+      r_(static_cast<int>(arrI_->rows())), c_(static_cast<int>(arrI_->cols())) {
+    if (expected_) return;
+    R_.assign(static_cast<std::size_t>(r_) + 1, 0.0);
+    C_.assign(static_cast<std::size_t>(c_) + 1, 0.0);
+    const TarrayII& n = *arrI_;
+    for (int i = 1; i <= r_; ++i)
+        for (int j = 1; j <= c_; ++j) {
+            R_[i] += n[i][j];
+            C_[j] += n[i][j];
+            T_ += n[i][j];
+        }
+}
+
+ResidualCell Tresiduals::cell(int i, int j) const {
+    ResidualCell out;
     // A value that cannot be formed (an expected count of 0) is shown as
     // not available.
-    auto num = [&](double v) { return std::isfinite(v) ? fmt(v, 5) : QString("N/A"); };
-    if (expected) {
-        for (int k = 1; k <= r; ++k)
-            for (int j = 1; j <= c; ++j) cells[k - 1][j - 1].text = "N/A";
-        if (c != 2) return cells;
-        for (int k = 1; k <= r; ++k) {
-            const double d = arr[k][1] - arr[k][2];
-            if (kind == ResidualKind::Raw) {
-                cells[k - 1][0].text = num(d);
-                cells[k - 1][1].text = "0";
-            } else if (kind == ResidualKind::Standardized) {
-                cells[k - 1][0].text = arr[k][2] > 0 ? num(d / std::sqrt(arr[k][2])) : QString("N/A");
-                cells[k - 1][1].text = "0";
-            }
-        }
-        return cells;
+    auto num = [&](double v) { return std::isfinite(v) ? fmt_(v, 5) : QString("N/A"); };
+    if (expected_) {
+        out.text = "N/A";
+        if (c_ != 2) return out;
+        const TarrayDD& a = *arr_;
+        const double d = a[i][1] - a[i][2];
+        if (kind_ == ResidualKind::Raw)
+            out.text = j == 1 ? num(d) : QString("0");
+        else if (kind_ == ResidualKind::Standardized)
+            out.text = j == 1 ? (a[i][2] > 0 ? num(d / std::sqrt(a[i][2])) : QString("N/A")) : QString("0");
+        return out;
     }
-    std::vector<double> R(r + 1, 0.0), C(c + 1, 0.0);
-    double T = 0;
-    for (int i = 1; i <= r; ++i)
-        for (int j = 1; j <= c; ++j) {
-            R[i] += arrI[i][j];
-            C[j] += arrI[i][j];
-            T += arrI[i][j];
+    const double E = C_[j] * R_[i] / T_;
+    const double raw = (*arrI_)[i][j] - E;
+    const double adjvar = E * (1 - R_[i] / T_) * (1 - C_[j] / T_);
+    const double standardized = E > 0 ? raw / std::sqrt(E) : NAN;
+    const double adjusted = adjvar > 0 ? raw / std::sqrt(adjvar) : NAN;
+    const double p = std::isfinite(adjusted) ? erfcomp(std::fabs(adjusted) / std::sqrt(2.0)) : NAN;
+    switch (kind_) {
+        case ResidualKind::Raw: out.text = num(raw); break;
+        case ResidualKind::Standardized: out.text = num(standardized); break;
+        case ResidualKind::Adjusted: out.text = num(adjusted); break;
+        case ResidualKind::P:
+            out.text = num(p);
+            out.significant = p < 0.05;
+            break;
+        case ResidualKind::Bonferroni: {
+            const double pb = std::isfinite(p) ? bonferronip(p, r_ * c_) : NAN;
+            out.text = num(pb);
+            out.significant = pb < 0.05;
+            break;
         }
-    for (int i = 1; i <= r; ++i)
-        for (int j = 1; j <= c; ++j) {
-            ResidualCell& cell = cells[i - 1][j - 1];
-            const double E = C[j] * R[i] / T;
-            const double raw = arrI[i][j] - E;
-            const double adjvar = E * (1 - R[i] / T) * (1 - C[j] / T);
-            const double standardized = E > 0 ? raw / std::sqrt(E) : NAN;
-            const double adjusted = adjvar > 0 ? raw / std::sqrt(adjvar) : NAN;
-            const double p = std::isfinite(adjusted) ? erfcomp(std::fabs(adjusted) / std::sqrt(2.0)) : NAN;
-            switch (kind) {
-                case ResidualKind::Raw: cell.text = num(raw); break;
-                case ResidualKind::Standardized: cell.text = num(standardized); break;
-                case ResidualKind::Adjusted: cell.text = num(adjusted); break;
-                case ResidualKind::P:
-                    cell.text = num(p);
-                    cell.significant = p < 0.05;
-                    break;
-                case ResidualKind::Bonferroni: {
-                    const double pb = std::isfinite(p) ? bonferronip(p, r * c) : NAN;
-                    cell.text = num(pb);
-                    cell.significant = pb < 0.05;
-                    break;
-                }
-                case ResidualKind::Expected: cell.text = num(E); break;
-            }
-        }
+        case ResidualKind::Expected: out.text = num(E); break;
+    }
+    return out;
+}
+
+std::vector<std::vector<ResidualCell>> residualtable(const TarrayDD& arr, const TarrayII& arrI, bool expected,
+                                                     ResidualKind kind, const NumFormat& fmt) {
+    const Tresiduals t(std::make_shared<const TarrayDD>(arr), std::make_shared<const TarrayII>(arrI), expected, kind, fmt);
+    std::vector<std::vector<ResidualCell>> cells(t.rows(), std::vector<ResidualCell>(t.cols()));
+    for (int i = 1; i <= t.rows(); ++i)
+        for (int j = 1; j <= t.cols(); ++j) cells[i - 1][j - 1] = t.cell(i, j);
     return cells;
 }
 
@@ -351,44 +360,64 @@ void TcontingencyForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
     if (!magnitudesok(*fresh)) return;
-    TarrayII counts;
-    if (!truncatecounts(fresh->arr, counts)) {
-        // The table shown so far stays, so Recompute keeps working on it.
-        showError("Missing values not supported");
-        mainForm->freearray(fresh);
-        return;
-    }
+    const TarrayDD& values = fresh->arr;
+    for (std::size_t i = 1; i < values.rows() + 1; ++i)
+        for (std::size_t j = 1; j < values.cols() + 1; ++j)
+            if (ismissing(values[i][j])) {
+                // The table shown so far stays, so Recompute keeps working on it.
+                showError("Missing values not supported");
+                mainForm->freearray(fresh);
+                return;
+            }
     // The table and its report change only when the exact test has come to
-    // an end: a stopped test leaves the window as it was.
+    // an end: a stopped test leaves the window as it was. The counts and
+    // the copies the residual tables share are made on the pool too.
     const QString previous = contingency_HTMLText->report();
     contingency_HTMLText->setReport("Processing ...");
     show();
-    auto outcome = std::make_shared<FisherOutcome>();
-    auto stopped = std::make_shared<bool>(false);
+    struct Outcome {
+        FisherOutcome fisher;
+        bool stopped = false;
+        std::shared_ptr<const TarrayII> counts;
+        std::shared_ptr<const TarrayDD> values;
+        QStringList rownames;
+    };
+    auto outcome = std::make_shared<Outcome>();
     auto data = std::make_shared<TmyarrayP>(std::move(fresh));
-    const TarrayII table = counts;
     startbackground(
-        [outcome, stopped, table](const BusyProgress& progress) {
+        [outcome, a = data->get()](const BusyProgress& progress) {
+            auto counts = std::make_shared<TarrayII>();
+            truncatecounts(a->arr, *counts);
+            outcome->counts = counts;
+            outcome->values = std::make_shared<const TarrayDD>(a->arr);
+            const int r = static_cast<int>(counts->rows());
+            outcome->rownames.reserve(r);
+            for (int i = 1; i <= r; ++i)
+                outcome->rownames << (i - 1 < static_cast<int>(a->rownames.size())
+                                          ? QString::fromStdString(a->rownames[static_cast<std::size_t>(i - 1)])
+                                          : QString());
             try {
-                *outcome = fisheroutcome(table, static_cast<int>(table.rows()), static_cast<int>(table.cols()), progress);
+                outcome->fisher = fisheroutcome(*counts, r, static_cast<int>(counts->cols()), progress);
             } catch (const ComputationStopped&) {
                 // Told to the finishing step, which puts the previous report back.
-                *stopped = true;
+                outcome->stopped = true;
             }
         },
-        [this, outcome, stopped, data, counts, previous]() mutable {
+        [this, outcome, data, previous]() mutable {
             setBusyState(false);
-            if (*stopped) {
+            if (outcome->stopped || !outcome->counts) {
                 mainForm->freearray(*data);
                 contingency_HTMLText->setReport(previous);
                 return;
             }
             mainForm->freearray(arr);
             arr = std::move(*data);
-            arrI = std::move(counts);
-            fisherp = outcome->p;
-            exact_err = outcome->err;
-            errmsg = outcome->errmsg;
+            counts_ = std::move(outcome->counts);
+            values_ = std::move(outcome->values);
+            rownames_ = std::move(outcome->rownames);
+            fisherp = outcome->fisher.p;
+            exact_err = outcome->fisher.err;
+            errmsg = outcome->fisher.errmsg;
             if (exact_err) showError(QString::fromStdString(errmsg));
             columnsplot();
             filltable();
@@ -410,7 +439,7 @@ void TcontingencyForm::columnsplot() {
     const int permN = permNumber->value();
     const NumFormat fmt = resultformat();
     if (!runbusy([&](const BusyProgress& progress) {
-            rep = contingencyreport(arr->arr, arrI, expected, permN, fisher, fmt, progress);
+            rep = contingencyreport(arr->arr, *counts_, expected, permN, fisher, fmt, progress);
         }, {computeButton, expectedCheck, residCombo}))
         return;
     if (!rep.refusal.isEmpty()) {
@@ -425,27 +454,26 @@ void TcontingencyForm::columnsplot() {
 
 void TcontingencyForm::filltable() {
     if (!arr) return;
-    const int r = static_cast<int>(arrI.rows()), c = static_cast<int>(arrI.cols());
+    const int r = static_cast<int>(counts_->rows()), c = static_cast<int>(counts_->cols());
     const auto kind = static_cast<ResidualKind>(std::clamp(residCombo->currentIndex(), 0, 5));
-    auto cells = std::make_shared<const std::vector<std::vector<ResidualCell>>>(
-        residualtable(arr->arr, arrI, expectedCheck->isChecked(), kind, resultformat()));
-    QStringList colnames, rownames;
+    auto cells = std::make_shared<const Tresiduals>(values_, counts_, expectedCheck->isChecked(), kind, resultformat());
+    QStringList colnames;
     for (int j = 1; j <= c; ++j)
         colnames << (j - 1 < static_cast<int>(arr->colnames.size()) ? QString::fromStdString(arr->colnames[j - 1]) : "");
-    for (int i = 1; i <= r; ++i)
-        rownames << (i - 1 < static_cast<int>(arr->rownames.size()) ? QString::fromStdString(arr->rownames[i - 1]) : "");
     TMSFNCGrid1->setcells(
         c + 1, r + 1,
-        [cells, colnames, rownames](int col, int row) -> QString {
+        [cells, colnames, rownames = rownames_](int col, int row) -> QString {
             if (row == 0) return col == 0 ? QString() : colnames[col - 1];
             if (col == 0) return rownames[row - 1];
-            return (*cells)[row - 1][col - 1].text;
+            return cells->cell(row, col).text;
         },
         [cells](int col, int row) -> unsigned {
             if (row == 0 || col == 0) return 0;
-            return (*cells)[row - 1][col - 1].significant ? significantFill : plainFill;
+            return cells->cell(row, col).significant ? significantFill : plainFill;
         });
-    TMSFNCGrid1->fitcolumns();
+    // Columns as wide as their widest entry where the cells are few enough
+    // to be formed at once.
+    if (static_cast<long long>(r) * c <= 20000) TMSFNCGrid1->fitcolumns();
 }
 
 void TcontingencyForm::computeButtonClick() { columnsplot(); }

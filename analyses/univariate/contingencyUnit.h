@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QStringList>
 #include <string>
@@ -38,7 +39,8 @@ void cntab1(const TarrayII& nn, int ni, int nj, double& chisq, double& df, doubl
 // of table, (c + 1) / (R + 1) with c the tables whose chi-square is at least
 // chisqorg. -1 when the margins allow no random table; fault then holds the
 // code of randomtable (1 to 5), else 0. progress(percent) is told every 64
-// tables (it may stop the work by throwing).
+// tables, after every one for a table of 4096 cells or more (it may stop
+// the work by throwing).
 double montecarl(const TarrayII& table, int r, int c, double chisqorg, int R, int& fault,
                  const std::function<void(int)>& progress = {});
 // The message of a Monte Carlo fault, empty for the codes that have none.
@@ -73,6 +75,28 @@ QStringList residualcaptions();
 struct ResidualCell {
     QString text;
     bool significant = false;  // a p value below 0.05, shown with the "pink" fill
+};
+// The residual table of one kind, each cell formed when it is asked for: a
+// table of hundreds of thousands of rows shows at once, its grid forming
+// only the cells on view. Shares the table with its window.
+class Tresiduals {
+public:
+    Tresiduals(std::shared_ptr<const TarrayDD> arr, std::shared_ptr<const TarrayII> arrI, bool expected,
+               ResidualKind kind, NumFormat fmt);
+    int rows() const { return r_; }
+    int cols() const { return c_; }
+    // Table row i and column j, both from 1.
+    ResidualCell cell(int i, int j) const;
+
+private:
+    std::shared_ptr<const TarrayDD> arr_;
+    std::shared_ptr<const TarrayII> arrI_;
+    bool expected_;
+    ResidualKind kind_;
+    NumFormat fmt_;
+    int r_, c_;
+    std::vector<double> R_, C_;  // the margins, from 1
+    double T_ = 0;               // the grand total
 };
 // cells[i][j] for table row i + 1 and column j + 1.
 std::vector<std::vector<ResidualCell>> residualtable(const TarrayDD& arr, const TarrayII& arrI, bool expected,
@@ -119,7 +143,11 @@ private:
     void setBusyState(bool busy);
 
     TmyarrayP arr;
-    TarrayII arrI;
+    // The counts and, for the residual tables, the values and row names as
+    // read, shared with the grid that forms its cells when shown.
+    std::shared_ptr<const TarrayII> counts_;
+    std::shared_ptr<const TarrayDD> values_;
+    QStringList rownames_;
 };
 
 }  // namespace stelk

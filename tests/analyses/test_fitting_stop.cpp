@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "analyses/fitting/abundanceUnit.h"
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/nonlinearUnit.h"
@@ -166,6 +167,26 @@ const StopCase stopcases[] = {
                 (w->confCheck->isEnabled() ? "limits" : "no limits");
      },
      [](TanalysisForm* f) { as<TdeboorForm>(f)->bootstrapButton->click(); }},
+    {"smoothing spline fit of another factor",
+     openfit<TdeboorForm>,
+     [](TanalysisForm* f) {
+         auto* w = as<TdeboorForm>(f);
+         return gridtext(w->TMSFNCGrid1) + graphtext(w->PaintBox1);
+     },
+     [](TanalysisForm* f) {
+         auto* w = as<TdeboorForm>(f);
+         w->smoothEdit->setText("0.5");
+         w->computeButton->click();
+     }},
+    {"abundance distribution of another model",
+     openfit<TabundanceForm>,
+     [](TanalysisForm* f) {
+         auto* w = as<TabundanceForm>(f);
+         QString t = gridtext(w->abundGrid) + graphtext(w->PaintBox1) + QString::number(w->modelCombo->currentIndex());
+         for (const QLabel* l : {w->Label5, w->Label6, w->Label7, w->Label8}) t += l->text() + "|";
+         return t;
+     },
+     [](TanalysisForm* f) { as<TabundanceForm>(f)->modelCombo->setCurrentIndex(1); }},
     {"smoothing spline cross-validation",
      openfit<TdeboorForm>,
      [](TanalysisForm* f) {
@@ -276,4 +297,64 @@ TEST_F(LoessOpening, ShowsAtOnceAndGoesWhenItsFirstCurveIsStopped) {
     EXPECT_TRUE(shownbusy);
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(!w || !w->isVisible());
+}
+
+namespace {
+
+class FittingOpening : public FittingStop {};
+
+}  // namespace
+
+// The first fit of a long selection is made off the interface thread with
+// the bar and Stop; stopped before its first result, the window does not
+// open and says nothing.
+TEST_F(FittingOpening, StoppedBeforeItsFirstResultTheWindowDoesNotOpen) {
+    struct Opening {
+        const char* name;
+        std::function<TanalysisForm*(TmainForm*)> make;
+        std::function<void(TanalysisForm*)> execute;
+    };
+    const Opening openings[] = {
+        {"smoothing spline", [](TmainForm* m) -> TanalysisForm* { return openform<TdeboorForm>(m); },
+         [](TanalysisForm* f) { as<TdeboorForm>(f)->execute(); }},
+        {"abundance distribution", [](TmainForm* m) -> TanalysisForm* { return openform<TabundanceForm>(m); },
+         [](TanalysisForm* f) { as<TabundanceForm>(f)->execute(); }},
+    };
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.name);
+        QPointer<TanalysisForm> w = o.make(form.get());
+        {
+            const stelk::test::OnceReady stop([&w] { return w && w->processing; }, [&w] { w->stopButton->click(); });
+            o.execute(w);
+            ASSERT_TRUE(stop.done);
+        }
+        EXPECT_TRUE(!w || !w->processing);
+        EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        EXPECT_TRUE(!w || !w->isVisible());
+        if (w) w->close();
+    }
+}
+
+// The marks of many points for other options are made on the pool with the
+// bar and Stop: stopped, the graph and the boxes stay as they were.
+TEST_F(FittingOpening, SmoothingSplineRedrawOfManyPointsStops) {
+    TSheet& s = form->currentSheet();
+    const int more = 21000;
+    s.setRowCount(more + 10);
+    for (int i = rows + 1; i <= more; ++i) {
+        s.setCell(4, 2 + i, std::to_string(i / 100.0));
+        s.setCell(5, 2 + i, std::to_string(1 + (i % 17) / 10.0));
+    }
+    s.selectRange(4, 3, 5, 2 + more);
+    auto* w = openform<TdeboorForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    const QString before = graphtext(w->PaintBox1);
+    ASSERT_TRUE(stelk::test::stoppedatfirstpoint(w, [w] { w->pointsCheck->setChecked(false); }));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->pointsCheck->isChecked());
+    EXPECT_EQ(graphtext(w->PaintBox1), before);
+    w->pointsCheck->setChecked(false);
+    EXPECT_NE(graphtext(w->PaintBox1), before);
+    w->close();
 }

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "analyses/linear/linmodUnit.h"
@@ -16,6 +17,7 @@
 #include "analyses/linear/slopesCompute.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "platform/reportview.h"
@@ -434,6 +436,24 @@ TEST_F(MultipleWindows, MultipleRegressionWindow) {
     w->close();
 }
 
+// The fit runs on the pool with the bar and Stop: stopped, the window does
+// not open and says nothing; run again, it shows its results.
+TEST_F(MultipleWindows, MultipleRegressionStoppedOpensNoWindow) {
+    column(4, "y", {"1", "3", "2", "5", "4"});
+    column(5, "a", {"1", "2", "3", "4", "5"});
+    column(6, "b", {"2", "1", "1", "3", "2"});
+    sheet().selectRange(4, 3, 6, 7);
+    auto* w = openform<TmultipleForm>(form.get());
+    ASSERT_TRUE(stelk::test::stoppedatfirstpoint(w, [w] { w->execute(); }));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_FALSE(w->isVisible());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 0, 1), "Constant");
+    w->close();
+}
+
 TEST_F(MultipleWindows, MultivariateRegressionWindow) {
     column(4, "x", {"1", "2", "?", "4", "5", "6"});
     column(5, "u", {"2.1", "3.9", "7", "", "9.9", "12.2"});
@@ -498,6 +518,36 @@ TEST_F(MultipleWindows, MultivariateRegressionStopKeepsTheShownSelection) {
     EXPECT_EQ(w->varCombo->count(), 1);
     EXPECT_NEAR(w->slopes[1], 1.98, 1e-12);
     EXPECT_NE(w->slopeLabel->text(), label);
+    w->close();
+}
+
+// The points and labels of many rows for another dependent are made on the
+// pool with the bar and Stop: stopped, the graph and the options stay as
+// they were; not stopped, the graph shows the dependent asked for.
+TEST_F(MultipleWindows, MultivariateRegressionRedrawOfManyRowsStops) {
+    const int rows = 20050;
+    sheet().setRowCount(rows + 10);
+    sheet().setCell(4, 2, "x");
+    sheet().setCell(5, 2, "u");
+    sheet().setCell(6, 2, "v");
+    for (int i = 0; i < rows; ++i) {
+        sheet().setCell(4, 3 + i, std::to_string(i % 101));
+        sheet().setCell(5, 3 + i, std::to_string((i * 7) % 13));
+        sheet().setCell(6, 3 + i, std::to_string((i * 11) % 17));
+    }
+    sheet().selectRange(4, 3, 6, 2 + rows);
+    auto* w = openform<TlinmultivarForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    const std::size_t objects = w->PaintBox1->grc()->grobjects.size();
+    ASSERT_TRUE(stelk::test::stoppedatfirstpoint(w, [w] { w->varCombo->setCurrentIndex(1); }));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->varCombo->currentIndex(), 0);
+    EXPECT_EQ(w->PaintBox1->grc()->ylabeltext, "u");
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), objects);
+    w->varCombo->setCurrentIndex(1);
+    EXPECT_EQ(w->PaintBox1->grc()->ylabeltext, "v");
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), objects);
     w->close();
 }
 

@@ -347,6 +347,29 @@ std::vector<StopCase> stopcases() {
              static_cast<TcontingencyForm*>(f)->execute();
          },
          [](TanalysisForm* f) { return static_cast<TcontingencyForm*>(f)->computeButton; }},
+        {"contingency table Monte Carlo test of a long table",
+         [](TmainForm& form) -> TanalysisForm* {
+             // 3,000 rows of small counts: each random table has 12,000
+             // cells, and the exact test refuses a table so large.
+             fillblock(form.currentSheet(), 3000, 4, [](int i, int j) { return std::floor(4 * std::fabs(scatter(i, j))); });
+             auto* w = openform<TcontingencyForm>(&form);
+             w->permNumber->setValue(9);
+             w->execute();
+             idlewithin(w, 60000);
+             dialogs().clear();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TcontingencyForm*>(f);
+             return w->contingency_HTMLText->report() + gridtext(w->TMSFNCGrid1) +
+                    QString::number(w->residCombo->currentIndex());
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TcontingencyForm*>(f);
+             w->permNumber->setValue(9999999);
+             w->computeButton->click();
+         },
+         [](TanalysisForm* f) { return static_cast<TcontingencyForm*>(f)->computeButton; }},
         {"neighbour joining bootstrap",
          [](TmainForm& form) -> TanalysisForm* {
              // 300 rows: each of 100,000 replicates joins them all again.

@@ -24,6 +24,7 @@
 #include "graph/grsymbols.h"
 #include "numlib/nlmessage.h"
 #include "sheetfill.h"
+#include "support/busystop.h"
 #include "support/figurecheck.h"
 
 using namespace stelk;
@@ -255,6 +256,35 @@ TEST_F(CorrelationWindows, AutocorrelationTableBandAndRefusal) {
     EXPECT_EQ(w->err, 1);
     EXPECT_EQ(w->data()->numcolumns, 2);
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 31);
+}
+
+// The correlations are made on the pool with the bar and Stop: a new
+// selection stopped leaves the window with the results and data it shows.
+TEST_F(CorrelationWindows, AutocorrelationStopKeepsTheShownResults) {
+    std::vector<double> a(40), b(60);
+    for (int i = 0; i < 40; ++i) a[static_cast<std::size_t>(i)] = std::sin(0.5 * i);
+    for (int i = 0; i < 60; ++i) b[static_cast<std::size_t>(i)] = std::cos(0.2 * i * i);
+    fill(4, a);
+    fill(5, b);
+    select(4, 4, 40);
+    auto* w = openform<TautocorrForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    const QString cell = gridcell(w->TMSFNCGrid1, 1, 2);
+    const std::size_t objects = w->PaintBox1->grc()->grobjects.size();
+    select(4, 5, 60);
+    ASSERT_TRUE(stelk::test::stoppedatfirstpoint(w, [w] { w->execute(); }));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->data()->numcolumns, 1);
+    EXPECT_EQ(w->result().cmax, 20);
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 21);
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 2), cell);
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), objects);
+    // Not stopped, the new selection replaces them.
+    w->execute();
+    EXPECT_EQ(w->data()->numcolumns, 2);
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 31);
+    w->close();
 }
 
 // Twelve series take the palette's clearly different colours again: each

@@ -7,6 +7,8 @@
 // each run of the events meets it either way.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
@@ -76,6 +78,24 @@ private:
     int seen_ = 0;
     OnceReady once_;
 };
+
+// Runs start (a computation of w on the interface thread, such as its
+// execute) and clicks w's Stop at the first run of the events while w is
+// busy: success when Stop was clicked there, was offered (shown and
+// enabled) and left w idle.
+inline ::testing::AssertionResult stoppedatfirstpoint(TanalysisForm* w, const std::function<void()>& start) {
+    bool clicked = false, offered = false;
+    {
+        const StopAtProgressPoint stop(w, 1);
+        start();
+        clicked = stop.clicked;
+        offered = stop.offered;
+    }
+    if (!clicked) return ::testing::AssertionFailure() << "Stop was never clicked";
+    if (!offered) return ::testing::AssertionFailure() << "Stop was not offered";
+    if (w->processing) return ::testing::AssertionFailure() << "the window is still busy";
+    return ::testing::AssertionSuccess();
+}
 
 // Until end(): clicks the window's Stop as soon as its bar shows part of the
 // work done, and keeps the bar's value at each click (one click, unless
