@@ -1703,9 +1703,9 @@ void placelabels(grcontext& g, QPainter& canvas) {
         // fanned out by their angle around the crowd and taken in that
         // order, each first straight away from it, where that places more
         // of them. Where names placed beside their points close the fence,
-        // every name is placed again so, and then again with the names
-        // fenced in so far taken first: a round that frees those may fence
-        // in another, which is taken first in the rounds after it.
+        // every name is placed again so, the names fenced in so far taken
+        // first: a round that frees those may fence in another, which is
+        // taken first too in the rounds after it.
         const std::size_t allnames = static_cast<std::size_t>(std::count(named.begin(), named.end(), 1));
         std::vector<char> first(n, 0);
         for (int round = 0; round < 6; ++round) {

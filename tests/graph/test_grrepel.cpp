@@ -698,6 +698,36 @@ TEST(GraphRepel, ThirtyTwoLongNamesCrowdingOneCornerAreAllShown) {
     for (const int rule : {1, 2, 10, 11}) EXPECT_FALSE(stelk::test::brokenrules(faults).count(rule)) << stelk::test::listfaults(faults);
 }
 
+TEST(GraphRepel, EveryLabelPlacedIsDrawnClearOfOtherPointsSymbols) {
+    // Crowds of outlined symbols whose names reach up (capitals) and down
+    // (descenders): the drawer, which keeps two pixels between the inks of
+    // texts, draws every label the placement placed (only those it left
+    // out are counted in the note), and no label's ink touches a symbol or
+    // a text but its own.
+    struct crowd {
+        unsigned seed;
+        int points;
+        double spread;
+    };
+    for (const crowd c : {crowd{1, 30, 1}, crowd{2, 40, 0.6}, crowd{3, 24, 0.4}, crowd{4, 36, 0.8}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        testgraph t(360, 300);
+        grcontext& g = *t;
+        setrange(g, -1.2, 1.2, -1.2, 1.2);
+        std::mt19937 random(c.seed);
+        std::uniform_real_distribution<double> u(-1, 1);
+        for (int i = 0; i < c.points; ++i) {
+            const double x = c.spread * u(random), y = c.spread * u(random);
+            addsymbolkind(g, i % 2 ? otype::Circle : otype::Square, x, y, 1, colBlack);
+            addtxt(g, x, y, 2, colBlack, QStringLiteral("Jgyq %1 Qpy").arg(i + 1), true);
+        }
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        EXPECT_EQ(g.textsleftout, static_cast<int>(g.labelsleftout.size()));
+        const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g);
+        for (const int rule : {1, 2}) EXPECT_FALSE(stelk::test::brokenrules(faults).count(rule)) << stelk::test::listfaults(faults);
+    }
+}
+
 TEST(GraphRepel, AGraphKnowsHowManyLabelsItsLastRenderPlaced) {
     // A few dozen labels among thousands of dots (a render drawn on a pool
     // thread) count as few for the graph itself, whichever thread drew it
