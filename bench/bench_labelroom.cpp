@@ -74,6 +74,9 @@ void BM_LeastSizeSearch(benchmark::State& state) {
     renderhooks() = saved;
     state.counters["renders"] = benchmark::Counter(renders, benchmark::Counter::kAvgIterations);
     state.counters["least"] = w.box->minimumWidth();
+    state.counters["noted"] = w.box->grc()->textsleftout;
+    state.counters["placedout"] = static_cast<double>(w.box->grc()->labelsleftout.size());
+    state.counters["font"] = w.box->grc()->fontsize;
     w.close();
 }
 BENCHMARK(BM_LeastSizeSearch)->Arg(20)->Arg(40)->Arg(80)->ArgNames({"labels"})->Unit(benchmark::kMillisecond);

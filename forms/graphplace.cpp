@@ -199,9 +199,16 @@ public:
         QSize room, least;
         std::vector<std::pair<std::size_t, QSize>> pictures;
     };
+    // The room of the search is the same where the window grew from it
+    // towards the least size found (a window at its own size grows to show
+    // its larger graph, as far as the screen lets it): the figure asked for
+    // that size there, and asks for it again.
     bool knows(std::size_t picture, QSize shown, QSize room) const {
-        return last_.room == room && std::find(last_.pictures.begin(), last_.pictures.end(),
-                                               std::pair(picture, shown)) != last_.pictures.end();
+        const QSize& was = last_.room;
+        const bool grown = last_.least.isValid() && room.width() >= was.width() && room.height() >= was.height() &&
+                           room.width() <= last_.least.width() && room.height() <= last_.least.height();
+        return (was == room || grown) &&
+               std::find(last_.pictures.begin(), last_.pictures.end(), std::pair(picture, shown)) != last_.pictures.end();
     }
     void keep(found search) { last_ = std::move(search); }
 

@@ -496,9 +496,23 @@ bool drawpass(grcontext& g) {
             if (!done) g.fontsize = before;
         }
     } kept{g, g.fontsize};
-    g.fontsize = asked;
     bool notemissing = false;
-    bool drawn = drawonce(g, false, notemissing);
+    // A size whose texts left out found no corner for the note that says
+    // so is judged as it will be shown: drawn again with a line for the
+    // note below, where the plot is shorter and the labels take other
+    // places (judged without that line, a size could show a name left out
+    // once the line is there). The files, which began empty, begin again.
+    auto drawat = [&](float size) {
+        g.fontsize = size;
+        bool d = drawonce(g, false, notemissing);
+        if (d && notemissing && fresh) {
+            g.svgfile.clear();
+            g.pdffile.clear();
+            d = drawonce(g, true, notemissing);
+        }
+        return d;
+    };
+    bool drawn = drawat(asked);
     // Names that identify something, or point labels, found no room: the
     // texts are drawn smaller, at the largest of three steps down to the
     // least size that gives every one its place (the files, which began
@@ -507,10 +521,9 @@ bool drawpass(grcontext& g) {
     // unless it placed no more (a dendrogram of a thousand leaves), where
     // smaller texts would only be harder to read.
     auto redraw = [&](float size) {
-        g.fontsize = size;
         g.svgfile.clear();
         g.pdffile.clear();
-        return drawonce(g, false, notemissing);
+        return drawat(size);
     };
     // Texts of the least size take (least / asked)^2 of the room: where the
     // names left out outnumber several times what that room could add to
@@ -519,22 +532,29 @@ bool drawpass(grcontext& g) {
     // keep the window waiting. A graph of point labels tries the least
     // size alone: each size tried costs another placement of them all.
     const double gain = static_cast<double>(asked) * asked / (static_cast<double>(leastfontsize) * leastfontsize);
-    // A label led further than a quarter of the plot from its point, as a
-    // last resort, counts as one left out.
-    auto missed = [&g] { return namesleftout(g) + static_cast<int>(g.labelsledfar); };
-    const int atasked = missed();
-    const bool hopeless = atasked > 4 * gain * static_cast<double>(std::max<std::size_t>(g.drawntexts.size(), 1));
-    if (drawn && fresh && atasked > 0 && asked > leastfontsize && !hopeless) {
+    // What a size leaves out: the names that identify something (a label
+    // led further than a quarter of the plot from its point, as a last
+    // resort, counts as one left out), then the points' labels. A size that
+    // leaves fewer names out is the better, however many points' labels it
+    // thins: those may go with a note, a name never.
+    auto missed = [&g] {
+        const int points = static_cast<int>(pointlabelsleftout(g));
+        return std::pair(std::max(0, namesleftout(g) - points) + static_cast<int>(g.labelsledfar), points);
+    };
+    auto total = [](std::pair<int, int> m) { return m.first + m.second; };
+    const std::pair<int, int> atasked = missed();
+    const bool hopeless = total(atasked) > 4 * gain * static_cast<double>(std::max<std::size_t>(g.drawntexts.size(), 1));
+    if (drawn && fresh && total(atasked) > 0 && asked > leastfontsize && !hopeless) {
         drawn = redraw(leastfontsize);
-        const int atleast = missed();
+        const std::pair<int, int> atleast = missed();
         if (drawn && atleast >= atasked) {
             drawn = redraw(asked);
-        } else if (drawn && atleast == 0 && g.labelsplaced == 0) {
+        } else if (drawn && total(atleast) == 0 && g.labelsplaced == 0) {
             const float step = (asked - leastfontsize) / 3;
             bool placed = false;
             for (const float size : {asked - step, asked - 2 * step}) {
                 drawn = redraw(size);
-                placed = drawn && missed() == 0;
+                placed = drawn && total(missed()) == 0;
                 if (placed || !drawn) break;
             }
             if (drawn && !placed) drawn = redraw(leastfontsize);
@@ -542,12 +562,7 @@ bool drawpass(grcontext& g) {
     }
     keepfontsizes(g, asked);
     kept.done = true;
-    // Texts were left out and no corner held the note that says so: the
-    // graph is drawn again with a line for it below.
-    if (!drawn || !notemissing || !fresh) return drawn;
-    g.svgfile.clear();
-    g.pdffile.clear();
-    return drawonce(g, true, notemissing);
+    return drawn;
 }
 
 // From this many objects on, a render runs on a thread of Qt's global pool.

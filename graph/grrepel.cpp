@@ -20,6 +20,7 @@
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
+#include "graph/grtextfit.h"
 #include "graph/grtexts.h"
 #include "numlib/bigadvise.h"
 
@@ -114,9 +115,24 @@ bool within(QPointF a, QPointF b, double r) {
     return dx * dx + dy * dy <= r * r;
 }
 
-// A label's box with the room another text keeps from it: a blank's width
-// to either side, a pixel above and below.
-QRectF spacedtext(const QRectF& box) { return box.adjusted(-4, -1, 4, 1); }
+// A text's ink box with the room another text's ink keeps from it: a
+// blank's width to either side, and above and below the gap the drawer
+// keeps between inks (textinkgap), with the half pixel by which boxes may
+// overlap and still count as apart (markgrid::overlaps) and a quarter more
+// for the rounding of a place mapped to world units and back.
+QRectF spacedtext(const QRectF& box) {
+    constexpr double upright = textinkgap + 0.75;
+    return box.adjusted(-4, -upright, 4, upright);
+}
+
+// The ink of a text comes within a quarter pixel of a mark's box, which
+// holds what the mark inks, its outline's stroke included: the ink would
+// touch the mark.
+bool inkmeetsmark(const QRectF& mark, const QRectF& ink) {
+    constexpr double clear = 0.25;
+    return std::min(mark.right(), ink.right()) - std::max(mark.left(), ink.left()) > -clear &&
+           std::min(mark.bottom(), ink.bottom()) - std::max(mark.top(), ink.top()) > -clear;
+}
 
 // The distance of p from the segment.
 double pointsegment(QPointF p, const QLineF& s) {
@@ -367,15 +383,20 @@ public:
     // itself, clearofmarks, keeps none).
     bool free(const QRectF& box, QPointF own, double keep = 1) const {
         if (!area_.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box)) return false;
-        const double clear = std::max(keep, reach_);
-        const auto [c0, r0, c1, r1] = span(box.adjusted(-clear, -clear, clear, clear));
+        // The cells of every entry that may reach the box: a line within
+        // `keep` of it, a text within the room texts keep apart.
+        const QRectF spaced = spacedtext(box);
+        const double across = std::max({keep, reach_, box.left() - spaced.left()});
+        const double upright = std::max({keep, reach_, box.top() - spaced.top()});
+        const auto [c0, r0, c1, r1] = span(box.adjusted(-across, -upright, across, upright));
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
                 for (int k : entries(index(c, r))) {
                     if (k >= 0) {
                         const entry& e = boxes_[static_cast<std::size_t>(k)];
-                        // Texts keep apart, so that two never read as one.
-                        if (!overlaps(e.mark ? e.box : spacedtext(e.box), box)) continue;
+                        // Texts keep apart, so that two never read as one;
+                        // a text's ink keeps off every mark's.
+                        if (e.mark ? !inkmeetsmark(e.box, box) : !overlaps(spacedtext(e.box), box)) continue;
                         // A label may stand inside the mark it labels (a
                         // large bubble), the one centred on its anchor. It
                         // covers no part of a mark: a point beside it that
@@ -863,6 +884,12 @@ bool labelleftout(const grcontext& g, int index) {
     return std::binary_search(g.labelsleftout.begin(), g.labelsleftout.end(), index);
 }
 
+std::size_t pointlabelsleftout(const grcontext& g) {
+    return static_cast<std::size_t>(std::count_if(g.labelsleftout.begin(), g.labelsleftout.end(), [&g](int i) {
+        return i >= 0 && static_cast<std::size_t>(i) < g.grobjects.size() && !txtname(g.grobjects[static_cast<std::size_t>(i)]);
+    }));
+}
+
 bool labelsneedroom(const grcontext& g) {
     if (!g.labelsleftout.empty() && fewlabels(g)) return true;
     return namesneedroom(g);
@@ -1021,12 +1048,17 @@ void placelabels(grcontext& g, QPainter& canvas) {
     // of labels the measuring is a large part of the placement.
     std::vector<double> X(n), Y(n), AX(n), AY(n), lo(n), hi(n), advance(n);
     std::vector<QRectF> tight(n);
+    // The ink of a label whose text starts at x with its middle on y is
+    // ink[k] moved by (x, y): what the drawer inks, descenders and all.
+    std::vector<QRectF> ink(n);
+    const double ascent = fm.ascent();
     for (std::size_t k = 0; k < n; ++k) {
         const grobject& o = g.grobjects[labels[k]];
         const QPointF a = pixel(g, o.x1r, o.y1r);
         AX[k] = a.x();
         AY[k] = a.y();
         tight[k] = fm.tightBoundingRect(o.text);
+        ink[k] = tight[k].translated(0, ascent - h / 2);
         advance[k] = fm.horizontalAdvance(o.text);
         // 4 pixels right of and above the anchor, kept off the right and
         // top edges.
@@ -1037,7 +1069,13 @@ void placelabels(grcontext& g, QPainter& canvas) {
         lo[k] = std::min(0.0, tight[k].left());
         hi[k] = std::max(advance[k], tight[k].right());
     }
-    auto box = [&](std::size_t k, double x, double y) { return QRectF(x + lo[k], y - h / 2, hi[k] - lo[k], h); };
+    // What a label keeps clear of marks, lines and other texts is its ink:
+    // its line box would keep too much room above small letters, and too
+    // little below a descender that reaches past it. A text of no ink
+    // (blanks) keeps a point's room.
+    auto box = [&](std::size_t k, double x, double y) {
+        return ink[k].isEmpty() ? QRectF(x, y - 0.5, 1, 1) : ink[k].translated(x, y);
+    };
     auto write = [&](std::size_t k) {
         grobject& o = g.grobjects[labels[k]];
         double x = g.reversex ? g.xscaleend - (X[k] - xm) / g.scalex : (X[k] - xm) / g.scalex + g.xscalestart;
@@ -1081,18 +1119,14 @@ void placelabels(grcontext& g, QPainter& canvas) {
     base.settle();
 
     const double hb = h;
-    // The ink of a label whose text starts at x with its middle on y, its
-    // advance, the gap it keeps from its own mark, and the way out of the
+    // The gap a label keeps from its own mark, and the way out of the
     // crowd of marks around it (from their centre to its anchor). Only the
     // rings and the fans take a way out; beyond `repelleaderlabels` labels
     // neither runs, and looking at the crowd around thousands of labels
     // would cost more than all the rest of the placement.
     const bool rings = n <= static_cast<std::size_t>(repelleaderlabels);
-    std::vector<QRectF> ink(n);
     std::vector<double> gap = base.ownreach(AX, AY), outward(n, 0);
-    const double ascent = fm.ascent();
     for (std::size_t k = 0; k < n; ++k) {
-        ink[k] = tight[k].translated(0, ascent - h / 2);
         gap[k] = std::max(1.5, gap[k]) + 2;
         if (!rings) continue;
         const QPointF crowd = base.crowdcentre(QPointF(AX[k], AY[k]), 4 * hb);
@@ -1669,14 +1703,16 @@ void placelabels(grcontext& g, QPainter& canvas) {
         // fanned out by their angle around the crowd and taken in that
         // order, each first straight away from it, where that places more
         // of them. Where names placed beside their points close the fence,
-        // every name is placed again so, and then once more with the names
-        // still fenced in taken first.
+        // every name is placed again so, the names fenced in so far taken
+        // first: a round that frees those may fence in another, which is
+        // taken first too in the rounds after it.
         const std::size_t allnames = static_cast<std::size_t>(std::count(named.begin(), named.end(), 1));
-        for (const int round : {0, 1, 2}) {
+        std::vector<char> first(n, 0);
+        for (int round = 0; round < 6; ++round) {
             if (namesplaced() >= allnames) break;
             const bool everyname = round > 0;
-            std::vector<char> first(n, 0);
-            for (std::size_t k = 0; k < n && round == 2; ++k) first[k] = named[k] && !best.placed[k];
+            if (round > 0)
+                for (std::size_t k = 0; k < n; ++k) first[k] = first[k] || (named[k] && !best.placed[k]);
             const placement before = best;
             const std::vector<char> ledbefore = ledfar;
             const std::vector<std::size_t> evictedbefore = evicted;
@@ -1700,6 +1736,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 ledfar[k] = 0;
                 if (!takeroom(k, reach, false, fan[k], fantries, evicted) && far) takeroom(k, to, true, fan[k], fantries, evicted);
             }
+            for (std::size_t k = 0; k < n && round > 0; ++k) first[k] = first[k] || (named[k] && !best.placed[k]);
             if (namesplaced() <= had) {
                 best = before;
                 ledfar = ledbefore;

@@ -134,6 +134,9 @@ QLineF leaderline(QPointF anchor, const QRectF& box, double gap);
 bool fewlabels(const grcontext& g);
 // The Txt object at `index` was left out by the last placement.
 bool labelleftout(const grcontext& g, int index);
+// How many points' labels (not names, addtxtname) the last placement left
+// out.
+std::size_t pointlabelsleftout(const grcontext& g);
 // The last placement left out (or led further than a quarter of the plot)
 // labels of a graph of up to `repelannealedlabels`, or a name (addtxtname)
 // of a graph of any number: a larger graph would give them room.

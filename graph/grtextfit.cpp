@@ -359,9 +359,9 @@ QPolygonF grownbox(const QPolygonF& shape, double d) {
 
 bool textclashes(const grcontext& g, const QPolygonF& shape) {
     if (g.textarea.isEmpty()) return false;
-    // Texts keep a gap of more than two pixels, so that two never read as
-    // one ("Core 5Core 7").
-    const QPolygonF spaced = grownbox(shape, 2.5);
+    // Shapes that overlap by no more than half a pixel are apart: grown by
+    // the gap and that half pixel, the ink meets no ink nearer than the gap.
+    const QPolygonF spaced = grownbox(shape, textinkgap + 0.5);
     for (const grtextbox& t : g.drawntexts)
         if (shapesoverlap(t.shape, spaced)) return true;
     return crossessectors(g, shape);

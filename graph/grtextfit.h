@@ -88,9 +88,15 @@ int namesleftout(const grcontext& g);
 // sectors, as a value on its slice, or keeps off all of that pie's slices:
 // the shape would cross the slices of a pie it does not stand inside.
 bool crossessectors(const grcontext& g, const QPolygonF& shape);
-// The shape would overlap a text already drawn in this render, the place
-// kept for an axis text, or a pie it does not stand in (never outside a
-// render).
+// The least gap, in pixels, between the inks of two texts, so that two
+// never read as one ("Core 5Core 7"): the drawer leaves out a text that
+// comes nearer to one drawn before it, and the label placement (grrepel.h)
+// keeps its labels' inks this far apart, so that every label it places is
+// drawn where it was placed.
+inline constexpr double textinkgap = 2.0;
+// The shape would overlap a text already drawn in this render (its ink
+// coming within textinkgap of that text's), the place kept for an axis
+// text, or a pie it does not stand in (never outside a render).
 bool textclashes(const grcontext& g, const QPolygonF& shape);
 // ---- The legend's place ----------------------------------------------------
 

@@ -173,13 +173,16 @@ TEST(GraphRepel, LabelsKeepOffLinesAndOtherLabels) {
     addline(g, 160, 134, 260, 134, 1, colBlack, dashstyle::Solid, -1);  // to the right
     addtxtcenter(g, 145, 134, 2, colBlack, QStringLiteral("fixed"), true);  // to the left
     addtxt(g, 160, 134, 2, colBlack, QStringLiteral("Orbulina universa"), true);
-    repel(t);
-    const QRectF box = labelbox(t, 3);
-    EXPECT_FALSE(box.intersects(QRectF(240, 199.5, 100, 1))) << box.x() << " " << box.y();
-    EXPECT_FALSE(box.contains(QPointF(240, 200)));
     ASSERT_TRUE(drawgraph(g));
     EXPECT_TRUE(stelk::test::textsclear(g));
-    EXPECT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("Orbulina universa")));
+    // What the label inks keeps a pixel off the line (its stroke half a
+    // pixel either side) and off the dot.
+    const auto drawn = std::find_if(g.drawntexts.begin(), g.drawntexts.end(),
+                                    [](const grtextbox& d) { return d.text == QStringLiteral("Orbulina universa"); });
+    ASSERT_NE(drawn, g.drawntexts.end());
+    const QRectF ink = drawn->box;
+    EXPECT_FALSE(ink.intersects(QRectF(240, 199, 100, 2))) << ink.x() << " " << ink.y() << " " << ink.height();
+    EXPECT_FALSE(ink.contains(QPointF(240, 200)));
 }
 
 TEST(GraphRepel, CrowdedLabelsAreLedToTheirMarksOrCounted) {
@@ -354,11 +357,12 @@ TEST(GraphRepel, ClearOfMarksAgreesWithEveryMarkInTurn) {
     const std::vector<bool> clear = clearofmarks(g, boxes);
     ASSERT_EQ(clear.size(), boxes.size());
     const QRectF whole(0, 0, 400, 300);
-    // A box may reach half a pixel into what a symbol inks (its outline
-    // stroked half a pixel past its shape).
+    // A box keeps a quarter pixel off what a symbol inks (its outline
+    // stroked half a pixel past its shape): the ink of a text there would
+    // touch the symbol.
     auto meets = [](const QRectF& a, const QRectF& b) {
-        return std::min(a.right(), b.right()) - std::max(a.left(), b.left()) > 0.5 &&
-               std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) > 0.5;
+        return std::min(a.right(), b.right()) - std::max(a.left(), b.left()) > -0.25 &&
+               std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) > -0.25;
     };
     std::size_t free = 0, inside = 0;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -694,6 +698,36 @@ TEST(GraphRepel, ThirtyTwoLongNamesCrowdingOneCornerAreAllShown) {
     for (const int rule : {1, 2, 10, 11}) EXPECT_FALSE(stelk::test::brokenrules(faults).count(rule)) << stelk::test::listfaults(faults);
 }
 
+TEST(GraphRepel, EveryLabelPlacedIsDrawnClearOfOtherPointsSymbols) {
+    // Crowds of outlined symbols whose names reach up (capitals) and down
+    // (descenders): the drawer, which keeps two pixels between the inks of
+    // texts, draws every label the placement placed (only those it left
+    // out are counted in the note), and no label's ink touches a symbol or
+    // a text but its own.
+    struct crowd {
+        unsigned seed;
+        int points;
+        double spread;
+    };
+    for (const crowd c : {crowd{1, 30, 1}, crowd{2, 40, 0.6}, crowd{3, 24, 0.4}, crowd{4, 36, 0.8}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        testgraph t(360, 300);
+        grcontext& g = *t;
+        setrange(g, -1.2, 1.2, -1.2, 1.2);
+        std::mt19937 random(c.seed);
+        std::uniform_real_distribution<double> u(-1, 1);
+        for (int i = 0; i < c.points; ++i) {
+            const double x = c.spread * u(random), y = c.spread * u(random);
+            addsymbolkind(g, i % 2 ? otype::Circle : otype::Square, x, y, 1, colBlack);
+            addtxt(g, x, y, 2, colBlack, QStringLiteral("Jgyq %1 Qpy").arg(i + 1), true);
+        }
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        EXPECT_EQ(g.textsleftout, static_cast<int>(g.labelsleftout.size()));
+        const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g);
+        for (const int rule : {1, 2}) EXPECT_FALSE(stelk::test::brokenrules(faults).count(rule)) << stelk::test::listfaults(faults);
+    }
+}
+
 TEST(GraphRepel, AGraphKnowsHowManyLabelsItsLastRenderPlaced) {
     // A few dozen labels among thousands of dots (a render drawn on a pool
     // thread) count as few for the graph itself, whichever thread drew it
@@ -774,10 +808,12 @@ TEST(GraphRepel, ACrowdedTriplotKeepsEveryVariablesName) {
         int seed, sites, arrows;
         QSize box;
     };
-    // (The crowd of seed 8, ten arrows among thirty sites in 440 x 340,
-    // still leaves one name out, as the randomised figure check lists.)
+    // The crowd of seed 8 (ten arrows among thirty sites in 440 x 340)
+    // fenced in one name with the leader lines of the others; those of
+    // seeds 6 and 8 left one out, or led it too far, once the note below
+    // the plot took its line.
     for (const crowd c : {crowd{2, 40, 12, {440, 340}}, crowd{4, 30, 10, {400, 340}}, crowd{5, 35, 11, {440, 380}},
-                          crowd{6, 40, 12, {360, 340}}, crowd{9, 35, 11, {360, 380}}}) {
+                          crowd{6, 40, 12, {360, 340}}, crowd{8, 30, 10, {440, 340}}, crowd{9, 35, 11, {360, 380}}}) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
         testgraph t(c.box.width(), c.box.height());
         grcontext& g = *t;

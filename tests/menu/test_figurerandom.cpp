@@ -53,30 +53,7 @@ constexpr int seedspershard = 16;
 constexpr int extraseedspershard = 4;
 
 // Today's breaks: "shard|caption|rule", each group with why it happens.
-const std::set<std::string> breaks = {
-    // A triplot of fourteen variables whose names all end among a tight
-    // crowd of sites is fenced in by the leader lines of the names led out
-    // before it: one name finds no place at the window's own size.
-    "1|Canonical correspondence (CCA)|9",
-    // Two variables whose names share their start stand a line apart, one
-    // under the other: the capitals of the lower one start a pixel below
-    // its line's top, under the descenders of the upper one, and the
-    // drawer, which keeps two pixels between texts, leaves the lower name
-    // out; keeping names two pixels further apart leaves others out.
-    "2|Canonical correspondence (CCA)|9",
-    // A label placed beside its own point stands less than a pixel from a
-    // neighbouring point's filled symbol: the placement lets a label's line
-    // box reach half a pixel into a mark, and a descender's ink may reach a
-    // fraction of a pixel below that box; keeping labels clear of that
-    // leaves names out of crowded corners.
-    "2|Canonical correspondence (CCA)|2",
-    "3|Principal components (PCA)|2",
-    "6|Principal components (PCA)|2",
-    "1|XY graph|2",
-    // A biplot of sixty rows and twelve variables leaves a variable's name
-    // out among the crowded row labels at its own size.
-    "3|Principal components (PCA)|9",
-};
+const std::set<std::string> breaks = {};
 
 
 enum class cloud { clustered, stretched, collinear, outliers, count };
