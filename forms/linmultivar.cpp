@@ -88,10 +88,19 @@ void TlinmultivarPanel::showvalues(const LinmultivarResult& r, int k, const NumF
 
 void plotlinmultivar(grcontext& g, const Tmyarray& data, const TarrayDD& values, const LinmultivarResult& r, int k,
                      bool labels) {
-    const int M = data.numrows;
+    namelinmultivar(g, data, k);
+    setscale(g);
+    linmultivarobjects(g, data, values, r, k, labels);
+}
+
+void namelinmultivar(grcontext& g, const Tmyarray& data, int k) {
     g.xlabeltext = name(data.colnames, 1);
     g.ylabeltext = name(data.colnames, k + 1);
-    setscale(g);
+}
+
+void linmultivarobjects(grcontext& g, const Tmyarray& data, const TarrayDD& values, const LinmultivarResult& r, int k,
+                        bool labels) {
+    const int M = data.numrows;
     // One point per sheet row; rows without x are missing and not drawn, so
     // every point keeps its own row's symbol, colour and name.
     TarrayD px(static_cast<std::size_t>(M) + 1), py(static_cast<std::size_t>(M) + 1);

@@ -52,6 +52,12 @@ struct TlinmultivarPanel {
 // left out. The caller has begun the plot; axis titles are set here.
 void plotlinmultivar(grcontext& g, const Tmyarray& data, const TarrayDD& values, const LinmultivarResult& r, int k,
                      bool labels);
+// Its two halves: the axis titles, and the line, symbols and labels, which
+// touch nothing but g's objects and so may be made off the interface thread
+// on a graph of their own (graph/grhandover.h).
+void namelinmultivar(grcontext& g, const Tmyarray& data, int k);
+void linmultivarobjects(grcontext& g, const Tmyarray& data, const TarrayDD& values, const LinmultivarResult& r, int k,
+                        bool labels);
 
 // The "Numbers" table, by the index of its list: 0 "Slopes and intercepts"
 // (through coeffmt), 1 "Residuals", 2 "Predictions" (through cellfmt, one row

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/workend.h"
 #include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
@@ -25,7 +26,6 @@
 #include "graph/grsymbols.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -139,14 +139,13 @@ void TconopForm::execute() {
         TmyarrayP data;
         std::shared_ptr<Tconop> check = std::make_shared<Tconop>();
         QStringList entries;
-        bool halted = false;
-        QString refusal;
+        Tworkend end;
     };
     auto built = std::make_shared<Built>();
     built->data = std::move(fresh);
     startbackground(
         [built](const BusyProgress& progress) {
-            try {
+            runcaught(built->end, progress, [&] {
                 const Tmyarray& a = *built->data;
                 built->check->setup(a.arr, a.numrows, a.numcolumns, taxonnames(a), a.rownames,
                                     [&progress] { progress(-1); });
@@ -155,17 +154,10 @@ void TconopForm::execute() {
                 built->entries.reserve(static_cast<qsizetype>(a.rownames.size()) + 1);
                 built->entries << "Composite";
                 for (const std::string& name : a.rownames) built->entries << QString::fromStdString(name);
-                // A Stop clicked until here still leaves the window as it was.
-                progress(-1);
-            } catch (const ComputationStopped&) {
-                built->halted = true;
-            } catch (const StelkError& e) {
-                built->refusal = QString::fromStdString(e.what());
-            }
+            });
         },
         [this, built, wasvisible] {
-            if (!built->refusal.isEmpty()) showError(built->refusal);
-            if (built->halted || !built->refusal.isEmpty()) {
+            if (endedwithout(built->end)) {
                 if (!wasvisible) hide();
                 return;
             }
