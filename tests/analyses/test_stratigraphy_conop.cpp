@@ -500,6 +500,7 @@ TEST_F(ConopWindow, StopWhileTheTablesAreBuiltKeepsTheWindowAsItWas) {
     // Many sections, so that the tables are still being built when Stop is
     // clicked right after the command.
     constexpr int many = 20000;
+    sheet().setRowCount(many + 10);
     for (int c = 0; c < 16; ++c) {
         std::vector<std::string> cells;
         for (int r = 0; r < many; ++r) cells.push_back(QString::number(eightTaxa[static_cast<std::size_t>(r % 4)][static_cast<std::size_t>(c)] + r % 3).toStdString());
