@@ -24,10 +24,13 @@ TwaPLSForm::TwaPLSForm(QWidget* owner) : TwaShellForm(owner, "WA-PLS", "wapls.ht
     finishpanel();
     connect(ncompSpin, &QSpinBox::valueChanged, this, [this] {
         if (!computed || processing) return;
-        if (compute()) return plot_x_vs_xhat();
-        // Refused: the box goes back to the count the results were made with.
-        const QSignalBlocker block(ncompSpin);
-        ncompSpin->setValue(ncomp);
+        compute([this](bool done) {
+            if (done) return plot_x_vs_xhat();
+            // Refused or stopped: the box goes back to the count the results
+            // were made with.
+            const QSignalBlocker block(ncompSpin);
+            ncompSpin->setValue(ncomp);
+        });
     });
 }
 
@@ -35,8 +38,10 @@ TwaPLSForm::~TwaPLSForm() = default;
 
 QWidget* TwaPLSForm::optioncontrol() const { return ncompSpin; }
 
-WaResult TwaPLSForm::run(const WaData& data, const WaProgress& progress) {
-    return computeWaplsAll(data, ncompSpin->value(), progress);
+TwaShellForm::WaRun TwaPLSForm::run() const {
+    return [n = ncompSpin->value()](const WaData& data, const WaProgress& progress) {
+        return computeWaplsAll(data, n, progress);
+    };
 }
 
 void TwaPLSForm::afterresults() { ncomp = ncompSpin->value(); }

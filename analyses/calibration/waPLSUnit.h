@@ -16,7 +16,7 @@ public:
     QSpinBox* ncompSpin = nullptr;
 
 protected:
-    WaResult run(const WaData& data, const WaProgress& progress) override;
+    WaRun run() const override;
     void filloptima() override;
     QString errortext(double value) const override;
     void afterresults() override;

@@ -6,8 +6,10 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/mainUnit.h"
+#include "forms/workend.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 
@@ -51,26 +53,43 @@ void TwaShellForm::execute() {
         return;
     }
     computed = false;
-    if (!compute()) {
-        close();
-        return;
-    }
-    computed = true;
-    plot_x_vs_xhat();
+    // Shown while it computes, for its bar and Stop; a refused or stopped
+    // first computation closes it.
     show();
+    compute([this](bool done) {
+        if (!done) return void(close());
+        computed = true;
+        plot_x_vs_xhat();
+    });
 }
 
-bool TwaShellForm::compute() {
-    WaResult r;
-    if (!runbusy([&](const BusyProgress& progress) { r = run(wdata, progress); }, {optioncontrol()})) return false;
-    res = std::move(r);
-    rmseLabel->setText(errortext(res.rmse));
-    rmsepLabel->setText(errortext(res.rmsep));
-    filloptima();
-    fillrecon(res.xpal);
-    fillcrossval(res.x, res.crossval);
-    afterresults();
-    return true;
+void TwaShellForm::compute(std::function<void(bool)> after) {
+    // The leave-one-out runs of many samples take long: in the background,
+    // on the window's samples, which no new selection replaces meanwhile.
+    struct Outcome {
+        WaResult r;
+        Tworkend end;
+    };
+    auto out = std::make_shared<Outcome>();
+    startbackground(
+        [out, model = run(), data = &wdata](const BusyProgress& progress) {
+            runcaught(out->end, progress, [&] { out->r = model(*data, progress); });
+        },
+        [this, out, after] {
+            if (endedwithout(out->end)) {
+                if (after) after(false);
+                return;
+            }
+            res = std::move(out->r);
+            rmseLabel->setText(errortext(res.rmse));
+            rmsepLabel->setText(errortext(res.rmsep));
+            filloptima();
+            fillrecon(res.xpal);
+            fillcrossval(res.x, res.crossval);
+            afterresults();
+            if (after) after(true);
+        },
+        {optioncontrol()});
 }
 
 void TwaShellForm::plot_x_vs_xhat() {
@@ -87,10 +106,13 @@ TwaForm::TwaForm(QWidget* owner) : TwaShellForm(owner, "Weighted average (WA)", 
     finishpanel();
     connect(tolwCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (!computed || processing) return;
-        if (compute()) return plot_x_vs_xhat();
-        // Refused: the box goes back to the setting the results were made with.
-        const QSignalBlocker block(tolwCheck);
-        tolwCheck->setChecked(!on);
+        compute([this, on](bool done) {
+            if (done) return plot_x_vs_xhat();
+            // Refused or stopped: the box goes back to the setting the
+            // results were made with.
+            const QSignalBlocker block(tolwCheck);
+            tolwCheck->setChecked(!on);
+        });
     });
 }
 
@@ -98,10 +120,10 @@ TwaForm::~TwaForm() = default;
 
 QWidget* TwaForm::optioncontrol() const { return tolwCheck; }
 
-WaResult TwaForm::run(const WaData& data, const WaProgress& progress) {
+TwaShellForm::WaRun TwaForm::run() const {
     WaOptions o;
     o.tolweighted = tolwCheck->isChecked();
-    return computeWaAll(data, o, progress);
+    return [o](const WaData& data, const WaProgress& progress) { return computeWaAll(data, o, progress); };
 }
 
 QString TwaForm::errortext(double value) const {

@@ -23,9 +23,11 @@ public:
     QTableWidget* TMSFNCGridOptima = nullptr;
 
     void execute();
-    // Recomputes with the current options; false after a refusal, which
-    // leaves every result as it was.
-    bool compute();
+    // Recomputes with the current options in the background (the option
+    // control disabled, the bar and Stop shown); `after(true)` once the new
+    // results are shown, `after(false)` after a refusal or a Stop, which
+    // leave every result as it was.
+    void compute(std::function<void(bool)> after = {});
     void plot_x_vs_xhat();
 
     const WaData& samples() const { return wdata; }
@@ -37,8 +39,11 @@ protected:
     QVBoxLayout* optionpanel = nullptr;
     void finishpanel();
     void replot() override { plot_x_vs_xhat(); }
-    // The window's computation and how it shows its results.
-    virtual WaResult run(const WaData& data, const WaProgress& progress) = 0;
+    // The window's computation with the options now set, to run on the
+    // window's samples off the interface thread; and how it shows its
+    // results.
+    using WaRun = std::function<WaResult(const WaData& data, const WaProgress& progress)>;
+    virtual WaRun run() const = 0;
     virtual void filloptima() = 0;
     virtual QString errortext(double value) const = 0;
     virtual void afterresults() {}
@@ -59,7 +64,7 @@ public:
     QCheckBox* tolwCheck = nullptr;
 
 protected:
-    WaResult run(const WaData& data, const WaProgress& progress) override;
+    WaRun run() const override;
     void filloptima() override;
     QString errortext(double value) const override;
     // Names the taxa whose zero tolerance was replaced.

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "app/mainUnit.h"
@@ -66,6 +67,101 @@ bool omnibusscores(const TarrayD& y, int n, double& z1, double& z2) {
     return true;
 }
 
+// The sum over all pairs of rows (r, s) of G_rs^3, G_rs = x_s' u_r, as
+// the sum over index triples a <= b <= c, each counted as often as its
+// orderings, of (sum_r x_ra x_rb x_rc) (sum_s u_sa u_sb u_sc): the same
+// value in about M N^3 / 6 steps instead of M^2 N, which on hundreds of
+// thousands of rows is seconds instead of hours. Each pair (a, b) is one
+// piece of work that sums over the rows in order, and the pieces are added
+// in the order of the pairs, so that the result does not depend on the
+// number of threads.
+double mardiatriples(const TarrayDD& x, const TarrayDD& u, int M, int N, const std::function<void(int)>& point) {
+    // The columns, each in one piece of memory.
+    std::vector<std::vector<double>> xc(static_cast<std::size_t>(N)), uc(static_cast<std::size_t>(N));
+    parallelfor(N, [&](int a) {
+        auto& xa = xc[static_cast<std::size_t>(a)];
+        auto& ua = uc[static_cast<std::size_t>(a)];
+        xa.resize(static_cast<std::size_t>(M));
+        ua.resize(static_cast<std::size_t>(M));
+        for (int r = 1; r <= M; ++r) {
+            xa[static_cast<std::size_t>(r - 1)] = x[r][a + 1];
+            ua[static_cast<std::size_t>(r - 1)] = u[r][a + 1];
+        }
+    });
+    std::vector<std::pair<int, int>> pairs;
+    for (int a = 0; a < N; ++a)
+        for (int b = a; b < N; ++b) pairs.emplace_back(a, b);
+    const int P = static_cast<int>(pairs.size());
+    std::vector<double> part(static_cast<std::size_t>(P), 0.0);
+    // Blocks of about fifty million steps, between which the bar moves and
+    // Stop is heard.
+    const long long perpair = static_cast<long long>(M) * N;
+    const int block = static_cast<int>(std::clamp<long long>(50000000LL / std::max(perpair, 1LL), 1, P));
+    for (int first = 0; first < P; first += block) {
+        point(25 + static_cast<int>(75LL * first / P));
+        const int count = std::min(block, P - first);
+        parallelfor(count, [&](int k) {
+            const auto [a, b] = pairs[static_cast<std::size_t>(first + k)];
+            const double* xa = xc[static_cast<std::size_t>(a)].data();
+            const double* xb = xc[static_cast<std::size_t>(b)].data();
+            const double* ua = uc[static_cast<std::size_t>(a)].data();
+            const double* ub = uc[static_cast<std::size_t>(b)].data();
+            std::vector<double> xab(static_cast<std::size_t>(M)), uab(static_cast<std::size_t>(M));
+            for (std::size_t r = 0; r < static_cast<std::size_t>(M); ++r) {
+                xab[r] = xa[r] * xb[r];
+                uab[r] = ua[r] * ub[r];
+            }
+            double s = 0;
+            for (int cidx = b; cidx < N; ++cidx) {
+                const double* xcc = xc[static_cast<std::size_t>(cidx)].data();
+                const double* ucc = uc[static_cast<std::size_t>(cidx)].data();
+                double sx = 0, su = 0;
+                for (std::size_t r = 0; r < static_cast<std::size_t>(M); ++r) {
+                    sx += xab[r] * xcc[r];
+                    su += uab[r] * ucc[r];
+                }
+                // Orderings of (a, b, c): 1 when all are equal, 3 when two
+                // are, 6 when none is.
+                const int distinct = 1 + (b != a) + (cidx != b);
+                const double times = distinct == 1 ? 1 : distinct == 2 ? 3 : 6;
+                s += times * sx * su;
+            }
+            part[static_cast<std::size_t>(first + k)] = s;
+        });
+    }
+    double sum3 = 0;
+    for (double s : part) sum3 += s;
+    return sum3;
+}
+
+// The same sum over the pairs of rows, for tables with few rows for their
+// columns (N^2 > 6 M), where it is the shorter way. The entries of a block
+// of rows are formed on all cores, each summed over a in order, and then
+// added up in the order r, s; a block holds up to 32 rows and about a
+// million entries, so that the bar moves and Stop is heard between blocks.
+double mardiapairs(const TarrayDD& c, const TarrayDD& U, int M, int N, const std::function<void(int)>& point) {
+    double sum3 = 0;
+    const int blockrows = std::clamp((1 << 20) / M, 1, 32);
+    std::vector<double> G(static_cast<std::size_t>(blockrows) * static_cast<std::size_t>(M));
+    for (int first = 1; first <= M; first += blockrows) {
+        point(25 + static_cast<int>(75LL * (first - 1) / M));
+        const int rows = std::min(blockrows, M - first + 1);
+        parallelfor(rows * M, [&](int k) {
+            const int r = first + k / M, s = k % M + 1;
+            const double* cs = c[s].data();
+            const double* ur = U[r].data();
+            double g = 0;
+            for (int a = 1; a <= N; ++a) g += cs[a] * ur[a];
+            G[static_cast<std::size_t>(k)] = g;
+        });
+        for (int k = 0; k < rows * M; ++k) {
+            const double g = G[static_cast<std::size_t>(k)];
+            sum3 += g * g * g;
+        }
+    }
+    return sum3;
+}
+
 }  // namespace
 
 MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k, const NumFormat& fmt,
@@ -85,19 +181,20 @@ MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k
     for (int r = 1; r <= M; ++r)
         for (int j = 1; j <= N; ++j) c[r][j] = x[rows[r - 1]][j];
     if (groups) {
-        for (int g = 1; g <= k; ++g)
-            for (int j = 1; j <= N; ++j) {
-                double s = 0;
-                int ng = 0;
-                for (int r = 1; r <= M; ++r)
-                    if ((*groups)[rows[r - 1]] == g) {
-                        s += c[r][j];
-                        ++ng;
-                    }
-                if (ng == 0) continue;
-                for (int r = 1; r <= M; ++r)
-                    if ((*groups)[rows[r - 1]] == g) c[r][j] -= s / ng;
-            }
+        // One pass for the sums of all groups: a pass per group would be
+        // quadratic on tables of many small groups.
+        TarrayDD sums = TarrayDD(k + 1, N + 1);
+        std::vector<int> sizes(static_cast<std::size_t>(k) + 1, 0);
+        for (int r = 1; r <= M; ++r) {
+            const int g = (*groups)[rows[r - 1]];
+            ++sizes[static_cast<std::size_t>(g)];
+            for (int j = 1; j <= N; ++j) sums[g][j] += c[r][j];
+        }
+        for (int r = 1; r <= M; ++r) {
+            const int g = (*groups)[rows[r - 1]];
+            const double ng = sizes[static_cast<std::size_t>(g)];
+            for (int j = 1; j <= N; ++j) c[r][j] -= sums[g][j] / ng;
+        }
     }
     for (int j = 1; j <= N; ++j) {
         double s = 0;
@@ -180,32 +277,15 @@ MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k
         }
     });
     point(25);
-    // G has M^2 entries of N terms each, billions of steps on a large
-    // table: the entries of a block of rows are formed on all cores, each
-    // summed over a in order, and then added up in the order r, s. A block
-    // holds up to 32 rows and about a million entries, so that the bar
-    // moves and Stop is heard between blocks also on hundreds of thousands
-    // of rows, where 32 rows were tens of megabytes to fill at once.
-    double sum3 = 0, sum2 = 0;
-    const int blockrows = std::clamp((1 << 20) / M, 1, 32);
-    std::vector<double> G(static_cast<std::size_t>(blockrows) * static_cast<std::size_t>(M));
-    for (int first = 1; first <= M; first += blockrows) {
-        point(25 + static_cast<int>(75LL * (first - 1) / M));
-        const int rows = std::min(blockrows, M - first + 1);
-        parallelfor(rows * M, [&](int k) {
-            const int r = first + k / M, s = k % M + 1;
-            const double* cs = c[s].data();
-            const double* ur = U[r].data();
-            double g = 0;
-            for (int a = 1; a <= N; ++a) g += cs[a] * ur[a];
-            G[static_cast<std::size_t>(k)] = g;
-        });
-        for (int k = 0; k < rows * M; ++k) {
-            const double g = G[static_cast<std::size_t>(k)];
-            sum3 += g * g * g;
-            if (first + k / M == k % M + 1) sum2 += g * g;
-        }
+    // Kurtosis needs only the diagonal of G.
+    double sum2 = 0;
+    for (int r = 1; r <= M; ++r) {
+        double g = 0;
+        for (int a = 1; a <= N; ++a) g += c[r][a] * U[r][a];
+        sum2 += g * g;
     }
+    const double sum3 = static_cast<double>(N) * N <= 6.0 * M ? mardiatriples(c, U, M, N, point)
+                                                               : mardiapairs(c, U, M, N, point);
     const double Md = M, Nd = N;
     res.b1 = sum3 / (Md * Md);
     if (res.b1 < 0) {
@@ -301,8 +381,8 @@ void TmultinormForm::compute() {
     if (!arr || processing) return;
     err = 1;
     const bool within = groupCheck->isChecked();
-    // Mardia's sums over every pair of rows take a while on a large table:
-    // with the bar and Stop, and a stopped run leaves the previous report.
+    // Mardia's sums take a while on a large or wide table: with the bar and
+    // Stop, and a stopped run leaves the previous report.
     MultinormResult r;
     const NumFormat fmt = resultformat();
     if (!runbusy(

@@ -30,8 +30,8 @@ struct MultinormResult {
 // x: rows 1..M by variables 1..N. groups (codes 1..k) given: every row is
 // centred on its group's mean and rows without a group are left out;
 // nullptr: the rows as they are.
-// progress(percent) comes between the stages and the blocks of Mardia's pair
-// sums (it may stop the work by throwing).
+// progress(percent) comes between the stages and the blocks of Mardia's
+// skewness sum (it may stop the work by throwing).
 MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k, const NumFormat& fmt,
                                  const std::function<void(int)>& progress = {});
 

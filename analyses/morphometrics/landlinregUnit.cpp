@@ -11,11 +11,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/output.h"
 #include "app/mainUnit.h"
+#include "forms/workend.h"
 #include "forms/analysiscommon.h"
 #include "forms/valuerange.h"
+#include "graph/grhandover.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/nlmessage.h"
@@ -145,7 +148,6 @@ TlandmarkregForm::TlandmarkregForm(QWidget* owner, const Setup& setup)
             if (computed) columnsplot2();
         });
     }
-    useAniIndicator();
 
     connect(plotpanel.varCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (computed) columnsplot();
@@ -182,61 +184,79 @@ void TlandmarkregForm::execute() {
     // none to take.
     if (const QString r = emptycolumnrefusal(fresh->arr, fresh->numrows, fresh->numcolumns, fresh->colnames); !r.isEmpty())
         return refuse(fresh, r);
-    TmyarrayP previous = std::move(arr);
-    TarrayDD previousvalues = std::move(values);
+    // Many specimens take a while: the missing cells filled, the
+    // regressions, the row texts and the plot's points are made in the
+    // background on the selection's own copy, and a window on screen goes on
+    // showing its results, with the data they came from, until a
+    // computation gives new ones.
     const bool shown = computed && isVisible();
-    const auto take = [this](TmyarrayP data, TarrayDD filled) {
-        adoptarray(std::move(data));
-        M = arr->numrows;
-        N = arr->numcolumns;
-        values = std::move(filled);
-        plotpanel.setvariates(*arr);
-        indvarLabel->setText(colname(1));
+    struct Outcome {
+        TmyarrayP data;
+        Tselectiontexts texts;
+        TarrayDD filled;
+        LinmultivarResult r;
+        grobjectlist points;
+        Tworkend end;
     };
-    TarrayDD filled = fresh->arr;
-    fillmissingmean(filled);
-    take(std::move(fresh), std::move(filled));
+    auto out = std::make_shared<Outcome>();
+    out->data = std::move(fresh);
+    const bool labels = plotpanel.labelsCheck->isChecked();
     show();
-    compute();
-    if (!error) return;
-    if (shown && previous) {
-        // A window on screen goes on showing its results, with the data
-        // they came from, until a computation gives new ones.
-        take(std::move(previous), std::move(previousvalues));
-        return;
-    }
-    hide();
+    startbackground(
+        [out, labels](const BusyProgress& progress) {
+            runcaught(out->end, progress, [&] {
+                const Tmyarray& a = *out->data;
+                const int M = a.numrows, p = a.numcolumns - 1;
+                out->filled = a.arr;
+                fillmissingmean(out->filled);
+                TarrayD x(static_cast<std::size_t>(M) + 1, 0.0);
+                TarrayDD Y(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(p) + 1, 0.0);
+                for (int i = 1; i <= M; ++i) {
+                    x[i] = out->filled[i][1];
+                    for (int k = 1; k <= p; ++k) Y[i][k] = out->filled[i][k + 1];
+                }
+                progress(-1);
+                // Procrustes-fitted coordinates vary in fewer dimensions
+                // than they have: the test is made in those.
+                LinmultivarOptions o;
+                o.residualspace = true;
+                out->r = computeLinmultivar(x, Y, M, p, [&] { progress(-1); }, o);
+                out->texts = selectiontexts(a);
+                progress(-1);
+                // The first dependent's plot, as the window opens on it.
+                grcontext scratch;
+                linmultivarobjects(scratch, a, out->filled, out->r, 1, labels);
+                out->points = std::move(scratch.grobjects);
+            });
+        },
+        [this, out, shown] {
+            if (endedwithout(out->end)) {
+                error = 1;
+                if (!shown) hide();
+                return;
+            }
+            error = 0;
+            adoptarray(std::move(out->data), std::move(out->texts));
+            M = arr->numrows;
+            N = arr->numcolumns;
+            values = std::move(out->filled);
+            plotpanel.setvariates(*arr);
+            indvarLabel->setText(colname(1));
+            showresults(std::move(out->r), &out->points);
+        },
+        {plotpanel.varCombo, plotpanel.labelsCheck, gridCombo});
 }
 
-void TlandmarkregForm::compute() {
-    error = 0;
+void TlandmarkregForm::showresults(LinmultivarResult r, grobjectlist* points) {
     const int p = N - 1;
-    TarrayD x(static_cast<std::size_t>(M) + 1, 0.0);
-    TarrayDD Y(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(p) + 1, 0.0);
-    for (int i = 1; i <= M; ++i) {
-        x[i] = values[i][1];
-        for (int k = 1; k <= p; ++k) Y[i][k] = values[i][k + 1];
-    }
-    LinmultivarResult r;
-    const bool ok = runspinning(
-        *this, AniIndicator1,
-        [&](const std::function<void(int)>& progress) {
-            // Procrustes-fitted coordinates vary in fewer dimensions than
-            // they have: the test is made in those.
-            LinmultivarOptions o;
-            o.residualspace = true;
-            r = computeLinmultivar(x, Y, M, p, [&] { progress(-1); }, o);
-        },
-        {});
-    if (!ok) {
-        error = 1;
-        return;
-    }
     for (const std::string& m : r.messages) showError(QString::fromStdString(m));
     result = std::move(r);
 
-    minsco = *std::min_element(x.storage().begin() + 1, x.storage().end());
-    maxsco = *std::max_element(x.storage().begin() + 1, x.storage().end());
+    minsco = maxsco = values[1][1];
+    for (int i = 2; i <= M; ++i) {
+        minsco = std::min(minsco, values[i][1]);
+        maxsco = std::max(maxsco, values[i][1]);
+    }
     score = (minsco + maxsco) / 2;
     const double w = 4 * (maxsco - minsco);
     {
@@ -250,7 +270,7 @@ void TlandmarkregForm::compute() {
     meanshape = TarrayD(static_cast<std::size_t>(p) + 1, 0.0);
     for (int k = 1; k <= p; ++k) meanshape[k] = result.intercepts[k] + score * result.slopes[k];
     computed = true;
-    columnsplot();
+    columnsplot(points);
     columnsplot2();
     filltable();
     stat_HTMLText->setReport(linmultivarreport(result, platformformat()));
@@ -260,14 +280,21 @@ void TlandmarkregForm::filltable() {
     filllinmultivartable(tmsfncGrid1, gridCombo->currentIndex(), result, *arr, values, resultformat(), platformformat());
 }
 
-void TlandmarkregForm::columnsplot() {
+void TlandmarkregForm::columnsplot(grobjectlist* made) {
     const int k = plotpanel.varCombo->currentIndex();
     if (k < 0 || k + 2 > N) return;
     bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    Tprocedure replot = [this] { columnsplot(); };
+    grcontext& g = made ? beginplotwith(*PaintBox1, std::move(replot), std::move(*made), &fresh)
+                        : PaintBox1->beginplot(std::move(replot), &fresh);
     if (fresh) g.axes = true;
     plotpanel.showvalues(result, k + 1, platformformat());
-    plotlinmultivar(g, *arr, values, result, k + 1, plotpanel.labelsCheck->isChecked());
+    if (made) {
+        linmultivartitles(g, *arr, k + 1);
+        setscale(g);
+    } else {
+        plotlinmultivar(g, *arr, values, result, k + 1, plotpanel.labelsCheck->isChecked());
+    }
     autoscale(g, true, true);
     PaintBox1->endplot();
 }

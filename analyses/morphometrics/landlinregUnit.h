@@ -56,9 +56,10 @@ public:
     int error = 0;       // 1 after "Zero variance on X"
 
     void execute();
-    void compute();
     void filltable();
-    void columnsplot();
+    // made: the plot's objects, made in the background for the dependent on
+    // view; else they are made here.
+    void columnsplot(grobjectlist* made = nullptr);
     void columnsplot2();
 
     // The step of the score box for a range of width w (four times the
@@ -69,6 +70,8 @@ protected:
     TlandmarkregForm(QWidget* owner, const Setup& setup);
 
 private:
+    // A finished computation's results replace those shown.
+    void showresults(LinmultivarResult r, grobjectlist* points);
     Setup setup_;
 };
 

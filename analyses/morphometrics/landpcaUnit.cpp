@@ -90,15 +90,19 @@ void TlandmarkpcaForm::startcompute(TmyarrayP fresh) {
                              : std::make_shared<TmyarrayP>(std::make_unique<Tmyarray>(*arr));
     struct Outcome {
         ShapePcaResult r;
+        Tselectiontexts texts;  // of a new selection
         bool booted = false, halted = false;
         QString refusal;
     };
     auto out = std::make_shared<Outcome>();
     startbackground(
-        [data, o, out](const BusyProgress& progress) {
+        [data, o, out, newselection](const BusyProgress& progress) {
             try {
                 out->r = computeShapePca(**data, o);
                 progress(-1);
+                // The row names and symbols of hundreds of thousands of
+                // specimens are made texts here, not on the interface thread.
+                if (newselection) out->texts = selectiontexts(**data);
                 if (out->r.err == 0 && o.bootn > 0 && !out->r.groupsused)
                     out->booted = shapepcabootstrap(out->r, o, progress);
                 progress(-1);
@@ -121,7 +125,7 @@ void TlandmarkpcaForm::startcompute(TmyarrayP fresh) {
             }
             if (newselection) {
                 if (arr) mainForm->freearray(arr);
-                adoptarray(std::move(*data));
+                adoptarray(std::move(*data), std::move(out->texts));
                 M = arr->numrows;
                 N = arr->numcolumns;
                 nmiss = missingcells(arr->arr, M, N);

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/workend.h"
 #include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
@@ -128,39 +129,49 @@ void TconopForm::execute() {
     if (processing || !mainForm) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
-    // The tables of thousands of sections take seconds: built with the
-    // window on view and the events running, its bar and Stop shown. A
-    // refused or stopped selection leaves the window as it was (a window
-    // without data stays hidden).
+    // The tables of thousands of sections take seconds: built in the
+    // background with the window on view, its bar and Stop shown, and the
+    // list of sections made there too. A refused or stopped selection
+    // leaves the window as it was (a window without data stays hidden).
     const bool wasvisible = isVisible();
     show();
-    auto check = std::make_shared<Tconop>();
-    const bool built = runbusy(
-        [&](const BusyProgress& progress) {
-            check->setup(fresh->arr, fresh->numrows, fresh->numcolumns, taxonnames(*fresh), fresh->rownames,
-                         [&progress] { progress(-1); });
+    struct Built {
+        TmyarrayP data;
+        std::shared_ptr<Tconop> check = std::make_shared<Tconop>();
+        QStringList entries;
+        Tworkend end;
+    };
+    auto built = std::make_shared<Built>();
+    built->data = std::move(fresh);
+    startbackground(
+        [built](const BusyProgress& progress) {
+            runcaught(built->end, progress, [&] {
+                const Tmyarray& a = *built->data;
+                built->check->setup(a.arr, a.numrows, a.numcolumns, taxonnames(a), a.rownames,
+                                    [&progress] { progress(-1); });
+                // A model of plain strings lists thousands of sections at
+                // once, where an item object per entry took seconds.
+                built->entries.reserve(static_cast<qsizetype>(a.rownames.size()) + 1);
+                built->entries << "Composite";
+                for (const std::string& name : a.rownames) built->entries << QString::fromStdString(name);
+            });
+        },
+        [this, built, wasvisible] {
+            if (endedwithout(built->end)) {
+                if (!wasvisible) hide();
+                return;
+            }
+            if (built->data->numrows > 20) showError(QString::number(built->data->numrows) + " sections - will be slow!");
+            if (built->data->numcolumns > 75)
+                showError(QString::number(built->data->numcolumns) + " taxa - will be slow!");
+            arr = std::move(built->data);
+            prepared = std::move(built->check);
+            computed = false;
+            const QSignalBlocker quiet(sectionCombo);
+            sectionCombo->setModel(new QStringListModel(std::move(built->entries), sectionCombo));
+            sectionCombo->setCurrentIndex(0);
         },
         {goButton});
-    if (!built) {
-        if (!wasvisible) hide();
-        return;
-    }
-    if (fresh->numrows > 20) showError(QString::number(fresh->numrows) + " sections - will be slow!");
-    if (fresh->numcolumns > 75) showError(QString::number(fresh->numcolumns) + " taxa - will be slow!");
-    arr = std::move(fresh);
-    prepared = std::move(check);
-    computed = false;
-    {
-        const QSignalBlocker quiet(sectionCombo);
-        // A model of plain strings lists thousands of sections at once,
-        // where an item object per entry took seconds.
-        QStringList entries{"Composite"};
-        entries.reserve(static_cast<qsizetype>(arr->rownames.size()) + 1);
-        for (const std::string& name : arr->rownames) entries << QString::fromStdString(name);
-        sectionCombo->setModel(new QStringListModel(std::move(entries), sectionCombo));
-        sectionCombo->setCurrentIndex(0);
-    }
-    show();
 }
 
 void TconopForm::goButtonClick() {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "numlib/nlmessage.h"
 #include "numlib/parallel.h"
 #include "numlib/vecstat.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -433,7 +437,17 @@ protected:
     QPointer<W> open() {
         QPointer<W> w = openform<W>(form.get());
         w->execute();
+        settle(w);
         return w;
+    }
+    // The window computes in the background: the events run until it has
+    // shown its results, or has closed after a refusal.
+    template <class W>
+    static void settle(const QPointer<W>& w) {
+        QElapsedTimer t;
+        t.start();
+        while (w && w->processing && t.elapsed() < endwaitms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(!w || !w->processing);
     }
 };
 
@@ -464,9 +478,11 @@ TEST_F(WaWindow, WeightedAveragingGridsLabelsAndToleranceBox) {
     // Off and on again: the unweighted results, then the first ones exactly.
     const WaResult first = w->results();
     w->tolwCheck->setChecked(false);
+    settle(w);
     EXPECT_NEAR(w->results().rmsep, wacases[1].rmsep, 1e-12);
     EXPECT_EQ(w->rmseLabel->text(), "0.74008");
     w->tolwCheck->setChecked(true);
+    settle(w);
     EXPECT_EQ(w->results().xhat, first.xhat);
     EXPECT_EQ(w->results().crossval, first.crossval);
     EXPECT_TRUE(dialogs().requests.empty());
@@ -520,9 +536,11 @@ TEST_F(WaWindow, WaplsComponentsAndARefusedCountKeepsTheResults) {
     EXPECT_EQ(text(w->TMSFNCGridOptima, 1, 0), "u hat");
     EXPECT_EQ(w->rmseLabel->text(), "0.73976");
     w->ncompSpin->setValue(3);
+    settle(w);
     expectvec(w->results().crossval, plscases[2].loo, 1e-9, "leave-one-out");
     EXPECT_EQ(w->rmsepLabel->text(), "0.72885");
     w->ncompSpin->setValue(1);
+    settle(w);
     EXPECT_EQ(w->rmseLabel->text(), "0.73976");
     w->close();
 
@@ -532,14 +550,50 @@ TEST_F(WaWindow, WaplsComponentsAndARefusedCountKeepsTheResults) {
     fill({{5, 1, 2, 3}, {6, 2, 4, 1}, {7, 3, 1, 2}, {9, 4, 2, 2}, {4, 1, 1, 5}, {NA, 2, 2, 2}});
     w = open<TwaPLSForm>();
     w->ncompSpin->setValue(2);
+    settle(w);
     const WaResult two = w->results();
     const QString rmse = w->rmseLabel->text();
     dialogs().clear();
     w->ncompSpin->setValue(3);
+    settle(w);
     ASSERT_EQ(dialogs().requests.size(), 1u);
     EXPECT_TRUE(dialogs().texts()[0].startsWith("WA-PLS component 3"));
     EXPECT_EQ(w->ncompSpin->value(), 2);
     EXPECT_EQ(w->results().xhat, two.xhat);
     EXPECT_EQ(w->rmseLabel->text(), rmse);
+    w->close();
+}
+
+// The leave-one-out runs of many samples go on in the background: a Stop
+// leaves the window with the results, labels and component count it had.
+TEST_F(WaWindow, StopKeepsTheWaplsResultsAsTheyWere) {
+    std::vector<std::vector<double>> many;
+    for (int i = 0; i < 4000; ++i) {
+        std::vector<double> r{10 + (i * 37 % 101) / 10.0};
+        for (int k = 0; k < 6; ++k) r.push_back(1 + (i * (k + 3) + k * k) % 17);
+        many.push_back(r);
+    }
+    many.push_back({NA, 2, 3, 4, 5, 6, 7});
+    form->currentSheet().setRowCount(4100);
+    fill(many);
+    QPointer<TwaPLSForm> w = open<TwaPLSForm>();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->isVisible());
+    const WaResult before = w->results();
+    const QString rmsep = w->rmsepLabel->text(), cell = text(w->TMSFNCGrid2, 2, 1);
+    ASSERT_FALSE(rmsep.isEmpty());
+    w->ncompSpin->setValue(2);
+    ASSERT_TRUE(w->processing);
+    EXPECT_FALSE(w->ncompSpin->isEnabled());
+    w->stopButton->click();
+    settle(w);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->ncompSpin->value(), 1);
+    EXPECT_TRUE(w->ncompSpin->isEnabled());
+    EXPECT_EQ(w->results().crossval, before.crossval);
+    EXPECT_EQ(w->rmsepLabel->text(), rmsep);
+    EXPECT_EQ(text(w->TMSFNCGrid2, 2, 1), cell);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     w->close();
 }

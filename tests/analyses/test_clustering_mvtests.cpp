@@ -602,6 +602,39 @@ TEST(Multinorm, MardiaAndOmnibusAgainstR) {
     EXPECT_NEAR(w2.Ep, w.Ep, 1e-8);
 }
 
+// Mardia's statistics of larger and of wide tables: the skewness of a
+// table of many rows for its columns is summed over index triples, that of
+// a table of few rows for its columns over pairs of rows.
+TEST(Multinorm, MardiaOnManyRowsAndOnWideTablesAgainstR) {
+    // R: gen <- function(n, p) outer(1:n, 1:p, function(i, j) sin(0.37*i*(j+1)) + 0.5*cos(1.1*i + j)^3 + 0.001*i*j);
+    //   Xc <- scale(X, scale=FALSE); G <- Xc %*% solve(cov(X)) %*% t(Xc); b1 <- sum(G^3)/n^2;
+    //   b2 <- sum(diag(G)^2)/n; z <- (b2 - p*(p+2))/sqrt(8*p*(p+2)/n); A <- n*b1/6;
+    //   pchisq(A, p*(p+1)*(p+2)/6, lower.tail=FALSE); 2*pnorm(-abs(z))
+    const struct {
+        int n, p;
+        double b1, b2, A, pskew, z, pkurt;
+    } cases[] = {
+        {400, 4, 4.9081596505945774e-01, 1.9205274642574672e+01, 3.2721064337297186e+01, 3.6195447107140136e-02,
+         -6.9205899394995942e+00, 4.4976665661652258e-12},
+        {30, 14, 108.5866630441220905823, 199.6598116734785719473, 542.9333152206104387005, 0.6897938869941060425,
+         -3.1493110635073593429, 0.0016365589392426966},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        TarrayDD x(c.n + 1, c.p + 1);
+        for (int i = 1; i <= c.n; ++i)
+            for (int j = 1; j <= c.p; ++j)
+                x[i][j] = std::sin(0.37 * i * (j + 1)) + 0.5 * std::pow(std::cos(1.1 * i + j), 3) + 0.001 * i * j;
+        const MultinormResult r = computemultinorm(x, nullptr, 1, plain);
+        expectRel(r.b1, c.b1, 1e-8);
+        expectRel(r.b2, c.b2, 1e-9);
+        expectRel(r.A, c.A, 1e-8);
+        expectRel(r.pskew, c.pskew, 1e-7);
+        expectRel(r.z, c.z, 1e-9);
+        EXPECT_NEAR(r.pkurt, c.pkurt, 2e-7);
+    }
+}
+
 TEST(Multinorm, Failures) {
     // Seven rows: the omnibus test fails, Mardia is still reported.
     TarrayDD x(8, 3);

@@ -227,6 +227,7 @@ TEST_F(Landmark3dWindows, RegressionAgainstLmAndManova) {
     form->currentSheet().selectRange(4, 3, last, 14);
     auto* w = openform<Tlandlinreg3dForm>(form.get());
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(w->isVisible());
     // "Need two more cases than variables" does not apply: 12 cases, 9 dependents.
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
@@ -313,6 +314,7 @@ TEST_F(Landmark3dWindows, RegressionTestsInTheDimensionsProcrustesCoordinatesVar
     form->currentSheet().selectRange(4, 3, last, 20);
     auto* w = openform<Tlandlinreg3dForm>(form.get());
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->result.test.ok);
     EXPECT_EQ(w->result.rank, 15);
@@ -342,6 +344,7 @@ TEST_F(Landmark3dWindows, RegressionShowsCompleteTripletsAndRefusesSmallBlocks) 
     form->currentSheet().selectRange(4, 3, last, 14);
     auto* w = openform<Tlandlinreg3dForm>(form.get());
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(w->result.p, 11);
     EXPECT_EQ(w->view3d->scene.k, 3);
@@ -357,6 +360,7 @@ TEST_F(Landmark3dWindows, RegressionShowsCompleteTripletsAndRefusesSmallBlocks) 
     s.selectRange(4, 20, 7, 24);
     dialogs().clear();
     w->execute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"Zero variance on X"});
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->N, 12);
@@ -368,6 +372,7 @@ TEST_F(Landmark3dWindows, RegressionShowsCompleteTripletsAndRefusesSmallBlocks) 
     s.selectRange(4, 3, 6, 14);
     auto* x = openform<Tlandlinreg3dForm>(form.get());
     x->execute();
+    waitIdle(x);
     EXPECT_EQ(dialogs().texts(), QStringList{"At least 3 rows and 4 columns required"});
     EXPECT_FALSE(x->isVisible());
     x->close();

@@ -205,6 +205,7 @@ TEST_F(LandmarkWindows, LandmarkRegression) {
     select(4, 8, 7);
     auto* w = openform<TlandlinregForm>(form.get());
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(w->indvarLabel->text(), "age");
@@ -233,11 +234,13 @@ TEST_F(LandmarkWindows, LandmarkRegression) {
     fill(4, {3, 3, 3, 3, 3, 3, 3});
     w = openform<TlandlinregForm>(form.get());
     w->execute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"Zero variance on X"});
     EXPECT_FALSE(w->isVisible());
     dialogs().clear();
     select(4, 7, 7);
     w->execute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"Odd number of columns required (1 indep. + xy pairs)"});
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -267,6 +270,7 @@ TEST_F(LandmarkWindows, LandmarkRegression) {
         dialogs().clear();
         w = openform<TlandlinregForm>(form.get());
         w->execute();
+        waitIdle(w);
         EXPECT_EQ(dialogs().texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
         EXPECT_EQ(w->isVisible(), c.message.isEmpty());
         if (c.message.isEmpty()) {
@@ -275,6 +279,41 @@ TEST_F(LandmarkWindows, LandmarkRegression) {
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The regressions of many specimens and their plot are made in the
+// background: a Stop leaves the window with its results and data.
+TEST_F(LandmarkWindows, LandmarkRegressionStopKeepsTheResultsShown) {
+    fill(4, {10, 12, 15, 18, 20, 11});
+    fill(5, {0, 0.1, 0.3, 0.5, 0.6, 0.05});
+    fill(6, {0, 0.2, 0.1, 0.2, 0.1, 0.25});
+    select(4, 6, 6);
+    auto* w = openform<TlandlinregForm>(form.get());
+    w->execute();
+    waitIdle(w);
+    ASSERT_TRUE(w->isVisible());
+    const QString report = w->stat_HTMLText->report();
+    const double slope = w->result.slopes[1];
+    const std::size_t points = w->PaintBox1->grc()->grobjects.size();
+
+    TSheet& s = form->currentSheet();
+    s.setRowCount(60100);
+    for (int i = 0; i < 60000; ++i)
+        for (int j = 0; j < 3; ++j) s.setCell(20 + j, 3 + i, std::to_string(i % 97 + 0.01 * ((i * (j + 2)) % 89)));
+    s.selectRange(20, 3, 22, 60002);
+    w->execute();
+    ASSERT_TRUE(w->processing);
+    EXPECT_FALSE(w->plotpanel.varCombo->isEnabled());
+    w->stopButton->click();
+    waitIdle(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->data()->numrows, 6);
+    EXPECT_EQ(w->result.slopes[1], slope);
+    EXPECT_EQ(w->stat_HTMLText->report(), report);
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), points);
+    EXPECT_TRUE(w->plotpanel.varCombo->isEnabled());
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    w->close();
 }
 
 TEST_F(LandmarkWindows, LandmarkRegressionTestsInTheDimensionsProcrustesCoordinatesVaryIn) {
@@ -296,6 +335,7 @@ TEST_F(LandmarkWindows, LandmarkRegressionTestsInTheDimensionsProcrustesCoordina
     select(4, 20, 59);
     auto* w = openform<TlandlinregForm>(form.get());
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->result.test.ok);
     EXPECT_EQ(w->result.rank, 13);
@@ -323,12 +363,14 @@ TEST_F(LandmarkWindows, LandmarkRegressionRefusesValuesBeyondTheRangeOfDoubles) 
     select(4, 6, 5);
     auto* w = openform<TlandlinregForm>(form.get());
     w->execute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"The values are too large to compute with."});
     EXPECT_FALSE(w->isVisible());
     dialogs().clear();
     fill(4, {1e308, -1e308, 1e308, -1e308, 1e308});
     fill(5, {1, 2, 3, 4, 5});
     w->execute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"The values are too large to compute with."});
     EXPECT_FALSE(w->isVisible());
     w->close();
@@ -364,6 +406,7 @@ TEST_F(LandmarkWindows, LandmarkRegressionOf120LandmarksAgainstLmAndManova) {
     select(4, 4 + p, n);
     auto* w = openform<TlandlinregForm>(form.get());
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->isVisible());
     // fit <- lm(Y ~ x); summary(fit)[[j]]$coefficients; cor(x, Y[, j]);

@@ -535,7 +535,7 @@ std::vector<StopCase> stopcases() {
              static_cast<TkmeansForm*>(f)->execute();
          },
          [](TanalysisForm* f) -> QWidget* { return static_cast<TkmeansForm*>(f)->groupSpin; }},
-        {"multivariate normality pair sums",
+        {"multivariate normality skewness sums",
          [](TmainForm& form) -> TanalysisForm* {
              fillblock(form.currentSheet(), 40, 3, scatter);
              auto* w = openform<TmultinormForm>(&form);
@@ -544,8 +544,8 @@ std::vector<StopCase> stopcases() {
          },
          [](TanalysisForm* f) { return static_cast<TmultinormForm*>(f)->TMSFNCHTMLText->report(); },
          [](TanalysisForm* f) {
-             // 12,000 rows of 60 variables: Mardia's skewness sums 144
-             // million pairs of rows.
+             // 12,000 rows of 60 variables: Mardia's skewness sums over
+             // 39,000 index triples of 12,000 rows each.
              fillblock(mainForm->currentSheet(), 12000, 60, scatter);
              static_cast<TmultinormForm*>(f)->execute();
          },

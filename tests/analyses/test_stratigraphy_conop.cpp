@@ -373,6 +373,8 @@ protected:
         auto* w = open<TconopForm>();
         w->random = seeded(9);
         w->execute();
+        // The tables are built in the background.
+        EXPECT_TRUE(idlewithin(w));
         return w;
     }
 };
@@ -487,21 +489,32 @@ TEST_F(ConopWindow, StopKeepsEarlierResults) {
 }
 
 // Close while the search runs: the search ends and the window goes.
-// The tables of a new selection are built with the events running; Stop
-// there leaves the window with its earlier data, or a new window hidden
+// The tables of a new selection are built in the background; Stop there
+// leaves the window with its earlier data, or a new window hidden
 // without any.
 TEST_F(ConopWindow, StopWhileTheTablesAreBuiltKeepsTheWindowAsItWas) {
     TconopForm* w = run(eightTaxa);
     ASSERT_TRUE(w->isVisible());
     ASSERT_EQ(w->data()->numrows, 4);
     dialogs().clear();
-    select(4, 19, 3);
-    {
-        const test::StopAtProgressPoint stop(w, 2);
-        w->execute();
-        EXPECT_TRUE(stop.clicked);
+    // Many sections, so that the tables are still being built when Stop is
+    // clicked right after the command.
+    constexpr int many = 20000;
+    sheet().setRowCount(many + 10);
+    for (int c = 0; c < 16; ++c) {
+        std::vector<std::string> cells;
+        for (int r = 0; r < many; ++r) cells.push_back(QString::number(eightTaxa[static_cast<std::size_t>(r % 4)][static_cast<std::size_t>(c)] + r % 3).toStdString());
+        column(4 + c, (c % 2 ? "L" : "F") + std::to_string(c / 2 + 1), cells);
     }
-    EXPECT_FALSE(w->processing);
+    select(4, 19, many);
+    auto stopped = [&](TconopForm* v) {
+        v->execute();
+        ASSERT_TRUE(v->processing);
+        EXPECT_FALSE(v->goButton->isEnabled());
+        v->stopButton->click();
+        EXPECT_TRUE(idlewithin(v));
+    };
+    stopped(w);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->data()->numrows, 4);
     EXPECT_EQ(w->sectionCombo->count(), 5);
@@ -509,16 +522,14 @@ TEST_F(ConopWindow, StopWhileTheTablesAreBuiltKeepsTheWindowAsItWas) {
     EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
 
     auto* fresh = new TconopForm(form.get());
-    {
-        const test::StopAtProgressPoint stop(fresh, 2);
-        fresh->execute();
-        EXPECT_TRUE(stop.clicked);
-    }
+    stopped(fresh);
     EXPECT_FALSE(fresh->isVisible());
     EXPECT_EQ(fresh->data(), nullptr);
     delete fresh;
+    select(4, 19, 3);
     // Not stopped, the new selection is taken.
     w->execute();
+    ASSERT_TRUE(idlewithin(w));
     EXPECT_EQ(w->data()->numrows, 3);
     EXPECT_EQ(w->sectionCombo->count(), 4);
 }
