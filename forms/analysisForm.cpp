@@ -354,10 +354,8 @@ int missingwidth(QWidget* window, int room) {
         if (place->window() != window || !place->isVisible() || !place->widget()) continue;
         QWidget* held = place->widget();
         if (!qobject_cast<grpaintbox*>(held) && !held->findChild<grpaintbox*>()) continue;
-        const QScrollBar* down = place->verticalScrollBar();
-        if (!place->horizontalScrollBar()->isVisible() || !down->isVisible()) continue;
-        const int short_ = held->minimumWidth() - place->viewport()->width();
-        if (short_ > 0 && short_ <= down->width()) missing = std::max(missing, short_);
+        if (!place->horizontalScrollBar()->isVisible()) continue;
+        missing = std::max(missing, held->minimumWidth() - place->viewport()->width());
     }
     return missing;
 }

@@ -22,15 +22,13 @@ struct Tmyarray;
 // The triangle (black) and either the 50 % lines or, with finegrid, the
 // 10 % grid (grey), with their percentage texts.
 void addternaryframe(grcontext& g, bool finegrid);
-// The world range of the triangle with a band as deep below its base as
-// above its apex, where the points' labels find room beside the triangle
-// and the corners' names and the base's percentages stand (the layout
-// widens the margins only for what the band does not hold): the triangle
-// with its names stands in the middle of a box of any size. The two bands
-// together are as deep as the one under the base used to be, so that
-// labels keep their room, and the figure still fills its box.
-inline constexpr double ternarybaseroom = -0.067;
-inline constexpr double ternarytoproom = 0.8660254037844386 + 0.067;
+// The world range of the triangle, base to apex. The texts around it (the
+// corners' names, the base's percentages a few pixels below it) stand off
+// it in pixels, and the layout keeps their room in the margins, so the
+// triangle with its names stands in the middle of a box of any size
+// rather than above a band of world units that grows with the box.
+inline constexpr double ternarybaseroom = 0;
+inline constexpr double ternarytoproom = 0.8660254037844386;
 
 // What a map computed for one set of points.
 struct Tternarymapcache {

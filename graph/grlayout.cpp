@@ -47,13 +47,9 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
         n.right = fm.horizontalAdvance(g.ternarylabel3) + 4;
         // The corners' names stand 5 pixels below the base, the apex's a
         // few pixels above the apex (grternary.h): a pixel beyond each
-        // keeps the triangle with its names in the middle of the box. The
-        // range may reach beyond the triangle (room for the points' labels
-        // on either side): the names stand in that band as far as it goes.
-        const double base = std::max(0.0, (0 - g.yscalestart) * g.scaley);
-        const double apex = std::max(0.0, (g.yscaleend - std::sqrt(3.0) / 2) * g.scaley);
-        n.bottom = std::max(0.0, 5 + th + 1 - base);
-        n.top = std::max(0.0, ternaryapexgap + th + 1 - apex);
+        // keeps the triangle with its names in the middle of the box.
+        n.bottom = 5 + th + 1;
+        n.top = ternaryapexgap + th + 1;
     } else if (g.axes) {
         if (verticalticksshown(g)) {
             const std::vector<axistick> ticks = axisticks(g, false, fm);
