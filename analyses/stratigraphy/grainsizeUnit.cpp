@@ -360,13 +360,6 @@ void TgrainsizeForm::columnsplot2() {
         g.ternary = true;
         g.frame = false;
         g.colorscaletitle = "Density";
-        // An equilateral triangle from base to apex, in the middle of the
-        // box whatever its shape, its names in the margins the layout keeps.
-        g.keepaspect = true;
-        g.xscalestart = 0;
-        g.xscaleend = 1;
-        g.yscalestart = ternarybaseroom;
-        g.yscaleend = ternarytoproom;
     }
     g.colorscale = densityCheck->isChecked();
     setscale(g);
