@@ -12,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
 #include <QSignalBlocker>
@@ -345,17 +344,6 @@ int missingwidth(QWidget* window, int room) {
                           2 * table->frameWidth() + (down && down->isVisible() ? down->width() : 0);
         const int short_ = needs - table->width();
         if (short_ > 0 && window->width() + short_ <= room) missing = std::max(missing, short_);
-    }
-    // A graph that keeps a least size for its names and is taller than the
-    // screen scrolls up and down, and that scroll bar takes its width from
-    // the graph's place, which then scrolls sideways too: the window grows
-    // by what the graph misses across, as far as the screen allows.
-    for (QScrollArea* place : window->findChildren<QScrollArea*>()) {
-        if (place->window() != window || !place->isVisible() || !place->widget()) continue;
-        QWidget* held = place->widget();
-        if (!qobject_cast<grpaintbox*>(held) && !held->findChild<grpaintbox*>()) continue;
-        if (!place->horizontalScrollBar()->isVisible()) continue;
-        missing = std::max(missing, held->minimumWidth() - place->viewport()->width());
     }
     return missing;
 }
