@@ -22,13 +22,14 @@ struct Tmyarray;
 // The triangle (black) and either the 50 % lines or, with finegrid, the
 // 10 % grid (grey), with their percentage texts.
 void addternaryframe(grcontext& g, bool finegrid);
-// The world range of the triangle, base to apex. The texts around it (the
-// corners' names, the base's percentages a few pixels below it) stand off
-// it in pixels, and the layout keeps their room in the margins, so the
-// triangle with its names stands in the middle of a box of any size
-// rather than above a band of world units that grows with the box.
-inline constexpr double ternarybaseroom = 0;
-inline constexpr double ternarytoproom = 0.8660254037844386;
+// The base's percentage texts stand at y = -0.05, below the triangle: a
+// world range from this y up keeps them inside it, so they are drawn.
+inline constexpr double ternarybaseroom = -0.1;
+// The apex's name stands on y = 0.9, a little above the apex (graxes.h):
+// a range that ends there keeps above the triangle only the room that name
+// takes, so that the triangle with its names stands in the middle of its
+// box rather than under an empty band.
+inline constexpr double ternarytoproom = 0.9;
 
 // What a map computed for one set of points.
 struct Tternarymapcache {

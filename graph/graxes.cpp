@@ -15,7 +15,6 @@
 #include "graph/grrecord.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
-#include "graph/grternary.h"
 #include "graph/grtexts.h"
 
 namespace stelk {
@@ -473,11 +472,10 @@ QPointF ternarycorner(const grcontext& g, double x, double y) {
 namespace {
 
 // Where the three corner labels of a ternary plot stand. They follow the
-// triangle's corners, (0, 0), (1, 0) and the apex (0.5, sqrt(3)/2), a few
-// pixels off them at any size, so that a window that widens the range or
-// keeps equal scales keeps its labels at the triangle, and the layout can
-// keep the room they take in pixels (grlayout.cpp). Each text is shortened
-// to the room beside its corner.
+// triangle's corners, (0, 0), (1, 0) and the apex near (0.5, 0.9): on the
+// range 0..1 these are the plot area's corners, and a window that widens
+// the range or keeps equal scales keeps its labels at the triangle. Each
+// text is shortened to the room beside its corner.
 struct cornerlabel {
     QString text;
     double left, top;
@@ -485,12 +483,12 @@ struct cornerlabel {
 
 std::array<cornerlabel, 3> cornerlabels(const grcontext& g, const QFontMetricsF& fm) {
     const double W = g.bitmap ? g.bitmap->width() : 0, th = fm.height();
-    const QPointF left = ternarycorner(g, 0, 0), right = ternarycorner(g, 1, 0), top = ternarycorner(g, 0.5, std::sqrt(3.0) / 2);
+    const QPointF left = ternarycorner(g, 0, 0), right = ternarycorner(g, 1, 0), top = ternarycorner(g, 0.5, 0.9);
     const grnames names({g.ternarylabel1, g.ternarylabel2, g.ternarylabel3});
     const QString l1 = fittedtext(fm, g.ternarylabel1, W - 4, names);
     const QString l2 = fittedtext(fm, g.ternarylabel2, std::max(0.0, left.x() - 2), names);
     const QString l3 = fittedtext(fm, g.ternarylabel3, std::max(0.0, W - right.x() - 2), names);
-    return {cornerlabel{l1, top.x() - fm.horizontalAdvance(l1) / 2, top.y() - ternaryapexgap - th},
+    return {cornerlabel{l1, top.x() - fm.horizontalAdvance(l1) / 2, top.y() + 4 - th},
             cornerlabel{l2, left.x() - fm.horizontalAdvance(l2), left.y() + 5},
             cornerlabel{l3, right.x(), right.y() + 5}};
 }

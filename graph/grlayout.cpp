@@ -10,7 +10,6 @@
 #include "graph/graxes.h"
 #include "graph/grcolorscale.h"
 #include "graph/grscale.h"
-#include "graph/grternary.h"
 
 namespace stelk {
 
@@ -45,11 +44,7 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
     if (g.axes && g.ternary) {
         n.left = fm.horizontalAdvance(g.ternarylabel2) + 4;
         n.right = fm.horizontalAdvance(g.ternarylabel3) + 4;
-        // The corners' names stand 5 pixels below the base, the apex's a
-        // few pixels above the apex (grternary.h): a pixel beyond each
-        // keeps the triangle with its names in the middle of the box.
-        n.bottom = 5 + th + 1;
-        n.top = ternaryapexgap + th + 1;
+        n.bottom = 5 + th + 2;
     } else if (g.axes) {
         if (verticalticksshown(g)) {
             const std::vector<axistick> ticks = axisticks(g, false, fm);

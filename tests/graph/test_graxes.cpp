@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
-#include <cmath>
 #include <vector>
 
 #include "graph/graxes.h"
@@ -282,11 +281,10 @@ TEST(GraphAxes, TernaryCornerLabels) {
     const auto out = drawaxesof(g);
     ASSERT_EQ(out.svg.size(), 3);
     // Each file text on the baseline the canvas draws it on: the apex
-    // label's box ends 4 pixels above the apex (at y sqrt(3)/2, 254 pixels
-    // a unit above the base at pixel 334), the base labels' boxes start 5
-    // pixels below the base.
+    // label's box ends 4 pixels below the apex (at y 0.9, pixel 105.4), the
+    // base labels' boxes start 5 pixels below the base.
     const auto [ascent, descent] = fontextent(g);
-    EXPECT_EQ(out.svg[0], QStringLiteral(R"x(<text x="240" y="%1" font-size="11" fill="rgb(0,0,0)" font-family="Arial" text-anchor="middle">A</text>)x").arg(grnum(334 - 254 * std::sqrt(3.0) / 2 - 4 - descent)));
+    EXPECT_EQ(out.svg[0], QStringLiteral(R"x(<text x="240" y="%1" font-size="11" fill="rgb(0,0,0)" font-family="Arial" text-anchor="middle">A</text>)x").arg(grnum(109.4 - descent)));
     EXPECT_EQ(out.svg[1], QStringLiteral(R"x(<text x="80" y="%1" font-size="11" fill="rgb(0,0,0)" font-family="Arial" text-anchor="end">B</text>)x").arg(grnum(339 + ascent)));
     EXPECT_EQ(out.svg[2], QStringLiteral(R"x(<text x="400" y="%1" font-size="11" fill="rgb(0,0,0)" font-family="Arial">C</text>)x").arg(grnum(339 + ascent)));
     EXPECT_EQ(out.pdf.size(), 3);
