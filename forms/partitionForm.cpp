@@ -247,6 +247,9 @@ void TpartitionForm::plotsilhouette() {
     if (fresh) {
         g.axes = true;
         g.discretecolorscheme = 1;
+        // The vertical axis counts the items' bars: it is numbered in whole
+        // items, never at 7.5 of them.
+        g.wholey = true;
     }
     const bool labels = ylabelsCheck->isChecked();
     // The bars made with the silhouette, when made for what this plot

@@ -26,6 +26,7 @@
 #include "numlib/parallel.h"
 #include "numlib/rtlrandom.h"
 #include "platform/eventloop.h"
+#include "support/figurecheck.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
 
@@ -475,6 +476,26 @@ TEST_F(PartitionWindows, KmeansSilhouetteBarsFollowTheTable) {
     EXPECT_THROW(w->makesilhouettebars(other, flat, [](int) { throw ComputationStopped(); }), ComputationStopped);
     w->plotsilhouette();
     EXPECT_EQ(barsofgraph(*w->PaintBox1->grc()), shown);
+    w->close();
+}
+
+// Seventy items: the silhouette's axis of items is numbered in whole
+// items (it read 7.5, 15.0, 22.5, ...).
+TEST_F(PartitionWindows, SilhouetteAxisCountsWholeItems) {
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < 70; ++i) rows.push_back({(i % 2) * 5 + 0.01 * i, (i % 2) * 4 + 0.02 * (i % 9)});
+    fill(rows);
+    auto* w = openform<TkmeansForm>(form.get());
+    w->seedCombo->setCurrentIndex(2);
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    w->TabControl1->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    grcontext& g = *w->PaintBox1->grc();
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    const std::vector<axistick> ticks = axisticks(g, false, QFontMetricsF(grfont(g), g.bitmap));
+    ASSERT_GE(ticks.size(), 3u);
+    for (const axistick& t : ticks) EXPECT_EQ(t.value, std::round(t.value)) << t.label.toStdString();
     w->close();
 }
 

@@ -8,7 +8,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <array>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,30 @@ protected:
         select(from, to, n);
         auto* w = open<TternaryForm>();
         w->execute();
+        return w;
+    }
+    // The diagram of the first three columns over the named rows, its row
+    // labels shown at the window's own size: the figure keeps the rules
+    // there, and every name is drawn as its point's own, none left out.
+    // Null where the window did not open.
+    TternaryForm* labelledatownsize(const std::vector<std::string>& names) {
+        auto* w = run(4, 6, static_cast<int>(names.size()));
+        if (!w->isVisible()) {
+            ADD_FAILURE() << "the window did not open: " << dialogs().texts().join("|").toStdString();
+            delete w;
+            return nullptr;
+        }
+        const QSize own = w->size();
+        w->labelsCheck->setChecked(true);
+        resizewindow(w, own);
+        const grcontext& g = *w->grc();
+        EXPECT_TRUE(renderrecorded(*w->grc()));
+        figureneeds atown;
+        atown.ownsize = true;
+        EXPECT_TRUE(figureclear(g, atown)) << "at " << own.width() << " x " << own.height();
+        EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " left out";
+        const QStringList drawn = drawntexts(g);
+        for (const std::string& name : names) EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << name;
         return w;
     }
     std::vector<const grobject*> points(const grcontext& g) {
@@ -275,19 +301,9 @@ TEST_F(TernaryPlot, ThirtyTwoLongRowNamesAllShowAtTheWindowsOwnSize) {
     // instead of leaving names out.
     const std::vector<std::string> names = lakes({"Sand", "Silt", "Clay"});
     ASSERT_EQ(names.size(), 32u);
-    auto* w = run(4, 6, 32);
-    ASSERT_TRUE(w->isVisible());
+    auto* w = labelledatownsize(names);
+    ASSERT_NE(w, nullptr);
     const QSize own = w->size();
-    w->labelsCheck->setChecked(true);
-    resizewindow(w, own);
-    grcontext& g = *w->grc();
-    ASSERT_TRUE(renderrecorded(g));
-    figureneeds atown;
-    atown.ownsize = true;
-    EXPECT_TRUE(figureclear(g, atown));
-    EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " left out";
-    const QStringList drawn = drawntexts(g);
-    for (const std::string& name : names) EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << name;
     auto* place = qobject_cast<QScrollArea*>(w->PaintBox1->parentWidget()->parentWidget()->parentWidget());
     ASSERT_NE(place, nullptr);
     const QSize room = screenroom(w->screen());
@@ -321,4 +337,69 @@ TEST_F(TernaryPlot, ThirtyTwoLongRowNamesAllShowAtTheWindowsOwnSize) {
     EXPECT_EQ(w->PaintBox1->minimumSize(), QSize(0, 0));
     EXPECT_EQ(rule->size(), place->viewport()->size());
     delete w;
+}
+
+namespace {
+
+// Row names of 4 to 14 characters, none the start of another.
+std::vector<std::string> stationnames(int n) {
+    static const char* const stems[] = {"Kell", "Marrow", "Brindlecombe", "Oat", "Tarn", "Vexholm", "Quillan",
+                                        "Dunmere", "Harlstone", "Pike"};
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) {
+        std::string s = std::string(stems[i % 10]) + " " + std::to_string(i + 1);
+        if (s.size() > 14) s = s.substr(0, 10) + " " + std::to_string(i + 1);
+        out.push_back(s);
+    }
+    return out;
+}
+
+struct Tternarytable {
+    const char* name;
+    std::vector<std::string> rows;
+    std::vector<std::array<double, 3>> parts;
+};
+
+// Forty rows spread over the triangle, and thirty-nine compositions along
+// one line (a mixing line between two end members, a few tenths of a per
+// cent off it).
+std::vector<Tternarytable> ternarytables() {
+    std::mt19937 r(2026);
+    std::uniform_real_distribution<double> u(0, 1);
+    Tternarytable spread{"forty spread", stationnames(40), {}};
+    for (int i = 0; i < 40; ++i) spread.parts.push_back({5 + 90 * u(r), 5 + 90 * u(r), 5 + 90 * u(r)});
+    Tternarytable line{"thirty-nine along a line", stationnames(39), {}};
+    for (int i = 0; i < 39; ++i) {
+        const double t = i / 38.0, off = 0.4 * (u(r) - 0.5);
+        line.parts.push_back({70 - 55 * t + off, 20 + 10 * t - off, 10 + 45 * t});
+    }
+    return {spread, line};
+}
+
+}  // namespace
+
+// At the window's own size every point label of forty rows is shown as its
+// point's own, whether the points spread over the triangle or crowd along
+// one line; made smaller, the figure still keeps the rules (labels may be
+// left out there, with a note).
+TEST_F(TernaryPlot, FortyLabelsAreShownAtTheOwnSizeSpreadOrAlongALine) {
+    for (const Tternarytable& t : ternarytables()) {
+        SCOPED_TRACE(t.name);
+        std::vector<std::string> a, b, c;
+        for (const auto& p : t.parts) {
+            a.push_back(std::to_string(p[0]));
+            b.push_back(std::to_string(p[1]));
+            c.push_back(std::to_string(p[2]));
+        }
+        column(4, "Quartz", a);
+        column(5, "Feldspar", b);
+        column(6, "Lithics", c);
+        rownames(t.rows);
+        auto* w = labelledatownsize(t.rows);
+        ASSERT_NE(w, nullptr);
+        resizewindow(w, QSize(430, 340));
+        ASSERT_TRUE(renderrecorded(*w->grc()));
+        EXPECT_TRUE(figureclear(*w->grc())) << "at 430 x 340";
+        delete w;
+    }
 }
