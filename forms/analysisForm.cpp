@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -473,7 +474,25 @@ void TanalysisForm::regrow() {
     // made larger (a result wider than its room) is still at its own size.
     if (!isVisible() || ownsize_.isEmpty() || size() != ownsize_.expandedTo(minimumSize())) return;
     fitstartsize();
-    if (fitcontent(this)) ownsize_ = size();
+    bool grew = fitcontent(this);
+    // A graph whose labels asked for more height than its place shows
+    // scrolls up and down: the window grows by what is missing, where the
+    // screen has room, as it grows across for what is missing there.
+    const int most = std::max(height(), screenroom(screen()).height());
+    int missing = 0;
+    for (QAbstractScrollArea* area : findChildren<QAbstractScrollArea*>()) {
+        auto* scroll = qobject_cast<QScrollArea*>(area);
+        if (!scroll || scroll->window() != this || !scroll->isVisible() || !scroll->widget() ||
+            !scroll->findChild<grpaintbox*>())
+            continue;
+        missing = std::max(missing, scroll->widget()->minimumHeight() - scroll->viewport()->height());
+    }
+    if (missing > 0 && height() < most) {
+        resize(width(), std::min(height() + missing, most));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        grew = true;
+    }
+    if (grew) ownsize_ = size();
 }
 
 bool TanalysisForm::focusNextPrevChild(bool next) {

@@ -205,8 +205,11 @@ public:
     // that size there, and asks for it again.
     bool knows(std::size_t picture, QSize shown, QSize room) const {
         const QSize& was = last_.room;
+        // A window that grew to show more of the least size found (across,
+        // or down where it scrolled up and down) still needs it where the
+        // room falls short of it either way.
         const bool grown = last_.least.isValid() && room.width() >= was.width() && room.height() >= was.height() &&
-                           room.width() <= last_.least.width() && room.height() <= last_.least.height();
+                           (room.width() < last_.least.width() || room.height() < last_.least.height());
         return (was == room || grown) &&
                std::find(last_.pictures.begin(), last_.pictures.end(), std::pair(picture, shown)) != last_.pictures.end();
     }

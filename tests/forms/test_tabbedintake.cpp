@@ -271,9 +271,10 @@ TEST(TabbedGraphTab, ACrowdedScatterKeepsTheSizeItsPointLabelsNeedAndItsPlaceScr
     auto* place = qobject_cast<QScrollArea*>(box->parentWidget()->parentWidget());
     ASSERT_NE(place, nullptr);
     // The box keeps a larger size, at which every name has its place, and
-    // its place scrolls.
+    // its place scrolls across; the window, at its own size, grew down to
+    // show the box's whole height, as the screen has room for it.
     EXPECT_GT(box->minimumWidth(), place->viewport()->width());
-    EXPECT_GT(box->minimumHeight(), place->viewport()->height());
+    EXPECT_LE(box->minimumHeight(), place->viewport()->height());
     EXPECT_GE(box->width(), box->minimumWidth());
     EXPECT_GE(box->height(), box->minimumHeight());
     ASSERT_TRUE(stelk::test::renderrecorded(*box->grc()));
