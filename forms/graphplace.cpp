@@ -296,18 +296,33 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
     }
     // The size found and the size shown are drawn again at the end, as
     // they were while searching: their labels take the places found then.
-    const labelplacements placements(*g);
+    // The window's render just placed the labels at the size shown: the
+    // search begins with those places, and draws that size again at its
+    // end without placing them anew.
+    const labelplacements placements(*g, true);
+    // The bitmap holds a picture drawn only to find whether the texts fit.
+    bool fitpicture = false;
     auto drawat = [&](QSize size) {
         bitmap = makegraphbitmap(size.width(), size.height());
         setscale(*g);
         drawgraph(*g);
+        fitpicture = false;
+    };
+    auto drawfor = [&](QSize size) {
+        if (bitmap.size() != size || fitpicture) drawat(size);
     };
     // Below its own size (without belowownsize) a window may thin the
     // points' labels with a note, never its names.
     const QSize own = watch->own();
     bool namesonly = !belowownsize && (room.width() < own.width() * 9 / 10 || room.height() < own.height() * 9 / 10);
     auto leavesout = [&](QSize size) {
-        if (bitmap.size() != size) drawat(size);
+        if (bitmap.size() != size) {
+            // Whether the texts fit at some type size is all a size tried
+            // must tell.
+            const grfitrenders fitonly(*g);
+            drawat(size);
+            fitpicture = true;
+        }
         // A graph of a few dozen labels, or a name (a biplot's variable, a
         // curve's series) among any number: on a graph of hundreds a label
         // left out is thinning, not a name the reader looks for.
@@ -358,10 +373,10 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
     if (search.least.isValid()) {
         // The picture the box will show at that size, known when the same
         // figure is drawn there again.
-        if (bitmap.size() != search.least) drawat(search.least);
+        drawfor(search.least);
         search.pictures.emplace_back(pictureof(bitmap, *g), search.least);
     }
-    if (bitmap.size() != shown) drawat(shown);
+    drawfor(shown);
     // The least size its labels asked for before is given up where the
     // room serves them again; one its window keeps for other names stays.
     if (search.least.isValid() || watch->kept().isValid())

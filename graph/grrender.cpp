@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "graph/grcolorscale.h"
 #include "graph/grfiles.h"
@@ -480,11 +481,22 @@ void keepfontsizes(const grcontext& g, float asked) {
         shrunkfonts[&g] = {asked, g.fontsize};
 }
 
+// The graphs whose renders only find whether their texts fit
+// (grfitrenders); renders of large graphs run on a pool thread.
+std::mutex fitrenderslock;
+std::unordered_set<const grcontext*> fitrenders;
+
+bool fitrender(const grcontext& g) {
+    const std::lock_guard<std::mutex> hold(fitrenderslock);
+    return fitrenders.contains(&g);
+}
+
 bool drawpass(grcontext& g) {
     // The size asked for, drawn again where smaller texts did not help,
     // takes the places its labels found before.
     const labelplacements placements(g);
     const bool fresh = g.svgfile.size() == 0 && g.pdffile.size() == 0;
+    const bool fitonly = fresh && fitrender(g);
     const float asked = askedfontsize(g);
     // A pass stopped while it tried smaller texts leaves the size it found:
     // the next render asks for the same size as this one did.
@@ -502,17 +514,21 @@ bool drawpass(grcontext& g) {
     // note below, where the plot is shorter and the labels take other
     // places (judged without that line, a size could show a name left out
     // once the line is there). The files, which began empty, begin again.
-    auto drawat = [&](float size) {
+    // The size asked for is first drawn without that line: where it leaves
+    // labels out and smaller texts are tried, it is drawn with the line
+    // only if it is kept, so that a crowd is not placed twice at a size
+    // that goes.
+    auto drawat = [&](float size, bool asshown = true) {
         g.fontsize = size;
         bool d = drawonce(g, false, notemissing);
-        if (d && notemissing && fresh) {
+        if (d && asshown && notemissing && fresh && !fitonly) {
             g.svgfile.clear();
             g.pdffile.clear();
             d = drawonce(g, true, notemissing);
         }
         return d;
     };
-    bool drawn = drawat(asked);
+    bool drawn = drawat(asked, false);
     // Names that identify something, or point labels, found no room: the
     // texts are drawn smaller, at the largest of three steps down to the
     // least size that gives every one its place (the files, which began
@@ -542,13 +558,35 @@ bool drawpass(grcontext& g) {
         return std::pair(std::max(0, namesleftout(g) - points) + static_cast<int>(g.labelsledfar), points);
     };
     auto total = [](std::pair<int, int> m) { return m.first + m.second; };
-    const std::pair<int, int> atasked = missed();
-    const bool hopeless = total(atasked) > 4 * gain * static_cast<double>(std::max<std::size_t>(g.drawntexts.size(), 1));
-    if (drawn && fresh && total(atasked) > 0 && asked > leastfontsize && !hopeless) {
+    std::pair<int, int> atasked = missed();
+    auto shrinks = [&] {
+        const bool hopeless =
+            total(atasked) > 4 * gain * static_cast<double>(std::max<std::size_t>(g.drawntexts.size(), 1));
+        return drawn && fresh && total(atasked) > 0 && asked > leastfontsize && !hopeless;
+    };
+    bool shrink = shrinks();
+    // Texts other than labels left out (a note due) leave labels the
+    // plot above the note's line: judged there, they may ask smaller texts.
+    if (!shrink && drawn && notemissing && fresh && !fitonly) {
+        g.svgfile.clear();
+        g.pdffile.clear();
+        drawn = drawonce(g, true, notemissing);
+        atasked = missed();
+        shrink = shrinks();
+    }
+    if (shrink) {
         drawn = redraw(leastfontsize);
+        // Whether some size fits is known: where the size asked for does
+        // not, the least does or none does (a smaller size may fit where a
+        // larger does not: the places differ). The graph's type size stays
+        // as the pass found it, as a stopped pass leaves it.
+        if (fitonly) return drawn;
         const std::pair<int, int> atleast = missed();
         if (drawn && atleast >= atasked) {
+            // The size asked for, as shown: with the note's line it may
+            // leave more out than the least does.
             drawn = redraw(asked);
+            if (drawn && atleast < missed()) drawn = redraw(leastfontsize);
         } else if (drawn && total(atleast) == 0 && g.labelsplaced == 0) {
             const float step = (asked - leastfontsize) / 3;
             bool placed = false;
@@ -560,6 +598,7 @@ bool drawpass(grcontext& g) {
             if (drawn && !placed) drawn = redraw(leastfontsize);
         }
     }
+    if (fitonly) return drawn;
     keepfontsizes(g, asked);
     kept.done = true;
     return drawn;
@@ -622,6 +661,16 @@ bool drawwhole(grcontext& g) {
 }
 
 }  // namespace
+
+grfitrenders::grfitrenders(const grcontext& g) : g_(&g) {
+    const std::lock_guard<std::mutex> hold(fitrenderslock);
+    fitrenders.insert(g_);
+}
+
+grfitrenders::~grfitrenders() {
+    const std::lock_guard<std::mutex> hold(fitrenderslock);
+    fitrenders.erase(g_);
+}
 
 void renderpart(const grcontext& g, double done, double of) {
     const renderparts* p = partsofrender;

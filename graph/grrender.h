@@ -78,6 +78,24 @@ private:
     const std::atomic<bool>* saved_;
 };
 
+// While an object of this class lives, a render of g only finds whether
+// its texts fit: at the type size asked for, else at the least size, each
+// drawn once without a line for a note. A search for the graph's least
+// size asks that of each size it tries; trying each type size with and
+// without the note line, as a render to be shown does, would place a crowd
+// of labels up to four times per size. The picture is not for showing,
+// and the type size of g is left as it was.
+class grfitrenders {
+public:
+    explicit grfitrenders(const grcontext& g);
+    ~grfitrenders();
+    grfitrenders(const grfitrenders&) = delete;
+    grfitrenders& operator=(const grfitrenders&) = delete;
+
+private:
+    const grcontext* g_;
+};
+
 // Ends the render of g in progress with ComputationStopped where it was
 // given up (grrenderstop) or its export stopped: the long steps of a
 // render (placing labels) look between their rounds.

@@ -930,6 +930,31 @@ std::unordered_map<const grcontext*, std::vector<keptplacement>> placementsessio
 // tries two type sizes, a search over sizes a handful.
 constexpr std::size_t keptplacements = 12;
 
+// What the outermost session of a graph kept when it ended (its last
+// render pass), with the objects it was made for: a search for the least
+// size that begins where the window's render ended draws that size again
+// at its end, and takes the places found then instead of placing a crowd
+// of labels anew. Only a few graphs are kept: the search follows its
+// render at once.
+struct lastpass {
+    const grcontext* g = nullptr;
+    std::size_t objects = 0;
+    std::vector<keptplacement> kept;
+};
+std::vector<lastpass> lastpasses;
+constexpr std::size_t keptlastpasses = 4;
+
+// The objects a placement depends on: every mark is an obstacle, every
+// text a label; a graph changed since its pass is placed again.
+std::size_t objectsprint(const grcontext& g) {
+    std::size_t seed = qHashMulti(0, g.grobjects.size(), g.repel, g.fontsize);
+    for (const grobject& o : g.grobjects) {
+        seed = qHashMulti(seed, static_cast<int>(o.otyp), o.x1r, o.y1r, o.x2r, o.y2r, o.r, o.pointcount(), o.visible, o.pin);
+        if (o.otyp == otype::Txt) seed = qHash(o.text, seed);
+    }
+    return seed;
+}
+
 std::vector<double> placementlayout(const grcontext& g, const QPainter& canvas) {
     const QPaintDevice* d = canvas.device();
     const QFont f = canvas.font();
@@ -958,14 +983,32 @@ void placelabels(grcontext& g, QPainter& canvas);
 
 }  // namespace
 
-labelplacements::labelplacements(const grcontext& g) : g_(&g) {
+labelplacements::labelplacements(const grcontext& g, bool fromlastpass) : g_(&g) {
+    const std::size_t print = fromlastpass ? objectsprint(g) : 0;
     const std::lock_guard lock(placementslock);
-    owner_ = placementsessions.try_emplace(&g).second;
+    const auto [session, made] = placementsessions.try_emplace(&g);
+    owner_ = made;
+    if (!made || !fromlastpass) return;
+    const auto last = std::find_if(lastpasses.begin(), lastpasses.end(), [&g](const lastpass& p) { return p.g == &g; });
+    if (last != lastpasses.end() && last->objects == print) session->second = last->kept;
 }
 
 labelplacements::~labelplacements() {
     if (!owner_) return;
+    // Only a pass that placed labels is kept; a graph's older pass goes.
+    bool placed = false;
+    {
+        const std::lock_guard lock(placementslock);
+        placed = !placementsessions[g_].empty();
+    }
+    const std::size_t print = placed ? objectsprint(*g_) : 0;
     const std::lock_guard lock(placementslock);
+    std::erase_if(lastpasses, [this](const lastpass& p) { return p.g == g_; });
+    const auto session = placementsessions.find(g_);
+    if (placed && session != placementsessions.end()) {
+        if (lastpasses.size() >= keptlastpasses) lastpasses.erase(lastpasses.begin());
+        lastpasses.push_back({g_, print, std::move(session->second)});
+    }
     placementsessions.erase(g_);
 }
 

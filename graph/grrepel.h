@@ -114,7 +114,10 @@ void repellabels(grcontext& g, QPainter& canvas);
 // keeps the placements.
 class labelplacements {
 public:
-    explicit labelplacements(const grcontext& g);
+    // fromlastpass: the session begins with what the last pass of g kept,
+    // where g's objects are still those it placed (a search over sizes
+    // that follows the window's render at once).
+    explicit labelplacements(const grcontext& g, bool fromlastpass = false);
     ~labelplacements();
     labelplacements(const labelplacements&) = delete;
     labelplacements& operator=(const labelplacements&) = delete;

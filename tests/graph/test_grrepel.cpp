@@ -777,6 +777,81 @@ TEST(GraphRepel, TextsShrinkToTheLeastSizeBeforeLabelsAreLeftOut) {
     EXPECT_GT(g.labelsleftout.size(), atleast);
 }
 
+TEST(GraphRepel, ARenderThatOnlyAsksWhetherTextsFitLeavesTheTypeSizeAsItFoundIt) {
+    // The crowd of the test above, shrunk to the least size: a render that
+    // only asks whether its texts fit tells that none does, and the graph
+    // keeps the size it was drawn at and the size asked for.
+    testgraph t(220, 160);
+    grcontext& g = *t;
+    setrange(g, 0, 10, 0, 10);
+    for (int i = 0; i < 40; ++i) {
+        const double x = 2 + (i % 8), y = 3 + (i / 8) * 0.8;
+        adddot(g, x, y, 1, colBlack);
+        addtxt(g, x, y, 2, colBlack, QStringLiteral("Station %1").arg(i + 1), true);
+    }
+    ASSERT_TRUE(drawgraph(g));
+    ASSERT_FLOAT_EQ(g.fontsize, leastfontsize);
+    const std::vector<int> leftout = g.labelsleftout;
+    {
+        const grfitrenders fitonly(g);
+        ASSERT_TRUE(drawgraph(g));
+        EXPECT_TRUE(labelsneedroom(g));
+        EXPECT_FLOAT_EQ(g.fontsize, leastfontsize);
+    }
+    EXPECT_FLOAT_EQ(askedfontsize(g), 11);
+    // Shown again, the graph is drawn as before the question.
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_FLOAT_EQ(g.fontsize, leastfontsize);
+    EXPECT_EQ(g.labelsleftout, leftout);
+    // In a graph four times as large the size asked for fits; the question
+    // leaves the graph's size as it was there too.
+    testgraph large(880, 640);
+    setrange(*large, 0, 10, 0, 10);
+    for (const grobject& o : g.grobjects) large->grobjects.push_back(o);
+    {
+        const grfitrenders fitonly(*large);
+        ASSERT_TRUE(drawgraph(*large));
+        EXPECT_FALSE(labelsneedroom(*large));
+        EXPECT_FLOAT_EQ(large->fontsize, 11);
+    }
+}
+
+TEST(GraphRepel, ASessionTakesTheLastPassesPlacesOnlyWhileTheObjectsAreThoseItPlaced) {
+    // A search over sizes begins with the places of the graph's last
+    // render: a point moved since then (its label's anchor with it) has
+    // its label placed anew beside its new place, not left where it was.
+    testgraph t(430, 340);
+    grcontext& g = *t;
+    setrange(g, 0, 10, 0, 10);
+    for (int i = 0; i < 12; ++i) {
+        const double x = 1 + (i % 4) * 0.4, y = 1 + (i / 4) * 0.4;
+        adddot(g, x, y, 1, colBlack);
+        addtxt(g, x, y, 2, colBlack, QStringLiteral("Site %1").arg(i + 1), true);
+    }
+    ASSERT_TRUE(drawgraph(g));
+    const std::size_t moved = 1;  // the first label; its dot is object 0
+    ASSERT_EQ(g.grobjects[moved].otyp, otype::Txt);
+    const QPointF before = drawnat(g, moved);
+    // The same objects: the session takes the places, the same as before.
+    {
+        const labelplacements session(g, true);
+        ASSERT_TRUE(drawgraph(g));
+        EXPECT_EQ(drawnat(g, moved), before);
+    }
+    for (const std::size_t i : {moved - 1, moved}) {
+        g.grobjects[i].x1r = g.grobjects[i].x1 = 8.5;
+        g.grobjects[i].y1r = g.grobjects[i].y1 = 8.5;
+    }
+    double ax = 8.5, ay = 8.5;
+    topixel(g, ax, ay);
+    {
+        const labelplacements session(g, true);
+        ASSERT_TRUE(drawgraph(g));
+        const QPointF now = drawnat(g, moved);
+        EXPECT_LT(std::hypot(now.x() - ax, now.y() - ay), 40) << "the label stayed at " << before.x() << ", " << before.y();
+    }
+}
+
 TEST(GraphRepel, NamesArePlacedBeforeTheLabelsOfPoints) {
     // A biplot's variable named at the tip of its arrow among a crowd of
     // labelled points listed before it: the name takes its place first.
