@@ -6,12 +6,15 @@
 // ranges, each named with 13 to 22 characters. Every iteration plots
 // other names, so that the search is made again (the same picture in the
 // same room is not searched twice). The counter "renders" is the renders
-// per iteration, "least" the width the box keeps.
+// per iteration (a render that takes its labels' places from an earlier
+// one counts too), "least" the width the box keeps, "search_ms" the search
+// with the render at the size it keeps.
 #include <benchmark/benchmark.h>
 
 #include "benchapp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -65,12 +68,20 @@ void BM_LeastSizeSearch(benchmark::State& state) {
         saved.repellabels(g, canvas);
     };
     int round = 0;
+    // The search alone, which holds the interface: the plot before it is
+    // the window's own render.
+    double searched = 0;
     for (auto _ : state) {
         plotcrowd(w.box, static_cast<int>(state.range(0)), ++round);
+        w.box->finishpicture();
+        QElapsedTimer clock;
+        clock.start();
         keeproomforlabels(w.box);
         w.box->finishpicture();
         QApplication::processEvents();
+        searched += static_cast<double>(clock.nsecsElapsed()) / 1e6;
     }
+    state.counters["search_ms"] = benchmark::Counter(searched, benchmark::Counter::kAvgIterations);
     renderhooks() = saved;
     state.counters["renders"] = benchmark::Counter(renders, benchmark::Counter::kAvgIterations);
     state.counters["least"] = w.box->minimumWidth();
