@@ -427,6 +427,12 @@ struct categoryspan {
     double from, to;
 };
 
+}  // namespace
+
+bool placenumber(const QString& name, int index) { return name.trimmed() == QString::number(index); }
+
+namespace {
+
 int everykth(const std::vector<categoryspan>& labels) {
     const std::size_t n = labels.size();
     for (std::size_t k = 1; k < n; ++k) {
@@ -443,8 +449,9 @@ int everykth(const std::vector<categoryspan>& labels) {
 // Draws the labels that every k-th takes, through `draw`, and counts the
 // ones left out of the `count` names: a name with letters names its
 // category, for which the render draws its texts smaller before it leaves
-// one out; numbers (the rows' numbers under a row of many bars) are
-// thinned as the ticks of an axis are.
+// one out. A category numbered by its own place (a matrix's rows, the rows
+// under many bars) is thinned as the ticks of an axis are, the numbers
+// shown telling those between, and is not counted as a label left out.
 template <class F>
 void drawcategories(grcontext& g, int count, const QStringList& names, const std::vector<categoryspan>& labels, F draw) {
     const int k = everykth(labels);
@@ -457,6 +464,7 @@ void drawcategories(grcontext& g, int count, const QStringList& names, const std
     for (int i = 1; i <= count; ++i) {
         if (shown[static_cast<std::size_t>(i)]) continue;
         const QString name = names.value(i - 1);
+        if (placenumber(name, i)) continue;
         noteleftout(g, 1, std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); }));
     }
 }
