@@ -477,6 +477,14 @@ QPointF ternarycorner(const grcontext& g, double x, double y) {
     return QPointF(px, py);
 }
 
+double ternaryapexnametop(const grcontext& g, double th) {
+    // Its line ends 4 pixels under y = 0.9; on a small triangle, where
+    // that comes near the apex, at least 8 pixels above the apex, clear
+    // of a point's symbol there.
+    const double y09 = ternarycorner(g, 0.5, 0.9).y(), apex = ternarycorner(g, 0.5, std::sqrt(3.0) / 2).y();
+    return std::min(y09 + 4, apex - 8) - th;
+}
+
 namespace {
 
 // Where the three corner labels of a ternary plot stand. They follow the
@@ -496,7 +504,7 @@ std::array<cornerlabel, 3> cornerlabels(const grcontext& g, const QFontMetricsF&
     const QString l1 = fittedtext(fm, g.ternarylabel1, W - 4, names);
     const QString l2 = fittedtext(fm, g.ternarylabel2, std::max(0.0, left.x() - 2), names);
     const QString l3 = fittedtext(fm, g.ternarylabel3, std::max(0.0, W - right.x() - 2), names);
-    return {cornerlabel{l1, top.x() - fm.horizontalAdvance(l1) / 2, top.y() + 4 - th},
+    return {cornerlabel{l1, top.x() - fm.horizontalAdvance(l1) / 2, ternaryapexnametop(g, th)},
             cornerlabel{l2, left.x() - fm.horizontalAdvance(l2), left.y() + 5},
             cornerlabel{l3, right.x(), right.y() + 5}};
 }

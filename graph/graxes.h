@@ -79,6 +79,10 @@ double originy(const grcontext& g);
 bool placenumber(const QString& name, int index);
 // Pixel point of a world point (a corner of the ternary triangle).
 QPointF ternarycorner(const grcontext& g, double x, double y);
+// The top of the line of a ternary apex's name, in a font th pixels high:
+// just above y = 0.9, and on a small triangle at least 8 pixels above the
+// apex.
+double ternaryapexnametop(const grcontext& g, double th);
 // The boxes of the axis texts that stand inside the plot area, where
 // labels must keep clear of them: the tick labels of axes through the
 // origin and the corner labels of a ternary plot.

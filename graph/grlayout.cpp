@@ -199,9 +199,8 @@ void centreternary(grcontext& g, const QFontMetricsF& fm, int strip) {
     if (!std::isfinite(g.scaley) || g.scaley <= 0) return;
     const double H = g.bitmap->height(), th = fm.height();
     const int top = g.ymargin, bottom = bottommargin(g);
-    // The apex's name ends 4 pixels under the top of its line on y = 0.9;
-    // the corner names start 5 pixels under the base (graxes.cpp).
-    const double apex = top + (g.yscaleend - 0.9) * g.scaley + 4 - th;
+    // The corner names start 5 pixels under the base (graxes.cpp).
+    const double apex = ternaryapexnametop(g, th);
     const double base = H - bottom - (0 - g.yscalestart) * g.scaley + 5 + th;
     const int drop = static_cast<int>(std::floor(((H - strip - base) - apex) / 2));
     // The apex's name stays whole in the bitmap, the corner names above
