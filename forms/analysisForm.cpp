@@ -492,6 +492,24 @@ void TanalysisForm::regrow() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         grew = true;
     }
+    // A graph taller than the screen shows scrolls up and down, and its
+    // scroll bar takes from its width: where the graph's least width with
+    // the bar beside it fits the screen, the window grows across by what
+    // the bar took, rather than scroll sideways too.
+    const int widest = std::max(width(), screenroom(screen()).width());
+    int across = 0;
+    for (QScrollArea* scroll : findChildren<QScrollArea*>()) {
+        if (scroll->window() != this || !scroll->isVisible() || !scroll->widget() || !scroll->findChild<grpaintbox*>() ||
+            !scroll->verticalScrollBar()->isVisible())
+            continue;
+        const int short_ = scroll->widget()->minimumWidth() - scroll->viewport()->width();
+        if (short_ > 0 && width() + short_ <= widest) across = std::max(across, short_);
+    }
+    if (across > 0) {
+        resize(width() + across, height());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        grew = true;
+    }
     if (grew) ownsize_ = size();
 }
 

@@ -59,6 +59,21 @@ void blockpoints(const Tmyarray& a, TarrayD& x, TarrayD& y, TarrayD* z) {
 
 }  // namespace
 
+void startternary(grcontext& g) {
+    g.axes = true;
+    g.ternary = true;
+    g.frame = false;
+    g.keepaspect = true;
+    g.xmargin = g.ymargin = 20;
+}
+
+void setternaryrange(grcontext& g) {
+    g.xscalestart = 0;
+    g.xscaleend = 1;
+    g.yscalestart = 0;
+    g.yscaleend = ternarytoproom;
+}
+
 void addternaryframe(grcontext& g, bool finegrid) {
     addline(g, 0, 0, 0.5, h3, 1, colBlack, dashstyle::Solid, -1);
     addline(g, 0.5, h3, 1, 0, 1, colBlack, dashstyle::Solid, -1);

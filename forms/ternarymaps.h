@@ -22,14 +22,23 @@ struct Tmyarray;
 // The triangle (black) and either the 50 % lines or, with finegrid, the
 // 10 % grid (grey), with their percentage texts.
 void addternaryframe(grcontext& g, bool finegrid);
-// The base's percentage texts stand at y = -0.05, below the triangle: a
-// world range from this y up keeps them inside it, so they are drawn.
-inline constexpr double ternarybaseroom = -0.1;
 // The apex's name stands on y = 0.9, a little above the apex (graxes.h):
-// a range that ends there keeps above the triangle only the room that name
-// takes, so that the triangle with its names stands in the middle of its
-// box rather than under an empty band.
+// a range from the base (y = 0) up to there keeps around the triangle
+// only the room its texts take in pixels (the corner names and the
+// percentages under the base lie in the margins the layout gives them),
+// so that the triangle with its names stands in the middle of its box.
+// Point labels near the base take the room in the margins around it
+// (grrepel.h labelroom).
 inline constexpr double ternarytoproom = 0.9;
+
+// A graph set up for a ternary diagram: the triangle's sides are its
+// axes (no frame), drawn equilateral whatever the box's shape (equal
+// scales) and filling it: the margins need only hold the corner names and
+// the keys, which the render widens them for. For a graph made afresh.
+void startternary(grcontext& g);
+// The range of the triangle with its names: x 0..1, y from the base to the
+// apex's name.
+void setternaryrange(grcontext& g);
 
 // What a map computed for one set of points.
 struct Tternarymapcache {

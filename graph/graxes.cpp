@@ -427,6 +427,12 @@ struct categoryspan {
     double from, to;
 };
 
+}  // namespace
+
+bool placenumber(const QString& name, int index) { return name.trimmed() == QString::number(index); }
+
+namespace {
+
 int everykth(const std::vector<categoryspan>& labels) {
     const std::size_t n = labels.size();
     for (std::size_t k = 1; k < n; ++k) {
@@ -443,8 +449,9 @@ int everykth(const std::vector<categoryspan>& labels) {
 // Draws the labels that every k-th takes, through `draw`, and counts the
 // ones left out of the `count` names: a name with letters names its
 // category, for which the render draws its texts smaller before it leaves
-// one out; numbers (the rows' numbers under a row of many bars) are
-// thinned as the ticks of an axis are.
+// one out. A category numbered by its own place (a matrix's rows, the rows
+// under many bars) is thinned as the ticks of an axis are, the numbers
+// shown telling those between, and is not counted as a label left out.
 template <class F>
 void drawcategories(grcontext& g, int count, const QStringList& names, const std::vector<categoryspan>& labels, F draw) {
     const int k = everykth(labels);
@@ -457,6 +464,7 @@ void drawcategories(grcontext& g, int count, const QStringList& names, const std
     for (int i = 1; i <= count; ++i) {
         if (shown[static_cast<std::size_t>(i)]) continue;
         const QString name = names.value(i - 1);
+        if (placenumber(name, i)) continue;
         noteleftout(g, 1, std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); }));
     }
 }
@@ -467,6 +475,14 @@ QPointF ternarycorner(const grcontext& g, double x, double y) {
     double px = x, py = y;
     topixel(g, px, py);
     return QPointF(px, py);
+}
+
+double ternaryapexnametop(const grcontext& g, double th) {
+    // Its line ends 4 pixels under y = 0.9; on a small triangle, where
+    // that comes near the apex, at least 8 pixels above the apex, clear
+    // of a point's symbol there.
+    const double y09 = ternarycorner(g, 0.5, 0.9).y(), apex = ternarycorner(g, 0.5, std::sqrt(3.0) / 2).y();
+    return std::min(y09 + 4, apex - 8) - th;
 }
 
 namespace {
@@ -488,7 +504,7 @@ std::array<cornerlabel, 3> cornerlabels(const grcontext& g, const QFontMetricsF&
     const QString l1 = fittedtext(fm, g.ternarylabel1, W - 4, names);
     const QString l2 = fittedtext(fm, g.ternarylabel2, std::max(0.0, left.x() - 2), names);
     const QString l3 = fittedtext(fm, g.ternarylabel3, std::max(0.0, W - right.x() - 2), names);
-    return {cornerlabel{l1, top.x() - fm.horizontalAdvance(l1) / 2, top.y() + 4 - th},
+    return {cornerlabel{l1, top.x() - fm.horizontalAdvance(l1) / 2, ternaryapexnametop(g, th)},
             cornerlabel{l2, left.x() - fm.horizontalAdvance(l2), left.y() + 5},
             cornerlabel{l3, right.x(), right.y() + 5}};
 }

@@ -73,8 +73,16 @@ bool verticalticksshown(const grcontext& g);
 // so that an axis and its numbers never fall outside the plot.
 double originx(const grcontext& g);
 double originy(const grcontext& g);
+// Whether a category's label is the number of its own place (the i-th of
+// the list reads "i"): such numbers are thinned as ticks are, not counted
+// as labels left out.
+bool placenumber(const QString& name, int index);
 // Pixel point of a world point (a corner of the ternary triangle).
 QPointF ternarycorner(const grcontext& g, double x, double y);
+// The top of the line of a ternary apex's name, in a font th pixels high:
+// just above y = 0.9, and on a small triangle at least 8 pixels above the
+// apex.
+double ternaryapexnametop(const grcontext& g, double th);
 // The boxes of the axis texts that stand inside the plot area, where
 // labels must keep clear of them: the tick labels of axes through the
 // origin and the corner labels of a ternary plot.

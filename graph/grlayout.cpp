@@ -189,6 +189,31 @@ void centreunderlegend(grcontext& g, const QFontMetricsF& fm, int base, int stri
     g.scalex = g.scaley = scale;
 }
 
+// A ternary triangle stands with its names in the middle of its bitmap:
+// the apex's name as far below the top as the corner names under the base
+// stand above the foot (or the note's strip there). The plot area moves
+// up or down as a whole, its scale kept. Over a legend or under a title
+// the block is placed as those place it.
+void centreternary(grcontext& g, const QFontMetricsF& fm, int strip) {
+    if (!g.ternary || !g.axes || centredblock(g) || !g.title.isEmpty() || !g.bitmap) return;
+    if (!std::isfinite(g.scaley) || g.scaley <= 0) return;
+    const double H = g.bitmap->height(), th = fm.height();
+    const int top = g.ymargin, bottom = bottommargin(g);
+    // The corner names start 5 pixels under the base (graxes.cpp).
+    const double apex = ternaryapexnametop(g, th);
+    const double base = H - bottom - (0 - g.yscalestart) * g.scaley + 5 + th;
+    const int drop = static_cast<int>(std::floor(((H - strip - base) - apex) / 2));
+    // The apex's name stays whole in the bitmap, the corner names above
+    // the strip.
+    const int most = bottom - strip - static_cast<int>(std::ceil(std::max(0.0, 5 + th - (0 - g.yscalestart) * g.scaley)));
+    const int least = -static_cast<int>(std::floor(std::max(0.0, apex)));
+    const int d = std::clamp(drop, std::min(least, 0), std::max(most, 0));
+    if (d == 0) return;
+    const double scale = std::min(g.scalex, g.scaley);
+    setmargins(g, g.xmargin, top + d, rightmargin(g), bottom - d);
+    g.scalex = g.scaley = scale;
+}
+
 }  // namespace
 
 bool centredblock(const grcontext& g) { return g.keepaspect && !g.frame && g.legend && !g.legendstringlist.isEmpty(); }
@@ -291,6 +316,7 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
         equalscales(g);
         padsymbols(g, &fm);
         equalscales(g);
+        centreternary(g, fm, strip);
         centreunderlegend(g, fm, basey, strip);
     }
 }

@@ -878,6 +878,21 @@ std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& bo
     return out;
 }
 
+bool labelsreachmargins(const grcontext& g) { return g.ternary && g.axes && !g.frame && !g.fixedlabels; }
+
+QRectF labelroom(const grcontext& g, double W, double H) {
+    const double left = g.xmargin, top = g.ymargin, right = W - rightmargin(g), bottom = top + g.height;
+    const QRectF plot(left, top, right - left, bottom - top);
+    if (!labelsreachmargins(g)) return plot;
+    constexpr double edge = 1.5;
+    const bool above = (g.legend && !g.legendstringlist.isEmpty()) || !g.title.isEmpty();
+    const bool keys = g.colorscale || g.sizekeymax > 0;
+    const QRectF room(QPointF(edge, above ? top : edge),
+                      QPointF(keys ? right : W - edge, H - std::max(0, g.notestrip) - edge));
+    // Never less than the plot area.
+    return room.united(plot);
+}
+
 bool fewlabels(const grcontext& g) { return g.labelsplaced <= static_cast<std::size_t>(repelannealedlabels); }
 
 bool labelleftout(const grcontext& g, int index) {
@@ -1069,7 +1084,18 @@ void placelabels(grcontext& g, QPainter& canvas) {
     if (labels.empty()) return;
 
     const double Wc = canvas.device() ? canvas.device()->width() : (g.bitmap ? g.bitmap->width() : 0);
-    const double xm = g.xmargin, ym = g.ymargin, right = Wc - rightmargin(g), bottom = ym + g.height;
+    const double Hc = canvas.device() ? canvas.device()->height() : (g.bitmap ? g.bitmap->height() : 0);
+    const double xm = g.xmargin, ym = g.ymargin;
+    // Where the labels may stand, and the world range that room spans.
+    const QRectF room = labelroom(g, Wc, Hc);
+    const double right = room.right(), bottom = room.bottom(), top = room.top(), leftedge = room.left();
+    const bool beyond = labelsreachmargins(g);
+    auto worldx = [&](double px) { return g.reversex ? g.xscaleend - (px - xm) / g.scalex : (px - xm) / g.scalex + g.xscalestart; };
+    auto worldy = [&](double py) { return (g.height + ym - py) / g.scaley + g.yscalestart; };
+    const double xlo = beyond ? std::min(worldx(leftedge), worldx(right)) : g.xscalestart;
+    const double xhi = beyond ? std::max(worldx(leftedge), worldx(right)) : g.xscaleend;
+    const double ylo = beyond ? worldy(bottom) : g.yscalestart;
+    const double yhi = beyond ? worldy(top) : g.yscaleend;
     const QFontMetricsF fm = canvas.device() ? QFontMetricsF(canvas.font(), canvas.device()) : QFontMetricsF(canvas.font());
     const double h = fm.height();
     // The plot area holds at most one label to each line-high square. Where
@@ -1077,7 +1103,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
     // points), those past that many are left out unmeasured, in their
     // order: at most half of those tried could find a place anyway, and
     // trying every one would hold the window for seconds to minutes.
-    const double squares = std::max(1.0, (right - xm) * (bottom - ym) / (h * h));
+    const double squares = std::max(1.0, (right - leftedge) * (bottom - top) / (h * h));
     std::vector<std::size_t> untried;
     if (g.repel > 0 && static_cast<double>(labels.size()) > 2 * squares) {
         const auto tried = static_cast<std::ptrdiff_t>(2 * squares);
@@ -1108,7 +1134,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
         X[k] = a.x() + 4;
         Y[k] = a.y() - 4;
         if (X[k] > right) X[k] = std::trunc(right - advance[k] - 4);
-        if (Y[k] < ym) Y[k] = ym;
+        if (Y[k] < top) Y[k] = top;
         lo[k] = std::min(0.0, tight[k].left());
         hi[k] = std::max(advance[k], tight[k].right());
     }
@@ -1121,19 +1147,19 @@ void placelabels(grcontext& g, QPainter& canvas) {
     };
     auto write = [&](std::size_t k) {
         grobject& o = g.grobjects[labels[k]];
-        double x = g.reversex ? g.xscaleend - (X[k] - xm) / g.scalex : (X[k] - xm) / g.scalex + g.xscalestart;
-        double y = (g.height + ym - Y[k]) / g.scaley + g.yscalestart;
-        // Mapping back may land a label on the edge a rounding error outside.
-        x = std::clamp(x, g.xscalestart, g.xscaleend);
-        y = std::clamp(y, g.yscalestart, g.yscaleend);
+        double x = worldx(X[k]), y = worldy(Y[k]);
+        // Mapping back may land a label on the edge a rounding error outside
+        // its room.
+        x = std::clamp(x, xlo, xhi);
+        y = std::clamp(y, ylo, yhi);
         o.x1 = g.logx ? antilogwithin(x, g.xscalestart, g.xscaleend) : x;
         o.y1 = g.logy ? antilogwithin(y, g.yscalestart, g.yscaleend) : y;
     };
     if (!(g.repel > 0)) {
         for (std::size_t k = 0; k < n; ++k) {
             // Whole inside the plot area, where the label fits.
-            X[k] = std::max(std::min(X[k], right - hi[k] - 1), xm - lo[k]);
-            Y[k] = std::max(std::min(Y[k], bottom - h / 2), ym + h / 2);
+            X[k] = std::max(std::min(X[k], right - hi[k] - 1), leftedge - lo[k]);
+            Y[k] = std::max(std::min(Y[k], bottom - h / 2), top + h / 2);
             write(k);
         }
         return;
@@ -1141,7 +1167,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
 
     // A pixel and a half inside the frame or the axes along the plot
     // area's edges, so that no edge line touches a label's ink.
-    const QRectF area = QRectF(xm, ym, right - xm, bottom - ym).adjusted(1.5, 1.5, -1.5, -1.5);
+    const QRectF area = QRectF(leftedge, top, right - leftedge, bottom - top).adjusted(1.5, 1.5, -1.5, -1.5);
     // Cells of two lines hold a few marks each on an ordinary graph; where
     // tens of thousands of marks crowd the plot, every cell would hold
     // hundreds, and each label's look at its cells would cost as much as
@@ -1176,13 +1202,16 @@ void placelabels(grcontext& g, QPainter& canvas) {
         if (crowd != QPointF(AX[k], AY[k])) outward[k] = std::atan2(-(AY[k] - crowd.y()), AX[k] - crowd.x());
     }
     const std::vector<double> X0 = X, Y0 = Y;
-    const double diagonal = std::hypot(area.width(), area.height());
+    // Leader lines are measured against the plot area, also where the
+    // labels may take the margins around it.
+    const QRectF plotarea = QRectF(xm, ym, Wc - rightmargin(g) - xm, g.height).adjusted(1.5, 1.5, -1.5, -1.5);
+    const double diagonal = std::hypot(plotarea.width(), plotarea.height());
     const double far = n <= static_cast<std::size_t>(repelfarlabels) ? std::max(6 * hb, diagonal / 2) : 6 * hb;
     // A leader line longer than a quarter of the plot area's shorter side
     // reads as a line of the figure and takes its label far from its
     // point: the rings reach that far, and further only for the labels
     // that no try placed nearer, as a last resort.
-    const double reach = std::min(far, std::max(hb, std::min(area.width(), area.height()) / 4 - 2));
+    const double reach = std::min(far, std::max(hb, std::min(plotarea.width(), plotarea.height()) / 4 - 2));
     // Names (addtxtname: a biplot's variables, a curve's series) take their
     // places before the labels of points.
     std::vector<char> named(n, 0);

@@ -46,6 +46,7 @@
 #pragma once
 
 #include <QLineF>
+#include <QRectF>
 #include <cstddef>
 #include <vector>
 
@@ -93,6 +94,19 @@ std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& bo
 // the guide objects' lines and outlines (grobject::guide: grids, spokes,
 // rings), the axes through the origin with their ticks and the grid.
 std::vector<QLineF> guidesegments(const grcontext& g, const QFontMetricsF& fm);
+
+// The room, in pixels of a canvas W x H, that the labels of g's points
+// may take: the plot area, which a frame closes or an axis runs along.
+// A ternary triangle has neither: its sides are its axes, and its plot
+// area ends at the triangle's base, so the labels of points near the base
+// take the margins around it as well, up to a pixel and a half off the
+// canvas's edges, except where a legend or title stands above, a key at
+// the right or the note's strip at the foot. The texts in those margins
+// (the corner names, the percentages) keep their own room there.
+QRectF labelroom(const grcontext& g, double W, double H);
+// Whether a label drawn at its placed point may stand outside the world
+// range: the placement kept it within labelroom, around its anchor.
+bool labelsreachmargins(const grcontext& g);
 
 // Places the labels (the render pass's repellabels hook). The canvas
 // carries the graph font (to measure labels) and its device gives the

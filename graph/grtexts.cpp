@@ -173,7 +173,10 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
         if (g.logx) x = safelog10(x);
         if (g.logy) y = safelog10(y);
     }
-    if (isoutside(g, x, y)) return;
+    // A point's label placed in the margins around its plot (labelroom,
+    // grrepel.h) is drawn where its point lies in the range.
+    const bool placed = a == anchor::start && labelsreachmargins(g);
+    if (placed ? isoutside(g, o.x1r, o.y1r) : isoutside(g, x, y)) return;
     topixel(g, x, y);
     const QFontMetricsF fm = metrics(canvas);
     const double h = fm.height(), Hc = g.bitmap->height();

@@ -180,15 +180,7 @@ void TternaryForm::columnsplot() {
             for (int r = 1; r <= a.numrows; ++r) q.m = std::min(q.m, a.arr[r][4]);
         }
     }
-    auto first = [](grcontext& g) {
-        g.ternary = true;
-        g.frame = false;
-        // An equilateral triangle whatever the box's shape, filling it: the
-        // margins need only hold the corner names and the keys, which the
-        // render widens them for.
-        g.keepaspect = true;
-        g.xmargin = g.ymargin = 20;
-    };
+    auto first = [](grcontext& g) { startternary(g); };
     // The keys, the corners' names and the range.
     auto settings = [this, density, map](grcontext& g, const Tmyarray& a, const Tternaryplot& q) {
         g.colorscale = density;
@@ -205,12 +197,7 @@ void TternaryForm::columnsplot() {
         g.ternarylabel1 = QString::fromStdString(a.colnames[0]);
         g.ternarylabel2 = QString::fromStdString(a.colnames[1]);
         g.ternarylabel3 = QString::fromStdString(a.colnames[2]);
-        // The range reaches below the base, so that the percentages written
-        // under it are inside it and drawn, and up to the apex's name.
-        g.xscalestart = 0;
-        g.xscaleend = 1;
-        g.yscalestart = ternarybaseroom;
-        g.yscaleend = ternarytoproom;
+        setternaryrange(g);
         setscale(g);
         endplot();
     };

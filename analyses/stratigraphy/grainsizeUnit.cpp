@@ -356,9 +356,7 @@ void TgrainsizeForm::columnsplot2() {
     bool fresh = false;
     grcontext& g = PaintBox2->beginplot([this] { columnsplot2(); }, &fresh);
     if (fresh) {
-        g.axes = true;
-        g.ternary = true;
-        g.frame = false;
+        startternary(g);
         g.colorscaletitle = "Density";
     }
     g.colorscale = densityCheck->isChecked();
@@ -383,6 +381,7 @@ void TgrainsizeForm::columnsplot2() {
         addtxt(g, x, y, 2, colBlack, QString::fromStdString(arr->colnames[z(c)]), labelsCheck->isChecked());
     }
     if (densityCheck->isChecked()) tridensity(g, X, Y, densitycache);
+    setternaryrange(g);
     setscale(g);
     PaintBox2->endplot();
 }

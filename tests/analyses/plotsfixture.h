@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,29 @@ inline QStringList texts(const grcontext& g, otype kind) {
     QStringList out;
     for (const grobject* o : objects(g, kind)) out << o->text;
     return out;
+}
+
+// The room a drawn ternary triangle leaves in its bitmap above the ink of
+// its apex's name and below the lowest ink of the texts along its base
+// (the corner names and the percentages under it), in pixels.
+struct Tternaryroom {
+    double above = -1, below = -1;
+};
+inline Tternaryroom ternaryroom(const grcontext& g) {
+    Tternaryroom r;
+    double top = HUGE_VAL, bottom = -HUGE_VAL;
+    for (const grtextbox& t : g.drawntexts) {
+        if (t.role == grtextrole::Axis && t.text == g.ternarylabel1) top = std::min(top, t.box.top());
+        const bool corner = t.role == grtextrole::Axis && (t.text == g.ternarylabel2 || t.text == g.ternarylabel3);
+        const bool percent = t.role == grtextrole::Object && t.source >= 0 &&
+                             g.grobjects[static_cast<std::size_t>(t.source)].otyp == otype::TxtCenter &&
+                             g.grobjects[static_cast<std::size_t>(t.source)].y1 == 0;
+        if (corner || percent) bottom = std::max(bottom, t.box.bottom());
+    }
+    if (!g.bitmap || !std::isfinite(top) || !std::isfinite(bottom)) return r;
+    r.above = top;
+    r.below = g.bitmap->height() - bottom;
+    return r;
 }
 
 }  // namespace stelk::test

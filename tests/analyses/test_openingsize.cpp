@@ -102,6 +102,10 @@ TEST_F(OpeningSize, GraphsOfWholeTablesOpenUnscrolled) {
         {"Stacked chart", counts(20, 30, "Site", "Species", 17), {}},
         {"Stacked chart", counts(50, 6, "Borehole sample", "Fraction", 15), {}},
         {"Matrix plot", counts(70, 35, "Sample", "Taxon", 16), {}},
+        // Taller than the screen: it scrolls up and down, and the window
+        // grows across by the scroll bar's width rather than scroll
+        // sideways too.
+        {"Matrix plot", counts(70, 35, "Sample", "Taxon", 18), check({"xlabelsCheck", "ylabelsCheck"})},
     };
     for (const Tcase& c : cases) {
         SCOPED_TRACE(std::string(c.caption) + " on " + std::to_string(c.table.rownames.size()) + " x " +

@@ -134,6 +134,68 @@ TEST_F(MatrixPlot, RowsAndColumnsAreNumberedAtTheirCentres) {
     delete w;
 }
 
+// Seventy rows of twenty columns: the rows' numbers (or the columns')
+// are thinned as ticks are and never counted as labels left out, so that
+// where every name asked for is shown no note says otherwise; on a bitmap
+// too small for the seventy row names, the note counts exactly the names
+// it leaves out.
+TEST_F(MatrixPlot, TheNoteCountsOnlyNamesLeftOut) {
+    const int R = 70, C = 20;
+    std::vector<std::string> rows;
+    for (int i = 1; i <= R; ++i) rows.push_back("Sample " + std::to_string(i));
+    for (int c = 1; c <= C; ++c) {
+        std::vector<std::string> cells;
+        for (int i = 1; i <= R; ++i) cells.push_back(std::to_string((i * 7 + c * 3) % 23));
+        column(3 + c, "Taxon " + std::to_string(c), cells);
+    }
+    rownames(rows);
+    select(4, 3 + C, R);
+    auto* w = open<TmatrixplotForm>();
+    w->execute();
+    struct Tnames {
+        bool columns, rows;
+    };
+    for (const Tnames names : {Tnames{false, false}, Tnames{true, false}, Tnames{false, true}, Tnames{true, true}}) {
+        w->xlabelsCheck->setChecked(names.columns);
+        w->ylabelsCheck->setChecked(names.rows);
+        resizewindow(w, w->size());
+        grcontext& g = *w->grc();
+        const std::string at = std::string(names.columns ? "column names" : "column numbers") + ", " +
+                               (names.rows ? "row names" : "row numbers") + " at " +
+                               std::to_string(g.bitmap->width()) + " x " + std::to_string(g.bitmap->height());
+        ASSERT_TRUE(renderrecorded(g)) << at;
+        int shownnames = 0;
+        for (const grtextbox& t : g.drawntexts) {
+            EXPECT_NE(t.role, grtextrole::Note) << at << ": " << t.text.toStdString();
+            // A name, whole or shortened (the numbers have no letters).
+            if (t.role == grtextrole::Axis && figure::hasletter(t.text)) ++shownnames;
+        }
+        EXPECT_EQ(g.textsleftout, 0) << at;
+        EXPECT_EQ(shownnames, (names.columns ? C : 0) + (names.rows ? R : 0)) << at;
+        // Nothing is left out silently, no name at all.
+        for (const figurefault& f : figurefaults(g))
+            EXPECT_TRUE(f.rule != 4 && f.rule != 9) << at << ": rule " << f.rule << ": " << f.what;
+    }
+    // Row and column names on a bitmap far smaller than they need.
+    grcontext& g = *w->grc();
+    QImage* own = g.bitmap;
+    QImage small(420, 300, QImage::Format_ARGB32_Premultiplied);
+    g.bitmap = &small;
+    ASSERT_TRUE(renderrecorded(g));
+    int shown = 0, notes = 0;
+    for (const grtextbox& t : g.drawntexts) {
+        if (t.role == grtextrole::Axis && figure::hasletter(t.text)) ++shown;
+        if (t.role == grtextrole::Note) ++notes;
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, R + C);
+    EXPECT_EQ(g.textsleftout, R + C - shown);
+    EXPECT_TRUE(drawntexts(g).contains(QString("%1 labels not shown").arg(R + C - shown)));
+    EXPECT_EQ(notes, 1);
+    g.bitmap = own;
+    delete w;
+}
+
 TEST_F(MatrixPlot, RowNamesStayDistinctAndAConstantKeyShowsItsValueOnce) {
     // Rows whose names share their first 16 characters show whole at the
     // window's size; on a box a third as wide the names shown still tell

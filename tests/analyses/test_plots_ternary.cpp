@@ -157,7 +157,7 @@ TEST_F(TernaryPlot, CornersGridAndProportionalRows) {
     // The triangle stays equilateral (equal scales on both axes) in a box
     // about square, whose height follows its place's width (a little less)
     // as far as the place's height allows, and stands with its names in the
-    // middle of the box.
+    // middle of the box, wide or tall.
     for (const QSize size : {QSize(600, 500), QSize(380, 480), QSize(340, 280)}) {
         w->resize(size);
         QCoreApplication::processEvents();
@@ -168,6 +168,10 @@ TEST_F(TernaryPlot, CornersGridAndProportionalRows) {
         EXPECT_DOUBLE_EQ(w->grc()->scalex, w->grc()->scaley);
         ASSERT_TRUE(renderrecorded(*w->grc()));
         for (const figurefault& f : figurefaults(*w->grc())) EXPECT_NE(f.rule, 7) << size.width() << " x " << size.height() << ": " << f.what;
+        // As much room above the apex's name as below the base's texts.
+        const Tternaryroom room = ternaryroom(*w->grc());
+        ASSERT_GE(room.above, 0);
+        EXPECT_NEAR(room.above, room.below, 3) << size.width() << " x " << size.height();
     }
     delete w;
 }
@@ -397,6 +401,11 @@ TEST_F(TernaryPlot, FortyLabelsAreShownAtTheOwnSizeSpreadOrAlongALine) {
         rownames(t.rows);
         auto* w = labelledatownsize(t.rows);
         ASSERT_NE(w, nullptr);
+        // The labels take the room around the triangle, which stays in the
+        // middle of its box.
+        ASSERT_TRUE(renderrecorded(*w->grc()));
+        const Tternaryroom room = ternaryroom(*w->grc());
+        EXPECT_NEAR(room.above, room.below, 3) << "box " << w->PaintBox1->width() << " x " << w->PaintBox1->height();
         resizewindow(w, QSize(430, 340));
         ASSERT_TRUE(renderrecorded(*w->grc()));
         EXPECT_TRUE(figureclear(*w->grc())) << "at 430 x 340";

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
@@ -179,6 +180,25 @@ TEST_F(GrainWindow, TablePlotsAndTernary) {
     ASSERT_EQ(dots.size(), 3u);
     EXPECT_NEAR(dots[0]->x1, (25.0 / 2 + 45) / 100, 1e-12);
     EXPECT_NEAR(dots[0]->y1, std::sqrt(3.0) / 2 * 0.25, 1e-12);
+    // On its page, wide or tall, the triangle is equilateral (equal scales
+    // on both axes) and stands with its names in the middle of its box.
+    auto* tabs = w->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == "Ternary plot") tabs->setCurrentIndex(i);
+    const QSize opened = w->size();
+    for (const QSize size : {QSize(900, 520), QSize(560, 760)}) {
+        resizewindow(w, size);
+        grcontext& shown = *w->PaintBox2->grc();
+        ASSERT_TRUE(renderrecorded(shown));
+        const QString at = QString("%1 x %2").arg(shown.bitmap->width()).arg(shown.bitmap->height());
+        EXPECT_DOUBLE_EQ(shown.scalex, shown.scaley) << at.toStdString();
+        const Tternaryroom room = ternaryroom(shown);
+        ASSERT_GE(room.above, 0) << at.toStdString();
+        EXPECT_NEAR(room.above, room.below, 3) << at.toStdString();
+        EXPECT_EQ(listfaults(figurefaults(shown)), "") << at.toStdString();
+    }
+    resizewindow(w, opened);
     w->densityCheck->setChecked(true);
     EXPECT_EQ(count(*w->PaintBox2->grc(), otype::Matrix), 1);
     EXPECT_TRUE(w->PaintBox2->grc()->colorscale);

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
+#include <cmath>
 #include <vector>
 
 #include "graph/graxes.h"
@@ -280,11 +281,14 @@ TEST(GraphAxes, TernaryCornerLabels) {
     setrange(g, 0, 1, 0, 1);
     const auto out = drawaxesof(g);
     ASSERT_EQ(out.svg.size(), 3);
-    // Each file text on the baseline the canvas draws it on: the apex
-    // label's box ends 4 pixels below the apex (at y 0.9, pixel 105.4), the
-    // base labels' boxes start 5 pixels below the base.
+    // Each file text on the baseline the canvas draws it on: the base
+    // labels' boxes start 5 pixels below the base (pixel 334); the apex
+    // label's box would end 4 pixels below y 0.9 (pixel 105.4), which on a
+    // triangle this small comes within 5 pixels of the apex (pixel 114.03),
+    // over a point there: it ends 8 pixels above the apex.
     const auto [ascent, descent] = fontextent(g);
-    EXPECT_EQ(out.svg[0], QStringLiteral(R"x(<text x="240" y="%1" font-size="11" fill="rgb(0,0,0)" font-family="Arial" text-anchor="middle">A</text>)x").arg(grnum(109.4 - descent)));
+    const double apex = 334 - (334 - 105.4) / 0.9 * std::sqrt(3.0) / 2;
+    EXPECT_EQ(out.svg[0], QStringLiteral(R"x(<text x="240" y="%1" font-size="11" fill="rgb(0,0,0)" font-family="Arial" text-anchor="middle">A</text>)x").arg(grnum(apex - 8 - descent)));
     EXPECT_EQ(out.svg[1], QStringLiteral(R"x(<text x="80" y="%1" font-size="11" fill="rgb(0,0,0)" font-family="Arial" text-anchor="end">B</text>)x").arg(grnum(339 + ascent)));
     EXPECT_EQ(out.svg[2], QStringLiteral(R"x(<text x="400" y="%1" font-size="11" fill="rgb(0,0,0)" font-family="Arial">C</text>)x").arg(grnum(339 + ascent)));
     EXPECT_EQ(out.pdf.size(), 3);

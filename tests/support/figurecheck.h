@@ -13,7 +13,9 @@
 //      straight line cut at both ends: a line drawn across the plot);
 //   4. nothing dropped silently: every text object, legend entry and
 //      category name in the range is drawn, whole or shortened, in a
-//      colour that shows, unless a note says what is left out;
+//      colour that shows, unless a note says what is left out; numbers
+//      that count their categories' places (1, 2, 3, ...) are thinned as
+//      ticks are, every k-th shown, without a note;
 //   5. a shortened name keeps at least 8 characters before the ellipsis
 //      (names of 8 characters or fewer may keep fewer), and two different
 //      names never shorten to the same text;
@@ -96,6 +98,7 @@
 #include "graph/grpaintbox.h"
 #include "graph/grrecord.h"
 #include "graph/grrender.h"
+#include "graph/grrepel.h"
 #include "graph/grscale.h"
 
 // ---- Rule 16 ------------------------------------------------------------------
@@ -356,6 +359,9 @@ inline bool meanttoshow(const grcontext& g, const grobject& o) {
         if (g.logx) x = safelog10(x);
         if (g.logy) y = safelog10(y);
     }
+    // A point's label that may be placed in the margins around the plot is
+    // meant to show where its point lies in the range, wherever it stands.
+    if (k == otype::Txt && labelsreachmargins(g)) return o.visible && !isoutside(g, o.x1r, o.y1r);
     if (k == otype::Txt || k == otype::TxtRight || k == otype::TxtCenter) return o.visible && !isoutside(g, x, y);
     return k == otype::TxtRot && !isoutside(g, x, y);
 }
@@ -484,18 +490,49 @@ inline TColor seriescolour(const grmarklook& look) {
 // The opacity (0..255) of a colour.
 inline int opacity(TColor c) { return static_cast<int>(c >> 24); }
 
+// Whether the categories along one axis that are numbered by their own
+// place (graxes.h placenumber) are thinned as ticks are: the places of
+// those the axis texts beside that axis show are evenly spaced (every k-th
+// from the first shown). The x categories stand under the plot, the y
+// categories left of it; with turned axes both stand left, and none
+// counts as thinned.
+inline bool placesthinnedevenly(const grcontext& g, bool horizontal) {
+    if (g.flipaxes) return false;
+    const QStringList& names = horizontal ? g.xlabelstringlist : g.ylabelstringlist;
+    const int count = horizontal ? g.M : g.N;
+    std::vector<int> places;
+    for (const grtextbox& t : g.drawntexts) {
+        if (t.role != grtextrole::Axis) continue;
+        const bool side = horizontal ? t.box.top() >= g.ymargin + g.height - 1 : t.box.right() <= g.xmargin + 1;
+        if (!side) continue;
+        bool number = false;
+        const int i = t.text.trimmed().toInt(&number);
+        if (number && i >= 1 && i <= count && placenumber(names.value(i - 1), i)) places.push_back(i);
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    if (places.empty()) return false;
+    for (std::size_t k = 2; k < places.size(); ++k)
+        if (places[k] - places[k - 1] != places[1] - places[0]) return false;
+    return true;
+}
+
 // The category names along the axes whose place lies in the range and
-// that no axis text shows, whole or shortened.
-inline QStringList missingcategories(const grcontext& g) {
+// that no axis text shows, whole or shortened. With `thinnedplaces`, the
+// numbers of their own places along an axis that shows them evenly
+// thinned are thinned as ticks are and not missing.
+inline QStringList missingcategories(const grcontext& g, bool thinnedplaces = false) {
     QStringList out;
     if (!g.axes || g.ternary) return out;
     std::multiset<QString> shown;
     for (const grtextbox& t : g.drawntexts)
         if (t.role == grtextrole::Axis) shown.insert(t.text);
     auto categories = [&](const QStringList& names, int count, bool horizontal) {
+        const bool thinned = thinnedplaces && placesthinnedevenly(g, horizontal);
         for (int i = 1; i <= count && i <= names.size(); ++i) {
             const QString& name = names[i - 1];
             if (name.trimmed().isEmpty()) continue;
+            if (thinned && placenumber(name, i)) continue;
             double pos = horizontal ? i : 1 - i;
             if (horizontal && !g.xlabelpos.empty() && static_cast<std::size_t>(i) < g.xlabelpos.length())
                 pos = g.xlabelpos[static_cast<std::size_t>(i)];
@@ -822,7 +859,7 @@ inline std::vector<figurefault> namefaults(const grcontext& g) {
             if (!named) out.push_back({9, "legend entry \"" + str(name) + "\" is drawn without its name"});
         }
     // Numbers along an axis (the rows' numbers under many bars) are thinned
-    // as its ticks are, with the note (rule 4).
+    // as its ticks are (rule 4).
     for (const QString& name : missingcategories(g))
         if (hasletter(name)) out.push_back({9, "the category name \"" + str(name) + "\" is left out"});
     std::set<int> drawn;
@@ -967,7 +1004,7 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
             for (qsizetype i = 0; i < g.legendstringlist.size(); ++i)
                 if (!g.legendstringlist[i].trimmed().isEmpty() && !drawnentries.count(static_cast<int>(i) + 1))
                     fault(4, "legend entry \"" + str(g.legendstringlist[i]) + "\" is not drawn");
-        for (const QString& name : missingcategories(g))
+        for (const QString& name : missingcategories(g, true))
             fault(4, "the category name \"" + str(name) + "\" is not drawn");
     }
 
