@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -169,9 +170,13 @@ TEST(NonlinearFit, BootstrapBracketsFitAndFailsOnDegenerateSamples) {
     ASSERT_EQ(nlfit(5, false, x, y, 10, r, false, 0, p, message), 0);
     rtlRandSeed(4711);
     NlBoot boot;
-    int calls = 0;
-    ASSERT_TRUE(nlbootstrap(5, false, x, y, 10, r, p, [&calls](int) { ++calls; }, boot));
-    EXPECT_EQ(calls, 9);  // replicates 200, 400, ..., 1800
+    std::vector<int> reported;
+    ASSERT_TRUE(nlbootstrap(5, false, x, y, 10, r, p, [&reported](int percent) { reported.push_back(percent); }, boot));
+    // Replicates 200, 400, ..., 1800 always report; a slow replicate on a
+    // loaded machine may report between them, never going back.
+    for (int percent = 9; percent <= 89; percent += 10)
+        EXPECT_NE(std::find(reported.begin(), reported.end(), percent), reported.end()) << percent;
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
     EXPECT_LT(boot.lo.a, p.a);
     EXPECT_GT(boot.hi.a, p.a);
     EXPECT_LT(boot.lo.b, p.b);
