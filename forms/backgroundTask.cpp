@@ -90,4 +90,24 @@ void runpooled(const std::function<void()>& step, const std::function<void(int p
     if (state->error) std::rethrow_exception(state->error);
 }
 
+void runpooled(const std::function<void(const std::function<void(int percent)>&)>& step, QProgressBar* bar,
+               const std::function<void(int percent)>& progress) {
+    auto inner = std::make_shared<StopRequest>();
+    const std::function<void(int)> anywhere = backgroundprogress(bar, inner);
+    // A stop heard here is handed to the step, which ends at its next
+    // progress point; the events go on running until it has.
+    std::exception_ptr stopped;
+    runpooled([&] { step(anywhere); },
+              [&](int percent) {
+                  if (stopped) return letEventLoopRun();
+                  try {
+                      progress(percent);
+                  } catch (...) {
+                      inner->request();
+                      stopped = std::current_exception();
+                  }
+              });
+    if (stopped) std::rethrow_exception(stopped);
+}
+
 }  // namespace stelk

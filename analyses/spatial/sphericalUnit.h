@@ -102,7 +102,9 @@ class TsphericalForm : public TpairsForm {
 public:
     explicit TsphericalForm(QWidget* owner);
     void execute();
-    void columnsplot();
+    // False when nothing was drawn (no data, or a Stop while the plot of
+    // many data was made).
+    bool columnsplot();
 
     grpaintbox* PaintBox1 = nullptr;
     QComboBox* formatCombo = nullptr;
@@ -126,6 +128,8 @@ private:
     TarrayD vec1, vec2;
     TarrayI rows;  // block row of each datum
     TarrayDD data, grid;
+    // The next plot is of a new selection: made with default settings.
+    bool freshplot_ = false;
 };
 
 }  // namespace stelk
