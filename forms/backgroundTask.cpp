@@ -74,9 +74,14 @@ void runpooled(const std::function<void()>& step, const std::function<void(int p
         state->done = true;
     });
     // The step works on the caller's data: it ends before anything leaves,
-    // also when a stop is thrown.
+    // also when a stop is thrown; the events go on running meanwhile (the
+    // caller's busy state still holds), so that a step that cannot hear
+    // the stop does not hold the interface either.
     const auto waitdone = [&state] {
-        while (!state->done) QThread::msleep(1);
+        while (!state->done) {
+            letEventLoopRun();
+            QThread::msleep(1);
+        }
     };
     try {
         while (!state->done) {
@@ -95,19 +100,16 @@ void runpooled(const std::function<void(const std::function<void(int percent)>&)
     auto inner = std::make_shared<StopRequest>();
     const std::function<void(int)> anywhere = backgroundprogress(bar, inner);
     // A stop heard here is handed to the step, which ends at its next
-    // progress point; the events go on running until it has.
-    std::exception_ptr stopped;
+    // progress point.
     runpooled([&] { step(anywhere); },
               [&](int percent) {
-                  if (stopped) return letEventLoopRun();
                   try {
                       progress(percent);
                   } catch (...) {
                       inner->request();
-                      stopped = std::current_exception();
+                      throw;
                   }
               });
-    if (stopped) std::rethrow_exception(stopped);
 }
 
 }  // namespace stelk

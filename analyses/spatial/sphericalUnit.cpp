@@ -234,7 +234,7 @@ void greatcircle(double T, double P, int proj, double radius, TarrayD& x, Tarray
 }
 
 void GridKamb(const TarrayDD& data, int n, int nG, double sigma, int smooth, int proj, TarrayDD& grid,
-              double& zMin, double& zMax) {
+              double& zMin, double& zMax, const std::function<void(int)>& progress) {
     cleanvectorstate();
     grid = TarrayDD(static_cast<std::size_t>(nG), static_cast<std::size_t>(nG));
     const double p = sigma * sigma / (n + sigma * sigma);
@@ -264,7 +264,8 @@ void GridKamb(const TarrayDD& data, int n, int nG, double sigma, int smooth, int
     const double step = 2.0 / (nG - 1);
     zMin = 1e30;
     zMax = 1e-30;
-    for (int i = 0; i < nG; ++i)
+    for (int i = 0; i < nG; ++i) {
+        if (progress) progress(-1);
         for (int j = 0; j < nG; ++j) {
             double ux, uy, uz;
             SphereBProject(-1.0 + i * step, -1.0 + j * step, ux, uy, uz, proj);
@@ -282,6 +283,7 @@ void GridKamb(const TarrayDD& data, int n, int nG, double sigma, int smooth, int
             zMin = std::min(zMin, z);
             zMax = std::max(zMax, z);
         }
+    }
 }
 
 bool Interpolate(double x1, double y1, double z1, double x2, double y2, double z2, double& x, double& y, double z) {
@@ -440,8 +442,12 @@ struct Tnetoptions {
     int colorscheme = 0;  // of the graph shown
 };
 
+// progress(-1), when set, comes between stretches of the work.
 Tnet makenet(const TarrayD& vec1, const TarrayD& vec2, const TarrayI& rows, int nData, const Tcolumns& columns,
-             const Tnetoptions& o) {
+             const Tnetoptions& o, const std::function<void(int)>& progress = {}) {
+    const auto look = [&progress](int i) {
+        if (progress && i % 10000 == 0) progress(-1);
+    };
     Tnet net;
     grcontext g;
     // Data as unit vectors and as the input of the statistics.
@@ -449,6 +455,7 @@ Tnet makenet(const TarrayD& vec1, const TarrayD& vec2, const TarrayI& rows, int 
     TarrayDD a(static_cast<std::size_t>(nData) + 1, 3);
     TarrayD T(static_cast<std::size_t>(nData) + 1), P(static_cast<std::size_t>(nData) + 1);
     for (int i = 1; i <= nData; ++i) {
+        look(i);
         sphtrendplunge(vec1[i], vec2[i], o.format, T[i], P[i]);
         sphvector(T[i], P[i], net.data[i - 1][0], net.data[i - 1][1], net.data[i - 1][2]);
         a[i][1] = degtorad(P[i] + 90.0);
@@ -467,6 +474,7 @@ Tnet makenet(const TarrayD& vec1, const TarrayD& vec2, const TarrayI& rows, int 
     const QStringList names = qlist(columns.rownames), symbols = qlist(columns.rowsymbols);
     auto entry = [](const QStringList& list, int row) { return row >= 1 && row <= list.size() ? list[row - 1] : QString(); };
     for (int i = 1; i <= nData; ++i) {
+        look(i);
         const int row = rows[i];
         const TColor colour = row > 0 ? columns.rowcolors[row] : colBlack;
         if (o.planes) {
@@ -496,7 +504,7 @@ Tnet makenet(const TarrayD& vec1, const TarrayD& vec2, const TarrayI& rows, int 
 
     if (o.contours || o.map) {
         net.density = true;
-        GridKamb(net.data, nData, nGrid, optsigma, o.smooth, o.proj, net.grid, net.zMin, net.zMax);
+        GridKamb(net.data, nData, nGrid, optsigma, o.smooth, o.proj, net.grid, net.zMin, net.zMax, progress);
         if (o.map) {
             TarrayDD m(nGrid + 1, nGrid + 1);
             for (int i = 0; i < nGrid; ++i)
@@ -533,10 +541,12 @@ bool TsphericalForm::columnsplot() {
     o.planes = planeCheck->isChecked();
     o.colorscheme = PaintBox1->grc() && !freshplot_ ? PaintBox1->grc()->colorscheme : grcontext().colorscheme;
     Tnet net;
-    const auto make = [&] { net = makenet(vec1, vec2, rows, nData, *columns, o); };
     if (nData < poolednetdata) {
-        make();
-    } else if (!runbusy([&](const BusyProgress& progress) { runpooled(make, progress); })) {
+        net = makenet(vec1, vec2, rows, nData, *columns, o);
+    } else if (!runbusy([&](const BusyProgress& progress) {
+                   runpooled([&](const BusyProgress& tick) { net = makenet(vec1, vec2, rows, nData, *columns, o, tick); },
+                             TMSFNCProgressBar1, progress);
+               })) {
         // Stopped: the plot shown stays.
         return false;
     }
