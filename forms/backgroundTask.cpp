@@ -74,9 +74,14 @@ void runpooled(const std::function<void()>& step, const std::function<void(int p
         state->done = true;
     });
     // The step works on the caller's data: it ends before anything leaves,
-    // also when a stop is thrown.
+    // also when a stop is thrown; the events go on running meanwhile (the
+    // caller's busy state still holds), so that a step that cannot hear
+    // the stop does not hold the interface either.
     const auto waitdone = [&state] {
-        while (!state->done) QThread::msleep(1);
+        while (!state->done) {
+            letEventLoopRun();
+            QThread::msleep(1);
+        }
     };
     try {
         while (!state->done) {
@@ -88,6 +93,23 @@ void runpooled(const std::function<void()>& step, const std::function<void(int p
         throw;
     }
     if (state->error) std::rethrow_exception(state->error);
+}
+
+void runpooled(const std::function<void(const std::function<void(int percent)>&)>& step, QProgressBar* bar,
+               const std::function<void(int percent)>& progress) {
+    auto inner = std::make_shared<StopRequest>();
+    const std::function<void(int)> anywhere = backgroundprogress(bar, inner);
+    // A stop heard here is handed to the step, which ends at its next
+    // progress point.
+    runpooled([&] { step(anywhere); },
+              [&](int percent) {
+                  try {
+                      progress(percent);
+                  } catch (...) {
+                      inner->request();
+                      throw;
+                  }
+              });
 }
 
 }  // namespace stelk

@@ -33,7 +33,15 @@ std::function<void(int percent)> backgroundprogress(QProgressBar* bar, std::shar
 // on the background pool instead, while the interface thread waits letting
 // its events run through progress(-1): a step that cannot report (a sort of
 // hundreds of thousands of values) then holds nothing. A stop asked
-// meanwhile is thrown once the step has ended, as is the step's exception.
+// meanwhile is thrown once the step has ended (the events running until
+// then), as is the step's exception.
 void runpooled(const std::function<void()>& step, const std::function<void(int percent)>& progress);
+
+// As runpooled, for a step that reports as it goes: it receives a progress
+// function of its own, which any of its threads may call, which moves bar
+// and hears a stop asked through progress: the step then ends at its next
+// progress point, not only once it is done.
+void runpooled(const std::function<void(const std::function<void(int percent)>&)>& step, QProgressBar* bar,
+               const std::function<void(int percent)>& progress);
 
 }  // namespace stelk

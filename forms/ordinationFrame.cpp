@@ -7,11 +7,15 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cstring>
 
+#include "forms/backgroundTask.h"
 #include "forms/matrixroom.h"
+#include "forms/scoremarks.h"
 #include "graph/grbuilders.h"
 #include "graph/grcontext.h"
 #include "graph/grgroups.h"
+#include "graph/grhandover.h"
 #include "graph/grlegend.h"
 #include "graph/grmst.h"
 #include "graph/grpaintbox.h"
@@ -175,14 +179,61 @@ void TordinationForm::plotscoremst(grcontext& g, const TarrayD& x, const TarrayD
     plotmst(g, x, y, arr->numrows, dist, true, false);
 }
 
-void TordinationForm::plotscorelayers(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD* dist) const {
-    plotscoresymbols(g, x, y);
-    plotscorelabels(g, x, y);
+void TordinationForm::plotscorelayers(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD* dist) {
+    if (keptfor(x, y)) {
+        takeobjects(g, kept_->objects);
+    } else {
+        plotscoresymbols(g, x, y);
+        plotscorelabels(g, x, y);
+    }
+    kept_.reset();
     if (checked(ellipseCheck)) plotscoreellipses(g, x, y);
     if (checked(convexCheck)) plotscorehulls(g, x, y);
     if (checked(grouplabelsCheck)) plotscoregrouplabels(g, x, y);
     if (checked(grouplegendCheck)) plotscorelegend(g, x, y);
     if (checked(mstCheck) && dist) plotscoremst(g, x, y, *dist);
+}
+
+// ---- Score marks made beforehand --------------------------------------------------
+
+std::unique_ptr<Tscoremarks> TordinationForm::makescoremarks(const TarrayD& x, const TarrayD& y,
+                                                             const QStringList& symbols, const QStringList& names,
+                                                             const TarrayCol& colours, bool labels) {
+    auto marks = std::make_unique<Tscoremarks>();
+    grcontext scratch;
+    plotscoresymbols(scratch, x, y, symbols, names, colours);
+    plotlabels(scratch, x, y, 0xFF0000FFu, names, labels, false);
+    marks->objects = std::move(scratch.grobjects);
+    marks->x = x;
+    marks->y = y;
+    marks->labels = labels;
+    return marks;
+}
+
+void TordinationForm::keepscoremarks(std::unique_ptr<Tscoremarks> marks) { kept_ = std::move(marks); }
+
+bool TordinationForm::keptfor(const TarrayD& x, const TarrayD& y) const {
+    // Bit for bit, so that positions that are not numbers match too.
+    const auto same = [](const TarrayD& a, const TarrayD& b) {
+        return a.length() == b.length() &&
+               std::memcmp(a.storage().data(), b.storage().data(), a.length() * sizeof(double)) == 0;
+    };
+    return kept_ && kept_->labels == checked(labelsCheck) && same(kept_->x, x) && same(kept_->y, y);
+}
+
+bool TordinationForm::premakescoremarks(const TarrayD& x, const TarrayD& y, std::vector<QWidget*> controls) {
+    if (static_cast<int>(x.length()) - 1 < pooledscorerows || processing || keptfor(x, y)) return true;
+    std::unique_ptr<Tscoremarks> made;
+    // Copies of what the marks read: the pool does not read the window.
+    const QStringList symbols = rowsymbols_, names = rownames_;
+    const TarrayCol colours = arr->rowcolors;
+    const bool labels = checked(labelsCheck);
+    if (!runbusy([&](const BusyProgress& progress) {
+            runpooled([&] { made = makescoremarks(x, y, symbols, names, colours, labels); }, progress);
+        }, std::move(controls)))
+        return false;
+    kept_ = std::move(made);
+    return true;
 }
 
 }  // namespace stelk

@@ -30,13 +30,17 @@
 //   the usual order (symbols, row labels, ellipses, hulls, group labels,
 //   group legend, spanning tree); windows that need another order call the
 //   single-layer functions themselves. All of them read the row names,
-//   symbols, colours and first group column of `arr`.
+//   symbols, colours and first group column of `arr`. The symbols and row
+//   labels of many rows are made off the interface thread beforehand
+//   (makescoremarks in a computation in the background, or
+//   premakescoremarks before a plot is begun) and taken in one step.
 #pragma once
 
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/selection.h"
@@ -54,6 +58,7 @@ namespace stelk {
 class TreportView;
 class grpaintbox;
 struct grcontext;
+struct Tscoremarks;
 
 class TordinationForm : public TtabbedForm {
     Q_OBJECT
@@ -123,7 +128,28 @@ public:
     // [1..M][1..M] (not the plotted positions).
     void plotscoremst(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD& dist) const;
     // The ticked layers in the usual order; dist is needed only for the tree.
-    void plotscorelayers(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD* dist) const;
+    // The symbols and labels kept by keepscoremarks for the same positions
+    // are taken instead of made (once).
+    void plotscorelayers(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD* dist);
+
+    // ---- Score marks made beforehand (forms/scoremarks.h) -----------------
+    // From this many rows, a score plot's symbols and labels are made on the
+    // pool: making them takes the larger part of a second at 200,000 rows.
+    static constexpr int pooledscorerows = 20000;
+    // The symbols and row labels (shown when labels) of x, y as
+    // plotscorelayers makes them; reads nothing of the window, so that a
+    // computation in the background can make them with its results.
+    static std::unique_ptr<Tscoremarks> makescoremarks(const TarrayD& x, const TarrayD& y, const QStringList& symbols,
+                                                       const QStringList& names, const TarrayCol& colours,
+                                                       bool labels);
+    // Keeps marks for the next plotscorelayers (replacing any kept).
+    void keepscoremarks(std::unique_ptr<Tscoremarks> marks);
+    // Called before a score plot of x, y is begun (no grcontext held): with
+    // pooledscorerows rows or more and no marks kept for these positions,
+    // the marks are made on the pool while the window answers, with the
+    // bar and Stop (controls disabled meanwhile). False when stopped: the
+    // caller leaves its graph as it was.
+    bool premakescoremarks(const TarrayD& x, const TarrayD& y, std::vector<QWidget*> controls = {});
 
     // The opening of a scree plot on box (replot its callback): "Component"
     // against "Eigenvalue %" with axes when the graph is new (the titles are
@@ -138,6 +164,9 @@ public:
 
 private:
     bool checked(const QCheckBox* c) const;
+    // Kept marks match x, y and the labels box.
+    bool keptfor(const TarrayD& x, const TarrayD& y) const;
+    std::unique_ptr<Tscoremarks> kept_;
 };
 
 }  // namespace stelk

@@ -15,6 +15,7 @@
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/backgroundTask.h"
 #include "forms/multitest.h"
 #include "forms/optioncolumn.h"
 #include "forms/valuerange.h"
@@ -191,8 +192,14 @@ void TindvalForm::execute() {
     // the bar and Stop, and a stopped run leaves what the window showed.
     show();
     IndvalResult r;
+    // On the pool: the stretches between progress points of many rows are
+    // long on a busy machine.
     const bool done = runbusy([&](const BusyProgress& progress) {
-        r = indval(arr->arr, arr->numrows, arr->numcolumns, arr->group1nums, arr->numgroups1, 9999, progress);
+        runpooled(
+            [&](const BusyProgress& tick) {
+                r = indval(arr->arr, arr->numrows, arr->numcolumns, arr->group1nums, arr->numgroups1, 9999, tick);
+            },
+            TMSFNCProgressBar1, progress);
     });
     if (done) {
         taxa_ = taxa;

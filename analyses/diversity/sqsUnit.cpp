@@ -13,6 +13,7 @@
 #include "analyses/diversity/divformhelpers.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/backgroundTask.h"
 #include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "numlib/rtlrandom.h"
@@ -162,7 +163,14 @@ void TsqsForm::compute() {
     // Stop; the table keeps its previous results until the new ones are
     // complete.
     SqsResult res;
-    if (!runbusy([&](const BusyProgress& progress) { res = computesqs(counts, opt, progress); }, {computeButton}))
+    // On the pool: a trial of a large sample is a long stretch between
+    // progress points.
+    if (!runbusy(
+            [&](const BusyProgress& progress) {
+                runpooled([&](const BusyProgress& tick) { res = computesqs(counts, opt, tick); }, TMSFNCProgressBar1,
+                          progress);
+            },
+            {computeButton}))
         return;
     if (res.columns.empty() && !res.error.isEmpty()) {
         showError(res.error);

@@ -1,5 +1,6 @@
 #include "analyses/morphometrics/landpcaUnit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "app/mainUnit.h"
+#include "forms/scoremarks.h"
 #include "numlib/nlmessage.h"
 #include "numlib/pcacommon.h"
 #include "platform/dialogs.h"
@@ -91,12 +93,16 @@ void TlandmarkpcaForm::startcompute(TmyarrayP fresh) {
     struct Outcome {
         ShapePcaResult r;
         Tselectiontexts texts;  // of a new selection
+        std::unique_ptr<Tscoremarks> marks;
         bool booted = false, halted = false;
         QString refusal;
     };
     auto out = std::make_shared<Outcome>();
+    // The score plot opens on the first two components.
+    const bool scaled = scaleCheck->isChecked(), labels = labelsCheck->isChecked();
+    const Tselectiontexts shown{rownames_, rowsymbols_, {}};
     startbackground(
-        [data, o, out, newselection](const BusyProgress& progress) {
+        [data, o, out, newselection, scaled, labels, shown](const BusyProgress& progress) {
             try {
                 out->r = computeShapePca(**data, o);
                 progress(-1);
@@ -106,6 +112,19 @@ void TlandmarkpcaForm::startcompute(TmyarrayP fresh) {
                 if (out->r.err == 0 && o.bootn > 0 && !out->r.groupsused)
                     out->booted = shapepcabootstrap(out->r, o, progress);
                 progress(-1);
+                // So are the score plot's symbols and labels.
+                const int m = (**data).numrows;
+                if (out->r.err == 0 && out->r.naxes >= 1 && m >= pooledscorerows) {
+                    const int b = out->r.naxes > 1 ? 2 : 1;
+                    TarrayD x(static_cast<std::size_t>(m) + 1), y(static_cast<std::size_t>(m) + 1);
+                    for (int i = 1; i <= m; ++i) {
+                        x[i] = shapescore(out->r, i, 1, scaled);
+                        y[i] = shapescore(out->r, i, b, scaled);
+                    }
+                    const Tselectiontexts& t = newselection ? out->texts : shown;
+                    out->marks = makescoremarks(x, y, t.rowsymbols, t.rownames, (**data).rowcolors, labels);
+                    progress(-1);
+                }
             } catch (const ComputationStopped&) {
                 out->halted = true;
             } catch (const StelkError& e) {
@@ -132,6 +151,7 @@ void TlandmarkpcaForm::startcompute(TmyarrayP fresh) {
                 missingCombo->setEnabled(nmiss > 0);
                 groupsCombo->setEnabled(arr->numgroups1 >= 2);
             }
+            keepscoremarks(std::move(out->marks));
             showresults(std::move(out->r), o, out->booted);
         },
         {recomputeButton});

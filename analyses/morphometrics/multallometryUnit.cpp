@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/backgroundTask.h"
 #include "forms/landmarkcells.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -160,7 +161,12 @@ void TmultallometryForm::execute() {
             logs[i][j] = std::log(fresh->arr[i][j]);
         }
     MultallometryResult r;
-    const bool ok = runbusy([&](const BusyProgress& progress) { r = computeMultallometry(logs, m, n, progress); });
+    // Each batch of replicates of many rows takes a while on all cores: the
+    // work runs on the pool, and the window answers between its ticks too.
+    const bool ok = runbusy([&](const BusyProgress& progress) {
+        runpooled([&](const BusyProgress& tick) { r = computeMultallometry(logs, m, n, tick); }, TMSFNCProgressBar1,
+                  progress);
+    });
     // A window on screen keeps its results until new ones exist.
     if (!ok) {
         if (mainForm) mainForm->freearray(fresh);

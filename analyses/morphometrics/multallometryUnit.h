@@ -38,7 +38,8 @@ inline constexpr int allometryreplicates = 1999;
 
 // logs: M x N natural logarithms. Throws StelkError "SVD did not converge"
 // when the data's own decomposition fails. tick(percent), when set, is
-// called on the calling thread between batches of replicates.
+// called on the calling thread between batches of replicates (the window
+// runs the whole computation on the pool).
 MultallometryResult computeMultallometry(const TarrayDD& logs, int M, int N,
                                          const std::function<void(int)>& tick = {});
 

@@ -236,6 +236,25 @@ void TshapeForm::filleigenvalues(const QString& head, const TarrayD& d, int n, d
 
 void TshapeForm::columnsplot1() {
     if (!computed || processing || pc1Combo->count() == 0 || pc2Combo->count() == 0) return;
+    const int a = pc1Combo->currentIndex(), b = pc2Combo->currentIndex();
+    const bool scaled = scaleCheck->isChecked();
+    const int M = specimens();
+    TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
+    for (int i = 1; i <= M; ++i) {
+        x[i] = axisvalue(a, i, scaled);
+        y[i] = axisvalue(b, i, scaled);
+    }
+    // The marks of many specimens are made on the pool first; a stop
+    // leaves the plot shown, and the options show again what it shows.
+    if (!premakescoremarks(x, y)) {
+        const QSignalBlocker q1(pc1Combo), q2(pc2Combo), q3(scaleCheck), q4(labelsCheck);
+        if (drawn_.a < pc1Combo->count()) pc1Combo->setCurrentIndex(drawn_.a);
+        if (drawn_.b < pc2Combo->count()) pc2Combo->setCurrentIndex(drawn_.b);
+        scaleCheck->setChecked(drawn_.scaled);
+        labelsCheck->setChecked(drawn_.labels);
+        return;
+    }
+    drawn_ = {a, b, scaled, labelsCheck->isChecked()};
     bool fresh = false;
     grcontext& g = PaintBox1->beginplot([this] { columnsplot1(); }, &fresh);
     if (fresh) {
@@ -244,16 +263,8 @@ void TshapeForm::columnsplot1() {
     }
     setscale(g);
     g.legend = grouplegendCheck->isChecked();
-    const int a = pc1Combo->currentIndex(), b = pc2Combo->currentIndex();
     g.xlabeltext = axistitle(a);
     g.ylabeltext = axistitle(b);
-    const bool scaled = scaleCheck->isChecked();
-    const int M = specimens();
-    TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
-    for (int i = 1; i <= M; ++i) {
-        x[i] = axisvalue(a, i, scaled);
-        y[i] = axisvalue(b, i, scaled);
-    }
     if (biplotCheck && biplotCheck->isChecked() && M > 0) {
         const auto [ymin, ymax] = std::minmax_element(y.storage().begin() + 1, y.storage().end());
         const double L = 0.7 * (*ymax - *ymin);

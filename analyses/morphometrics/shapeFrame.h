@@ -168,6 +168,11 @@ protected:
 private:
     Style style_;
     QWidget* screepage_ = nullptr;
+    // What the scatter plot shows: its axes (combo items), scale and labels.
+    struct Drawn {
+        int a = 0, b = 0;
+        bool scaled = false, labels = false;
+    } drawn_;
 };
 
 }  // namespace stelk

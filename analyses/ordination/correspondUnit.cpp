@@ -18,6 +18,7 @@
 
 #include "analyses/ordination/meanfill.h"
 #include "app/mainUnit.h"
+#include "forms/backgroundTask.h"
 #include "forms/analysiscommon.h"
 #include "forms/graphplace.h"
 #include "forms/ordinationpages.h"
@@ -343,27 +344,37 @@ void TcorrespondForm::compute(const TarrayDD& a) {
         CorrespondStatus status = CorrespondStatus::ok;
         // The window answers once more between the analysis and its plot.
         auto made = std::make_unique<Tmade>();
+        // The options the plot opens with, read here: its largest parts are
+        // made on the pool.
+        const bool rows = rowsCheck->isChecked(), labels = labelsCheck->isChecked();
+        const auto scaled = scaling();
+        const QStringList names = rownames_, symbols = rowsymbols_;
         const bool done = runbusy([&](const BusyProgress& progress) {
-            status = computeCorrespondence(a, M, N, fresh, nlprogress(progress));
+            // Each step on the pool: between its progress points the
+            // analysis of many rows takes long on a busy machine.
+            runpooled([&](const BusyProgress& tick) { status = computeCorrespondence(a, M, N, fresh, nlprogress(tick)); },
+                      TMSFNCProgressBar1, progress);
             progress(-1);
             if (status != CorrespondStatus::ok) return;
             // The plots' largest parts take long on hundreds of thousands of
             // rows: made here, the window answering between them.
-            made->table = std::make_shared<const TarrayDD>(a);
+            runpooled([&] { made->table = std::make_shared<const TarrayDD>(a); }, progress);
             progress(-1);
             firstaxes(fresh, made->a, made->b);
-            if (made->a == 0 || !rowsCheck->isChecked()) return;
-            made->scaling = scaling();
-            made->labels = labelsCheck->isChecked();
-            TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
-            for (int i = 1; i <= M; ++i) {
-                x[i] = correspondrowscore(fresh, made->scaling, i, made->a);
-                y[i] = correspondrowscore(fresh, made->scaling, i, made->b);
-            }
-            grcontext scratch;
-            plotscoresymbols(scratch, x, y);
-            plotlabels(scratch, x, y, colBlack, rownames_, made->labels, false);
-            made->rows = std::move(scratch.grobjects);
+            if (made->a == 0 || !rows) return;
+            made->scaling = scaled;
+            made->labels = labels;
+            runpooled([&] {
+                TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
+                for (int i = 1; i <= M; ++i) {
+                    x[i] = correspondrowscore(fresh, made->scaling, i, made->a);
+                    y[i] = correspondrowscore(fresh, made->scaling, i, made->b);
+                }
+                grcontext scratch;
+                plotscoresymbols(scratch, x, y, symbols, names, arr->rowcolors);
+                plotlabels(scratch, x, y, colBlack, names, made->labels, false);
+                made->rows = std::move(scratch.grobjects);
+            }, progress);
             progress(-1);
         });
         if (!done || status == CorrespondStatus::svdfailed) {

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/backgroundTask.h"
 #include "forms/analysiscommon.h"
 #include "forms/graphplace.h"
 #include "forms/ordinationpages.h"
@@ -254,10 +255,18 @@ TpcaForm::Analysis TpcaForm::analyse(const Tmyarray& data, PcaResult& r, Tselect
     // its plots, which take their own time on hundreds of thousands of rows.
     QString refusal;
     auto made = std::make_unique<Tmade>();
+    // The options the scatter plot opens with, read here: its largest parts
+    // are made on the pool.
+    const bool arrows = biplotCheck->isChecked() || triplotCheck->isChecked();
+    const bool scaled = scaleCheck->isChecked(), labels = labelsCheck->isChecked();
+    const QStringList shownnames = rownames_, shownsymbols = rowsymbols_;
     const bool done = runbusy(
         [&](const BusyProgress& progress) {
+            // Each step on the pool: between its progress points the
+            // analysis of many rows takes long on a busy machine.
             try {
-                r = computePca(data, o, nlprogress(progress));
+                runpooled([&](const BusyProgress& tick) { r = computePca(data, o, nlprogress(tick)); },
+                          TMSFNCProgressBar1, progress);
             } catch (const StelkError& e) {
                 refusal = QString::fromStdString(e.what());
                 return;
@@ -266,26 +275,28 @@ TpcaForm::Analysis TpcaForm::analyse(const Tmyarray& data, PcaResult& r, Tselect
             // The names of hundreds of thousands of rows take a while of
             // their own.
             if (texts) {
-                *texts = selectiontexts(data);
+                runpooled([&] { *texts = selectiontexts(data); }, progress);
                 progress(-1);
             }
             // So do the scatter plot's largest parts, for the components it
             // opens with, where nothing stands between its symbols and labels.
-            if (r.err != 0 || r.naxes < 1 || biplotCheck->isChecked() || triplotCheck->isChecked()) return;
+            if (r.err != 0 || r.naxes < 1 || arrows) return;
             made->a = 1;
             made->b = r.naxes > 1 ? 2 : 1;
-            made->scaled = scaleCheck->isChecked();
-            made->labels = labelsCheck->isChecked();
-            TarrayD x(static_cast<std::size_t>(data.numrows) + 1), y(static_cast<std::size_t>(data.numrows) + 1);
-            for (int i = 1; i <= data.numrows; ++i) {
-                x[i] = pcascore(r, i, made->a, made->scaled);
-                y[i] = pcascore(r, i, made->b, made->scaled);
-            }
-            grcontext scratch;
-            const QStringList& names = texts ? texts->rownames : rownames_;
-            plotscoresymbols(scratch, x, y, texts ? texts->rowsymbols : rowsymbols_, names, data.rowcolors);
-            plotlabels(scratch, x, y, blue, names, made->labels, false);
-            made->rows = std::move(scratch.grobjects);
+            made->scaled = scaled;
+            made->labels = labels;
+            runpooled([&] {
+                TarrayD x(static_cast<std::size_t>(data.numrows) + 1), y(static_cast<std::size_t>(data.numrows) + 1);
+                for (int i = 1; i <= data.numrows; ++i) {
+                    x[i] = pcascore(r, i, made->a, made->scaled);
+                    y[i] = pcascore(r, i, made->b, made->scaled);
+                }
+                grcontext scratch;
+                const QStringList& names = texts ? texts->rownames : shownnames;
+                plotscoresymbols(scratch, x, y, texts ? texts->rowsymbols : shownsymbols, names, data.rowcolors);
+                plotlabels(scratch, x, y, blue, names, made->labels, false);
+                made->rows = std::move(scratch.grobjects);
+            }, progress);
             progress(-1);
         },
         {recomputeButton});

@@ -9,12 +9,16 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "forms/analysiscommon.h"
+#include "forms/backgroundTask.h"
 #include "forms/graphFrame.h"
 #include "graph/grbuilders.h"
 #include "graph/grellipse.h"
+#include "graph/grhandover.h"
 #include "graph/grlines.h"
 #include "graph/grmatrix.h"
 #include "graph/grpaintbox.h"
@@ -230,7 +234,7 @@ void greatcircle(double T, double P, int proj, double radius, TarrayD& x, Tarray
 }
 
 void GridKamb(const TarrayDD& data, int n, int nG, double sigma, int smooth, int proj, TarrayDD& grid,
-              double& zMin, double& zMax) {
+              double& zMin, double& zMax, const std::function<void(int)>& progress) {
     cleanvectorstate();
     grid = TarrayDD(static_cast<std::size_t>(nG), static_cast<std::size_t>(nG));
     const double p = sigma * sigma / (n + sigma * sigma);
@@ -260,7 +264,8 @@ void GridKamb(const TarrayDD& data, int n, int nG, double sigma, int smooth, int
     const double step = 2.0 / (nG - 1);
     zMin = 1e30;
     zMax = 1e-30;
-    for (int i = 0; i < nG; ++i)
+    for (int i = 0; i < nG; ++i) {
+        if (progress) progress(-1);
         for (int j = 0; j < nG; ++j) {
             double ux, uy, uz;
             SphereBProject(-1.0 + i * step, -1.0 + j * step, ux, uy, uz, proj);
@@ -278,6 +283,7 @@ void GridKamb(const TarrayDD& data, int n, int nG, double sigma, int smooth, int
             zMin = std::min(zMin, z);
             zMax = std::max(zMax, z);
         }
+    }
 }
 
 bool Interpolate(double x1, double y1, double z1, double x2, double y2, double z2, double& x, double& y, double z) {
@@ -408,38 +414,55 @@ TsphericalForm::TsphericalForm(QWidget* owner)
 void TsphericalForm::execute() {
     if (!takepairs(vec1, vec2, rows, finitepairs)) return;
     // A new selection makes a new plot with default settings.
-    PaintBox1->releasegraph();
+    freshplot_ = true;
     nData = static_cast<int>(vec1.count());
-    columnsplot();
-    show();
+    // A plot stopped while it was made shows nothing new.
+    if (columnsplot() || nData < 1) show();
 }
 
-void TsphericalForm::columnsplot() {
-    if (nData < 1 || !columns) return;
-    const auto format = static_cast<SphFormat>(formatCombo->currentIndex());
-    const int optproj = projectCombo->currentIndex() + 1;
-    const int optsmooth = smoothCombo->currentIndex() + 1;
-    bool fresh = false;
-    grcontext& g = beginnetplot(PaintBox1, [this] { columnsplot(); }, &fresh);
-    if (fresh) {
-        g.title = "Stereoplot";
-        g.framecol = colWhite;
-    }
+namespace {
 
+// What the stereoplot shows of its data, made from plain values so that it
+// can be made on the pool: the net and every mark in a scratch context, and
+// the numbers beside it.
+struct Tnet {
+    grobjectlist objects;
+    TarrayDD data, grid;  // unit vectors; the density grid when asked for
+    TarrayD p;            // sphstat's mean
+    int ifault = 0;
+    BinghamResult bingham;
+    double zMin = 0, zMax = 0;
+    bool density = false;  // zMin, zMax hold the grid's range
+};
+
+struct Tnetoptions {
+    SphFormat format = SphFormat::TrendPlunge;
+    int proj = 1, smooth = 1;
+    bool labels = false, contours = false, map = false, mean = false, planes = false;
+    int colorscheme = 0;  // of the graph shown
+};
+
+// progress(-1), when set, comes between stretches of the work.
+Tnet makenet(const TarrayD& vec1, const TarrayD& vec2, const TarrayI& rows, int nData, const Tcolumns& columns,
+             const Tnetoptions& o, const std::function<void(int)>& progress = {}) {
+    const auto look = [&progress](int i) {
+        if (progress && i % 10000 == 0) progress(-1);
+    };
+    Tnet net;
+    grcontext g;
     // Data as unit vectors and as the input of the statistics.
-    data = TarrayDD(static_cast<std::size_t>(nData), 3);
+    net.data = TarrayDD(static_cast<std::size_t>(nData), 3);
     TarrayDD a(static_cast<std::size_t>(nData) + 1, 3);
     TarrayD T(static_cast<std::size_t>(nData) + 1), P(static_cast<std::size_t>(nData) + 1);
     for (int i = 1; i <= nData; ++i) {
-        sphtrendplunge(vec1[i], vec2[i], format, T[i], P[i]);
-        sphvector(T[i], P[i], data[i - 1][0], data[i - 1][1], data[i - 1][2]);
+        look(i);
+        sphtrendplunge(vec1[i], vec2[i], o.format, T[i], P[i]);
+        sphvector(T[i], P[i], net.data[i - 1][0], net.data[i - 1][1], net.data[i - 1][2]);
         a[i][1] = degtorad(P[i] + 90.0);
         a[i][2] = degtorad(T[i]);
     }
-    TarrayD p, t;
-    int ifault = 0;
-    sphstat(a, nData, false, p, t, ifault);
-    setscale(g);
+    TarrayD t;
+    sphstat(a, nData, false, net.p, t, net.ifault);
 
     // The net.
     addellipse(g, 0, 0, optradius, optradius, 0, 1, colBlack, dashstyle::Solid, 0, true, true);
@@ -448,66 +471,115 @@ void TsphericalForm::columnsplot() {
     addline(g, 0, optradius, 0, optradius + 3, 1, colBlack, dashstyle::Solid, -1);
     addline(g, 0, -optradius, 0, -optradius - 3, 1, colBlack, dashstyle::Solid, -1);
 
-    const QStringList names = qlist(columns->rownames), symbols = qlist(columns->rowsymbols);
+    const QStringList names = qlist(columns.rownames), symbols = qlist(columns.rowsymbols);
     auto entry = [](const QStringList& list, int row) { return row >= 1 && row <= list.size() ? list[row - 1] : QString(); };
     for (int i = 1; i <= nData; ++i) {
+        look(i);
         const int row = rows[i];
-        const TColor colour = row > 0 ? columns->rowcolors[row] : colBlack;
-        if (planeCheck->isChecked()) {
+        const TColor colour = row > 0 ? columns.rowcolors[row] : colBlack;
+        if (o.planes) {
             TarrayD cx, cy;
-            greatcircle(T[i], P[i], optproj, optradius, cx, cy);
+            greatcircle(T[i], P[i], o.proj, optradius, cx, cy);
             addpolyline(g, cx, cy, 1, colour, dashstyle::Solid, false, -1);
         } else {
             double x = 0, y = 0;
-            SphereProject2(data[i - 1][0], data[i - 1][1], data[i - 1][2], x, y, optproj);
+            SphereProject2(net.data[i - 1][0], net.data[i - 1][1], net.data[i - 1][2], x, y, o.proj);
             addsymbol(g, x * optradius, y * optradius, 2, entry(symbols, row), entry(names, row), colour);
-            addtxt(g, x * optradius, y * optradius, 2, 0xFF0000FFu, entry(names, row), labelsCheck->isChecked());
+            addtxt(g, x * optradius, y * optradius, 2, 0xFF0000FFu, entry(names, row), o.labels);
         }
     }
 
-    const bool mapshown = mapCheck->isChecked();
-    if (meanCheck->isChecked() && (ifault == 0 || ifault == 4)) {
-        const double plunge = p[2] - pi / 2.0, trend = p[3];
+    if (o.mean && (net.ifault == 0 || net.ifault == 4)) {
+        const double plunge = net.p[2] - pi / 2.0, trend = net.p[3];
         double x = 0, y = 0;
         SphereProject2(std::cos(plunge) * std::sin(trend), std::cos(plunge) * std::cos(trend), -std::sin(plunge), x, y,
-                       optproj);
+                       o.proj);
         x *= optradius;
         y *= optradius;
-        const TColor colour = mapshown && g.colorscheme == 1 ? 0xFFFF0000u : colBlack;
+        const TColor colour = o.map && o.colorscheme == 1 ? 0xFFFF0000u : colBlack;
         addline(g, x, y - 5, x, y + 5, 2, colour, dashstyle::Solid, -1);
         addline(g, x - 5, y, x + 5, y, 2, colour, dashstyle::Solid, -1);
     }
+    net.bingham = binghamtest(t, nData);
+
+    if (o.contours || o.map) {
+        net.density = true;
+        GridKamb(net.data, nData, nGrid, optsigma, o.smooth, o.proj, net.grid, net.zMin, net.zMax, progress);
+        if (o.map) {
+            TarrayDD m(nGrid + 1, nGrid + 1);
+            for (int i = 0; i < nGrid; ++i)
+                for (int j = 0; j < nGrid; ++j) m[nGrid - j][i + 1] = net.grid[i][j];
+            addmatrix(g, m, -optradius, -optradius, optradius, optradius, 0, 0, true);
+        }
+        if (o.contours) {
+            const TColor colour = o.map && o.colorscheme == 1 ? 0xFF0000FFu : colBlack;
+            for (double level = optminimum; level < net.zMax + 1e-6; level += optci)
+                for (const SphSegment& seg :
+                     ContourGrid(net.grid, nGrid, -optradius, -optradius, optradius, optradius, level, optradius))
+                    addline(g, seg.x1, seg.y1, seg.x2, seg.y2, 1, colour, dashstyle::Solid, -1);
+        }
+    }
+    net.objects = std::move(g.grobjects);
+    return net;
+}
+
+// From this many data the stereoplot is made on the pool.
+constexpr int poolednetdata = 20000;
+
+}  // namespace
+
+bool TsphericalForm::columnsplot() {
+    if (nData < 1 || !columns || processing) return false;
+    Tnetoptions o;
+    o.format = static_cast<SphFormat>(formatCombo->currentIndex());
+    o.proj = projectCombo->currentIndex() + 1;
+    o.smooth = smoothCombo->currentIndex() + 1;
+    o.labels = labelsCheck->isChecked();
+    o.contours = contourCheck->isChecked();
+    o.map = mapCheck->isChecked();
+    o.mean = meanCheck->isChecked();
+    o.planes = planeCheck->isChecked();
+    o.colorscheme = PaintBox1->grc() && !freshplot_ ? PaintBox1->grc()->colorscheme : grcontext().colorscheme;
+    Tnet net;
+    if (nData < poolednetdata) {
+        net = makenet(vec1, vec2, rows, nData, *columns, o);
+    } else if (!runbusy([&](const BusyProgress& progress) {
+                   runpooled([&](const BusyProgress& tick) { net = makenet(vec1, vec2, rows, nData, *columns, o, tick); },
+                             TMSFNCProgressBar1, progress);
+               })) {
+        // Stopped: the plot shown stays.
+        return false;
+    }
+    data = std::move(net.data);
+    if (net.density) grid = std::move(net.grid);
+    // The plot of the earlier selection stays until this one is made.
+    if (std::exchange(freshplot_, false)) PaintBox1->releasegraph();
+
+    bool fresh = false;
+    grcontext& g = beginnetplot(PaintBox1, [this] { columnsplot(); }, &fresh);
+    if (fresh) {
+        g.title = "Stereoplot";
+        g.framecol = colWhite;
+    }
+    setscale(g);
+    takeobjects(g, net.objects);
+
     const int dsep = mainForm ? mainForm->decimalsep : 0;
-    meanLabel->setText(sphmeantext(p, ifault, format, dsep == 1 ? '.' : dsep == 2 ? ',' : localeDecimalSeparator()));
-    const BinghamResult b = binghamtest(t, nData);
+    meanLabel->setText(sphmeantext(net.p, net.ifault, o.format, dsep == 1 ? '.' : dsep == 2 ? ',' : localeDecimalSeparator()));
+    const BinghamResult& b = net.bingham;
     sLabel->setText(myfloat(b.S, 4, 2, dsep));
     ssLabel->setText(b.sstarshown ? myfloat(b.Sstar, 4, 2, dsep) : QString("N/A"));
     pLabel->setText(myfloat(b.p, 4, 2, dsep));
-
-    if (contourCheck->isChecked() || mapshown) {
-        double zMin = 0, zMax = 0;
-        GridKamb(data, nData, nGrid, optsigma, optsmooth, optproj, grid, zMin, zMax);
-        if (mapshown) {
-            TarrayDD m(nGrid + 1, nGrid + 1);
-            for (int i = 0; i < nGrid; ++i)
-                for (int j = 0; j < nGrid; ++j) m[nGrid - j][i + 1] = grid[i][j];
-            addmatrix(g, m, -optradius, -optradius, optradius, optradius, 0, 0, true);
-        }
-        g.colorscalemin = zMin;
-        g.colorscalemax = zMax;
-        if (contourCheck->isChecked()) {
-            const TColor colour = mapshown && g.colorscheme == 1 ? 0xFF0000FFu : colBlack;
-            for (double level = optminimum; level < zMax + 1e-6; level += optci)
-                for (const SphSegment& s :
-                     ContourGrid(grid, nGrid, -optradius, -optradius, optradius, optradius, level, optradius))
-                    addline(g, s.x1, s.y1, s.x2, s.y2, 1, colour, dashstyle::Solid, -1);
-        }
+    if (net.density) {
+        g.colorscalemin = net.zMin;
+        g.colorscalemax = net.zMax;
     }
 
     g.xscalestart = g.yscalestart = -1.25 * optradius;
     g.xscaleend = g.yscaleend = 1.25 * optradius;
     setscale(g);
     PaintBox1->endplot();
+    return true;
 }
 
 }  // namespace stelk

@@ -3,6 +3,8 @@
 // contours and a density map, and Bingham's test of uniformity.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <vector>
 
@@ -74,9 +76,10 @@ void greatcircle(double T, double P, int proj, double radius, TarrayD& x, Tarray
 // step, Y = -1 + j step), in standard deviations above the count expected
 // for uniform data. smooth 1 inverse area, 2 inverse area squared, 3
 // exponential. Reference: Kamb, J. Geophys. Res. 64 (1959) 1891; Vollmer,
-// Comput. Geosci. 21 (1995) 31.
+// Comput. Geosci. 21 (1995) 31. progress(-1), when set, is called
+// between rows of nodes (it may stop the work by throwing).
 void GridKamb(const TarrayDD& data, int n, int nGrid, double sigma, int smooth, int proj, TarrayDD& grid,
-              double& zMin, double& zMax);
+              double& zMin, double& zMax, const std::function<void(int)>& progress = {});
 
 // Marching squares: the contour segments of one level over the grid laid on
 // the square (x1, y1)-(x2, y2), each clipped to the circle of the given
@@ -102,7 +105,9 @@ class TsphericalForm : public TpairsForm {
 public:
     explicit TsphericalForm(QWidget* owner);
     void execute();
-    void columnsplot();
+    // False when nothing was drawn (no data, or a Stop while the plot of
+    // many data was made).
+    bool columnsplot();
 
     grpaintbox* PaintBox1 = nullptr;
     QComboBox* formatCombo = nullptr;
@@ -126,6 +131,8 @@ private:
     TarrayD vec1, vec2;
     TarrayI rows;  // block row of each datum
     TarrayDD data, grid;
+    // The next plot is of a new selection: made with default settings.
+    bool freshplot_ = false;
 };
 
 }  // namespace stelk

@@ -22,6 +22,7 @@
 #include "graph/grpaintbox.h"
 #include "morphfixture.h"
 #include "platform/reportview.h"
+#include "support/busystop.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -504,5 +505,77 @@ TEST_F(LandmarkWindows, RelativeWarpsStopKeepsTheResultsShown) {
         SCOPED_TRACE("bootstrap");
         unchanged();
     }
+    w->close();
+}
+
+TEST_F(LandmarkWindows, RelativeWarpsScorePlotOfManySpecimensIsMadeAwayFromTheInterface) {
+    // 20,000 specimens, from which the score plot's symbols and labels are
+    // made on the pool (with the analysis, then before each replot) and
+    // handed to the graph: every specimen's mark stands at its scores, with
+    // its label, after the analysis, after a change of axis and of the
+    // labels box; a Stop while they are made leaves plot and options as
+    // they were.
+    constexpr int specimens = 20000;
+    TSheet& s = form->currentSheet();
+    s.setRowCount(specimens + 10);
+    for (int i = 0; i < specimens; ++i) {
+        s.setCell(3, 3 + i, "r" + std::to_string(i + 1));
+        for (int j = 0; j < 10; ++j)
+            s.setCell(4 + j, 3 + i, std::to_string(kLandmarks[static_cast<std::size_t>(i % 12)][static_cast<std::size_t>(j)] +
+                                                   0.001 * (i % 37) * (j + 1) + 0.0005 * (i % 11) * (j % 3)));
+    }
+    s.selectRange(4, 3, 13, specimens + 2);
+    auto* w = openform<TlandpcaForm>(form.get());
+    w->execute();
+    waitIdle(w);
+    ASSERT_TRUE(w->computed);
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+
+    // The symbols (layer 1) in row order at components a and b, and the
+    // labels (texts of layer 2) shown or not.
+    auto checkplot = [&](int a, int b, bool labels) {
+        const grcontext& g = *w->PaintBox1->grc();
+        int i = 0, t = 0, wrong = 0;
+        for (const grobject& o : g.grobjects) {
+            if (o.otyp == otype::Txt && o.tag == 2) {
+                ++t;
+                // A label shown may have been moved off its anchor to
+                // find room.
+                const double x = labels ? o.x1r : o.x1, y = labels ? o.y1r : o.y1;
+                wrong += o.text != QString("r%1").arg(t) || o.visible != labels || x != shapescore(w->res, t, a, false) ||
+                         y != shapescore(w->res, t, b, false);
+            } else if (o.tag == 1) {
+                ++i;
+                wrong += o.x1 != shapescore(w->res, i, a, false) || o.y1 != shapescore(w->res, i, b, false);
+            }
+        }
+        EXPECT_EQ(i, specimens);
+        EXPECT_EQ(t, specimens);
+        EXPECT_EQ(wrong, 0);
+    };
+    {
+        SCOPED_TRACE("after the analysis");
+        checkplot(1, 2, false);
+    }
+    w->pc2Combo->setCurrentIndex(2);
+    {
+        SCOPED_TRACE("components 1 and 3");
+        checkplot(1, 3, false);
+    }
+    w->labelsCheck->setChecked(true);
+    {
+        SCOPED_TRACE("labels shown");
+        checkplot(1, 3, true);
+    }
+
+    const std::size_t objects = w->PaintBox1->grc()->grobjects.size();
+    EXPECT_TRUE(stelk::test::stoppedatfirstpoint(w, [&] { w->pc1Combo->setCurrentIndex(3); }));
+    EXPECT_EQ(w->pc1Combo->currentIndex(), 0);
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), objects);
+    {
+        SCOPED_TRACE("stopped");
+        checkplot(1, 3, true);
+    }
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     w->close();
 }

@@ -36,6 +36,9 @@
 #include "analyses/clustering/simperUnit.h"
 #include "analyses/diversity/distinctUnit.h"
 #include "analyses/diversity/diversityUnit.h"
+#include "analyses/diversity/sqsUnit.h"
+#include "analyses/morphometrics/multallometryUnit.h"
+#include "analyses/spatial/sphericalUnit.h"
 #include "analyses/univariate/contingencyUnit.h"
 #include "analyses/timeseries/mantelcorrUnit.h"
 #include "analyses/univariate/twosampleUnit.h"
@@ -106,6 +109,15 @@ QString gridtext(const Grid* g) {
     QString t = QString::number(g->rowCount()) + "x" + QString::number(g->columnCount()) + ":";
     for (int r = 0; r < g->rowCount(); ++r)
         for (int c = 0; c < g->columnCount(); ++c) t += gridcell(g, c, r) + "|";
+    return t;
+}
+
+// What a graph shows: its objects' kinds and first points.
+QString graphtext(grpaintbox* box) {
+    QString t;
+    if (const grcontext* g = box->grc())
+        for (const grobject& o : g->grobjects)
+            t += QString("%1:%2,%3 ").arg(static_cast<int>(o.otyp)).arg(o.x1).arg(o.y1);
     return t;
 }
 
@@ -535,6 +547,61 @@ std::vector<StopCase> stopcases() {
              static_cast<TkmeansForm*>(f)->execute();
          },
          [](TanalysisForm* f) -> QWidget* { return static_cast<TkmeansForm*>(f)->groupSpin; }},
+        {"multivariate allometry bootstrap",
+         [](TmainForm& form) -> TanalysisForm* {
+             fillblock(form.currentSheet(), 30, 3, [](int i, int j) { return 1 + 9 * std::fabs(scatter(i, j)); });
+             auto* w = openform<TmultallometryForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TmultallometryForm*>(f);
+             return gridtext(w->TMSFNCGrid1) + w->varLabel->text() + graphtext(w->PaintBox1);
+         },
+         [](TanalysisForm* f) {
+             // 20,000 rows: each of the 1,999 replicates copies and
+             // decomposes them all.
+             fillblock(mainForm->currentSheet(), 20000, 4, [](int i, int j) { return 1 + 9 * std::fabs(scatter(i, j)); });
+             static_cast<TmultallometryForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return f->closeButton; }},
+        {"shareholder quorum subsampling trials",
+         [](TmainForm& form) -> TanalysisForm* {
+             fillblock(form.currentSheet(), 40, 2, [](int i, int j) { return 1 + (i * 7 + j * 3) % 9; });
+             auto* w = openform<TsqsForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) { return gridtext(static_cast<TsqsForm*>(f)->sqsGrid); },
+         [](TanalysisForm* f) {
+             // 20,000 rows of counts: each of a million trials draws from
+             // an urn of half a million individuals.
+             fillblock(mainForm->currentSheet(), 20000, 2, [](int i, int j) { return (i * 7 + j * 13) % 50; });
+             auto* w = static_cast<TsqsForm*>(f);
+             w->trialsNumber->setValue(1000000);
+             w->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TsqsForm*>(f)->computeButton; }},
+        {"stereoplot of many directions",
+         [](TmainForm& form) -> TanalysisForm* {
+             fillblock(form.currentSheet(), 30, 2, [](int i, int j) { return j == 0 ? (i * 37) % 360 : (i * 13) % 90; });
+             auto* w = openform<TsphericalForm>(&form);
+             w->mapCheck->setChecked(true);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TsphericalForm*>(f);
+             return w->meanLabel->text() + w->sLabel->text() + w->pLabel->text() + graphtext(w->PaintBox1);
+         },
+         [](TanalysisForm* f) {
+             // 30,000 directions: their marks and the density of the net
+             // are made on the pool.
+             fillblock(mainForm->currentSheet(), 30000, 2,
+                       [](int i, int j) { return j == 0 ? (i * 37) % 360 : (i * 13) % 90; });
+             static_cast<TsphericalForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TsphericalForm*>(f)->mapCheck; }},
         {"multivariate normality skewness sums",
          [](TmainForm& form) -> TanalysisForm* {
              fillblock(form.currentSheet(), 40, 3, scatter);
