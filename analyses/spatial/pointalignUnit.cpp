@@ -15,7 +15,9 @@
 
 #include "analyses/spatial/pointsForm.h"
 #include "app/mainUnit.h"
+#include "forms/backgroundTask.h"
 #include "graph/grbuilders.h"
+#include "graph/grhandover.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -310,14 +312,28 @@ bool TpointalignForm::compute() {
     // Hundreds of thousands of points take a while: the bar moves and Stop
     // keeps the alignments shown before, with the radius and level they
     // were found with.
+    // The search and the dots of the plot run on the pool: hundreds of
+    // thousands of dots take as long to make as to draw.
     AlignResult fresh;
+    auto dots = std::make_shared<grobjectlist>();
     const bool dispersion = dispersionCheck->isChecked();
-    if (!runbusy([&](const BusyProgress& progress) { fresh = pointalignments(pts, radius, a, dispersion, progress); },
-                 {computeButton, radiusEdit, alphaEdit, dispersionCheck}))
+    if (!runbusy(
+            [&](const BusyProgress& progress) {
+                runpooledreporting(
+                    [&](const PooledReport& report) {
+                        fresh = pointalignments(pts, radius, a, dispersion, report);
+                        grcontext scratch;
+                        plotxy(scratch, pts.x, pts.y, 0xFF000000u, false);
+                        *dots = std::move(scratch.grobjects);
+                    },
+                    progress);
+            },
+            {computeButton, radiusEdit, alphaEdit, dispersionCheck}))
         return false;
     R = radius;
     alpha = a;
     res = std::move(fresh);
+    dots_ = std::move(dots);
     filltable();
     return true;
 }
@@ -354,7 +370,12 @@ void TpointalignForm::columnsplot() {
         const double dx = R * std::cos(t), dy = R * std::sin(t);
         addline(g, pts.x[k] - dx, pts.y[k] - dy, pts.x[k] + dx, pts.y[k] + dy, 0, 0xFF0000FFu, dashstyle::Solid, -1);
     }
-    plotxy(g, pts.x, pts.y, 0xFF000000u, false);
+    if (dots_) {
+        takeobjects(g, *dots_);
+        dots_.reset();
+    } else {
+        plotxy(g, pts.x, pts.y, 0xFF000000u, false);
+    }
     autoscale(g, false, false);
     PaintBox1->endplot();
 }

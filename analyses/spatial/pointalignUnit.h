@@ -10,9 +10,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "forms/timeseriesFrame.h"
+#include "graph/grcontext.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
@@ -84,6 +86,9 @@ public:
 private:
     AlignPoints pts;
     AlignResult res;
+    // The points' dots, made on the pool with the alignments and handed to
+    // the next plot (empty once taken).
+    std::shared_ptr<grobjectlist> dots_;
     double R = 0;
     double alpha = 0.1;
     bool autoradius = false;
