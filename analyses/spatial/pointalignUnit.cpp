@@ -10,12 +10,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "analyses/spatial/pointsForm.h"
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "forms/backgroundTask.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grhandover.h"
 #include "graph/grlines.h"
@@ -237,7 +240,7 @@ TpointalignForm::TpointalignForm(QWidget* owner)
     panel->addWidget(computeButton);
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
-    TMSFNCGrid1 = addgridtab("Numbers", "TMSFNCGrid1");
+    TMSFNCGrid1 = addvirtualgridtab("Numbers", "TMSFNCGrid1");
     TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(120);
     connect(computeButton, &QPushButton::clicked, this, [this] {
         if (pts.NP == 0) return;
@@ -339,21 +342,28 @@ bool TpointalignForm::compute() {
 }
 
 void TpointalignForm::filltable() {
+    // Hundreds of thousands of points may align by the thousand: the table
+    // holds no item per cell.
+    struct Rows {
+        std::vector<double> x, y, angle;
+    };
+    auto rows = std::make_shared<Rows>();
     const int n = res.numlines();
-    TMSFNCGrid1->setUpdatesEnabled(false);
-    setgridsize(TMSFNCGrid1, 3, n + 1);
-    setgridcell(TMSFNCGrid1, 0, 0, "x");
-    setgridcell(TMSFNCGrid1, 1, 0, "y");
-    setgridcell(TMSFNCGrid1, 2, 0, "Angle");
-    for (int i = 1; i <= n; ++i) {
-        const int k = res.alignindex[static_cast<std::size_t>(i - 1)];
-        double angle = res.thetavec[static_cast<std::size_t>(i - 1)] * 180 / 3.14159265358979323846;
+    for (int i = 0; i < n; ++i) {
+        const int k = res.alignindex[static_cast<std::size_t>(i)];
+        double angle = res.thetavec[static_cast<std::size_t>(i)] * 180 / 3.14159265358979323846;
         if (angle < 0) angle += 180;
-        setgridcell(TMSFNCGrid1, 0, i, mainForm->myfloat(pts.x[k], 5, 2));
-        setgridcell(TMSFNCGrid1, 1, i, mainForm->myfloat(pts.y[k], 5, 2));
-        setgridcell(TMSFNCGrid1, 2, i, mainForm->myfloat(angle, 5, 2));
+        rows->x.push_back(pts.x[k]);
+        rows->y.push_back(pts.y[k]);
+        rows->angle.push_back(angle);
     }
-    TMSFNCGrid1->setUpdatesEnabled(true);
+    const NumFormat fmt = resultformat();
+    TMSFNCGrid1->setcells(3, n + 1, [rows, fmt](int col, int row) -> QString {
+        static const char* const headers[] = {"x", "y", "Angle"};
+        if (row == 0) return headers[col];
+        const std::vector<double>& v = col == 0 ? rows->x : col == 1 ? rows->y : rows->angle;
+        return fmt(v[static_cast<std::size_t>(row - 1)], 5);
+    });
 }
 
 void TpointalignForm::columnsplot() {
@@ -364,6 +374,7 @@ void TpointalignForm::columnsplot() {
         g.xlabels = false;
     }
     setscale(g);
+    reserveobjects(g, static_cast<std::size_t>(res.numlines()) + (dots_ ? 0 : static_cast<std::size_t>(pts.NP)));
     for (int i = 0; i < res.numlines(); ++i) {
         const int k = res.alignindex[static_cast<std::size_t>(i)];
         const double t = res.thetavec[static_cast<std::size_t>(i)];

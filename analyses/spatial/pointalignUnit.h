@@ -22,6 +22,7 @@ class QLineEdit;
 
 namespace stelk {
 
+class TvirtualGrid;
 class grpaintbox;
 
 // ---- Compute half ---------------------------------------------------------------
@@ -70,7 +71,7 @@ public:
     QCheckBox* dispersionCheck = nullptr;
     QPushButton* computeButton = nullptr;
     QPushButton* graphsetButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
 
     void execute();
     // False when the radius or level cannot be read or the search was
