@@ -112,4 +112,25 @@ void runpooled(const std::function<void(const std::function<void(int percent)>&)
               });
 }
 
+void runpooledreporting(const std::function<void(const PooledReport& report)>& step,
+                        const std::function<void(int percent)>& progress) {
+    std::atomic<int> latest{-1};
+    std::atomic<bool> halt{false};
+    const PooledReport report = [&latest, &halt](int percent) {
+        if (halt.load(std::memory_order_relaxed)) throw ComputationStopped();
+        if (percent >= 0) latest.store(percent, std::memory_order_relaxed);
+    };
+    runpooled([&] { step(report); },
+              [&](int) {
+                  try {
+                      progress(latest.exchange(-1, std::memory_order_relaxed));
+                  } catch (...) {
+                      // runpooled waits for the step: it hears this at its
+                      // next report.
+                      halt.store(true);
+                      throw;
+                  }
+              });
+}
+
 }  // namespace stelk

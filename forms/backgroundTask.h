@@ -44,4 +44,14 @@ void runpooled(const std::function<void()>& step, const std::function<void(int p
 void runpooled(const std::function<void(const std::function<void(int percent)>&)>& step, QProgressBar* bar,
                const std::function<void(int percent)>& progress);
 
+// The same where no bar is at hand, the window's progress moving its own:
+// report(percent) may be called from any
+// thread of the step (a negative percentage only looks); the interface
+// thread moves the bar to the latest percentage, and once a stop is heard
+// there the step's next report throws ComputationStopped, so that a long
+// step ends within one report instead of running to its end.
+using PooledReport = std::function<void(int percent)>;
+void runpooledreporting(const std::function<void(const PooledReport& report)>& step,
+                        const std::function<void(int percent)>& progress);
+
 }  // namespace stelk

@@ -21,6 +21,34 @@
 
 namespace stelk {
 
+namespace {
+
+// Text widths in one type, added up from the advances of their characters,
+// each looked up once: a table of a million numbers, or a row of 200,000
+// captions, is measured without shaping every text. Characters whose forms
+// depend on their context are measured in their text.
+class Tadvances {
+public:
+    explicit Tadvances(const QFont& font) : metrics_(font), advance_(tablesize, -1.0) {}
+    double width(const QString& text) {
+        double w = 0;
+        for (QChar ch : text) {
+            if (ch.unicode() >= tablesize) return metrics_.horizontalAdvance(text);
+            double& a = advance_[ch.unicode()];
+            if (a < 0) a = metrics_.horizontalAdvance(ch);
+            w += a;
+        }
+        return w;
+    }
+
+private:
+    static constexpr int tablesize = 0x0250;
+    QFontMetricsF metrics_;
+    std::vector<double> advance_;
+};
+
+}  // namespace
+
 class TvirtualGridModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -134,11 +162,11 @@ void TvirtualGrid::setcells(int cols, int rows, CellText text, CellFill fill) {
     // The first row is measured, in the type it is drawn in (bold where it
     // holds captions), the way an item grid measures every entry.
     if (rows <= 0) return;
-    const QFontMetricsF plain(celltype(1, 1)), bold(celltype(0, 0));
+    Tadvances plain(celltype(1, 1)), bold(celltype(0, 0));
     for (int c = 0; c < cols; ++c) {
         const QString caption = model_->text(c, 0);
         if (caption.isEmpty()) continue;
-        widento(c, (model_->caption(c, 0) ? bold : plain).horizontalAdvance(caption));
+        widento(c, (model_->caption(c, 0) ? bold : plain).width(caption));
     }
 }
 
@@ -163,36 +191,14 @@ QString TvirtualGrid::cell(int col, int row) const { return model_->text(col, ro
 unsigned TvirtualGrid::fill(int col, int row) const { return model_->fill(col, row); }
 
 void TvirtualGrid::fitcolumns() {
-    const QFontMetricsF plain(celltype(1, 1)), bold(celltype(0, 0));
-    // The advances of the first characters, looked up once: a table of a
-    // million numbers is measured by adding them up instead of shaping each
-    // text. Other characters, whose forms depend on their context, are
-    // measured in their text.
-    constexpr int tablesize = 0x0250;
-    std::vector<double> plainadvance(tablesize), boldadvance(tablesize);
-    for (int c = 0; c < tablesize; ++c) {
-        plainadvance[c] = plain.horizontalAdvance(QChar(c));
-        boldadvance[c] = bold.horizontalAdvance(QChar(c));
-    }
+    Tadvances plain(celltype(1, 1)), bold(celltype(0, 0));
     const int cols = columnCount(), rows = rowCount();
     for (int col = 0; col < cols; ++col) {
         double widest = 0;
-        for (int row = 0; row < rows; ++row) {
-            // Without captions the first row and column are plain values,
-            // and are drawn so.
-            const bool header = model_->caption(col, row);
-            const QString text = cell(col, row);
-            const std::vector<double>& advance = header ? boldadvance : plainadvance;
-            double w = 0;
-            for (QChar ch : text) {
-                if (ch.unicode() >= tablesize) {
-                    w = (header ? bold : plain).horizontalAdvance(text);
-                    break;
-                }
-                w += advance[ch.unicode()];
-            }
-            widest = std::max(widest, w);
-        }
+        // Without captions the first row and column are plain values, and
+        // are drawn so.
+        for (int row = 0; row < rows; ++row)
+            widest = std::max(widest, (model_->caption(col, row) ? bold : plain).width(cell(col, row)));
         widento(col, widest);
     }
 }

@@ -10,12 +10,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "analyses/spatial/pointsForm.h"
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
+#include "forms/backgroundTask.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
+#include "graph/grhandover.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -235,7 +240,7 @@ TpointalignForm::TpointalignForm(QWidget* owner)
     panel->addWidget(computeButton);
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
-    TMSFNCGrid1 = addgridtab("Numbers", "TMSFNCGrid1");
+    TMSFNCGrid1 = addvirtualgridtab("Numbers", "TMSFNCGrid1");
     TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(120);
     connect(computeButton, &QPushButton::clicked, this, [this] {
         if (pts.NP == 0) return;
@@ -310,34 +315,55 @@ bool TpointalignForm::compute() {
     // Hundreds of thousands of points take a while: the bar moves and Stop
     // keeps the alignments shown before, with the radius and level they
     // were found with.
+    // The search and the dots of the plot run on the pool: hundreds of
+    // thousands of dots take as long to make as to draw.
     AlignResult fresh;
+    auto dots = std::make_shared<grobjectlist>();
     const bool dispersion = dispersionCheck->isChecked();
-    if (!runbusy([&](const BusyProgress& progress) { fresh = pointalignments(pts, radius, a, dispersion, progress); },
-                 {computeButton, radiusEdit, alphaEdit, dispersionCheck}))
+    if (!runbusy(
+            [&](const BusyProgress& progress) {
+                runpooledreporting(
+                    [&](const PooledReport& report) {
+                        fresh = pointalignments(pts, radius, a, dispersion, report);
+                        grcontext scratch;
+                        plotxy(scratch, pts.x, pts.y, 0xFF000000u, false);
+                        *dots = std::move(scratch.grobjects);
+                    },
+                    progress);
+            },
+            {computeButton, radiusEdit, alphaEdit, dispersionCheck}))
         return false;
     R = radius;
     alpha = a;
     res = std::move(fresh);
+    dots_ = std::move(dots);
     filltable();
     return true;
 }
 
 void TpointalignForm::filltable() {
+    // Hundreds of thousands of points may align by the thousand: the table
+    // holds no item per cell.
+    struct Rows {
+        std::vector<double> x, y, angle;
+    };
+    auto rows = std::make_shared<Rows>();
     const int n = res.numlines();
-    TMSFNCGrid1->setUpdatesEnabled(false);
-    setgridsize(TMSFNCGrid1, 3, n + 1);
-    setgridcell(TMSFNCGrid1, 0, 0, "x");
-    setgridcell(TMSFNCGrid1, 1, 0, "y");
-    setgridcell(TMSFNCGrid1, 2, 0, "Angle");
-    for (int i = 1; i <= n; ++i) {
-        const int k = res.alignindex[static_cast<std::size_t>(i - 1)];
-        double angle = res.thetavec[static_cast<std::size_t>(i - 1)] * 180 / 3.14159265358979323846;
+    for (int i = 0; i < n; ++i) {
+        const int k = res.alignindex[static_cast<std::size_t>(i)];
+        double angle = res.thetavec[static_cast<std::size_t>(i)] * 180 / 3.14159265358979323846;
         if (angle < 0) angle += 180;
-        setgridcell(TMSFNCGrid1, 0, i, mainForm->myfloat(pts.x[k], 5, 2));
-        setgridcell(TMSFNCGrid1, 1, i, mainForm->myfloat(pts.y[k], 5, 2));
-        setgridcell(TMSFNCGrid1, 2, i, mainForm->myfloat(angle, 5, 2));
+        rows->x.push_back(pts.x[k]);
+        rows->y.push_back(pts.y[k]);
+        rows->angle.push_back(angle);
     }
-    TMSFNCGrid1->setUpdatesEnabled(true);
+    const NumFormat fmt = resultformat();
+    TMSFNCGrid1->setcells(3, n + 1, [rows, fmt](int col, int row) -> QString {
+        static const char* const headers[] = {"x", "y", "Angle"};
+        if (row == 0) return headers[col];
+        const std::vector<double>& v = col == 0 ? rows->x : col == 1 ? rows->y : rows->angle;
+        return fmt(v[static_cast<std::size_t>(row - 1)], 5);
+    });
 }
 
 void TpointalignForm::columnsplot() {
@@ -348,13 +374,19 @@ void TpointalignForm::columnsplot() {
         g.xlabels = false;
     }
     setscale(g);
+    reserveobjects(g, static_cast<std::size_t>(res.numlines()) + (dots_ ? 0 : static_cast<std::size_t>(pts.NP)));
     for (int i = 0; i < res.numlines(); ++i) {
         const int k = res.alignindex[static_cast<std::size_t>(i)];
         const double t = res.thetavec[static_cast<std::size_t>(i)];
         const double dx = R * std::cos(t), dy = R * std::sin(t);
         addline(g, pts.x[k] - dx, pts.y[k] - dy, pts.x[k] + dx, pts.y[k] + dy, 0, 0xFF0000FFu, dashstyle::Solid, -1);
     }
-    plotxy(g, pts.x, pts.y, 0xFF000000u, false);
+    if (dots_) {
+        takeobjects(g, *dots_);
+        dots_.reset();
+    } else {
+        plotxy(g, pts.x, pts.y, 0xFF000000u, false);
+    }
     autoscale(g, false, false);
     PaintBox1->endplot();
 }

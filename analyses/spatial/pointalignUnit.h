@@ -10,9 +10,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "forms/timeseriesFrame.h"
+#include "graph/grcontext.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
@@ -20,6 +22,7 @@ class QLineEdit;
 
 namespace stelk {
 
+class TvirtualGrid;
 class grpaintbox;
 
 // ---- Compute half ---------------------------------------------------------------
@@ -68,7 +71,7 @@ public:
     QCheckBox* dispersionCheck = nullptr;
     QPushButton* computeButton = nullptr;
     QPushButton* graphsetButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
 
     void execute();
     // False when the radius or level cannot be read or the search was
@@ -84,6 +87,9 @@ public:
 private:
     AlignPoints pts;
     AlignResult res;
+    // The points' dots, made on the pool with the alignments and handed to
+    // the next plot (empty once taken).
+    std::shared_ptr<grobjectlist> dots_;
     double R = 0;
     double alpha = 0.1;
     bool autoradius = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <queue>
 #include <vector>
@@ -148,7 +149,7 @@ struct RedNoiseFit {
 // value found (with a margin of a relative 1e-9 for the rounding of both):
 // no value left out can then be at or below the smallest, so the choice is
 // that of the whole grid.
-double robustrho(const RedNoiseFit& fit) {
+double robustrho(const RedNoiseFit& fit, const std::function<void()>& between) {
     std::vector<double> grid;
     for (double rho = 0; rho <= 0.999; rho += 0.001) grid.push_back(rho);
     struct Stretch {
@@ -165,6 +166,7 @@ double robustrho(const RedNoiseFit& fit) {
         if (s.bound > best * (1 + 1e-9)) break;
         open.pop();
         if (s.i0 == s.i1) {
+            if (between) between();
             const double v = fit.mse(grid[s.i0]);
             // The first of equal values.
             if (v < best || (v == best && s.i0 < at)) {
@@ -252,7 +254,11 @@ std::int32_t multitaperlength(std::int32_t N) {
     return p <= 1024 ? 1024 : p;
 }
 
-MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const MultitaperOptions& opt) {
+MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const MultitaperOptions& opt,
+                                const std::function<void()>& between) {
+    const auto look = [&between] {
+        if (between) between();
+    };
     cleanvectorstate();
     const int K = opt.K;
     if (K < 2 || K > 8) throw StelkError("The number of tapers must be between 2 and 8");
@@ -297,6 +303,7 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
     std::vector<double> tapers, tapsum;
     TarrayD el;
     slepiantapers(N, K, opt.NW, laterprecision, tapers, el, tapsum);
+    look();
     double v = 1.0;
     if (opt.inorm == 2) v = 1.0 / dt;
     if (opt.inorm == 1) v = N;
@@ -315,6 +322,7 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
     yr.resize(nf * K);
     yi.resize(nf * K);
     parallelfor(K, [&](int k) {
+        look();
         // The tapered series as complex points, padded with zeros.
         thread_local std::vector<double> buf;
         buf.resize(2 * static_cast<std::size_t>(T));
@@ -351,6 +359,7 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
     for (std::vector<double>* v : {&costheta, &logmed, &med, &bgcos}) v->resize(nf);
     const std::size_t blocksize = 1024, nblocks = (nf + blocksize - 1) / blocksize;
     parallelfor(static_cast<int>(nblocks), [&](int b) {
+        if (b % 16 == 0) look();
         const std::size_t j0 = static_cast<std::size_t>(b) * blocksize, nb = std::min(blocksize, nf - j0);
         thread_local std::vector<double> s, S, weights, dof;
         S.resize(nb);
@@ -404,6 +413,7 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
         const double width = opt.fsmooth / ddf;
         const std::int32_t half = width < 2.0 * M ? static_cast<std::int32_t>(width) / 2 : M;
         runningmedian(r.specraw.data() + 1, M, half, r.specmed.data() + 1);
+        look();
         white = 0;
         for (std::int32_t j = 1; j <= M; ++j) white += r.specmed[j];
         white /= M;
@@ -414,7 +424,7 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
                 logmed[j] = std::log(std::max(std::fabs(m), 1e-12));
             }
             const RedNoiseFit fit{costheta, logmed, med, white, opt.ilog != 0};
-            const double rho = robustrho(fit);
+            const double rho = robustrho(fit, between);
             if (rho >= 0) rhorob = rho;
         }
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "numlib/arrays.h"
 
@@ -54,7 +55,11 @@ std::int32_t multitaperlength(std::int32_t N);
 // too short for the tapers (K > N or N <= 2 NW) or whose values are all
 // equal. Its independent parts (the tapers' transforms, blocks of
 // frequencies) run on the parallel loops; the numbers are the same on any
-// number of threads.
-MultitaperResult multitaperspec(const TarrayD& x, std::int32_t N, const MultitaperOptions& opt);
+// number of threads. between (may be empty) looks at Stop between the
+// steps, from any of their threads, so that a series of hundreds of
+// thousands of values hears Stop within a small part of its work; it stops
+// the computation by throwing.
+MultitaperResult multitaperspec(const TarrayD& x, std::int32_t N, const MultitaperOptions& opt,
+                                const std::function<void()>& between = {});
 
 }  // namespace stelk

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "forms/optionpanel.h"
 #include "forms/virtualGrid.h"
+#include "forms/workend.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -48,7 +50,7 @@ Tmultitaper2Form::Tmultitaper2Form(QWidget* owner)
     TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(85);
 
     auto recompute = [this] {
-        if (res_ && compute()) columnsplot();
+        if (res_) compute();
     };
     for (QRadioButton* r : {taper3Radio, taper5Radio, hiresRadio, adaptRadio})
         connect(r, &QRadioButton::toggled, this, [recompute](bool on) {
@@ -61,32 +63,40 @@ Tmultitaper2Form::Tmultitaper2Form(QWidget* owner)
 }
 
 void Tmultitaper2Form::execute() {
+    if (processing) return;
     TcolumnsP fresh = fetchcolumns();
     if (!fresh) return;
     if (fresh->numcolumns != 1) return refuse(fresh, "One column must be selected");
     const Tcolumn& c = *fresh->columnlist[0];
     // Missing cells are dropped: the series closes up.
-    TarrayD series(static_cast<std::size_t>(c.n) + 1);
+    auto series = std::make_shared<TarrayD>(static_cast<std::size_t>(c.n) + 1);
     int N = 0;
     for (int i = 1; i <= c.nall; ++i)
-        if (c.vec[i] != MISSING) series[++N] = c.vec[i];
+        if (c.vec[i] != MISSING) (*series)[++N] = c.vec[i];
     if (N <= 1) return refuse(fresh, "More than one value must be given");
-    const QString refusal = computeon(series, N);
-    if (!refusal.isEmpty()) return refuse(fresh, refusal);
-    vec = std::move(series);
-    num_points = N;
-    adoptcolumns(std::move(fresh));
-    columnsplot();
+    // Shown while it computes, for its bar and Stop. The new series counts
+    // once its spectrum is done: a refusal or a Stop leaves the window as it
+    // was (hidden, when it showed nothing yet).
     show();
+    auto taken = std::make_shared<TcolumnsP>(std::move(fresh));
+    start(series, N, [this, series, N, taken](bool done) {
+        if (!done) {
+            if (mainForm) mainForm->freecolumns(*taken);
+            if (!res_) hide();
+            return;
+        }
+        vec = std::move(*series);
+        num_points = N;
+        adoptcolumns(std::move(*taken));
+    });
 }
 
-bool Tmultitaper2Form::compute() {
-    const QString refusal = computeon(vec, num_points);
-    if (!refusal.isEmpty()) showError(refusal);
-    return refusal.isEmpty();
+void Tmultitaper2Form::compute() {
+    if (processing || !res_) return;
+    start(std::make_shared<TarrayD>(vec), num_points, {});
 }
 
-QString Tmultitaper2Form::computeon(const TarrayD& series, int N) {
+void Tmultitaper2Form::start(std::shared_ptr<const TarrayD> series, int N, std::function<void(bool done)> after) {
     double dt = 1.0;
     // An interval whose Nyquist frequency is not a number is no interval.
     if (!readeditnumber(intervalEdit->text(), dt) || !std::isfinite(dt) || (dt > 0 && !std::isfinite(0.5 / dt))) {
@@ -104,13 +114,31 @@ QString Tmultitaper2Form::computeon(const TarrayD& series, int N) {
     opt.NW = taper3Radio->isChecked() ? 2 : 3;
     const double fhigh = 0.5 / dt, fR = 1.0 / (N * dt);
     opt.fsmooth = std::max(fhigh / 5.0, 2.0 * opt.NW * fR);
-    try {
-        res_ = std::make_shared<const MultitaperResult>(multitaperspec(series, N, opt));
-    } catch (const StelkError& e) {
-        return QString::fromUtf8(e.what());
-    }
-    filltable();
-    return {};
+    // A series of hundreds of thousands of values takes about a second: on
+    // the pool, hearing Stop between its steps, the previous spectrum shown
+    // until the new one is complete.
+    struct Outcome {
+        MultitaperResult r;
+        Tworkend end;
+    };
+    auto out = std::make_shared<Outcome>();
+    startbackground(
+        [out, series, N, opt](const BusyProgress& progress) {
+            runcaught(out->end, progress, [&] {
+                out->r = multitaperspec(*series, N, opt, [&progress] { progress(-1); });
+            });
+        },
+        [this, out, after = std::move(after)] {
+            if (endedwithout(out->end)) {
+                if (after) after(false);
+                return;
+            }
+            res_ = std::make_shared<const MultitaperResult>(std::move(out->r));
+            if (after) after(true);
+            filltable();
+            columnsplot();
+        },
+        {taper3Radio, taper5Radio, hiresRadio, adaptRadio, intervalEdit, threshCombo});
 }
 
 void Tmultitaper2Form::columnsplot() {

@@ -3,6 +3,7 @@
 // of a red-noise background, as a graph and a table.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "analyses/timeseries/multitaper2Compute.h"
@@ -42,15 +43,18 @@ public:
 
     // The results shown (null before the first computation).
     const MultitaperResult* result() const { return res_.get(); }
-    // Recomputes from the options; false after a refusal's message (the
-    // shown results then stay).
-    bool compute();
+    // Recomputes from the options in the background; a refusal's message
+    // or a Stop leaves the shown results.
+    void compute();
     void columnsplot();
     void filltable();
 
 private:
-    // The computation on a series; the refusal's message, or empty.
-    QString computeon(const TarrayD& series, int N);
+    // Starts the spectrum of series[1..N] with the options on view; after
+    // (may be empty) learns on the interface thread whether it was done
+    // (false after a refusal's message or a Stop), before the results are
+    // shown.
+    void start(std::shared_ptr<const TarrayD> series, int N, std::function<void(bool done)> after);
     TarrayD vec;  // the series, 1..num_points
     int num_points = 0;
     std::shared_ptr<const MultitaperResult> res_;

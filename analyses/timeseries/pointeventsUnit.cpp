@@ -63,7 +63,9 @@ PointEventsResult pointevents(const TarrayD& vec, int N, int simulations,
     long long countZ = 0, countU = 0;
     std::vector<double> y(static_cast<std::size_t>(N));
     for (int s = 0; s < simulations; ++s) {
-        if (progress && s % 100 == 0) progress(static_cast<int>(100LL * s / simulations));
+        // After every process: one process of many events (a sort of
+        // hundreds of thousands of times) is already a long step.
+        if (progress) progress(static_cast<int>(100LL * s / simulations));
         {
             // One process's draws in one stretch of the shared stream.
             RandomStreamLock lock;

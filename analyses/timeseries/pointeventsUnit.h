@@ -25,7 +25,7 @@ struct PointEventsResult {
 // The tests on the sorted event times vec[1..N] (N >= 2, vec[N] > vec[1];
 // StelkError otherwise), with `simulations` uniform Poisson processes of N
 // events over the period drawn from the shared stream. progress(percent) (may
-// be empty) comes every 100 processes; it may stop the computation by
+// be empty) comes before every process; it may stop the computation by
 // throwing.
 PointEventsResult pointevents(const TarrayD& vec, int N, int simulations = 9999,
                               const std::function<void(int percent)>& progress = {});

@@ -216,7 +216,8 @@ const char* pointspectrumrefusal(const TarrayD& vec, int N) {
 }
 
 PointSpectrumResult pointspectrum(const TarrayD& vec, int N, int k, bool wrap, int monteN,
-                                  const std::function<void(double percent)>& progress) {
+                                  const std::function<void(double percent)>& progress,
+                                  const std::function<void()>& between) {
     if (const char* refusal = pointspectrumrefusal(vec, N)) throw StelkError(refusal);
     cleanvectorstate();
     PointSpectrumResult r;
@@ -226,7 +227,15 @@ PointSpectrumResult pointspectrum(const TarrayD& vec, int N, int k, bool wrap, i
     const double T = vec[N] - vec[1], d = T / (N - 1);
     for (int i = 1; i <= specN; ++i) r.periodvec[i] = d + i * (T / 3 - d) / specN;
     const double* events = vec.data() + 1;
+    // A stop asked for is heard within a few folds of many events: the
+    // pool threads of the simulations have no stop scope of their own, so
+    // checkstop alone would hear only the program ending there.
+    const auto look = [&between] {
+        checkstop();
+        if (between) between();
+    };
     for (int i = 1; i <= specN; ++i) {
+        if (i % 50 == 0) look();
         double R = 0, angle = 0;
         foldedresultant(events, N, vec[1], r.periodvec[i], T, wrap, R, angle);
         r.Rvec[i] = R;
@@ -242,6 +251,7 @@ PointSpectrumResult pointspectrum(const TarrayD& vec, int N, int k, bool wrap, i
     for (int first = 1; first <= monteN; first += batch) {
         const int count = std::min(batch, monteN - first + 1);
         for (int b = 0; b < count; ++b) {
+            look();
             std::vector<double>& t = times[static_cast<std::size_t>(b)];
             // One simulation's draws in one stretch of the shared stream.
             RandomStreamLock lock;
@@ -260,9 +270,9 @@ PointSpectrumResult pointspectrum(const TarrayD& vec, int N, int k, bool wrap, i
             const int mont = first + b;
             cleanvectorstate();
             for (int i = 1; i <= specN; ++i) {
-                // A stop asked for ends the run within a few folds, not at
-                // the end of the batch (many events make a batch long).
-                if (i % 50 == 0) checkstop();
+                // Within a few folds, not at the end of the batch (many
+                // events make a batch long).
+                if (i % 50 == 0) look();
                 double R = 0, angle = 0;
                 foldedresultant(times[static_cast<std::size_t>(b)].data(), N, 0.0, r.periodvec[i], T, wrap, R, angle);
                 sims[static_cast<std::size_t>(i - 1) * monteN + static_cast<std::size_t>(mont - 1)] = R;
@@ -334,7 +344,8 @@ void TpointspectrumForm::compute() {
     auto out = std::make_shared<PointSpectrumResult>();
     startbackground(
         [=](const Progress& progress) {
-            *out = pointspectrum(*events, n, k, wrap, 1000, [&](double p) { progress(static_cast<int>(p)); });
+            *out = pointspectrum(*events, n, k, wrap, 1000, [&](double p) { progress(static_cast<int>(p)); },
+                                 [&] { progress(-1); });
         },
         [this, out] {
             res_ = out;

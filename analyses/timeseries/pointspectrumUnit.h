@@ -43,9 +43,13 @@ const char* pointspectrumrefusal(const TarrayD& vec, int N);
 // The spectrum of the sorted event times vec[1..N] (StelkError with the
 // refusal above) with monteN simulations of gamma shape k (1, 2 or 3).
 // progress(percent) every 50 simulations, on the calling thread (may be
-// empty); the simulations of each 50 are folded on all cores.
+// empty); the simulations of each 50 are folded on all cores. between (may
+// be empty) looks at Stop, from any of those threads, after every 50 trial
+// periods of one series and before each simulated series is drawn; it
+// stops the computation by throwing.
 PointSpectrumResult pointspectrum(const TarrayD& vec, int N, int k, bool wrap, int monteN,
-                                  const std::function<void(double percent)>& progress);
+                                  const std::function<void(double percent)>& progress,
+                                  const std::function<void()>& between = {});
 
 class TpointspectrumForm : public TtimeseriesForm {
     Q_OBJECT

@@ -11,6 +11,7 @@
 
 #include "analyses/timeseries/evenseries.h"
 #include "forms/analysiscommon.h"
+#include "forms/backgroundTask.h"
 #include "forms/optionpanel.h"
 #include "forms/virtualGrid.h"
 #include "graph/grmatrix.h"
@@ -107,10 +108,17 @@ void TstftForm::compute() {
     std::shared_ptr<TarrayDD> out;
     std::shared_ptr<const TarrayDD> image;
     double lo = 0, hi = 0;
+    // The matrices of a long series are hundreds of megabytes, made and
+    // filled on the pool while the window answers; Stop is heard between
+    // rounds of centres and tiles of the image.
     const bool done = runbusy(
         [&](const BusyProgress& progress) {
-            out = std::make_shared<TarrayDD>(computestft(vec, N, opt, [&](int c) { progress(c * 100 / N); }));
-            image = stftimage(*out, 2 * W, lo, hi, [&] { progress(-1); });
+            runpooledreporting(
+                [&](const PooledReport& report) {
+                    out = std::make_shared<TarrayDD>(computestft(vec, N, opt, [&](int c) { report(c * 100 / N); }));
+                    image = stftimage(*out, 2 * W, lo, hi, [&] { report(-1); });
+                },
+                progress);
         },
         {computeButton, winCombo, winsizeCombo});
     if (!done) return;

@@ -90,10 +90,14 @@ WwzResult wwzgrids(const TarrayD& t, int n) {
 }
 
 void wwztransform(const TarrayD& t, const TarrayD& x, int n, WwzResult& r,
-                  const std::function<void(int percent)>& progress) {
+                  const std::function<void(int percent)>& progress, const std::function<void()>& between) {
     cleanvectorstate();
     const double* dt = t.data();
     const double* dx = x.data();
+    // The low frequencies weigh most of a long series at every time step:
+    // Stop is looked at by the terms summed, not by the steps.
+    constexpr long long lookevery = 1 << 20;
+    long long summed = 0;
     for (int itau = 1; itau <= r.ntau; ++itau) {
         if (progress && itau % 10 == 0) progress((itau - 1) * 100 / std::max(r.ntau - 1, 1));
         int nstart = 1;
@@ -104,7 +108,13 @@ void wwztransform(const TarrayD& t, const TarrayD& x, int n, WwzResult& r,
             double dmat[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
             double dvec[3] = {0, 0, 0};
             double dweight2 = 0, dvarw = 0;
-            for (int idat = nstart; idat <= n; ++idat) {
+            if (between && summed >= lookevery) {
+                summed = 0;
+                between();
+            }
+            const int first = nstart;
+            int idat = nstart;
+            for (; idat <= n; ++idat) {
                 const double dz = domega * (dt[idat] - dtau);
                 const double dweight = std::exp(-dcon * dz * dz);
                 if (dweight > 1e-9) {
@@ -130,6 +140,7 @@ void wwztransform(const TarrayD& t, const TarrayD& x, int n, WwzResult& r,
                     nstart = idat + 1;
                 }
             }
+            summed += idat - first;
             double dpowz = 0;
             const double dneff = dweight2 > 0 ? dmat[0][0] * dmat[0][0] / dweight2 : 0;
             if (dneff > 3) {
@@ -219,7 +230,9 @@ void TwaveletunequalForm::compute() {
     auto t = std::make_shared<const TarrayD>(dt);
     auto x = std::make_shared<const TarrayD>(dx);
     const int n = numdat;
-    startbackground([out, t, x, n](const Progress& progress) { wwztransform(*t, *x, n, *out, progress); },
+    startbackground([out, t, x, n](const Progress& progress) {
+                        wwztransform(*t, *x, n, *out, progress, [&progress] { progress(-1); });
+                    },
                     [this, out] {
                         res_ = out;
                         columnsplot();

@@ -32,9 +32,11 @@ struct WwzResult {
 // t[1..n] in ascending order with t[n] > t[1].
 WwzResult wwzgrids(const TarrayD& t, int n);
 // Fills r.all from the times t and detrended values x (1..n, sorted by
-// time); progress(percent) every 10 time steps (may be empty).
+// time); progress(percent) every 10 time steps (may be empty). between (may
+// be empty) looks at Stop after about a million weighted terms, within a
+// time step; it stops the computation by throwing.
 void wwztransform(const TarrayD& t, const TarrayD& x, int n, WwzResult& r,
-                  const std::function<void(int percent)>& progress);
+                  const std::function<void(int percent)>& progress, const std::function<void()>& between = {});
 // Inverts the 3 x 3 matrix a in place by Gauss-Jordan elimination without
 // row exchanges, a zero pivot first being filled by adding later rows.
 // False (a undefined) when the matrix is singular.

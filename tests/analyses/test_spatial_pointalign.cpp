@@ -12,6 +12,7 @@
 #include <complex>
 
 #include "analyses/spatial/pointalignUnit.h"
+#include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "spatialfixture.h"
 #include "support/busystop.h"

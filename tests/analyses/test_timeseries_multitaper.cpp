@@ -407,8 +407,11 @@ TEST_F(MultitaperWindow, ShowsSpectrumTableAndActsOnOptions) {
     form->currentSheet().selectRange(4, 3, 4, 102);
     auto* w = openform<Tmultitaper2Form>(form.get());
     w->execute();
-    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    // The spectrum is computed in the background.
     ASSERT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->processing);
+    waitIdle(w);
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_NE(w->result(), nullptr);
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 513);
     EXPECT_EQ(w->TMSFNCGrid1->columnCount(), 7);
@@ -430,18 +433,22 @@ TEST_F(MultitaperWindow, ShowsSpectrumTableAndActsOnOptions) {
     EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), 3u);
     EXPECT_EQ(w->result(), r);
     w->taper3Radio->setChecked(true);
+    waitIdle(w);
     EXPECT_NE(w->result(), r);
     EXPECT_DOUBLE_EQ(w->result()->conf[3], 2.099);
 
     // The interval acts when editing ends; a bad one falls back to 1.
     typeinto(w->intervalEdit, "0.5");
+    waitIdle(w);
     EXPECT_NEAR(w->result()->df, 1.0 / 512.0, 1e-15);
     EXPECT_TRUE(dialogs().requests.empty());
     typeinto(w->intervalEdit, "0");
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList({"Sample interval must be positive"}));
     EXPECT_NEAR(w->result()->df, 1.0 / 1024.0, 1e-15);
     dialogs().clear();
     typeinto(w->intervalEdit, "x");
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList({"Illegal value for sample interval"}));
     dialogs().clear();
 
@@ -470,6 +477,7 @@ TEST_F(MultitaperWindow, RefusalsChangeNothing) {
     // Five values are too few for five tapers of bandwidth 3.
     form->currentSheet().selectRange(4, 3, 4, 5);
     w->execute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList({"Too few values for the number of tapers"}));
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->data(), nullptr);
@@ -478,10 +486,12 @@ TEST_F(MultitaperWindow, RefusalsChangeNothing) {
     fill(4, testseries(40), 40);
     form->currentSheet().selectRange(4, 3, 4, 42);
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(dialogs().requests.empty());
     const MultitaperResult* shown = w->result();
     for (int i = 3; i <= 42; ++i) form->currentSheet().setCell(4, i, "2");
     w->execute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList({"The values must not all be equal"}));
     EXPECT_EQ(w->result(), shown);
     EXPECT_EQ(w->data()->columnlist[0]->vec[1], testseries(40)[1]);
@@ -490,6 +500,41 @@ TEST_F(MultitaperWindow, RefusalsChangeNothing) {
     dialogs().clear();
     for (int i = 3; i <= 42; ++i) form->currentSheet().setCell(4, i, i % 2 ? "1e308" : "-1e308");
     w->execute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList({"The values are too large to compute with."}));
     EXPECT_EQ(w->result(), shown);
+}
+
+TEST_F(MultitaperWindow, StopLeavesTheWindowAsItWas) {
+    // The spectrum runs in the background with Stop offered. A stopped
+    // first spectrum leaves no window; a stopped recomputation leaves the
+    // spectrum, table and graph on view.
+    fill(4, testseries(4000), 4000);
+    form->currentSheet().selectRange(4, 3, 4, 4002);
+    auto* w = openform<Tmultitaper2Form>(form.get());
+    const auto stop = [w] {
+        ASSERT_TRUE(w->processing);
+        ASSERT_TRUE(w->stopButton->isVisibleTo(w) && w->stopButton->isEnabled());
+        w->stopButton->click();
+        waitIdle(w);
+    };
+    w->execute();
+    stop();
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), nullptr);
+    EXPECT_EQ(w->data(), nullptr);
+    w->execute();
+    waitIdle(w);
+    const MultitaperResult* shown = w->result();
+    ASSERT_NE(shown, nullptr);
+    const QString cell = w->TMSFNCGrid1->cell(1, 7);
+    w->taper3Radio->setChecked(true);
+    stop();
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->result(), shown);
+    EXPECT_EQ(w->TMSFNCGrid1->cell(1, 7), cell);
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), 2u);
+    EXPECT_TRUE(w->close());
 }

@@ -21,6 +21,7 @@
 #include "numlib/geometry.h"
 #include "numlib/parallel.h"
 #include "sheetfill.h"
+#include "support/busystop.h"
 #include "support/testdialogs.h"
 #include "support/threadcount.h"
 
@@ -223,6 +224,29 @@ TEST_F(StftWindowTest, ComputesShowsImageAndTable) {
     QApplication::clipboard()->clear();
     w->copyButton->click();
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Frequency\t0\t"));
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(StftWindowTest, StopKeepsThePreviousPowersAndImage) {
+    // The powers and their image are made on the pool while the window
+    // answers: Stop at its first answer ends the run and leaves what was
+    // shown.
+    fill(4, sine(3000, 8.0));
+    form->currentSheet().selectRange(4, 3, 4, 3002);
+    auto* w = openform<TstftForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_NE(w->powers(), nullptr);
+    const auto* before = w->powers();
+    const auto image = w->PaintBox1->grc()->grobjects.at(0).matrix;
+    w->winCombo->setCurrentIndex(7);  // Multitaper 5: the slowest
+    w->winsizeCombo->setCurrentIndex(5);
+    EXPECT_TRUE(test::stoppedatfirstpoint(w, [w] { w->computeButton->click(); }));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->powers(), before);
+    EXPECT_EQ(w->windowsize(), 32);
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.at(0).matrix, image);
+    EXPECT_TRUE(w->computeButton->isEnabled());
     EXPECT_TRUE(w->close());
 }
 

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -15,8 +16,11 @@
 
 #include "analyses/timeseries/mannkendallUnit.h"
 #include "analyses/timeseries/markovUnit.h"
+#include "analyses/timeseries/multitaper2Compute.h"
 #include "analyses/timeseries/pointeventsUnit.h"
+#include "analyses/timeseries/pointspectrumUnit.h"
 #include "analyses/timeseries/runsUnit.h"
+#include "analyses/timeseries/waveletunequalUnit.h"
 #include "app/openform.h"
 #include "app/output.h"
 #include "numlib/nlmessage.h"
@@ -326,6 +330,63 @@ TEST(TimeseriesSimulations, ProgressComesInStepsAndAStopEndsTheRun) {
                      }),
                      ComputationStopped);
         EXPECT_EQ(calls, 3);
+    }
+}
+
+TEST(TimeseriesStop, LongLoopsHearStopWithinTheirFirstReportedStep) {
+    // A stop asked at a loop's look ends the work before its first progress
+    // report: on many values one reported step (100 simulated processes,
+    // 50 simulated series, 10 time steps, the whole spectrum) ran for
+    // seconds without hearing Stop. `at`: the look that asks to stop (the
+    // spectrum of events looks 10 times at the events themselves first,
+    // then before each simulated series is drawn).
+    TarrayD events(4001), times(4001), values(4001);
+    for (int i = 1; i <= 4000; ++i) {
+        events[i] = i + 0.5 * std::sin(i * 0.7);
+        times[i] = i;
+        values[i] = std::sin(i * 0.05) + 0.3 * std::cos(i * 1.3);
+    }
+    using Looks = std::function<void()>;
+    using Reports = std::function<void(int)>;
+    struct Loop {
+        const char* name;
+        int at;
+        std::function<void(const Reports&, const Looks&)> run;
+    };
+    const std::vector<Loop> loops = {
+        {"point events", 1,
+         [&](const Reports& progress, const Looks& look) {
+             // Its progress is its look: after the first process it still
+             // shows 0 %.
+             int seen = 0;
+             pointevents(events, 4000, 999, [&](int percent) {
+                 if (percent > 0) progress(percent);
+                 if (seen++ > 0) look();
+             });
+         }},
+        {"point events spectrum", 12,
+         [&](const Reports& progress, const Looks& look) {
+             pointspectrum(events, 4000, 2, true, 100, [&](double p) { progress(static_cast<int>(p)); }, look);
+         }},
+        {"wavelets for unequal spacing", 1,
+         [&](const Reports& progress, const Looks& look) {
+             WwzResult r = wwzgrids(times, 4000);
+             wwztransform(times, values, 4000, r, progress, look);
+         }},
+        {"multitaper", 1, [&](const Reports&, const Looks& look) { multitaperspec(values, 4000, MultitaperOptions{}, look); }},
+    };
+    for (const Loop& loop : loops) {
+        SCOPED_TRACE(loop.name);
+        std::atomic<int> reports{0}, looks{0};
+        EXPECT_THROW(loop.run([&](int) { ++reports; },
+                              [&] {
+                                  // Looks from several threads of a parallel
+                                  // loop may still come after the first.
+                                  if (++looks >= loop.at) throw ComputationStopped();
+                              }),
+                     ComputationStopped);
+        EXPECT_GE(looks.load(), loop.at);
+        EXPECT_EQ(reports.load(), 0);
     }
 }
 
