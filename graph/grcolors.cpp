@@ -393,6 +393,48 @@ double colourdifference(TColor c1, TColor c2) {
     return std::sqrt((p.L - q.L) * (p.L - q.L) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b));
 }
 
+double colourdifference2000(TColor c1, TColor c2) {
+    // Sharma, Wu and Dalal (2005), equations 1 to 22, with kL = kC = kH = 1.
+    const labcolour p = cielab(c1), q = cielab(c2);
+    constexpr double pi = 3.14159265358979323846, deg = pi / 180;
+    const double pow25 = 6103515625.0;  // 25^7
+    const double cbar = (std::hypot(p.a, p.b) + std::hypot(q.a, q.b)) / 2;
+    const double G = 0.5 * (1 - std::sqrt(std::pow(cbar, 7) / (std::pow(cbar, 7) + pow25)));
+    const double a1 = (1 + G) * p.a, a2 = (1 + G) * q.a;
+    const double C1 = std::hypot(a1, p.b), C2 = std::hypot(a2, q.b);
+    auto hue = [](double b, double a) {
+        if (a == 0 && b == 0) return 0.0;
+        const double h = std::atan2(b, a) / deg;
+        return h < 0 ? h + 360 : h;
+    };
+    const double h1 = hue(p.b, a1), h2 = hue(q.b, a2);
+    const double dL = q.L - p.L, dC = C2 - C1;
+    double dh = 0;
+    if (C1 * C2 != 0) {
+        dh = h2 - h1;
+        if (dh > 180) dh -= 360;
+        if (dh < -180) dh += 360;
+    }
+    const double dH = 2 * std::sqrt(C1 * C2) * std::sin(dh * deg / 2);
+    const double Lbar = (p.L + q.L) / 2, Cbar = (C1 + C2) / 2;
+    double hbar = h1 + h2;
+    if (C1 * C2 != 0) {
+        if (std::fabs(h1 - h2) <= 180)
+            hbar = (h1 + h2) / 2;
+        else
+            hbar = h1 + h2 < 360 ? (h1 + h2 + 360) / 2 : (h1 + h2 - 360) / 2;
+    }
+    const double T = 1 - 0.17 * std::cos((hbar - 30) * deg) + 0.24 * std::cos(2 * hbar * deg) +
+                     0.32 * std::cos((3 * hbar + 6) * deg) - 0.20 * std::cos((4 * hbar - 63) * deg);
+    const double turn = 30 * std::exp(-((hbar - 275) / 25) * ((hbar - 275) / 25));
+    const double RC = 2 * std::sqrt(std::pow(Cbar, 7) / (std::pow(Cbar, 7) + pow25));
+    const double SL = 1 + 0.015 * (Lbar - 50) * (Lbar - 50) / std::sqrt(20 + (Lbar - 50) * (Lbar - 50));
+    const double SC = 1 + 0.045 * Cbar, SH = 1 + 0.015 * Cbar * T;
+    const double RT = -std::sin(2 * turn * deg) * RC;
+    const double l = dL / SL, c = dC / SC, h = dH / SH;
+    return std::sqrt(std::max(0.0, l * l + c * c + h * h + RT * c * h));
+}
+
 bool paleonwhite(TColor c) { return cielab(c).L > palelightness; }
 
 namespace {
@@ -412,8 +454,11 @@ TColor darkenedtoshow(TColor c) {
     return d;
 }
 
-bool clearofall(TColor c, const std::vector<TColor>& taken) {
-    return std::all_of(taken.begin(), taken.end(), [c](TColor t) { return colourdifference(c, t) >= distinctcolours; });
+// Lines (not filled) are held to the 2000 difference too.
+bool clearofall(TColor c, const std::vector<TColor>& taken, bool filled) {
+    return std::all_of(taken.begin(), taken.end(), [c, filled](TColor t) {
+        return colourdifference(c, t) >= distinctcolours && (filled || colourdifference2000(c, t) >= distinctlines);
+    });
 }
 
 std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
@@ -450,7 +495,7 @@ std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
     out.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const TColor c = filled ? palette[static_cast<std::size_t>(i)] : darkenedtoshow(palette[static_cast<std::size_t>(i)]);
-        if (met.insert(c).second && clearofall(c, taken)) {
+        if (met.insert(c).second && clearofall(c, taken, filled)) {
             taken.push_back(c);
             out[static_cast<std::size_t>(i)] = {c, 0};
         } else {
@@ -471,7 +516,7 @@ std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
         auto shade = [&](int towards, double t) {
             for (std::size_t k = 0; k < distinct && next < wanting.size(); ++k) {
                 const TColor c = mixed(taken[k], towards, t);
-                if ((!filled && paleonwhite(c)) || !clearofall(c, taken)) continue;
+                if ((!filled && paleonwhite(c)) || !clearofall(c, taken, filled)) continue;
                 taken.push_back(c);
                 out[static_cast<std::size_t>(wanting[next++])] = {c, 0};
             }

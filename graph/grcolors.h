@@ -39,9 +39,18 @@ labcolour cielab(TColor c);
 // The CIE 1976 colour difference (Delta E) of two colours laid over white.
 double colourdifference(TColor c1, TColor c2);
 
+// The CIEDE2000 colour difference (Delta E 00; Sharma, Wu and Dalal 2005)
+// of two colours laid over white: it weighs lightness, chroma and hue as
+// the eye does, where the 1976 difference counts saturated blues and
+// yellows far apart that a reader finds alike.
+double colourdifference2000(TColor c1, TColor c2);
+
 // Two series whose colours lie at least this far apart (Delta E) are told
 // apart at a glance; closer ones need a symbol or a dash of their own too.
 inline constexpr double distinctcolours = 20;
+// Lines a pixel wide show less of their colour than a swatch: two lines of
+// one dash keep this far apart in Delta E 00 too.
+inline constexpr double distinctlines = 15;
 // A thin line or outline lighter than this (L*) can hardly be followed
 // on white, least of all through a bundle of lines: yellow, pink, light
 // tints, the light end of the viridis map.

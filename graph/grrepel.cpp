@@ -193,7 +193,8 @@ public:
           cell_(cell),
           cols_(std::max(1, static_cast<int>(std::ceil(area.width() / cell)))),
           rows_(std::max(1, static_cast<int>(std::ceil(area.height() / cell)))),
-          cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)) {
+          cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)),
+          crossed_(cells_.size(), 0) {
         bigreservefaulted(boxes_, expected);
     }
 
@@ -236,7 +237,9 @@ public:
             for (std::size_t s = 0; s < segments_.size(); ++s) {
                 std::size_t last = cells;
                 alongsegment(segments_[s].line, [&](std::size_t cell) {
-                    if (cell != last) f(cell, -1 - static_cast<int>(s));
+                    // A blocked cell answers for itself: what crosses it
+                    // is not looked at.
+                    if (cell != last && !blocked(cell)) f(cell, -1 - static_cast<int>(s));
                     last = cell;
                 });
             }
@@ -275,6 +278,21 @@ public:
             alongsegment(QLineF(x1, y1, x2, y2), [&](std::size_t cell) { reaches = reaches || focus_[cell]; });
             if (!reaches) return;
         }
+        // The lines of the plot are counted in every cell they cross; a
+        // line whose cells are all blocked already adds nothing a label
+        // could use and is not kept: a network of millions of edges keeps
+        // at most a few dozen lines per cell.
+        if (!leader && !settled_) {
+            bool adds = false;
+            alongsegment(QLineF(x1, y1, x2, y2), [&](std::size_t cell) {
+                std::uint8_t& n = crossed_[cell];
+                if (n <= kBlockedCell) {
+                    adds = true;
+                    ++n;
+                }
+            });
+            if (!adds) return;
+        }
         const int k = -1 - static_cast<int>(segments_.size());
         segments_.push_back({QLineF(x1, y1, x2, y2), leader, leader ? 0.0 : reach});
         reach_ = std::max(reach_, segments_.back().reach);
@@ -293,6 +311,9 @@ public:
     bool leaderclear(const QLineF& s, const QRectF& own, QPointF anchor, bool points, bool leaders = true) const {
         bool clear = true;
         alongsegment(s, [&](std::size_t cell) {
+            // Through a mass of lines a leader cannot be followed; it may
+            // leave one, from the point it leads to.
+            if (blocked(cell) && cell != cellat(anchor.x(), anchor.y())) clear = false;
             for (int k : entries(cell)) {
                 if (!clear) return;
                 if (k >= 0) {
@@ -389,6 +410,9 @@ public:
         const double across = std::max({keep, reach_, box.left() - spaced.left()});
         const double upright = std::max({keep, reach_, box.top() - spaced.top()});
         const auto [c0, r0, c1, r1] = span(box.adjusted(-across, -upright, across, upright));
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                if (blocked(index(c, r))) return false;
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
                 for (int k : entries(index(c, r))) {
@@ -605,6 +629,13 @@ private:
                std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) > 0.5;
     }
 
+    // A cell crossed by more lines of the plot than this is taken as inked
+    // all over: no label stands on it and no leader line crosses it. Even
+    // in a cell of two text lines that leaves gaps of a pixel between
+    // lines, where no text could be read.
+    static constexpr std::uint8_t kBlockedCell = 64;
+    bool blocked(std::size_t cell) const { return crossed_[cell] > kBlockedCell; }
+
     int column(double x) const { return std::clamp(static_cast<int>(std::floor((x - area_.left()) / cell_)), 0, cols_ - 1); }
     int row(double y) const { return std::clamp(static_cast<int>(std::floor((y - area_.top()) / cell_)), 0, rows_ - 1); }
     std::size_t index(int c, int r) const {
@@ -683,6 +714,7 @@ private:
     std::vector<std::uint32_t> start_;
     std::vector<int> fixed_;
     std::vector<std::vector<int>> cells_;
+    std::vector<std::uint8_t> crossed_;  // lines of the plot crossing each cell, up to one past kBlockedCell
     std::vector<char> focus_;  // empty: every cell
     mutable std::vector<cellsum> sums_;
     std::vector<entry> boxes_;
@@ -1172,9 +1204,13 @@ void placelabels(grcontext& g, QPainter& canvas) {
     // tens of thousands of marks crowd the plot, every cell would hold
     // hundreds, and each label's look at its cells would cost as much as
     // the marks there: the cells then shrink to about the marks' spacing.
-    const double spacing = std::sqrt(area.width() * area.height() / static_cast<double>(std::max<std::size_t>(g.grobjects.size(), 1)));
+    // Lines do not count: a cell keeps but a few dozen of them (markgrid's
+    // blocked cells), and cells shrunk for millions of edges would make
+    // the filing walk each edge across hundreds of cells.
     const std::vector<QRectF> fixed = fixedtexts(g, fm);
-    markgrid base(area, std::max(4.0, std::min(std::max(16.0, 2 * h), 4 * spacing)), markcount(g) + fixed.size());
+    const std::size_t marks = markcount(g) + fixed.size();
+    const double spacing = std::sqrt(area.width() * area.height() / static_cast<double>(std::max<std::size_t>(marks, 1)));
+    markgrid base(area, std::max(4.0, std::min(std::max(16.0, 2 * h), 4 * spacing)), marks);
     filemarks(g, base);
     for (const QLineF& l : guidelines(g, fm)) base.addsegment(l.p1(), l.p2());
     // A ternary triangle's sides are its axes: labels keep off them as off

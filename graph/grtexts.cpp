@@ -593,16 +593,25 @@ bool drawleftoutnote(grcontext& g, QPainter& canvas) {
     const bool centred = centredblock(g) && g.notestrip > 0;
     const QPointF corners[] = {{centred ? (W - w) / 2 : W - w - 3, H - h - 2}, {W - w - 3, 2}, {3, H - h - 2}, {3, 2}};
     // Off the plot area, where the marks are, and off the legend's entries.
+    // A figure without frame or axes (a network's circle) leaves the
+    // corners of its plot area empty: the note may stand in one where no
+    // mark comes within two pixels of it, rather than take a line below
+    // that would shorten the plot and shrink the figure.
     const QRectF plot(g.xmargin, g.ymargin, g.width, g.height);
     const std::vector<QRectF> legend = legendboxes(g, fm);
-    for (const QPointF& c : corners) {
+    std::vector<QRectF> inks;
+    for (const QPointF& c : corners)
+        inks.push_back(textinkshape(canvas, note, c.x(), c.y() + fm.ascent()).boundingRect().adjusted(-2, -2, 2, 2));
+    std::vector<bool> clear;
+    if (!g.frame && !g.axes && !g.grid) clear = clearofmarks(g, inks);
+    for (std::size_t k = 0; k < std::size(corners); ++k) {
+        const QPointF& c = corners[k];
         const QRectF place(c.x(), c.y(), w, h);
-        if (place.intersects(plot)) continue;
+        if (place.intersects(plot) && !(k < clear.size() && clear[k])) continue;
         if (std::any_of(legend.begin(), legend.end(), [&](const QRectF& b) { return b.intersects(place); })) continue;
         // A blank's width from every other text, so that the two never
         // read as one.
-        const QRectF ink = textinkshape(canvas, note, c.x(), c.y() + fm.ascent()).boundingRect();
-        if (textclashes(g, QPolygonF(ink.adjusted(-2, -2, 2, 2)))) continue;
+        if (textclashes(g, QPolygonF(inks[k]))) continue;
         const TColor grey = 0xFF606060u;
         grfilltext(g, canvas, c.x(), c.y(), w, h, note, grey);
         if (g.svg)

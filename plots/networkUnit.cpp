@@ -499,6 +499,11 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
         g.filledpoly = true;
         g.frame = false;
     }
+    // One scale across and up: the circle's arcs are sized in x units and
+    // meet their nodes only so, and a layout's distances read true. A line
+    // kept below for the note of labels not shown then narrows the plot as
+    // it shortens it, rather than squash the circle under the arcs.
+    g.keepaspect = true;
     setscale(g);
     if (!made) addnetwork(g, d, net, *arr, {});
     redrawwaits_ = false;

@@ -39,13 +39,17 @@ constexpr int mostseries = 1000;
 constexpr QSize ownbox(390, 380);
 constexpr int leastchart = 200;
 
-// The least size of a chart's box: the legend as it stands on the
-// narrowest box, one name under the other, and below it the chart's least
-// room; as wide as the spoke names need to stand whole beside a chart of
-// some 60 pixels' radius, each beyond its spoke's end (addtxtoutward); never
-// more than the box has at the window's own size. Made smaller than that,
-// the box keeps this size and its place scrolls, rather than the chart
-// shrink to a few pixels under the legend or a spoke's name be left out.
+// The least size of a chart's box: as wide as the spoke names need to
+// stand whole beside a chart of some 60 pixels' radius, each beyond its
+// spoke's end (addtxtoutward), and the legend above the chart with every
+// name whole, in as many columns as the width holds (laylegend): where a
+// legend of many series would take more than three fifths of the box over
+// the chart's least room, or could not keep every name whole, the box
+// widens until it holds the names in more columns, and grows taller as
+// far as that is not enough. Made smaller than this (or where this is more
+// than its place at the window's own size), the box keeps this size and
+// its place scrolls, rather than the chart shrink to a few pixels under
+// the legend or a series' name be cut.
 QSize leastradarbox(const grcontext& g, const QStringList& legend, const QStringList& spokes,
                     const std::vector<double>& angle) {
     constexpr double radius = 60;
@@ -58,10 +62,39 @@ QSize leastradarbox(const grcontext& g, const QStringList& legend, const QString
     }
     double widest = 0;
     for (const QString& name : legend) widest = std::max(widest, fm.horizontalAdvance(name));
-    const double key = legend.isEmpty() ? 0 : 10 + legendpitch(fm) * static_cast<double>(legend.size() - 1) + 6 + fm.height() / 2 + 3;
     const int wide = static_cast<int>(std::ceil(std::max({static_cast<double>(leastchart), widest + 24, 2 * half + 16})));
-    const QSize least(wide, static_cast<int>(std::ceil(key)) + leastchart);
-    return least.boundedTo(ownbox);
+    if (legend.isEmpty()) return QSize(wide, leastchart).boundedTo(ownbox);
+    // Under a legend the chart keeps as much height as its spoke names need
+    // across, and a line for a note below it.
+    const double chart = std::max<double>(leastchart, 2 * half + 16) + fm.height();
+    // The legend spans the box less 4 pixels each side, its columns equally
+    // wide; an entry is its swatch (15 pixels) and its name, 6 pixels
+    // before the next column; columns hold four entries at least.
+    const int n = static_cast<int>(legend.size());
+    const double pitch = legendpitch(fm);
+    auto keyheight = [&](int rows) { return 10 + pitch * (rows - 1) + 6 + fm.height() / 2 + 3; };
+    auto rowsat = [&](double width) {
+        const int columns = std::clamp(static_cast<int>(std::floor((width - 8 + 6) / (widest + 21))), 1, n);
+        return std::min(n, std::max(4, (n + columns - 1) / columns));
+    };
+    constexpr double legendshare = 0.6;
+    const double most = chart * legendshare / (1 - legendshare);
+    double width = std::max(wide, ownbox.width());
+    // Each step takes a column more: the width that holds one more.
+    for (int guard = 0; keyheight(rowsat(width)) > most && rowsat(width) > 4 && guard < n; ++guard) {
+        const int columns = (n + rowsat(width) - 1) / rowsat(width) + 1;
+        width = std::max(width + 1, columns * (widest + 21) + 2);
+    }
+    const double key = keyheight(rowsat(width));
+    const double tall = std::max(key + chart, key / legendshare);
+    if (width <= ownbox.width() && tall <= ownbox.height()) {
+        // Within the box at the window's own size: its least size is
+        // what the chart and a legend laid out on the narrowest box need.
+        const int rows = rowsat(wide);
+        return QSize(wide, static_cast<int>(std::ceil(std::max(keyheight(rows) + chart, keyheight(rows) / legendshare))))
+            .boundedTo(ownbox);
+    }
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(tall))};
 }
 
 // Each series takes its row's colour; rows that all share one colour (as

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "plots/polarplotUnit.h"
@@ -58,6 +59,21 @@ QStringList outwardtexts(const grcontext& g, bool outward = true) {
     return out;
 }
 QStringList ringvalues(const grcontext& g) { return outwardtexts(g, false); }
+
+// The foot of a chart's legend, in pixels of its last render.
+double legendfoot(const grcontext& g) {
+    double foot = 0;
+    for (const QRectF& b : legendboxes(g, QFontMetricsF(grfont(g), g.bitmap))) foot = std::max(foot, b.bottom());
+    return foot;
+}
+
+// A line object (a radar's spoke) in pixels: its length and its top.
+std::pair<double, double> linepixels(const grcontext& g, const grobject& o) {
+    double x0 = o.x1, y0 = o.y1, x1 = o.x2, y1 = o.y2;
+    topixel(g, x0, y0);
+    topixel(g, x1, y1);
+    return {std::hypot(x1 - x0, y1 - y0), std::min(y0, y1)};
+}
 
 }  // namespace
 
@@ -266,6 +282,49 @@ TEST_F(Radar, AChartUnderALongLegendKeepsItsRoomInASmallWindow) {
     EXPECT_GE(std::hypot(x1 - x0, y1 - y0) * 2, 120.0);
     EXPECT_GT(std::min(y0, y1), foot);
     for (const figurefault& f : figurefaults(g)) EXPECT_NE(f.rule, 7) << f.what;
+    delete w;
+}
+
+// Forty taxa of long names over five cores: at the window's own size, made
+// larger and made small, the legend names every taxon whole, and the chart
+// keeps its room under it (spokes of 60 pixels at least, below the
+// legend's foot); where the box cannot hold both, it keeps its least size
+// and its place scrolls.
+TEST_F(Radar, ALegendOfFortyTaxaNamesEveryOneWholeAndLeavesTheChartItsRoom) {
+    const QStringList genera = {"Neogloboquadrina", "Globigerinoides", "Globorotalia", "Globigerina", "Orbulina",
+                                "Pulleniatina", "Sphaeroidinella", "Hastigerina"};
+    const QStringList species = {"pachyderma", "incompta", "dutertrei", "ruber", "sacculifer"};
+    std::vector<std::string> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back((genera[i % 8] + " " + species[i / 8]).toStdString());
+    for (int j = 0; j < 5; ++j) {
+        std::vector<std::string> cells;
+        for (int i = 0; i < 40; ++i) cells.push_back(std::to_string(1 + (i * (7 + 3 * j) + 11 * j) % 37));
+        column(4 + j, "Core " + std::to_string(j + 1), cells);
+    }
+    rownames(rows);
+    select(4, 8, 40);
+    auto* w = open<TradarForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    const QSize own = w->size();
+    for (const QSize size : {own, own * 1.3, QSize(500, 380)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        resizewindow(w, size);
+        grcontext& g = *w->grc();
+        ASSERT_TRUE(renderrecorded(g));
+        const QStringList drawn = drawntexts(g);
+        for (const std::string& name : rows) EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << name;
+        ASSERT_EQ(legendboxes(g, QFontMetricsF(grfont(g), g.bitmap)).size(), 40u);
+        const auto spokes = objects(g, otype::Line);
+        ASSERT_GE(spokes.size(), 5u);
+        for (std::size_t k = 0; k < 5; ++k) {
+            const auto [length, top] = linepixels(g, *spokes[k]);
+            EXPECT_GE(length, 60.0);
+            EXPECT_GT(top, legendfoot(g));
+        }
+        EXPECT_TRUE(figureclear(g));
+    }
     delete w;
 }
 

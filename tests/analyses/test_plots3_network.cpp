@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <cmath>
+#include <random>
 
 #include "app/selection.h"
 #include "graph/grpaintbox.h"
@@ -401,6 +402,71 @@ TEST_F(NetworkWindow, NodeNamesAllShowInAWindowMadeSmallerAndItsPlaceScrolls) {
         EXPECT_EQ(scrolls, size != own);
     }
     delete w;
+}
+
+// Generated tables of sites with long names, in clusters of similar
+// values, drawn by each layout at the window's own size and at the small
+// sizes a user makes it: every label keeps off the other nodes and the
+// edges, the note that says how many labels are not shown stands clear of
+// the network, and the circle stays round, its arcs meeting their nodes
+// inside the box (a line kept for the note once squashed the circle under
+// arcs drawn to the scale across, which then ran out of the box).
+TEST_F(NetworkWindow, LongNamesOfGeneratedSitesKeepOffNodesEdgesAndTheNote) {
+    struct trial {
+        int rows;
+        int algorithm;  // index in the algorithm list
+        std::vector<QSize> sizes;  // empty: the window's own size
+    };
+    const trial trials[] = {
+        {30, 0, {QSize(), QSize(500, 380), QSize(430, 340)}},
+        {30, 1, {QSize(), QSize(500, 380), QSize(430, 340)}},
+        {30, 2, {QSize(), QSize(500, 380), QSize(430, 340)}},
+        {70, 0, {QSize(500, 380), QSize(430, 340)}},
+        {70, 2, {QSize(500, 380), QSize(430, 340)}},
+    };
+    for (const trial& t : trials) {
+        SCOPED_TRACE(std::to_string(t.rows) + " rows, algorithm " + std::to_string(t.algorithm));
+        form = std::make_unique<TmainForm>();
+        std::mt19937 r(static_cast<unsigned>(7 * t.rows + t.algorithm));
+        std::normal_distribution<double> z(0, 1);
+        const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+        std::vector<std::string> names;
+        for (int i = 0; i < t.rows; ++i) {
+            // 16 to 25 characters, a blank among them, distinct by a number.
+            std::string s = "L";
+            const int length = 14 + static_cast<int>(r() % 10);
+            while (static_cast<int>(s.size()) < length) s += (s.size() == 7 ? ' ' : letters[r() % letters.size()]);
+            names.push_back(s + " " + std::to_string(i + 1));
+        }
+        for (int j = 0; j < 4; ++j) {
+            std::vector<std::string> cells;
+            for (int i = 0; i < t.rows; ++i) cells.push_back(std::to_string(10 * (i % 4 == j) + 3 * (i % 3) + z(r)));
+            column(4 + j, "v" + std::to_string(j + 1), cells);
+        }
+        rownames(names);
+        select(4, 7, t.rows);
+        auto* w = open<TnetworkForm>();
+        w->execute();
+        ASSERT_TRUE(w->isVisible());
+        w->algoCombo->setCurrentIndex(t.algorithm);
+        ASSERT_TRUE(stelk::test::waitidle(w));
+        const QSize own = w->size();
+        figureneeds round;
+        round.round = true;
+        for (const QSize size : t.sizes) {
+            SCOPED_TRACE(size.isValid() ? std::to_string(size.width()) + " x " + std::to_string(size.height()) : "own size");
+            resizewindow(w, size.isValid() ? size : own);
+            round.ownsize = !size.isValid();
+            grcontext& g = *w->PaintBox1->grc();
+            ASSERT_TRUE(renderrecorded(g));
+            EXPECT_DOUBLE_EQ(g.scalex, g.scaley);
+            // Texts apart, none over another node or an edge, nothing cut,
+            // no line through a text.
+            for (const figurefault& f : figurefaults(g, round))
+                EXPECT_TRUE(f.rule != 1 && f.rule != 2 && f.rule != 3 && f.rule != 11) << f.rule << ": " << f.what;
+        }
+        delete w;
+    }
 }
 
 // An option changed while a long network is computed starts the computation

@@ -171,12 +171,14 @@ TEST(GraphColours, SeriesAreToldApartByColourOrByRound) {
         }
     // The pastel palette's eight colours differ clearly: eight fills keep
     // them, in order, and so do eight lines but for the mustard (L* 73.5),
-    // darkened for a line to show in the same hue; the ninth fill and the
-    // ninth line take a shade of a colour taken, the line's dark enough.
+    // darkened for a line to show in the same hue, and the brown after it,
+    // which as a line reads as that darkened mustard (Delta E 00 13) and
+    // takes a shade of a colour taken; the ninth fill and the ninth line
+    // take a shade of a colour taken, the line's dark enough.
     const std::vector<TColor> pastels = getpalette(8, 1);
     const std::vector<serieslook> lines = strokedseries(9, 1), fills = filledseries(9, 1);
     for (std::size_t i = 0; i < 8; ++i) {
-        if (i != 5) {
+        if (i != 5 && i != 6) {
             EXPECT_EQ(lines[i].colour, pastels[i]) << i;
         }
         EXPECT_EQ(fills[i].colour, pastels[i]);
@@ -205,4 +207,109 @@ TEST(GraphColours, SeriesAreToldApartByColourOrByRound) {
     EXPECT_EQ(seriesdash(0), dashstyle::Solid);
     EXPECT_NE(seriesdash(1), dashstyle::Solid);
     EXPECT_NE(seriesdash(1), seriesdash(2));
+}
+
+namespace {
+
+// The test's own CIELAB (IEC 61966-2-1 sRGB, D65 white) and CIEDE2000
+// (Sharma, Wu and Dalal 2005, kL = kC = kH = 1), written out from the
+// formulas rather than taken from the program.
+struct lab3 {
+    double L, a, b;
+};
+lab3 labof(TColor c) {
+    auto lin = [c](int shift) {
+        const double v = ((c >> shift) & 0xFF) / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double r = lin(16), g = lin(8), b = lin(0);
+    const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+    const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+    const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+    auto f = [](double t) { return t > std::pow(6.0 / 29, 3) ? std::cbrt(t) : t / (3 * std::pow(6.0 / 29, 2)) + 4.0 / 29; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+double de76(TColor p, TColor q) {
+    const lab3 u = labof(p), v = labof(q);
+    return std::sqrt(std::pow(u.L - v.L, 2) + std::pow(u.a - v.a, 2) + std::pow(u.b - v.b, 2));
+}
+double de00(lab3 u, lab3 v) {
+    const double rad = M_PI / 180;
+    const double cbar = (std::hypot(u.a, u.b) + std::hypot(v.a, v.b)) / 2;
+    const double G = 0.5 * (1 - std::sqrt(std::pow(cbar, 7) / (std::pow(cbar, 7) + std::pow(25.0, 7))));
+    const double a1 = (1 + G) * u.a, a2 = (1 + G) * v.a;
+    const double c1 = std::hypot(a1, u.b), c2 = std::hypot(a2, v.b);
+    auto angle = [](double b, double a) { return (a == 0 && b == 0) ? 0.0 : std::fmod(std::atan2(b, a) * 180 / M_PI + 360, 360); };
+    const double h1 = angle(u.b, a1), h2 = angle(v.b, a2);
+    double dh = c1 * c2 == 0 ? 0 : h2 - h1;
+    if (dh > 180) dh -= 360;
+    else if (dh < -180) dh += 360;
+    const double dL = v.L - u.L, dC = c2 - c1, dH = 2 * std::sqrt(c1 * c2) * std::sin(dh / 2 * rad);
+    const double L = (u.L + v.L) / 2, C = (c1 + c2) / 2;
+    double h = h1 + h2;
+    if (c1 * c2 != 0) h = std::fabs(h1 - h2) <= 180 ? h / 2 : h < 360 ? (h + 360) / 2 : (h - 360) / 2;
+    const double T = 1 - 0.17 * std::cos((h - 30) * rad) + 0.24 * std::cos(2 * h * rad) + 0.32 * std::cos((3 * h + 6) * rad) -
+                     0.20 * std::cos((4 * h - 63) * rad);
+    const double SL = 1 + 0.015 * std::pow(L - 50, 2) / std::sqrt(20 + std::pow(L - 50, 2));
+    const double SC = 1 + 0.045 * C, SH = 1 + 0.015 * C * T;
+    const double RT = -std::sin(60 * std::exp(-std::pow((h - 275) / 25, 2)) * rad) * 2 *
+                      std::sqrt(std::pow(C, 7) / (std::pow(C, 7) + std::pow(25.0, 7)));
+    return std::sqrt(std::pow(dL / SL, 2) + std::pow(dC / SC, 2) + std::pow(dH / SH, 2) + RT * dC / SC * dH / SH);
+}
+
+}  // namespace
+
+TEST(GraphColours, LineSeriesStayDarkAndApartByTheEyesMeasure) {
+    // The formulas above against published and R values: the first pairs
+    // from Sharma, Wu and Dalal (2005), table 1 (pairs 1, 7, 17, 19, 25);
+    // then sRGB pairs from R (farver 2.1.1):
+    // compare_colour(decode_colour(a), decode_colour(b), "rgb", method = "cie2000").
+    const struct {
+        lab3 u, v;
+        double expected;
+    } published[] = {
+        {{50, 2.6772, -79.7751}, {50, 0, -82.7485}, 2.0425},
+        {{50, 0, 0}, {50, -1, 2}, 2.3669},
+        {{50, 2.5, 0}, {73, 25, -18}, 27.1492},
+        {{50, 2.5, 0}, {56, -27, -3}, 31.9030},
+        {{60.2574, -34.0099, 36.2677}, {60.4626, -34.1751, 39.4387}, 1.2644},
+    };
+    for (const auto& p : published) EXPECT_NEAR(de00(p.u, p.v), p.expected, 1e-4);
+    const struct {
+        TColor a, b;
+        double expected;
+    } fromr[] = {
+        {rgbof(0x1B, 0x9E, 0x77), rgbof(0x75, 0x70, 0xB3), 39.36637991},
+        {rgbof(0xD9, 0x5F, 0x02), rgbof(0xE7, 0x29, 0x8A), 38.25080951},
+        {rgbof(0x44, 0x01, 0x54), rgbof(0x3B, 0x52, 0x8B), 24.56565488},
+        {rgbof(0x21, 0x90, 0x8C), rgbof(0x5D, 0xC8, 0x63), 28.29259940},
+        {rgbof(0x80, 0x80, 0x80), rgbof(0x8B, 0x00, 0x00), 35.04839966},
+        {rgbof(0x00, 0x00, 0xFF), rgbof(0x00, 0x00, 0x80), 16.54935777},
+    };
+    for (const auto& p : fromr) {
+        EXPECT_NEAR(de00(labof(p.a), labof(p.b)), p.expected, 0.01) << std::hex << p.a;
+        EXPECT_NEAR(colourdifference2000(p.a, p.b), p.expected, 0.01) << std::hex << p.a;
+    }
+
+    // Every palette for 2 to 14 line series: no line lighter than L* 70,
+    // and two lines of one dash apart by Delta E 20 (1976) and 15 (2000).
+    // Twelve diversity profiles in the default palette once drew lines
+    // 9 apart in Delta E 00 with the same dash: a reader could not tell
+    // which curve was which.
+    for (int scheme = 0; scheme <= 3; ++scheme)
+        for (int n = 2; n <= 14; ++n) {
+            SCOPED_TRACE(testing::Message() << "scheme " << scheme << ", " << n << " series");
+            const std::vector<serieslook> lines = strokedseries(n, scheme);
+            ASSERT_EQ(lines.size(), static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                const serieslook& a = lines[static_cast<std::size_t>(i)];
+                EXPECT_LE(labof(a.colour).L, 70) << std::hex << a.colour;
+                for (int j = i + 1; j < n; ++j) {
+                    const serieslook& b = lines[static_cast<std::size_t>(j)];
+                    if (a.round != b.round) continue;
+                    EXPECT_GE(de76(a.colour, b.colour), 20) << i << " " << j;
+                    EXPECT_GE(de00(labof(a.colour), labof(b.colour)), 15) << i << " " << j;
+                }
+            }
+        }
 }
