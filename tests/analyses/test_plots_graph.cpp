@@ -856,6 +856,9 @@ TEST_F(PlotWindows, HistogramOfManyValuesIsMadeInTheBackground) {
     }
     sheet().selectRange(4, 3, 5, 2 + n);
     auto* w = open<ThistogramForm>();
+    // Shown first, so that Stop follows the start of the work at once (a
+    // first showing takes longer than finding the bins).
+    w->show();
     w->execute();
     ASSERT_TRUE(w->processing);
     w->stopButton->click();
@@ -902,6 +905,16 @@ TEST_F(PlotWindows, HistogramOfManyValuesIsMadeInTheBackground) {
     EXPECT_EQ(gridcell(grid, 2, 1), "49752");
     EXPECT_EQ(gridcell(grid, 2, 2), "10248");
     EXPECT_EQ(gridcell(grid, 2, 3), "0");
+
+    // A selection read again while a plot is made, and refused: the plot of
+    // the values the window no longer holds is not shown.
+    w->binsSpin->setValue(20);
+    ASSERT_TRUE(w->processing);
+    sheet().selectRange(4, 3, 4, 3);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Need more than one value for histogram"}));
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    EXPECT_TRUE(w->grc() == nullptr || w->grc()->grobjects.empty());
     delete w;
 }
 
