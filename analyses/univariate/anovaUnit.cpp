@@ -292,6 +292,8 @@ void TanovaForm::execute() {
             addresidualmarks(scratch, a, marks->options, marks->said);
             marks->objects = std::move(scratch.grobjects);
             made->marks = std::move(marks);
+            // A Stop clicked while the marks were made is heard too.
+            progress(-1);
         },
         [this, made, names] {
             if (made->results.anova.ok) {
