@@ -290,6 +290,58 @@ CellValue readNumber(const std::string& raw, std::string& text, double& value) {
     return CellValue::Invalid;
 }
 
+// A cell of digits, signs, points and exponent marks only: changecommas
+// would leave its text as it is (nothing to trim, the exponent mark read
+// either way, no comma) but for the point, which it makes the locale's
+// separator, a point or a comma. Such a cell therefore reads as its text
+// with a point, in place: no copy and no normalising, which on the
+// hundreds of thousands of cells of a large selection cost more than the
+// reading itself.
+bool plainNumberText(std::string_view raw) {
+    if (raw.empty()) return false;
+    for (const char c : raw)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+    return true;
+}
+
+// A cell holding, within the blanks around it, a character that no number
+// holds in either separator's form (a letter other than the exponent mark,
+// a blank inside), and that is neither "?" nor a nucleotide letter: it
+// reads as no number, known without normalising a copy of it (a column of
+// names is read as quickly as one of numbers).
+bool neverNumberText(std::string_view raw) {
+    std::size_t b = 0, e = raw.size();
+    while (b < e && static_cast<unsigned char>(raw[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(raw[e - 1]) <= ' ') --e;
+    if (e - b == 1) {
+        static constexpr std::string_view kept = "?aAtTuUcCgG";
+        if (kept.find(raw[b]) != std::string_view::npos) return false;
+    }
+    for (std::size_t i = b; i < e; ++i) {
+        const char c = raw[i];
+        if (!((c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return true;
+    }
+    return false;
+}
+
+// readNumber for a cell whose normalised text is not wanted; mark is the
+// locale's separator.
+CellValue readCellValue(const std::string& raw, char mark, std::string& scratch, double& value) {
+    if (mark == '.' || mark == ',') {
+        if (plainNumberText(raw)) {
+            if (parseNumber(raw, '.', value)) return CellValue::Number;
+            value = MISSING;
+            return CellValue::Invalid;
+        }
+        if (neverNumberText(raw)) {
+            value = MISSING;
+            return CellValue::Invalid;
+        }
+    }
+    return readNumber(raw, scratch, value);
+}
+
 QString invalidValueMessage(const std::string& text, const std::string& rowname, const std::string& colname) {
     std::string message = "Invalid value \"" + text + "\" in row " + rowname + " column " + colname;
     // Tables written by other programs mark missing values with words of
@@ -323,6 +375,7 @@ std::vector<TColumnRead> readBlock(const TSheet& s, const std::vector<int>& rows
     auto readrows = [&](std::size_t i0, std::size_t i1, std::vector<TColumnRead>& found) {
         found.assign(cols.size(), TColumnRead());
         std::string text;
+        const char mark = localeDecimalSeparator();
         for (std::size_t i = i0; i < i1; ++i)
             for (std::size_t k = 0; k < cols.size(); ++k) {
                 const std::string& raw = s.cell(cols[k], rows[i]);
@@ -331,7 +384,7 @@ std::vector<TColumnRead> readBlock(const TSheet& s, const std::vector<int>& rows
                 if (!raw.empty()) {
                     if (f.first < 0) f.first = static_cast<int>(i);
                     f.last = static_cast<int>(i);
-                    switch (readNumber(raw, text, v)) {
+                    switch (readCellValue(raw, mark, text, v)) {
                         case CellValue::Number:
                             ++f.numbers;
                             break;

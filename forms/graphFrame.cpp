@@ -100,6 +100,10 @@ void TgraphFrame::setchecksilently(QCheckBox* box, bool checked) {
 }
 
 void TgraphFrame::startexecute(bool keepgraph) {
+    // A plot still being built in the background was made of the data this
+    // run releases: it is overtaken, whether the new selection is drawn or
+    // refused.
+    ++plotsbegun_;
     if (!keepgraph) PaintBox1->releasegraph();
     releasedata();
 }

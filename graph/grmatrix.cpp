@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "graph/grcolors.h"
 #include "graph/grfiles.h"
@@ -228,6 +229,19 @@ void namematrixbands(grcontext& g, int rows, int cols, const QStringList& colnam
     g.ylabelcolors = rownames.isEmpty() || rowcolours.length() == 0
                          ? TarrayCol(static_cast<std::size_t>(std::max(rows, 0)) + 1, colBlack)
                          : rowcolours;
+}
+
+void takematrixbands(grcontext& g, grcontext& from) {
+    g.xlabeloffset = from.xlabeloffset;
+    g.xlabels = from.xlabels;
+    g.M = from.M;
+    g.xlabelstringlist = std::exchange(from.xlabelstringlist, {});
+    g.xlabelpos = std::exchange(from.xlabelpos, {});
+    g.xlabelcolors = std::exchange(from.xlabelcolors, {});
+    g.ylabels = from.ylabels;
+    g.N = from.N;
+    g.ylabelstringlist = std::exchange(from.ylabelstringlist, {});
+    g.ylabelcolors = std::exchange(from.ylabelcolors, {});
 }
 
 void drawmatrix(grcontext& g, int index, QPainter& canvas) {

@@ -52,6 +52,10 @@ QImage matriximage(const grcontext& g, const grobject& o);
 // such as 0.75 that no row has.
 void namematrixbands(grcontext& g, int rows, int cols, const QStringList& colnames = {},
                      const QStringList& rownames = {}, const TarrayCol& rowcolours = {});
+// Gives g the bands' names that namematrixbands set on `from`, a graph made
+// off the interface thread (hundreds of thousands of rows are numbered
+// there); from's are left empty.
+void takematrixbands(grcontext& g, grcontext& from);
 
 // Drawer (the render pass's row). A matrix without values, or whose
 // rectangle shows no pixel in the world range, draws nothing on any target.

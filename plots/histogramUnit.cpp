@@ -75,13 +75,12 @@ ThistogramForm::ThistogramForm(QWidget* owner)
 
 void ThistogramForm::releasedata() {
     TgraphFrame::releasedata();
-    vec = TarrayD();
+    values_.reset();
 }
 
 void ThistogramForm::binsSpinChange() {
     numbins = binsSpin->value();
     columnsplot();
-    fillgrid();
 }
 
 void ThistogramForm::startEditChange() {
@@ -89,7 +88,6 @@ void ThistogramForm::startEditChange() {
     if (!parseNumber(startEdit->text().toStdString(), localeDecimalSeparator(), v)) return;
     startbin = v;
     columnsplot();
-    fillgrid();
 }
 
 void ThistogramForm::endEditChange() {
@@ -97,7 +95,6 @@ void ThistogramForm::endEditChange() {
     if (!parseNumber(endEdit->text().toStdString(), localeDecimalSeparator(), v)) return;
     endbin = v;
     columnsplot();
-    fillgrid();
 }
 
 void ThistogramForm::execute() {
@@ -113,82 +110,151 @@ void ThistogramForm::execute() {
             err = true;
             return;
         }
-    std::vector<double> pool;
+    auto values = std::make_shared<std::vector<TarrayD>>();
+    std::size_t present = 0;
     for (const TcolumnP& c : columns->columnlist) {
-        const TarrayD v = presentvalues(*c);
-        for (std::size_t i = 1; i < v.length(); ++i) pool.push_back(v[i]);
+        values->push_back(presentvalues(*c));
+        present += values->back().length() - 1;
     }
-    if (pool.empty()) {
+    if (present == 0) {
         // Only missing cells: nothing to bin (the fetch normally refuses this).
         showError("Need more than one value for histogram");
         err = true;
         return;
     }
-    TarrayD pooled(pool.size() + 1);
-    for (std::size_t i = 0; i < pool.size(); ++i) pooled[i + 1] = pool[i];
-    numbins = histbins(pooled);
-    startbin = *std::min_element(pool.begin(), pool.end());
-    endbin = *std::max_element(pool.begin(), pool.end());
-    // The boxes' handlers run when their content changes, so the bins in
-    // force are the ones read back from the boxes; plotting waits until all
-    // three are set.
-    const bool wasErr = err;
-    err = true;
-    binsSpin->setValue(std::clamp(numbins, 1, 1000));
-    startEdit->setText(QString::fromStdString(formatShortest(startbin)));
-    endEdit->setText(QString::fromStdString(formatShortest(endbin)));
-    err = wasErr;
-    numbins = binsSpin->value();
+    values_ = std::move(values);
     if (columns->numcolumns == 2) {
         bihistogramCheck->setEnabled(true);
     } else {
         setchecksilently(bihistogramCheck, false);
         bihistogramCheck->setEnabled(false);
     }
-    columnsplot();
-    fillgrid();
+    plot(true);
     show();
 }
 
-void ThistogramForm::columnsplot() {
-    if (err || !columns) return;
-    grcontext& g = beginplot();
-    g.xlabeltext = valuename;
-    g.ylabeltext = "Frequency";
-    g.absolutey = true;
-    setscale(g);
-    const bool flip = flipCheck->isChecked();
-    g.flipaxes = flip;
+void ThistogramForm::columnsplot() { plot(false); }
+
+// What one plot of the histograms draws: the values, the bins and the
+// options, read on the interface thread; the bins found and the Numbers
+// tab's table come back.
+struct ThistogramForm::Tplot {
+    std::shared_ptr<const std::vector<TarrayD>> values;
+    bool findbins = false;
+    int bins = 1;
+    double start = 0, end = 0;
+    bool normal = false, kernel = false, flip = false, intervals = false, bihist = false;
+    int scheme = 0;  // the graph's discrete colour scheme
+    Ttable table;
+};
+
+void ThistogramForm::plot(bool findbins) {
+    if (!findbins && (err || !columns)) return;
+    auto p = std::make_shared<Tplot>();
+    p->values = values_;
+    p->findbins = findbins;
+    p->bins = numbins;
+    p->start = startbin;
+    p->end = endbin;
+    p->normal = normalCheck->isChecked();
+    p->kernel = kernelCheck->isChecked();
+    p->flip = flipCheck->isChecked();
+    p->intervals = confidenceCheck->isChecked();
     const int m = columns->numcolumns;
-    const TarrayCol palette = palettecolours(m, g.discretecolorscheme);
-    if (m > 1) {
-        g.legend = true;
-        g.legendstringlist = QStringList();
-        g.legendcolors = TarrayCol(static_cast<std::size_t>(m) + 1);
-    }
-    const bool bihist = bihistogramCheck->isChecked() && m == 2;
-    for (int c = 1; c <= m; ++c) {
-        const Tcolumn& col = *columns->columnlist[static_cast<std::size_t>(c - 1)];
-        if (m > 1) {
-            g.legendstringlist << QString::fromStdString(col.name);
-            g.legendcolors[c] = palette[c];
-        }
-        vec = presentvalues(col);
-        plothistogram(g, vec, c - 1, m, 0, numbins, startbin, endbin, normalCheck->isChecked(),
-                      kernelCheck->isChecked(), flip, confidenceCheck->isChecked(), bihist && c == 2);
-    }
-    autoscale(g, true, true);
-    if (bihistogramCheck->isChecked()) {
-        if (flip)
-            addline(g, 0, g.yscalestart, 0, g.yscaleend, 1, 0xFF000000u, dashstyle::Solid, -1);
-        else
-            addline(g, g.xscalestart, 0, g.xscaleend, 0, 1, 0xFF000000u, dashstyle::Solid, -1);
-    }
-    endplot();
+    p->bihist = bihistogramCheck->isChecked() && m == 2;
+    std::size_t present = 0;
+    for (const TarrayD& v : *p->values) present += v.length() - 1;
+    // The bins are found and the histograms drawn once, for the first time,
+    // when they are known: until then re-plots wait.
+    if (findbins) err = true;
+    // The work (a sort for the bin rule, the counts and the curves) grows
+    // with the values, not with the few bars drawn: it decides where the
+    // plot is made.
+    makeplot(
+        present, [p](grcontext& g, bool) { p->scheme = g.discretecolorscheme; },
+        [p](grcontext& g, const BusyProgress* progress) {
+            const std::vector<TarrayD>& values = *p->values;
+            if (p->findbins) {
+                std::size_t n = 0;
+                for (const TarrayD& v : values) n += v.length() - 1;
+                TarrayD pooled(n + 1);
+                std::size_t k = 0;
+                for (const TarrayD& v : values)
+                    for (std::size_t i = 1; i < v.length(); ++i) pooled[++k] = v[i];
+                // As the bins box (1..1000) takes the rule's count.
+                p->bins = std::clamp(histbins(pooled), 1, 1000);
+                p->start = *std::min_element(pooled.storage().begin() + 1, pooled.storage().end());
+                p->end = *std::max_element(pooled.storage().begin() + 1, pooled.storage().end());
+            }
+            if (progress) (*progress)(-1);
+            g.discretecolorscheme = p->scheme;
+            const int m = static_cast<int>(values.size());
+            for (int c = 1; c <= m; ++c) {
+                plothistogram(g, values[static_cast<std::size_t>(c - 1)], c - 1, m, 0, p->bins, p->start, p->end,
+                              p->normal, p->kernel, p->flip, p->intervals, p->bihist && c == 2);
+                if (progress) (*progress)(-1);
+            }
+            p->table = maketable(values, p->bins, p->start, p->end);
+        },
+        [this, p](grcontext& g) {
+            if (p->findbins) {
+                // The boxes' handlers run when their content changes, so the
+                // bins in force are the ones read back from the boxes; plotting
+                // waits until all three are set.
+                binsSpin->setValue(p->bins);
+                startEdit->setText(QString::fromStdString(formatShortest(p->start)));
+                endEdit->setText(QString::fromStdString(formatShortest(p->end)));
+                numbins = binsSpin->value();
+                err = false;
+            }
+            // Ends to be found were found by the first histogram.
+            startbin = p->start;
+            endbin = p->end;
+            const int m = columns->numcolumns;
+            g.xlabeltext = valuename;
+            g.ylabeltext = "Frequency";
+            g.absolutey = true;
+            setscale(g);
+            g.flipaxes = p->flip;
+            if (m > 1) {
+                const TarrayCol palette = palettecolours(m, g.discretecolorscheme);
+                g.legend = true;
+                g.legendstringlist = QStringList();
+                g.legendcolors = TarrayCol(static_cast<std::size_t>(m) + 1);
+                for (int c = 1; c <= m; ++c) {
+                    g.legendstringlist << QString::fromStdString(columns->columnlist[static_cast<std::size_t>(c - 1)]->name);
+                    g.legendcolors[c] = palette[c];
+                }
+            }
+            autoscale(g, true, true);
+            if (bihistogramCheck->isChecked()) {
+                if (p->flip)
+                    addline(g, 0, g.yscalestart, 0, g.yscaleend, 1, 0xFF000000u, dashstyle::Solid, -1);
+                else
+                    addline(g, g.xscalestart, 0, g.xscaleend, 0, 1, 0xFF000000u, dashstyle::Solid, -1);
+            }
+            endplot();
+            fillgrid(p->table);
+        },
+        {Panel2});
 }
 
-void ThistogramForm::fillgrid() {
-    if (err || !columns) return;
+ThistogramForm::Ttable ThistogramForm::maketable(const std::vector<TarrayD>& values, int bins, double start,
+                                                 double end) {
+    Ttable table;
+    for (const TarrayD& v : values) {
+        const int n = static_cast<int>(v.length()) - 1;
+        const TarrayI counts = histcounts(v, bins, start, end);
+        std::vector<Tbinrow>& rows = table.emplace_back(static_cast<std::size_t>(std::max(bins, 0)) + 1);
+        for (int j = 1; j <= bins; ++j) {
+            const int x = counts[static_cast<std::size_t>(j)];
+            rows[static_cast<std::size_t>(j)] = {x, histlowerlimit(x, n), histupperlimit(x, n)};
+        }
+    }
+    return table;
+}
+
+void ThistogramForm::fillgrid(const Ttable& table) {
     const int m = columns->numcolumns;
     TMSFNCGrid1->setUpdatesEnabled(false);
     TMSFNCGrid1->clearContents();
@@ -205,14 +271,12 @@ void ThistogramForm::fillgrid() {
         setgridcell(TMSFNCGrid1, 3 * c - 1, 0, QString::fromStdString(col.name));
         setgridcell(TMSFNCGrid1, 3 * c, 0, "95% CI lo");
         setgridcell(TMSFNCGrid1, 3 * c + 1, 0, "95% CI hi");
-        vec = presentvalues(col);
-        const int n = static_cast<int>(vec.length()) - 1;
-        const TarrayI counts = histcounts(vec, numbins, startbin, endbin);
+        const std::vector<Tbinrow>& rows = table[static_cast<std::size_t>(c - 1)];
         for (int j = 1; j <= numbins; ++j) {
-            const int x = counts[static_cast<std::size_t>(j)];
-            setgridcell(TMSFNCGrid1, 3 * c - 1, j, QString::number(x));
-            setgridcell(TMSFNCGrid1, 3 * c, j, mainForm->myfloat(histlowerlimit(x, n), 5, 2));
-            setgridcell(TMSFNCGrid1, 3 * c + 1, j, mainForm->myfloat(histupperlimit(x, n), 5, 2));
+            const Tbinrow& r = rows[static_cast<std::size_t>(j)];
+            setgridcell(TMSFNCGrid1, 3 * c - 1, j, QString::number(r.count));
+            setgridcell(TMSFNCGrid1, 3 * c, j, mainForm->myfloat(r.lo, 5, 2));
+            setgridcell(TMSFNCGrid1, 3 * c + 1, j, mainForm->myfloat(r.hi, 5, 2));
         }
     }
     TMSFNCGrid1->setUpdatesEnabled(true);

@@ -1,10 +1,13 @@
 #include "plots/matrixplotUnit.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 
 #include "app/mainUnit.h"
+#include "forms/backgroundTask.h"
 #include "forms/graphplace.h"
 #include "graph/grcontour.h"
+#include "graph/grhandover.h"
 #include "graph/grmatrix.h"
 #include "graph/grscale.h"
 
@@ -37,33 +40,67 @@ TmatrixplotForm::TmatrixplotForm(QWidget* owner)
     finishpanel();
 }
 
+void TmatrixplotForm::releasedata() {
+    TgraphFrame::releasedata();
+    block_.reset();
+}
+
 void TmatrixplotForm::execute() {
     startexecute();
     if (!mainForm->getarray(arr, false)) return;
+    block_ = std::move(arr);
+    // A large block is drawn with the bar and Stop, in the window on view.
+    if (static_cast<std::size_t>(block_->numrows) * static_cast<std::size_t>(block_->numcolumns) >= backgroundfrom)
+        show();
     columnsplot();
     show();
 }
 
 void TmatrixplotForm::columnsplot() {
-    if (!arr) return;
+    if (!block_) return;
+    const int plot = ++plots_;
+    const Tdrawn asked{interCheck->isChecked(), contoursCheck->isChecked(), xlabelsCheck->isChecked(),
+                       ylabelsCheck->isChecked()};
+    const std::shared_ptr<const Tmyarray> block = block_;
+    const Tmyarray& a = *block;
+    const int R = a.numrows, C = a.numcolumns;
+    // Contours take the graph's colour scheme.
+    const TColor contourcolour = grc() && grc()->colorscheme != 0 ? 0xFF0000FFu : colBlack;
+    // The marks and the bands' names, made on a graph of their own.
+    grcontext made;
+    double vmin = 0, vmax = 1;
+    const auto make = [&] {
+        // Rows and columns named at their bands' centres, by their names where
+        // asked, else by their numbers.
+        namematrixbands(made, R, C, asked.xlabels ? qlist(a.colnames) : QStringList(),
+                        asked.ylabels ? qlist(a.rownames) : QStringList(), a.rowcolors);
+        // The colour range of the values shown (missing cells take the
+        // engine's colour for missing values and stay out of it).
+        knownrange(a.arr, vmin, vmax);
+        addmatrix(made, a.arr, 0, -R, C, 0, 0, 0, asked.inter);
+        if (asked.contours)
+            plotcontours(made, a.arr, 0, -R, C, 0, false, TarrayD(), TarrayD(), 10, vmin, vmax, contourcolour);
+    };
+    if (static_cast<std::size_t>(R) * static_cast<std::size_t>(C) < backgroundfrom) {
+        make();
+    } else if (!runbusy([&](const BusyProgress& progress) { runpooled(make, progress); }, {Panel2})) {
+        // Stopped: the boxes show again what the graph shows.
+        const QSignalBlocker b1(interCheck), b2(contoursCheck), b3(xlabelsCheck), b4(ylabelsCheck);
+        interCheck->setChecked(drawn_.inter);
+        contoursCheck->setChecked(drawn_.contours);
+        xlabelsCheck->setChecked(drawn_.xlabels);
+        ylabelsCheck->setChecked(drawn_.ylabels);
+        return;
+    }
+    // A later plot (or a new selection) began while this one was made.
+    if (plot != plots_ || block != block_) return;
+    drawn_ = asked;
     bool fresh;
     // Preference changes do not rebuild this graph: no re-plot callback.
     grcontext& g = beginplot(&fresh, false);
-    const Tmyarray& a = *arr;
-    const int R = a.numrows, C = a.numcolumns;
-    // Rows and columns named at their bands' centres, by their names where
-    // asked, else by their numbers.
-    namematrixbands(g, R, C, xlabelsCheck->isChecked() ? qlist(a.colnames) : QStringList(),
-                    ylabelsCheck->isChecked() ? qlist(a.rownames) : QStringList(), a.rowcolors);
+    takematrixbands(g, made);
+    takeobjects(g, made.grobjects);
     setscale(g);
-    // The colour range of the values shown (missing cells take the
-    // engine's colour for missing values and stay out of it).
-    double vmin, vmax;
-    knownrange(a.arr, vmin, vmax);
-    addmatrix(g, a.arr, 0, -R, C, 0, 0, 0, interCheck->isChecked());
-    if (contoursCheck->isChecked())
-        plotcontours(g, a.arr, 0, -R, C, 0, false, TarrayD(), TarrayD(), 10, vmin, vmax,
-                     g.colorscheme != 0 ? 0xFF0000FFu : colBlack);
     g.colorscale = true;
     g.colorscalemin = vmin;
     g.colorscalemax = vmax;
@@ -76,8 +113,8 @@ void TmatrixplotForm::columnsplot() {
     // Every row and column keeps its name: a box too small for them at the
     // least text size keeps the size they need (beside the colour key), and
     // its place scrolls.
-    keepleastsize(PaintBox1, leastsizefornames(ylabelsCheck->isChecked() ? g.ylabelstringlist : QStringList(),
-                                               xlabelsCheck->isChecked() ? g.xlabelstringlist : QStringList(), {},
+    keepleastsize(PaintBox1, leastsizefornames(asked.ylabels ? g.ylabelstringlist : QStringList(),
+                                               asked.xlabels ? g.xlabelstringlist : QStringList(), {},
                                                QSize(160, 80)));
     endplot();
 }

@@ -3,6 +3,8 @@
 // row names along the axes.
 #pragma once
 
+#include <memory>
+
 #include "forms/graphFrame.h"
 
 class QCheckBox;
@@ -24,7 +26,24 @@ public:
     QCheckBox* ylabelsCheck = nullptr;
 
     void execute();
+    // The picture of the kept block: the image, its bands' names and the
+    // contours of a large block are made on the pool, with the bar and
+    // Stop; a stopped plot leaves the graph and the boxes as they were.
     void columnsplot() override;
+
+protected:
+    void releasedata() override;
+
+private:
+    // The block, shared with the plot made on the pool (a new selection
+    // does not change it under the plot).
+    std::shared_ptr<const Tmyarray> block_;
+    // The plots begun: one that a later plot overtook is not shown.
+    int plots_ = 0;
+    // What the boxes asked of the graph on view.
+    struct Tdrawn {
+        bool inter = false, contours = false, xlabels = false, ylabels = false;
+    } drawn_;
 };
 
 }  // namespace stelk

@@ -19,8 +19,10 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/backgroundTask.h"
 #include "forms/optioncolumn.h"
 #include "graph/grbuilders.h"
+#include "graph/grhandover.h"
 #include "graph/grhistogram.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -51,6 +53,65 @@ QComboBox* captionCombo(const char* name, const std::array<const char*, K>& item
     for (const char* s : items) c->addItem(s);
     c->setCurrentIndex(current);
     return c;
+}
+
+// The residuals e_j = resvals[j] - resmeans[j], in sample order.
+TarrayD residualsof(const oneway::AnovaResult& a) {
+    const int N = a.N;
+    TarrayD e(N + 1);
+    for (int j = 1; j <= N; ++j) e[j] = a.resvals[j] - a.resmeans[j];
+    return e;
+}
+
+// The Residuals graph's options as a new result sets them: the plot type
+// and boxes as they stand, the histogram's bins and ends from the
+// residuals (the bins as the box, which holds 1..1000, takes them).
+Tresidualoptions freshoptions(Tresidualoptions o, const TarrayD& e, int& numbins) {
+    numbins = histbins(e);
+    o.bins = std::clamp(numbins, 1, 1000);
+    o.start = MISSING;
+    o.end = -MISSING;
+    for (std::size_t j = 1; j < e.length(); ++j) {
+        o.start = std::min(o.start, e[j]);
+        o.end = std::max(o.end, e[j]);
+    }
+    return o;
+}
+
+// A histogram whose ends are equal, or are to be found, may say "No spread
+// in data": it is drawn on the interface thread, where messages are shown.
+bool mayspeak(const Tresidualoptions& o) {
+    return o.type == ResidualPlot::Histogram && (o.start == o.end || o.start >= MISSING || o.end >= MISSING);
+}
+
+// The marks of the Residuals graph for o; what the plot has to tell the
+// user goes to said, to be shown where the marks are drawn.
+void addresidualmarks(grcontext& g, const oneway::AnovaResult& a, Tresidualoptions o, QStringList& said) {
+    TarrayD e = residualsof(a);
+    const int N = a.N;
+    const bool flip = o.flip;
+    constexpr TColor black = 0xFF000000;
+    if (o.type == ResidualPlot::NormalProbability) {
+        sortvec(N, e);
+        TarrayD q(N + 1);
+        for (int j = 1; j <= N; ++j) q[j] = normalinv(fillibenposition(j, N));
+        const double sq = stdevvec(q), se = stdevvec(e);
+        if (sq == 0) said << "Zero variance on X";
+        if (se == 0) said << "Zero variance on Y";
+        if (sq != 0 && se != 0) {
+            const double b = se / sq, c = meanvec(e) - b * meanvec(q);
+            const double x1 = q[1], x2 = q[N];  // q rises with j
+            if (flip)
+                addline(g, c + b * x1, x1, c + b * x2, x2, 1, 0xFFFF0000, dashstyle::Solid, -1);
+            else
+                addline(g, x1, c + b * x1, x2, c + b * x2, 1, 0xFFFF0000, dashstyle::Solid, -1);
+        }
+        plotxy(g, q, e, black, flip);
+    } else if (o.type == ResidualPlot::VersusMeans) {
+        plotxy(g, a.resmeans, e, black, flip);
+    } else {
+        plothistogram(g, e, 0, 1, 0xFF0000FF, o.bins, o.start, o.end, o.normal, o.kernel, flip, false, false);
+    }
 }
 
 // A tab holding a caption or a combo above a pairwise grid.
@@ -152,7 +213,7 @@ TanovaForm::TanovaForm(QWidget* owner)
 
     contentLayout()->addWidget(TabControl1);
 
-    auto replot = [this] { columnsplot(); };
+    auto replot = [this] { redraw(); };
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, replot);
     connect(binsSpin, &QSpinBox::valueChanged, this, replot);
     connect(normalCheck, &QCheckBox::toggled, this, replot);
@@ -206,16 +267,48 @@ void TanovaForm::execute() {
     mainForm->freecolumns(columns);
 
     show();
-    auto results = std::make_shared<oneway::OnewayResults>();
+    // The Residuals graph of many residuals (its sort, its quantiles and
+    // its points) is made with the tests, off the interface thread, for
+    // the options that stand now.
+    struct Tmade {
+        oneway::OnewayResults results;
+        int numbins = 1;
+        Tresidualoptions options;
+        std::unique_ptr<Tresidualmarks> marks;
+    };
+    auto made = std::make_shared<Tmade>();
+    made->options = residualoptions();
     startbackground(
-        [samples = std::move(samples), results](const BusyProgress& progress) {
-            *results = oneway::onewaytests(samples, progress);
+        [samples = std::move(samples), made](const BusyProgress& progress) {
+            made->results = oneway::onewaytests(samples, progress);
+            const oneway::AnovaResult& a = made->results.anova;
+            if (!a.ok) return;
+            made->options = freshoptions(made->options, residualsof(a), made->numbins);
+            progress(-1);
+            if (a.N <= busymarks || mayspeak(made->options)) return;
+            auto marks = std::make_unique<Tresidualmarks>();
+            marks->options = made->options;
+            grcontext scratch;
+            addresidualmarks(scratch, a, marks->options, marks->said);
+            marks->objects = std::move(scratch.grobjects);
+            made->marks = std::move(marks);
+            // A Stop clicked while the marks were made is heard too.
+            progress(-1);
         },
-        [this, results, names] { showresults(std::move(*results), names); });
+        [this, made, names] {
+            if (made->results.anova.ok) {
+                numbins = made->numbins;
+                startbin = made->options.start;
+                endbin = made->options.end;
+            }
+            showresults(std::move(made->results), names, std::move(made->marks));
+        });
 }
 
-void TanovaForm::showresults(oneway::OnewayResults results, const QStringList& names) {
+void TanovaForm::showresults(oneway::OnewayResults results, const QStringList& names,
+                             std::unique_ptr<Tresidualmarks> marks) {
     names_ = names;
+    marks_ = std::move(marks);
     const NumFormat fmt = resultformat();
     anova_ = std::move(results.anova);
     kruskal_ = std::move(results.kruskal);
@@ -236,15 +329,7 @@ void TanovaForm::showresults(oneway::OnewayResults results, const QStringList& n
         filleffects();
         filltukey();
 
-        const TarrayD e = residuals();
-        const int N = anova_.N;
-        numbins = histbins(e);
-        startbin = MISSING;
-        endbin = -MISSING;
-        for (int j = 1; j <= N; ++j) {
-            startbin = std::min(startbin, e[j]);
-            endbin = std::max(endbin, e[j]);
-        }
+        // The bins and ends came with the results.
         enableHistogramControls(true);
         {
             const QSignalBlocker b1(startEdit), b2(endEdit), b3(binsSpin);
@@ -260,15 +345,9 @@ void TanovaForm::showresults(oneway::OnewayResults results, const QStringList& n
         pLabel->setText("N/A");
         anova_HTMLText->setReport("ANOVA failed");
     }
-    columnsplot();
+    // Options changed while the tests ran have their marks made now.
+    redraw();
     TabControl1->update();
-}
-
-TarrayD TanovaForm::residuals() const {
-    const int N = anova_.N;
-    TarrayD e(N + 1);
-    for (int j = 1; j <= N; ++j) e[j] = anova_.resvals[j] - anova_.resmeans[j];
-    return e;
 }
 
 void TanovaForm::enableHistogramControls(bool on) {
@@ -277,51 +356,91 @@ void TanovaForm::enableHistogramControls(bool on) {
     binsSpin->setEnabled(on);
 }
 
+Tresidualoptions TanovaForm::residualoptions() const {
+    Tresidualoptions o;
+    o.type = static_cast<ResidualPlot>(ComboBox1->currentIndex());
+    o.flip = flipCheck->isChecked();
+    o.normal = normalCheck->isChecked();
+    o.kernel = kernelCheck->isChecked();
+    o.bins = binsSpin->value();
+    o.start = startbin;
+    o.end = endbin;
+    return o;
+}
+
+void TanovaForm::showoptions(const Tresidualoptions& o) {
+    const QSignalBlocker b1(ComboBox1), b2(flipCheck), b3(normalCheck), b4(kernelCheck), b5(binsSpin),
+        b6(startEdit), b7(endEdit);
+    ComboBox1->setCurrentIndex(static_cast<int>(o.type));
+    flipCheck->setChecked(o.flip);
+    normalCheck->setChecked(o.normal);
+    kernelCheck->setChecked(o.kernel);
+    binsSpin->setValue(o.bins);
+    if (startbin != o.start) startEdit->setText(myfloat(o.start, 4, 2, 0));
+    if (endbin != o.end) endEdit->setText(myfloat(o.end, 4, 2, 0));
+    startbin = o.start;
+    endbin = o.end;
+}
+
+void TanovaForm::redraw() {
+    if (anovaOK && !processing && anova_.N > busymarks) {
+        const Tresidualoptions o = residualoptions();
+        if (!mayspeak(o) && (!marks_ || !(marks_->options == o))) {
+            auto made = std::make_unique<Tresidualmarks>();
+            made->options = o;
+            if (!runbusy([&](const BusyProgress& progress) {
+                    runpooled([&] {
+                        grcontext scratch;
+                        addresidualmarks(scratch, anova_, made->options, made->said);
+                        made->objects = std::move(scratch.grobjects);
+                    }, progress);
+                }, {ComboBox1, binsSpin, startEdit, endEdit, normalCheck, kernelCheck, flipCheck, graphsetButton})) {
+                // Stopped: the controls show again what the graph shows.
+                showoptions(drawn_);
+                return;
+            }
+            marks_ = std::move(made);
+        }
+    }
+    columnsplot();
+}
+
 void TanovaForm::columnsplot() {
-    const bool flip = flipCheck->isChecked();
-    grcontext& g = beginflippedplot(PaintBox1, [this] { columnsplot(); }, flip);
+    const Tresidualoptions o = residualoptions();
+    drawn_ = o;
+    grcontext& g = beginflippedplot(PaintBox1, [this] { columnsplot(); }, o.flip);
     if (!anovaOK) {
         // Shows the emptied graph rather than a previous selection's picture.
+        marks_.reset();
         PaintBox1->endplot();
         return;
     }
-    TarrayD e = residuals();
-    const int N = anova_.N;
-    const auto type = static_cast<ResidualPlot>(ComboBox1->currentIndex());
-    const bool histogram = type == ResidualPlot::Histogram;
+    const bool histogram = o.type == ResidualPlot::Histogram;
     enableHistogramControls(histogram);
     normalCheck->setEnabled(histogram);
     kernelCheck->setEnabled(histogram);
-    constexpr TColor black = 0xFF000000;
-    if (type == ResidualPlot::NormalProbability) {
+    if (o.type == ResidualPlot::NormalProbability) {
         g.xlabeltext = "Normal order statistic medians";
         g.ylabeltext = "Residual";
-        sortvec(N, e);
-        TarrayD q(N + 1);
-        for (int j = 1; j <= N; ++j) q[j] = normalinv(fillibenposition(j, N));
-        const double sq = stdevvec(q), se = stdevvec(e);
-        if (sq == 0) showError("Zero variance on X");
-        if (se == 0) showError("Zero variance on Y");
-        if (sq != 0 && se != 0) {
-            const double b = se / sq, a = meanvec(e) - b * meanvec(q);
-            const double x1 = q[1], x2 = q[N];  // q rises with j
-            if (flip)
-                addline(g, a + b * x1, x1, a + b * x2, x2, 1, 0xFFFF0000, dashstyle::Solid, -1);
-            else
-                addline(g, x1, a + b * x1, x2, a + b * x2, 1, 0xFFFF0000, dashstyle::Solid, -1);
-        }
-        plotxy(g, q, e, black, flip);
-    } else if (type == ResidualPlot::VersusMeans) {
+    } else if (o.type == ResidualPlot::VersusMeans) {
         g.xlabeltext = "Group means";
         g.ylabeltext = "Residual";
-        plotxy(g, anova_.resmeans, e, black, flip);
     } else {
         g.xlabeltext = "Residual";
         g.ylabeltext = "Frequency";
-        numbins = binsSpin->value();
-        plothistogram(g, e, 0, 1, 0xFF0000FF, numbins, startbin, endbin, normalCheck->isChecked(),
-                      kernelCheck->isChecked(), flip, false, false);
+        numbins = o.bins;
     }
+    // The marks made on the pool for what this plot shows are taken once;
+    // otherwise they are made here.
+    QStringList said;
+    if (marks_ && marks_->options == o) {
+        said = marks_->said;
+        takeobjects(g, marks_->objects);
+    } else {
+        addresidualmarks(g, anova_, o, said);
+    }
+    marks_.reset();
+    for (const QString& text : said) showError(text);
     autoscale(g, true, true);
     PaintBox1->endplot();
 }
@@ -330,14 +449,14 @@ void TanovaForm::startEditChange() {
     double v;
     if (!parseNumber(startEdit->text().trimmed().toStdString(), localeDecimalSeparator(), v)) return;
     startbin = v;
-    columnsplot();
+    redraw();
 }
 
 void TanovaForm::endEditChange() {
     double v;
     if (!parseNumber(endEdit->text().trimmed().toStdString(), localeDecimalSeparator(), v)) return;
     endbin = v;
-    columnsplot();
+    redraw();
 }
 
 void TanovaForm::graphsetButtonClick() { PaintBox1->showsettings(); }

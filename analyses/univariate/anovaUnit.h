@@ -6,9 +6,11 @@
 
 #include <QStringList>
 #include <array>
+#include <memory>
 
 #include "analyses/univariate/anovaCompute.h"
 #include "forms/analysisForm.h"
+#include "graph/grcontext.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,6 +26,23 @@ class grpaintbox;
 
 // The plot types of the Residuals tab.
 enum class ResidualPlot { NormalProbability = 0, VersusMeans = 1, Histogram = 2 };
+
+// What the Residuals graph shows: the plot type and its options.
+struct Tresidualoptions {
+    ResidualPlot type = ResidualPlot::NormalProbability;
+    bool flip = false;
+    bool normal = false, kernel = false;  // the histogram's curves
+    int bins = 1;
+    double start = MISSING, end = -MISSING;  // the histogram's ends
+    bool operator==(const Tresidualoptions&) const = default;
+};
+// The marks of the Residuals graph made for `options`, and what the plot
+// tells the user about them.
+struct Tresidualmarks {
+    Tresidualoptions options;
+    grobjectlist objects;
+    QStringList said;
+};
 extern const std::array<const char*, 3> residualPlotCaptions;
 extern const std::array<const char*, 2> tukeyAlgorithmCaptions;
 extern const std::array<const char*, 4> mannwhitTableCaptions;
@@ -60,6 +79,9 @@ public:
     void execute();
     // Draws the Residuals graph; also the graph's re-plot callback.
     void columnsplot();
+    // The Residuals graph after an option changed: the marks of many
+    // residuals are made on the pool first, with the bar and Stop.
+    void redraw();
     void filleffects();
     void filltukey();
     void fillmannwhit();
@@ -80,13 +102,23 @@ protected:
     QWidget* currentOutput() const override;
 
 private:
-    // The finishing step of execute's computation.
-    void showresults(oneway::OnewayResults results, const QStringList& names);
-    // The residuals e_j = resvals[j] - resmeans[j], in sample order.
-    TarrayD residuals() const;
+    // The finishing step of execute's computation, with the marks of the
+    // Residuals graph made with it.
+    void showresults(oneway::OnewayResults results, const QStringList& names,
+                     std::unique_ptr<Tresidualmarks> marks);
     void enableHistogramControls(bool on);
+    // What the Residuals graph's controls ask for.
+    Tresidualoptions residualoptions() const;
+    // The controls set back to what the graph shows.
+    void showoptions(const Tresidualoptions& o);
+
+    // More residuals than this have their graph's marks made on the pool.
+    static constexpr int busymarks = 20000;
 
     QStringList names_;
+    // Marks made off the interface thread for the graph to take.
+    std::unique_ptr<Tresidualmarks> marks_;
+    Tresidualoptions drawn_;  // what the graph shows
     oneway::AnovaResult anova_;
     oneway::KruskalResult kruskal_;
 };

@@ -841,6 +841,83 @@ TEST_F(PlotWindows, HistogramWindow) {
     delete w;
 }
 
+// The histograms of many values are binned, counted and drawn in the
+// background: the bins by the rule, the Numbers tab with them. A first plot
+// stopped before its bins are known shows nothing; a stopped new plot
+// leaves the graph and the Numbers tab as they were.
+TEST_F(PlotWindows, HistogramOfManyValuesIsMadeInTheBackground) {
+    const int n = 60000;  // 120,000 values in two columns
+    sheet().setSize(8, n + 10);
+    column(4, "a", {});
+    column(5, "b", {});
+    for (int i = 1; i <= n; ++i) {
+        sheet().setCell(4, 2 + i, QString::number((i * 37) % 1001 / 10.0).toStdString());
+        sheet().setCell(5, 2 + i, std::to_string((i * 53) % 997));
+    }
+    sheet().selectRange(4, 3, 5, 2 + n);
+    auto* w = open<ThistogramForm>();
+    // Shown first, so that Stop follows the start of the work at once (a
+    // first showing takes longer than finding the bins).
+    w->show();
+    w->execute();
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    ASSERT_TRUE(stelk::test::idlewithin(w));
+    EXPECT_TRUE(w->grc() == nullptr || w->grc()->grobjects.empty());
+    w->confidenceCheck->setChecked(true);  // no bins yet: nothing to plot
+    EXPECT_FALSE(w->processing);
+    w->confidenceCheck->setChecked(false);
+
+    w->execute();
+    EXPECT_TRUE(w->processing);
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    // R: i <- 1:60000; x <- sort(c((i * 37) %% 1001 / 10, (i * 53) %% 997));
+    // n <- 120000; q1 <- x[floor(0.25 * n + 1)]; q3 <- x[floor(0.75 * n + 1)];
+    // (996 - 0) / (3.49 * min(sd(x), (q3 - q1) / 1.349) * n^(-1/3)) = 46.41: 46 bins
+    EXPECT_EQ(w->binsSpin->value(), 46);
+    EXPECT_EQ(w->startEdit->text(), "0");
+    EXPECT_EQ(w->endEdit->text(), "996");
+    QTableWidget* grid = w->TMSFNCGrid1;
+    ASSERT_EQ(grid->rowCount(), 47);
+    // R: tabulate(pmin(floor(46 * x / 996) + 1, 46), 46) of each column.
+    const char* const a46[] = {"13007", "13008", "12948", "13006", "8031", "0"};
+    for (int j = 1; j <= 6; ++j) EXPECT_EQ(gridcell(grid, 2, j), a46[j - 1]) << j;
+    EXPECT_EQ(gridcell(grid, 5, 1), "1324");
+    EXPECT_EQ(gridcell(grid, 5, 46), "1323");
+    const std::size_t shown = w->grc()->grobjects.size();
+    ASSERT_GT(count(*w->grc(), otype::Rec), 0);
+
+    w->binsSpin->setValue(10);
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    ASSERT_TRUE(stelk::test::idlewithin(w));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->grc()->grobjects.size(), shown);
+    EXPECT_EQ(grid->rowCount(), 47);
+    EXPECT_EQ(gridcell(grid, 2, 1), "13007");
+
+    // Made to the end, the new bins replace them. R: tabulate(pmin(floor(12
+    // * a / 996) + 1, 12), 12)
+    w->binsSpin->setValue(12);
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    ASSERT_EQ(grid->rowCount(), 13);
+    EXPECT_EQ(gridcell(grid, 2, 1), "49752");
+    EXPECT_EQ(gridcell(grid, 2, 2), "10248");
+    EXPECT_EQ(gridcell(grid, 2, 3), "0");
+
+    // A selection read again while a plot is made, and refused: the plot of
+    // the values the window no longer holds is not shown.
+    w->binsSpin->setValue(20);
+    ASSERT_TRUE(w->processing);
+    sheet().selectRange(4, 3, 4, 3);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Need more than one value for histogram"}));
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    EXPECT_TRUE(w->grc() == nullptr || w->grc()->grobjects.empty());
+    delete w;
+}
+
 TEST_F(PlotWindows, HistogramBihistogramAndRefusal) {
     column(4, "a", {"1", "2", "2", "3"});
     column(5, "b", {"1", "1", "3", "3"});

@@ -22,6 +22,7 @@
 #include "plots/matrixplotUnit.h"
 #include "plots/mosaicUnit.h"
 #include "plotsfixture.h"
+#include "support/busystop.h"
 #include "support/figurecheck.h"
 #include "support/waitidle.h"
 
@@ -38,6 +39,59 @@ std::array<double, 4> rect(const grobject& o) {
     return {std::min(o.x1, o.x2), std::min(o.y1, o.y2), std::max(o.x1, o.x2), std::max(o.y1, o.y2)};
 }
 }  // namespace
+
+// The picture of a large block (its image, its bands' numbers, its
+// contours) is made on the pool with the bar and Stop: a stopped plot
+// leaves the graph and the boxes as they were.
+TEST_F(MatrixPlot, ALargeBlockIsDrawnOnThePoolAndStopKeepsTheGraph) {
+    const int n = 50000;  // 100,000 cells
+    sheet().setSize(8, n + 10);
+    for (int i = 1; i <= n; ++i) {
+        sheet().setCell(4, 2 + i, QString::number((i * 37) % 1001 / 10.0).toStdString());
+        sheet().setCell(5, 2 + i, std::to_string((i * 53) % 997));
+    }
+    sheet().selectRange(4, 3, 5, 2 + n);
+    auto* w = open<TmatrixplotForm>();
+    {
+        const StopAtProgressPoint stop(w);
+        w->execute();
+        ASSERT_TRUE(stop.clicked);
+        EXPECT_TRUE(stop.offered);
+    }
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->grc() == nullptr || w->grc()->grobjects.empty());
+
+    w->execute();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_NE(w->grc(), nullptr);
+    {
+        const grcontext& g = *w->grc();
+        ASSERT_EQ(g.grobjects.size(), 1u);
+        EXPECT_EQ(g.grobjects[0].otyp, otype::Matrix);
+        ASSERT_EQ(g.ylabelstringlist.size(), n);
+        EXPECT_EQ(g.ylabelstringlist.front(), "1");
+        EXPECT_EQ(g.ylabelstringlist.back(), QString::number(n));
+        EXPECT_EQ(g.xlabelstringlist, QStringList({"1", "2"}));
+        // R: range(c((1:50000 * 37) %% 1001 / 10, (1:50000 * 53) %% 997))
+        EXPECT_EQ(g.colorscalemin, 0);
+        EXPECT_EQ(g.colorscalemax, 996);
+        EXPECT_EQ(g.yscalestart, -n);
+    }
+    {
+        const StopAtProgressPoint stop(w);
+        w->contoursCheck->setChecked(true);
+        ASSERT_TRUE(stop.clicked);
+    }
+    EXPECT_FALSE(w->contoursCheck->isChecked());
+    EXPECT_EQ(w->grc()->grobjects.size(), 1u);
+    EXPECT_EQ(w->grc()->ylabelstringlist.size(), n);
+    w->contoursCheck->setChecked(true);
+    EXPECT_GT(w->grc()->grobjects.size(), 1u);
+    EXPECT_EQ(w->grc()->grobjects[0].otyp, otype::Matrix);
+    EXPECT_EQ(w->grc()->ylabelstringlist.size(), n);
+    EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    delete w;
+}
 
 TEST_F(MatrixPlot, CellsRangeAndLabels) {
     // One cell above 999999: the image spans one unit and the colour range

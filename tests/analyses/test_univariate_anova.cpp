@@ -19,6 +19,7 @@
 #include "forms/valuerange.h"
 #include "graph/grpaintbox.h"
 #include "platform/reportview.h"
+#include "support/busystop.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
 
@@ -414,6 +415,63 @@ TEST_F(AnovaWindow, GroupsBecomeSamplesAndEveryTabIsFilled) {
     w->TabControl1->setCurrentIndex(5);
     w->copyButtonClick();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("\tA\tB\tC\r\n"));
+    w->close();
+}
+
+// The Residuals graph of many residuals is made off the interface thread:
+// with the tests, and again in the background when an option changes; Stop
+// leaves the graph and the options as they were.
+TEST_F(AnovaWindow, ManyResidualsAreDrawnOffTheInterfaceThread) {
+    const int n = 10001;  // 20,002 residuals
+    std::vector<std::string> a, b;
+    for (int i = 1; i <= n; ++i) {
+        a.push_back(QString::number((i * 37) % 1001 / 10.0).toStdString());
+        b.push_back(QString::number((i * 53) % 997 / 10.0 + 20).toStdString());
+    }
+    sheet().setSize(8, n + 10);
+    fillColumn(sheet(), 4, "a", a);
+    fillColumn(sheet(), 5, "b", b);
+    sheet().selectRange(4, 3, 5, 2 + n);
+    auto* w = openform<TanovaForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(waitidle(w));
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->anovaOK);
+    const auto normalplot = [&] {
+        const grcontext& g = *w->PaintBox1->grc();
+        ASSERT_EQ(g.xlabeltext, "Normal order statistic medians");
+        ASSERT_EQ(g.grobjects.size(), static_cast<std::size_t>(2 * n + 1));  // the line, then the points
+        // R: i <- 1:10001; a <- (i * 37) %% 1001 / 10; b <- (i * 53) %% 997 / 10 + 20;
+        // e <- c(a - mean(a), b - mean(b)); range(e); qnorm(1 - 0.5^(1 / 20002))
+        const grobject& first = g.grobjects[1];
+        const grobject& last = g.grobjects.back();
+        // normalinv is good to about 1e-4 this far out (its header).
+        EXPECT_NEAR(first.x1, -3.9786537515121725, 2e-4);
+        EXPECT_NEAR(first.y1, -49.978242175782420, 1e-9);
+        EXPECT_NEAR(last.x1, 3.9786537515121725, 2e-4);
+        EXPECT_NEAR(last.y1, 50.021757824217580, 1e-9);
+    };
+    normalplot();
+    {
+        const stelk::test::StopAtProgressPoint stop(w);
+        w->ComboBox1->setCurrentIndex(1);
+        ASSERT_TRUE(stop.clicked);
+        EXPECT_TRUE(stop.offered);
+    }
+    EXPECT_FALSE(w->processing);
+    EXPECT_EQ(w->ComboBox1->currentIndex(), 0);
+    normalplot();
+    w->flipCheck->setChecked(true);
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), static_cast<std::size_t>(2 * n + 1));
+    EXPECT_NEAR(w->PaintBox1->grc()->grobjects[1].y1, -3.9786537515121725, 2e-4);
+    w->flipCheck->setChecked(false);
+    w->ComboBox1->setCurrentIndex(1);
+    EXPECT_EQ(w->PaintBox1->grc()->xlabeltext, "Group means");
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), static_cast<std::size_t>(2 * n));
+    // R: mean(a), mean(b)
+    EXPECT_NEAR(w->PaintBox1->grc()->grobjects[0].x1, 49.978242175782420, 1e-9);
+    EXPECT_NEAR(w->PaintBox1->grc()->grobjects.back().x1, 69.778892110788917, 1e-9);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     w->close();
 }
 

@@ -64,6 +64,30 @@ TEST_F(ArrayTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              t.select(4, 3, 4, 3);
          },
          "Invalid value \"1.5KG\" in row 1 column A"},
+        {"digits and points that make no number",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"1", "1.2.3"});
+             t.select(4, 3, 4, 4);
+         },
+         "Invalid value \"1.2.3\" in row 2 column A"},
+        {"an exponent mark without its exponent",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"2e"});
+             t.select(4, 3, 4, 3);
+         },
+         "Invalid value \"2E\" in row 1 column A"},
+        {"a blank inside",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"1 5"});
+             t.select(4, 3, 4, 3);
+         },
+         "Invalid value \"1 5\" in row 1 column A"},
+        {"a sign alone",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"-"});
+             t.select(4, 3, 4, 3);
+         },
+         "Invalid value \"-\" in row 1 column A"},
         {"thousands separator",
          [](ArrayTest& t) {
              t.column(4, 3, {"1,000.5"});
@@ -196,6 +220,31 @@ TEST_F(ArrayTest, CommaLocaleReadsBothMarks) {
     EXPECT_EQ(a->arr[2][1], 3.5);
     EXPECT_EQ(a->arr[3][1], -0.001);
     EXPECT_EQ(a->arr[4][1], 4.0);  // nucleotide G
+}
+
+// A cell of digits, signs, points and exponent marks is read as it stands,
+// any other after it was normalised: in either locale, each reads as its
+// normalised text does.
+TEST_F(ArrayTest, PlainAndNormalisedCellsReadAlikeInEitherLocale) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const std::vector<Case> cases = {
+        {"12.5", 12.5}, {"+3e2", 300},   {"-1E-3", -0.001}, {"7", 7},     {"0.5e-1", 0.05}, {"-0", 0},
+        {" 4.5 ", 4.5}, {"4,5", 4.5},    {"2.5E+1", 25},    {"a", 1},     {"u", 2},         {"?", MISSING},
+        {"1e-400", 0},  {"1e5", 100000}, {"00012", 12},     {"-.25", -0.25}, {" ? ", MISSING}, {"G ", 4}};
+    for (const char sep : {'.', ','}) {
+        setLocaleDecimalSeparator(sep);
+        std::vector<std::string> texts;
+        for (const Case& c : cases) texts.push_back(c.text);
+        column(4, 3, texts);
+        select(4, 3, 4, 2 + static_cast<int>(cases.size()));
+        TmyarrayP a;
+        ASSERT_TRUE(form->getarray(a, false)) << sep;
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            EXPECT_EQ(a->arr[i + 1][1], cases[i].value) << sep << " " << cases[i].text;
+    }
 }
 
 TEST_F(ArrayTest, GroupLabelsIgnoreCaseAndBlanksAndKeepTheFirstSpelling) {
