@@ -69,6 +69,16 @@ TarrayD dunescores(int axis) {
                                 -3.307076, 0.611227, -5.074211, -5.038356, -6.431737, -3.814957});
 }
 
+// Forty named stations packed into rows in a graph of 0..10 both ways.
+void fortystations(grcontext& g) {
+    setrange(g, 0, 10, 0, 10);
+    for (int i = 0; i < 40; ++i) {
+        const double x = 2 + (i % 8), y = 3 + (i / 8) * 0.8;
+        adddot(g, x, y, 1, colBlack);
+        addtxt(g, x, y, 2, colBlack, QStringLiteral("Station %1").arg(i + 1), true);
+    }
+}
+
 void repel(testgraph& t) {
     QPainter canvas(&t.bitmap);
     canvas.setFont(grfont(*t));
@@ -759,12 +769,7 @@ TEST(GraphRepel, TextsShrinkToTheLeastSizeBeforeLabelsAreLeftOut) {
     // asked for.
     testgraph t(220, 160);
     grcontext& g = *t;
-    setrange(g, 0, 10, 0, 10);
-    for (int i = 0; i < 40; ++i) {
-        const double x = 2 + (i % 8), y = 3 + (i / 8) * 0.8;
-        adddot(g, x, y, 1, colBlack);
-        addtxt(g, x, y, 2, colBlack, QStringLiteral("Station %1").arg(i + 1), true);
-    }
+    fortystations(g);
     ASSERT_TRUE(drawgraph(g));
     ASSERT_GT(g.textsleftout, 0) << "the case no longer leaves labels out";
     EXPECT_FLOAT_EQ(g.fontsize, leastfontsize);
@@ -783,12 +788,7 @@ TEST(GraphRepel, ARenderThatOnlyAsksWhetherTextsFitLeavesTheTypeSizeAsItFoundIt)
     // keeps the size it was drawn at and the size asked for.
     testgraph t(220, 160);
     grcontext& g = *t;
-    setrange(g, 0, 10, 0, 10);
-    for (int i = 0; i < 40; ++i) {
-        const double x = 2 + (i % 8), y = 3 + (i / 8) * 0.8;
-        adddot(g, x, y, 1, colBlack);
-        addtxt(g, x, y, 2, colBlack, QStringLiteral("Station %1").arg(i + 1), true);
-    }
+    fortystations(g);
     ASSERT_TRUE(drawgraph(g));
     ASSERT_FLOAT_EQ(g.fontsize, leastfontsize);
     const std::vector<int> leftout = g.labelsleftout;
