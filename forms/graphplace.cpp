@@ -96,7 +96,12 @@ QSize legendroom(const QStringList& names) {
 QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebyside, const QStringList& legend,
                         QSize plot) {
     const QFontMetricsF fm = leastmetrics();
-    const double line = fm.lineSpacing();
+    // Each name takes its line and keeps its ink the gap between texts off
+    // its neighbours': a line's spacing alone leaves a capital above a
+    // descender a pixel apart. The names are drawn at the least type size,
+    // which the metrics' whole pixels round down.
+    const double drawn = leastfontsize / std::max(1.0, std::round(static_cast<double>(leastfontsize)));
+    const double line = std::max(fm.lineSpacing(), fm.height()) * drawn + textinkgap;
     const QSize key = legendroom(legend);
     const double width = std::max<double>(plot.width() + sidebyside.size() * line + longestname(fm, stacked), key.width());
     const double height = plot.height() + stacked.size() * line + longestname(fm, sidebyside) + key.height();

@@ -226,9 +226,10 @@ TEST_F(MatrixPlot, TheNoteCountsOnlyNamesLeftOut) {
         }
         EXPECT_EQ(g.textsleftout, 0) << at;
         EXPECT_EQ(shownnames, (names.columns ? C : 0) + (names.rows ? R : 0)) << at;
-        // Nothing is left out silently, no name at all.
+        // Nothing is left out silently, no name at all, and the names
+        // shown stand apart.
         for (const figurefault& f : figurefaults(g))
-            EXPECT_TRUE(f.rule != 4 && f.rule != 9) << at << ": rule " << f.rule << ": " << f.what;
+            EXPECT_TRUE(f.rule != 4 && f.rule != 9 && f.rule != 1) << at << ": rule " << f.rule << ": " << f.what;
     }
     // Row and column names on a bitmap far smaller than they need.
     grcontext& g = *w->grc();

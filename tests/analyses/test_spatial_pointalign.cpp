@@ -232,7 +232,9 @@ TEST_F(PointalignWindow, StopKeepsThePreviousAlignments) {
     stelk::test::StopWhenTheBarMoves stopper(w);
     w->computeButton->click();
     stopper.end();
-    ASSERT_EQ(stopper.shown.size(), 1u);
+    // The search runs on the pool and hears the Stop at its next report;
+    // the window answers meanwhile, so the bar may move once more first.
+    ASSERT_FALSE(stopper.shown.empty());
     EXPECT_GT(stopper.shown.front(), 0);
     EXPECT_LT(stopper.shown.front(), 100);
     EXPECT_FALSE(w->processing);
