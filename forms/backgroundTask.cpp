@@ -95,28 +95,13 @@ void runpooled(const std::function<void()>& step, const std::function<void(int p
     if (state->error) std::rethrow_exception(state->error);
 }
 
-void runpooled(const std::function<void(const std::function<void(int percent)>&)>& step, QProgressBar* bar,
+void runpooled(const std::function<void(const std::function<void(int percent)>&)>& step,
                const std::function<void(int percent)>& progress) {
-    auto inner = std::make_shared<StopRequest>();
-    const std::function<void(int)> anywhere = backgroundprogress(bar, inner);
-    // A stop heard here is handed to the step, which ends at its next
-    // progress point.
-    runpooled([&] { step(anywhere); },
-              [&](int percent) {
-                  try {
-                      progress(percent);
-                  } catch (...) {
-                      inner->request();
-                      throw;
-                  }
-              });
-}
-
-void runpooledreporting(const std::function<void(const PooledReport& report)>& step,
-                        const std::function<void(int percent)>& progress) {
+    // The step's threads leave their latest percentage here; the interface
+    // thread hands it to progress, which moves the bar and asks about Stop.
     std::atomic<int> latest{-1};
     std::atomic<bool> halt{false};
-    const PooledReport report = [&latest, &halt](int percent) {
+    const std::function<void(int)> report = [&latest, &halt](int percent) {
         if (halt.load(std::memory_order_relaxed)) throw ComputationStopped();
         if (percent >= 0) latest.store(percent, std::memory_order_relaxed);
     };
@@ -131,6 +116,9 @@ void runpooledreporting(const std::function<void(const PooledReport& report)>& s
                       throw;
                   }
               });
+    // A step that ended between two looks still shows where it got to (and
+    // a Stop asked then is heard, as at any progress point).
+    if (const int last = latest.exchange(-1); last >= 0) progress(last);
 }
 
 }  // namespace stelk

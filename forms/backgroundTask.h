@@ -38,20 +38,12 @@ std::function<void(int percent)> backgroundprogress(QProgressBar* bar, std::shar
 void runpooled(const std::function<void()>& step, const std::function<void(int percent)>& progress);
 
 // As runpooled, for a step that reports as it goes: it receives a progress
-// function of its own, which any of its threads may call, which moves bar
-// and hears a stop asked through progress: the step then ends at its next
+// function of its own, which any of its threads may call (a negative
+// percentage only looks); the interface thread moves the bar to the latest
+// percentage through progress, and once a stop is heard there the step's
+// next report throws ComputationStopped, so that the step ends at its next
 // progress point, not only once it is done.
-void runpooled(const std::function<void(const std::function<void(int percent)>&)>& step, QProgressBar* bar,
+void runpooled(const std::function<void(const std::function<void(int percent)>&)>& step,
                const std::function<void(int percent)>& progress);
-
-// The same where no bar is at hand, the window's progress moving its own:
-// report(percent) may be called from any
-// thread of the step (a negative percentage only looks); the interface
-// thread moves the bar to the latest percentage, and once a stop is heard
-// there the step's next report throws ComputationStopped, so that a long
-// step ends within one report instead of running to its end.
-using PooledReport = std::function<void(int percent)>;
-void runpooledreporting(const std::function<void(const PooledReport& report)>& step,
-                        const std::function<void(int percent)>& progress);
 
 }  // namespace stelk

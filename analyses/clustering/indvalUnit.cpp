@@ -199,7 +199,7 @@ void TindvalForm::execute() {
             [&](const BusyProgress& tick) {
                 r = indval(arr->arr, arr->numrows, arr->numcolumns, arr->group1nums, arr->numgroups1, 9999, tick);
             },
-            TMSFNCProgressBar1, progress);
+            progress);
     });
     if (done) {
         taxa_ = taxa;

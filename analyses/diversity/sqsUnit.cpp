@@ -167,8 +167,7 @@ void TsqsForm::compute() {
     // progress points.
     if (!runbusy(
             [&](const BusyProgress& progress) {
-                runpooled([&](const BusyProgress& tick) { res = computesqs(counts, opt, tick); }, TMSFNCProgressBar1,
-                          progress);
+                runpooled([&](const BusyProgress& tick) { res = computesqs(counts, opt, tick); }, progress);
             },
             {computeButton}))
         return;

@@ -164,8 +164,7 @@ void TmultallometryForm::execute() {
     // Each batch of replicates of many rows takes a while on all cores: the
     // work runs on the pool, and the window answers between its ticks too.
     const bool ok = runbusy([&](const BusyProgress& progress) {
-        runpooled([&](const BusyProgress& tick) { r = computeMultallometry(logs, m, n, tick); }, TMSFNCProgressBar1,
-                  progress);
+        runpooled([&](const BusyProgress& tick) { r = computeMultallometry(logs, m, n, tick); }, progress);
     });
     // A window on screen keeps its results until new ones exist.
     if (!ok) {

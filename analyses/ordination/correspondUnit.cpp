@@ -353,7 +353,7 @@ void TcorrespondForm::compute(const TarrayDD& a) {
             // Each step on the pool: between its progress points the
             // analysis of many rows takes long on a busy machine.
             runpooled([&](const BusyProgress& tick) { status = computeCorrespondence(a, M, N, fresh, nlprogress(tick)); },
-                      TMSFNCProgressBar1, progress);
+                      progress);
             progress(-1);
             if (status != CorrespondStatus::ok) return;
             // The plots' largest parts take long on hundreds of thousands of

@@ -266,7 +266,7 @@ TpcaForm::Analysis TpcaForm::analyse(const Tmyarray& data, PcaResult& r, Tselect
             // analysis of many rows takes long on a busy machine.
             try {
                 runpooled([&](const BusyProgress& tick) { r = computePca(data, o, nlprogress(tick)); },
-                          TMSFNCProgressBar1, progress);
+                          progress);
             } catch (const StelkError& e) {
                 refusal = QString::fromStdString(e.what());
                 return;

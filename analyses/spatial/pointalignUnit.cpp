@@ -322,8 +322,8 @@ bool TpointalignForm::compute() {
     const bool dispersion = dispersionCheck->isChecked();
     if (!runbusy(
             [&](const BusyProgress& progress) {
-                runpooledreporting(
-                    [&](const PooledReport& report) {
+                runpooled(
+                    [&](const std::function<void(int)>& report) {
                         fresh = pointalignments(pts, radius, a, dispersion, report);
                         grcontext scratch;
                         plotxy(scratch, pts.x, pts.y, 0xFF000000u, false);

@@ -545,7 +545,7 @@ bool TsphericalForm::columnsplot() {
         net = makenet(vec1, vec2, rows, nData, *columns, o);
     } else if (!runbusy([&](const BusyProgress& progress) {
                    runpooled([&](const BusyProgress& tick) { net = makenet(vec1, vec2, rows, nData, *columns, o, tick); },
-                             TMSFNCProgressBar1, progress);
+                             progress);
                })) {
         // Stopped: the plot shown stays.
         return false;

@@ -113,8 +113,8 @@ void TstftForm::compute() {
     // rounds of centres and tiles of the image.
     const bool done = runbusy(
         [&](const BusyProgress& progress) {
-            runpooledreporting(
-                [&](const PooledReport& report) {
+            runpooled(
+                [&](const std::function<void(int)>& report) {
                     out = std::make_shared<TarrayDD>(computestft(vec, N, opt, [&](int c) { report(c * 100 / N); }));
                     image = stftimage(*out, 2 * W, lo, hi, [&] { report(-1); });
                 },
