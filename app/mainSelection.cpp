@@ -686,6 +686,43 @@ bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
 
 void TmainForm::freecolumns(TcolumnsP& columns) { columns.reset(); }
 
+TmyarrayP numericblock(const Tcolumns& c) {
+    auto a = std::make_unique<Tmyarray>();
+    a->firstrow = c.firstrow;
+    a->firstcol = c.firstcol;
+    a->numrows = c.numrows;
+    a->rownames = c.rownames;
+    a->rowsymbols = c.rowsymbols;
+    a->rowcolors = c.rowcolors;
+    a->gridrows = c.gridrows;
+    std::vector<const Tcolumn*> numeric;
+    for (const TcolumnP& col : c.columnlist)
+        if (col->datatype != "String" && col->datatype != "Group") numeric.push_back(col.get());
+    const int numcolumns = static_cast<int>(numeric.size());
+    a->numcolumns = numcolumns;
+    a->arr = TarrayDD(c.numrows + 1, numcolumns + 1, 0.0);
+    a->datacolnums.setlength(numcolumns + 1, 0);
+    const auto& gr = c.gridrows.storage();
+    for (int j = 1; j <= numcolumns; ++j) {
+        const Tcolumn& col = *numeric[static_cast<std::size_t>(j - 1)];
+        a->colnames.push_back(col.name);
+        a->datatypes.push_back(col.datatype);
+        a->datacolnums[j] = col.colnum;
+        // The block row of the column's first entry: its entries follow
+        // block row by block row (picked rows leave the others out).
+        const auto at = std::find(gr.begin() + 1, gr.end(), col.firstrow);
+        if (at == gr.end()) throw std::invalid_argument("numericblock: a column outside its record");
+        const int base = static_cast<int>(at - gr.begin());
+        for (int i = 1; i <= c.numrows; ++i) {
+            const int k = i - base + 1;
+            a->arr[i][j] = k >= 1 && k <= col.nall ? col.vec[k] : MISSING;
+        }
+    }
+    for (int m = 1; m <= 6; ++m) a->groupnums(m).setlength(c.numrows + 1, 0);
+    for (int m = 1; m <= 2; ++m) singleGroup(a->groupnames(m), a->groupnums(m), a->numgroupsof(m));
+    return a;
+}
+
 void TmainForm::getgroups_ascolumns(const TcolumnsP& srcols, TcolumnsP& destcols) {
     const Tcolumns& S = *srcols;
     if (S.columnlist.empty() || S.columnlist.front()->datatype == "String")

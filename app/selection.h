@@ -87,4 +87,11 @@ struct Tcolumns {
 };
 using TcolumnsP = std::unique_ptr<Tcolumns>;
 
+// The numeric block that TmainForm::getarray would read from the same
+// selection, made from a record getcolumns read: its numeric columns (text
+// and group columns left out) over every block row, MISSING outside a
+// column's span. A window that draws both ways reads the sheet once. The
+// row attributes and the grid rows are copied; group columns are not.
+TmyarrayP numericblock(const Tcolumns& columns);
+
 }  // namespace stelk

@@ -50,16 +50,14 @@ void TgraphForm::execute() {
     startexecute();
     TcolumnsP temp;
     if (!mainForm->getcolumns(temp)) return;
-    if (!mainForm->getarray(arr, true)) {
-        // Row mode needs the block; without it there is nothing sound to draw.
-        mainForm->freecolumns(temp);
-        return;
-    }
+    // Row mode's block is made from these columns when it is first asked
+    // for: the sheet is read once, and a large selection drawn by columns
+    // keeps no second copy.
+    mainForm->freearray(arr);
     groupdata = false;
     if (temp->numcolumns == 0) {
         showError("No data selected");
         mainForm->freecolumns(temp);
-        mainForm->freearray(arr);
         return;
     }
     if (temp->numcolumns == 1) {
@@ -90,10 +88,11 @@ void TgraphForm::execute() {
 
 void TgraphForm::columnsplot() {
     if (!columns) return;
-    if (!(rowsCheck->isChecked() && arr)) {
+    if (!rowsCheck->isChecked() || groupdata) {
         plotcolumns();
         return;
     }
+    if (!arr) arr = numericblock(*columns);
     bool fresh;
     grcontext& g = beginplot(&fresh);
     if (fresh) g.discretecolorscheme = 1;

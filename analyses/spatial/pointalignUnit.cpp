@@ -243,9 +243,8 @@ TpointalignForm::TpointalignForm(QWidget* owner)
     TMSFNCGrid1 = addvirtualgridtab("Numbers", "TMSFNCGrid1");
     TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(120);
     connect(computeButton, &QPushButton::clicked, this, [this] {
-        if (pts.NP == 0) return;
-        compute();
-        columnsplot();
+        // A stopped search leaves the graph of the alignments shown before.
+        if (pts.NP > 0 && compute()) columnsplot();
     });
 }
 
@@ -290,10 +289,9 @@ void TpointalignForm::execute() {
         alpha = previousalpha;
         radiusEdit->setText(radiustext);
         alphaEdit->setText(alphatext);
-        if (pts.NP == 0) {
-            close();
-            return;
-        }
+        // The graph still shows those alignments; a new window goes.
+        if (pts.NP == 0) close();
+        return;
     }
     columnsplot();
 }
@@ -368,7 +366,11 @@ void TpointalignForm::filltable() {
 
 void TpointalignForm::columnsplot() {
     bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    // The lines and dots have colours of their own, which neither the
+    // palette nor filled regions change: the graph settings that ask the
+    // window to plot again only draw again what it holds (hundreds of
+    // thousands of dots are not made again on the interface thread).
+    grcontext& g = PaintBox1->beginplot([this] { PaintBox1->redraw(); }, &fresh);
     if (fresh) {
         g.axes = true;
         g.xlabels = false;

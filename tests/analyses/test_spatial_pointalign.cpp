@@ -228,6 +228,19 @@ TEST_F(PointalignWindow, StopKeepsThePreviousAlignments) {
     const std::vector<int> before = w->result().alignindex;
     ASSERT_FALSE(before.empty());
     const QString table = text(w->TMSFNCGrid1, 0, 1) + text(w->TMSFNCGrid1, 2, 1);
+    // The graph keeps the very objects it shows, never made again on the
+    // interface thread: not after a Stop, nor when the graph settings ask
+    // the window to plot again (the palette colours nothing here).
+    // A dot tinted here keeps its tint only if it is not made again.
+    grcontext& g = *w->PaintBox1->grc();
+    const std::size_t objects = g.grobjects.size();
+    ASSERT_EQ(g.grobjects.back().otyp, otype::Dot);
+    const TColor tint = 0xFF010203u;
+    g.grobjects.back().Color = tint;
+    ASSERT_TRUE(g.plotcallback);
+    g.plotcallback();
+    EXPECT_EQ(g.grobjects.back().Color, tint);
+    EXPECT_EQ(g.grobjects.size(), objects);
     w->radiusEdit->setText("40");
     stelk::test::StopWhenTheBarMoves stopper(w);
     w->computeButton->click();
@@ -241,6 +254,8 @@ TEST_F(PointalignWindow, StopKeepsThePreviousAlignments) {
     EXPECT_TRUE(dialogs().requests.empty());
     EXPECT_EQ(w->result().alignindex, before);
     EXPECT_EQ(text(w->TMSFNCGrid1, 0, 1) + text(w->TMSFNCGrid1, 2, 1), table);
+    EXPECT_EQ(g.grobjects.back().Color, tint);
+    EXPECT_EQ(g.grobjects.size(), objects);
     w->computeButton->click();
     EXPECT_NE(w->result().alignindex, before);
     EXPECT_EQ(w->radius(), 40);

@@ -434,6 +434,73 @@ TEST_F(ArrayTest, PickedRowsLeaveTheRowsBetweenThemOut) {
     EXPECT_EQ(a->group1nums, TarrayI::fromValues({1, 2, 1}));
 }
 
+// A window that reads the columns and draws rows too makes the block from
+// them: it must be the block getarray reads, cell for cell, wherever the
+// columns start and end and whichever rows were picked.
+TEST_F(ArrayTest, TheBlockMadeFromTheColumnsIsTheBlockReadFromTheSheet) {
+    struct Case {
+        const char* what;
+        std::function<void(ArrayTest&)> setup;
+    };
+    const std::vector<Case> cases = {
+        {"columns of different spans",
+         [](ArrayTest& t) {
+             t.column(4, 5, {"1", "?", "3"});        // rows 5..7
+             t.column(5, 3, {"10", "", "30", "40"});  // rows 3..6
+             t.column(6, 8, {"-2.5"});                // row 8
+             t.sheet().setCell(3, 4, "r2");
+             t.sheet().setCell(2, 6, "Square");
+             t.select(4, 3, 6, 20);
+         }},
+        {"text and group columns among them",
+         [](ArrayTest& t) {
+             t.type(4, "String");
+             t.column(4, 3, {"a", "b", "c", "d"});
+             t.column(5, 4, {"1", "2", "3"});
+             t.type(6, "Group");
+             t.column(6, 3, {"g", "h", "g", "h"});
+             t.column(7, 3, {"7", "8"});
+             t.name(7, "Depth");
+             t.type(7, "Ordinal");
+             t.select(4, 3, 7, 6);
+         }},
+        {"picked rows",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"1", "2", "3", "4", "5", "6"});
+             t.column(5, 6, {"60", "70", "80"});  // starts at a row not picked first
+             t.pickRows({3, 5, 7, 8});
+         }},
+        {"picked columns",
+         [](ArrayTest& t) {
+             for (int c = 4; c <= 7; ++c) t.column(c, 2 + c, {"1", "2"});
+             t.pickColumns({5, 7});
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        k.setup(*this);
+        TcolumnsP c;
+        TmyarrayP read;
+        ASSERT_TRUE(form->getcolumns(c));
+        ASSERT_TRUE(form->getarray(read, true));
+        const TmyarrayP made = numericblock(*c);
+        EXPECT_EQ(made->firstrow, read->firstrow);
+        EXPECT_EQ(made->firstcol, read->firstcol);
+        ASSERT_EQ(made->numrows, read->numrows);
+        ASSERT_EQ(made->numcolumns, read->numcolumns);
+        EXPECT_EQ(made->colnames, read->colnames);
+        EXPECT_EQ(made->datatypes, read->datatypes);
+        EXPECT_EQ(made->datacolnums, read->datacolnums);
+        EXPECT_EQ(made->rownames, read->rownames);
+        EXPECT_EQ(made->rowsymbols, read->rowsymbols);
+        EXPECT_EQ(made->rowcolors, read->rowcolors);
+        EXPECT_EQ(made->gridrows, read->gridrows);
+        for (int i = 1; i <= read->numrows; ++i)
+            for (int j = 1; j <= read->numcolumns; ++j) EXPECT_EQ(made->arr[i][j], read->arr[i][j]) << i << "," << j;
+    }
+}
+
 TEST_F(ArrayTest, BoundSelectedReadsTheNamedSheet) {
     int top, bottom, left, right;
     EXPECT_EQ(form->boundselected(2, top, bottom, left, right), 0);
