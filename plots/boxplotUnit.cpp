@@ -164,15 +164,26 @@ void TboxplotForm::execute() {
     if (columns2->numcolumns == 1) {
         mainForm->getgroups_ascolumns(columns2, columns);
         groupdata = true;
-    } else if (!mainForm->getcolumns(columns)) {
-        return;
     }
     numberofgroups = columns2->numgroups1;
     numberof2groups = columns2->numgroups2;
-    if (groupdata && columns->numcolumns == 1) {
-        // No group column: the plain column keeps its row names.
-        mainForm->freecolumns(columns);
-        if (!mainForm->getcolumns(columns)) return;
+    // Columns as they were selected (or one column without a group column,
+    // which keeps its row names) are the samples: the selection read once
+    // is drawn, and the group lists stay beside it.
+    if (!groupdata || columns->numcolumns == 1) {
+        auto groups = std::make_unique<Tcolumns>();
+        const Tcolumns& s = *columns2;
+        groups->numrows = s.numrows;
+        groups->numgroups = s.numgroups;
+        groups->numgroups1 = s.numgroups1;
+        groups->numgroups2 = s.numgroups2;
+        groups->group1names = s.group1names;
+        groups->group2names = s.group2names;
+        groups->group1nums = s.group1nums;
+        groups->group2nums = s.group2nums;
+        groups->rowcolors = s.rowcolors;
+        columns = std::move(columns2);
+        columns2 = std::move(groups);
         groupdata = false;
     }
     twogroupcolumns = columns2->numgroups == 2 && groupdata;

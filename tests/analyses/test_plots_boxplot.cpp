@@ -275,6 +275,36 @@ TEST_F(BoxPlot, JitterRepeatsAndEachPointKeepsItsOwnRow) {
     delete w;
 }
 
+// One column without a group column is one sample of its rows: each
+// jittered value keeps its own row's symbol and colour, and the sample is
+// named after the column; a group column beside it makes its groups the
+// samples, named after the groups.
+TEST_F(BoxPlot, OneColumnIsOneSampleOfItsRowsAndAGroupColumnSplitsIt) {
+    column(4, "depth", {"5", "", "1", "3"});
+    rowsymbols({"Square", "Star", "Triangle", "Diamond"});
+    rowcolours({"red", "green", "blue", "yellow"});
+    auto* w = run(4, 4, 4);
+    ASSERT_NE(w->grc(), nullptr) << dialogs().texts().join("|").toStdString();
+    w->typeComboBox->setCurrentIndex(static_cast<int>(boxplottype::jitter));
+    std::vector<std::pair<int, TColor>> marks;
+    for (const grobject& o : w->grc()->grobjects)
+        if (issymbolkind(o.otyp)) marks.emplace_back(static_cast<int>(o.otyp), o.Color);
+    const std::vector<std::pair<int, TColor>> rows = {{static_cast<int>(otype::Square), 0xFFFF0000u},
+                                                      {static_cast<int>(otype::Triangle), 0xFF0000FFu},
+                                                      {static_cast<int>(otype::Diamond), 0xFFFFFF00u}};
+    EXPECT_EQ(marks, rows);
+    EXPECT_EQ(w->grc()->xlabelstringlist, QStringList{"depth"});
+    delete w;
+
+    column(5, "site", {"x", "y", "y", "x"});
+    sheet().setCell(5, 1, "Group");
+    auto* v = run(4, 5, 4);
+    ASSERT_NE(v->grc(), nullptr) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(v->grc()->xlabelstringlist, (QStringList{"x", "y"}));
+    EXPECT_EQ(objects(*v->grc(), otype::Rec).size(), 2u);
+    delete v;
+}
+
 TEST(Violin, HalfWidthsMatchTheDirectKernelSum) {
     // NumPy: v = [4.2,1.5,9.8,3.3,7.1,2.6,5.9,8.4,30]; h = 0.8; w = 1
     // y = v.min() + arange(200)*(v.max()-v.min())/199
