@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "forms/analysisForm.h"
+#include "graph/grcontext.h"
 #include "graph/grlegend.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
+#include "graph/grtextfit.h"
 
 namespace stelk {
 
@@ -111,6 +113,23 @@ QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebysid
     // it left out.
     return {static_cast<int>(std::ceil(std::min<double>(width, largestnamebox))),
             static_cast<int>(std::ceil(std::min<double>(height, largestnamebox)))};
+}
+
+QSize leastsizeforcategories(const grcontext& g, QSize plot) {
+    QStringList stacked, sidebyside;
+    const QStringList xnames = g.xlabels ? g.xlabelstringlist.mid(0, std::max(0, static_cast<int>(g.M))) : QStringList();
+    (g.flipaxes ? stacked : sidebyside) << xnames;
+    if (g.ylabels) stacked << g.ylabelstringlist.mid(0, std::max(0, static_cast<int>(g.N)));
+    const QSize least = leastsizefornames(stacked, sidebyside, g.legend ? g.legendstringlist : QStringList(), plot);
+    // The layout gives names their room at the graph's own type size and
+    // shortens them, rather than shrink the type, where the plot would
+    // lose its share: their room is reckoned at that size.
+    const double grow = std::max(1.0, static_cast<double>(g.fontsize) / leastfontsize);
+    auto scaled = [grow](int total, int plotside) {
+        return static_cast<int>(std::ceil(plotside + (total - plotside) * grow));
+    };
+    return {std::min(scaled(least.width(), plot.width()), largestnamebox),
+            std::min(scaled(least.height(), plot.height()), largestnamebox)};
 }
 
 namespace {
