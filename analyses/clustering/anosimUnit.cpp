@@ -12,6 +12,7 @@
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/graphplace.h"
 #include "forms/matrixroom.h"
 #include "forms/optioncolumn.h"
 #include "forms/valuerange.h"
@@ -268,6 +269,9 @@ void TanosimForm::columnsplot() {
     g.xscalestart = 0;
     g.xscaleend = ng + 2;
     setscale(g);
+    // Every category keeps its whole name: a box too small for them at the
+    // least text size keeps the size they need, and its place scrolls.
+    keepleastsize(PaintBox1, leastsizeforcategories(g, QSize(160, 180)));
     PaintBox1->endplot();
 }
 
