@@ -255,7 +255,11 @@ void TanosimForm::columnsplot() {
     const int ng = input_->ng;
     g.xlabelstringlist.clear();
     g.xlabelstringlist << "Between";
-    for (int k = 1; k <= ng; ++k) g.xlabelstringlist << QString("Group %1").arg(k);
+    // Each group's box is named as the group is in the pairwise table, so
+    // that the two read together; a group without a name keeps its number.
+    for (int k = 1; k <= ng; ++k)
+        g.xlabelstringlist << (k - 1 < names_.size() && !names_[k - 1].trimmed().isEmpty() ? names_[k - 1]
+                                                                                         : QString("Group %1").arg(k));
     g.M = ng + 1;
     setscale(g);
     const int method = roundingRadio->isChecked() ? boxquartilesRounded : boxquartilesInterpolated;
