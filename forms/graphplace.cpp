@@ -124,9 +124,11 @@ QSize leastsizeforcategories(const grcontext& g, QSize plot) {
     // The layout gives names their room at the graph's own type size and
     // shortens them, rather than shrink the type, where the plot would
     // lose its share: their room is reckoned at that size.
+    // Names along a side may take at most 45 % of the box (grlayout).
     const double grow = std::max(1.0, static_cast<double>(g.fontsize) / leastfontsize);
     auto scaled = [grow](int total, int plotside) {
-        return static_cast<int>(std::ceil(plotside + (total - plotside) * grow));
+        const double names = (total - plotside) * grow;
+        return static_cast<int>(std::ceil(std::max(plotside + names, names / 0.45)));
     };
     return {std::min(scaled(least.width(), plot.width()), largestnamebox),
             std::min(scaled(least.height(), plot.height()), largestnamebox)};
