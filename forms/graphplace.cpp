@@ -120,18 +120,25 @@ QSize leastsizeforcategories(const grcontext& g, QSize plot) {
     const QStringList xnames = g.xlabels ? g.xlabelstringlist.mid(0, std::max(0, static_cast<int>(g.M))) : QStringList();
     (g.flipaxes ? stacked : sidebyside) << xnames;
     if (g.ylabels) stacked << g.ylabelstringlist.mid(0, std::max(0, static_cast<int>(g.N)));
-    const QSize least = leastsizefornames(stacked, sidebyside, g.legend ? g.legendstringlist : QStringList(), plot);
     // The layout gives names their room at the graph's own type size and
     // shortens them, rather than shrink the type, where the plot would
     // lose its share: their room is reckoned at that size.
-    // Names along a side may take at most 45 % of the box (grlayout).
+    const QFontMetricsF fm = leastmetrics();
     const double grow = std::max(1.0, static_cast<double>(g.fontsize) / leastfontsize);
-    auto scaled = [grow](int total, int plotside) {
-        const double names = (total - plotside) * grow;
-        return static_cast<int>(std::ceil(std::max(plotside + names, names / 0.45)));
+    const double line = (std::max(fm.lineSpacing(), fm.height()) + textinkgap) * grow;
+    // Names stand one a line along the plot's side; their length goes
+    // across it, into a margin that the layout (grlayout) gives 30 % of
+    // the box, or what 180 pixels of plot leave up to 45 %.
+    auto side = [](double plotside, double along, double across) {
+        const double share = std::min(across / 0.3, std::max(across + 180, across / 0.45));
+        return std::max(std::max(plotside, along) + across, share);
     };
-    return {std::min(scaled(least.width(), plot.width()), largestnamebox),
-            std::min(scaled(least.height(), plot.height()), largestnamebox)};
+    const QSize key = legendroom(g.legend ? g.legendstringlist : QStringList());
+    const double width = std::max(side(plot.width(), sidebyside.size() * line, longestname(fm, stacked) * grow),
+                                  key.width() * grow);
+    const double height = side(plot.height(), stacked.size() * line, longestname(fm, sidebyside) * grow) + key.height() * grow;
+    return {static_cast<int>(std::ceil(std::min<double>(width, largestnamebox))),
+            static_cast<int>(std::ceil(std::min<double>(height, largestnamebox)))};
 }
 
 namespace {

@@ -35,8 +35,8 @@ QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebysid
 // names of g's horizontal axis (turned side by side at the foot, stacked
 // beside the vertical axis when the axes are flipped), those of its
 // vertical axis (stacked) and its legend's entries, around a plot of
-// `plot`. A plot of at least 180 pixels' height leaves turned names at the
-// foot the room the layout gives names of some 30 characters.
+// `plot`, at the graph's own type size, within the share of the box the
+// layout gives names.
 QSize leastsizeforcategories(const grcontext& g, QSize plot);
 
 // The paint box keeps at least `least` (an empty direction: no least

@@ -275,7 +275,7 @@ void TanosimForm::columnsplot() {
     setscale(g);
     // Every category keeps its whole name: a box too small for them at the
     // least text size keeps the size they need, and its place scrolls.
-    keepleastsize(PaintBox1, leastsizeforcategories(g, QSize(160, 180)));
+    keepleastsize(PaintBox1, leastsizeforcategories(g, QSize(160, 100)));
     PaintBox1->endplot();
 }
 

@@ -330,7 +330,7 @@ void TdiversityForm::columnsplot() {
     setscale(g);
     // Every category keeps its whole name: a box too small for them at the
     // least text size keeps the size they need, and its place scrolls.
-    keepleastsize(PaintBox1, leastsizeforcategories(g, QSize(160, 180)));
+    keepleastsize(PaintBox1, leastsizeforcategories(g, QSize(160, 100)));
     PaintBox1->endplot();
 }
 

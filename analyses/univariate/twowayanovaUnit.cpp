@@ -112,7 +112,7 @@ void plotmeans(grpaintbox* box, const TarrayDD& meang, int r, int c, const QStri
     setscale(g);
     // Every category keeps its whole name: a box too small for them at the
     // least text size keeps the size they need, and its place scrolls.
-    keepleastsize(box, leastsizeforcategories(g, QSize(160, 180)));
+    keepleastsize(box, leastsizeforcategories(g, QSize(160, 100)));
     box->endplot();
 }
 
