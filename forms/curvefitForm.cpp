@@ -1,15 +1,19 @@
 #include "forms/curvefitForm.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/graphplace.h"
 #include "forms/optioncolumn.h"
 #include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
@@ -67,6 +71,28 @@ grcontext& TcurvefitForm::beginfitplot(const QString& xname, const QString& ynam
     g.xlabeltext = flip ? yname : xname;
     g.ylabeltext = flip ? xname : yname;
     return g;
+}
+
+namespace {
+
+QSize leastfitbox(const grcontext& g) {
+    // A plot area of about 160 x 120 pixels beside the axes' numbers and
+    // titles still shows a curve and its points apart.
+    constexpr int leastwidth = 240, leastheight = 200, axisroom = 60;
+    if (g.title.isEmpty()) return {leastwidth, leastheight};
+    QFont font(g.font);
+    font.setPointSizeF(g.fontsize > 0 ? g.fontsize : 8);
+    // The title is centred on the whole box: it clears the numbers of the
+    // vertical axis when the box is its width and their room on each side.
+    const int title = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(g.title)));
+    return {std::max(leastwidth, title + 2 * axisroom), leastheight};
+}
+
+}  // namespace
+
+void TcurvefitForm::endfitplot() {
+    if (const grcontextP g = PaintBox1->grc()) keepleastsize(PaintBox1, leastfitbox(*g));
+    PaintBox1->endplot();
 }
 
 void TcurvefitForm::addband(grcontext& g, const TarrayD& x, const TarrayD& lo, const TarrayD& hi, int n, bool flip,

@@ -62,6 +62,11 @@ protected:
     // drawn as filled areas); the axes are titled xname and yname, exchanged
     // when flip. The caller sets its own settings, then setscale.
     grcontext& beginfitplot(const QString& xname, const QString& yname, bool flip, bool filled = true);
+    // Ends the graph: renders it, and keeps the box at least as large as a
+    // fit needs to be read (its curve, both axes' numbers and titles, and a
+    // title above it clear of the vertical axis' numbers); a window made
+    // smaller than that scrolls the graph rather than squeezing it.
+    void endfitplot();
     // The band between lo and hi over x[1..n]: a transparent red area when
     // the graph fills bands, else two blue lines of the given width.
     static void addband(grcontext& g, const TarrayD& x, const TarrayD& lo, const TarrayD& hi, int n, bool flip,

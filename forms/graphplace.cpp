@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "forms/analysisForm.h"
+#include "graph/grcontext.h"
 #include "graph/grlegend.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
+#include "graph/grtextfit.h"
 
 namespace stelk {
 
@@ -109,6 +111,32 @@ QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebysid
     // takes seconds to clear at each draw; beyond the largest box the
     // graph thins its names as it does on a small box, and says how many
     // it left out.
+    return {static_cast<int>(std::ceil(std::min<double>(width, largestnamebox))),
+            static_cast<int>(std::ceil(std::min<double>(height, largestnamebox)))};
+}
+
+QSize leastsizeforcategories(const grcontext& g, QSize plot) {
+    QStringList stacked, sidebyside;
+    const QStringList xnames = g.xlabels ? g.xlabelstringlist.mid(0, std::max(0, static_cast<int>(g.M))) : QStringList();
+    (g.flipaxes ? stacked : sidebyside) << xnames;
+    if (g.ylabels) stacked << g.ylabelstringlist.mid(0, std::max(0, static_cast<int>(g.N)));
+    // The layout gives names their room at the graph's own type size and
+    // shortens them, rather than shrink the type, where the plot would
+    // lose its share: their room is reckoned at that size.
+    const QFontMetricsF fm = leastmetrics();
+    const double grow = std::max(1.0, static_cast<double>(g.fontsize) / leastfontsize);
+    const double line = (std::max(fm.lineSpacing(), fm.height()) + textinkgap) * grow;
+    // Names stand one a line along the plot's side; their length goes
+    // across it, into a margin that the layout (grlayout) gives 30 % of
+    // the box, or what 180 pixels of plot leave up to 45 %.
+    auto side = [](double plotside, double along, double across) {
+        const double share = std::min(across / 0.3, std::max(across + 180, across / 0.45));
+        return std::max(std::max(plotside, along) + across, share);
+    };
+    const QSize key = legendroom(g.legend ? g.legendstringlist : QStringList());
+    const double width = std::max(side(plot.width(), sidebyside.size() * line, longestname(fm, stacked) * grow),
+                                  key.width() * grow);
+    const double height = side(plot.height(), stacked.size() * line, longestname(fm, sidebyside) * grow) + key.height() * grow;
     return {static_cast<int>(std::ceil(std::min<double>(width, largestnamebox))),
             static_cast<int>(std::ceil(std::min<double>(height, largestnamebox)))};
 }

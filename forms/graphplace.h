@@ -31,6 +31,14 @@ inline constexpr int largestnamebox = 8000;
 QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebyside, const QStringList& legend,
                         QSize plot);
 
+// The same for a graph whose names stand along its axes: the category
+// names of g's horizontal axis (turned side by side at the foot, stacked
+// beside the vertical axis when the axes are flipped), those of its
+// vertical axis (stacked) and its legend's entries, around a plot of
+// `plot`, at the graph's own type size, within the share of the box the
+// layout gives names.
+QSize leastsizeforcategories(const grcontext& g, QSize plot);
+
 // The paint box keeps at least `least` (an empty direction: no least
 // size there); where its place is smaller, the place scrolls. The first
 // call puts the box in a scroll area at its place in its page's layout;

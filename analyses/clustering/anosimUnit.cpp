@@ -12,6 +12,7 @@
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/graphplace.h"
 #include "forms/matrixroom.h"
 #include "forms/optioncolumn.h"
 #include "forms/valuerange.h"
@@ -254,7 +255,11 @@ void TanosimForm::columnsplot() {
     const int ng = input_->ng;
     g.xlabelstringlist.clear();
     g.xlabelstringlist << "Between";
-    for (int k = 1; k <= ng; ++k) g.xlabelstringlist << QString("Group %1").arg(k);
+    // Each group's box is named as the group is in the pairwise table, so
+    // that the two read together; a group without a name keeps its number.
+    for (int k = 1; k <= ng; ++k)
+        g.xlabelstringlist << (k - 1 < names_.size() && !names_[k - 1].trimmed().isEmpty() ? names_[k - 1]
+                                                                                         : QString("Group %1").arg(k));
     g.M = ng + 1;
     setscale(g);
     const int method = roundingRadio->isChecked() ? boxquartilesRounded : boxquartilesInterpolated;
@@ -268,6 +273,9 @@ void TanosimForm::columnsplot() {
     g.xscalestart = 0;
     g.xscaleend = ng + 2;
     setscale(g);
+    // Every category keeps its whole name: a box too small for them at the
+    // least text size keeps the size they need, and its place scrolls.
+    keepleastsize(PaintBox1, leastsizeforcategories(g, QSize(160, 100)));
     PaintBox1->endplot();
 }
 

@@ -16,6 +16,7 @@
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
 #include "forms/backgroundTask.h"
+#include "forms/graphplace.h"
 #include "forms/multitest.h"
 #include "forms/optioncolumn.h"
 #include "forms/valuerange.h"
@@ -256,6 +257,9 @@ void TindvalForm::columnsplot() {
         gr.axes = true;
         gr.colorscaletitle = "Ind.val.";
     }
+    // Square cells: a circle's size tells the value, which a stretched
+    // cell would draw as an ellipse of twice or half its area.
+    gr.keepaspect = true;
     constexpr TColor black = 0xFF000000;
     for (int t = 1; t <= N; ++t) addtoplabel(gr, t - 0.5, N - 1, 10, black, taxa_[t - 1]);
     gr.xlabels = true;
@@ -292,6 +296,11 @@ void TindvalForm::columnsplot() {
     gr.yscalestart = 0;
     gr.yscaleend = g;
     setscale(gr);
+    // Every taxon and group keeps its whole name: a box too small for them
+    // at the least text size keeps the size they need (beside the colour
+    // key), and its place scrolls. The layout gives names above the plot
+    // what the plot's 180 pixels leave of the height.
+    keepleastsize(PaintBox1, leastsizefornames(groupnames_, taxa_, {}, QSize(160, 180)));
     PaintBox1->endplot();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forms/graphplace.h"
 #include "graph/grboxplot.h"
 #include "graph/grcolors.h"
 #include "graph/grpaintbox.h"
@@ -214,6 +215,9 @@ void TpermdispForm::columnsplot() {
     g.xscalestart = 0;
     g.xscaleend = pg + 1;
     setscale(g);
+    // Every category keeps its whole name: a box too small for them at the
+    // least text size keeps the size they need, and its place scrolls.
+    keepleastsize(PaintBox1, leastsizeforcategories(g, QSize(160, 100)));
     PaintBox1->endplot();
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/graphplace.h"
 #include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
@@ -327,6 +328,9 @@ void TdiversityForm::columnsplot() {
         g.xscaleend = n + 1;
     }
     setscale(g);
+    // Every category keeps its whole name: a box too small for them at the
+    // least text size keeps the size they need, and its place scrolls.
+    keepleastsize(PaintBox1, leastsizeforcategories(g, QSize(160, 100)));
     PaintBox1->endplot();
 }
 

@@ -540,7 +540,7 @@ void TdeboorForm::columnsplot() {
         addmarks(g, o, markdata());
     }
     autoscale(g, flip, !flip);
-    PaintBox1->endplot();
+    endfitplot();
 }
 
 }  // namespace stelk

@@ -299,7 +299,7 @@ void TloessForm::columnsplot() {
         addmarks(g, *arr, vec1org, vec2org, points, labels, flip);
     }
     autoscale(g, flip, !flip);
-    PaintBox1->endplot();
+    endfitplot();
 }
 
 }  // namespace stelk

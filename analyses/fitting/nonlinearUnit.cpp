@@ -525,7 +525,7 @@ void TnonlinearForm::columnsplot() {
     plotsymbols(g, c1.vec, c2.vec, 1, symbols, names, colours, false);
     plotlabels(g, c1.vec, c2.vec, 0xFF0000FFu, names, labelsCheck->isChecked(), false);
     autoscale(g, true, true);
-    PaintBox1->endplot();
+    endfitplot();
 }
 
 }  // namespace stelk

@@ -395,7 +395,7 @@ void TsinusoidalForm::columnsplot() {
     }
     if (style == 2) autoscale(g, true, false);
     else autoscale(g, false, true);
-    PaintBox1->endplot();
+    endfitplot();
 }
 
 }  // namespace stelk

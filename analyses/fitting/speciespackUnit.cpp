@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -193,6 +194,10 @@ void TspeciespackForm::showfits(TmyarrayP fresh, std::vector<GaussianFit> fits, 
     taxaCombo->addItem("All");
     for (int j = 2; j <= arr->numcolumns; ++j) taxaCombo->addItem(colname(j));
     taxaCombo->setCurrentIndex(0);
+    // The list of taxa whose fit failed wraps within the width the other
+    // options need, rather than widen the column and squeeze the graph.
+    statusLabel->setMaximumWidth(std::max({taxaCombo->sizeHint().width(), graphsetButton->sizeHint().width(),
+                                           flipCheck->sizeHint().width()}));
     columnsplot();
     filltable();
 }

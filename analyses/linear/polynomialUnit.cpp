@@ -313,7 +313,7 @@ void TpolynomialForm::columnsplot() {
     addpolyline(g, cx, cy, 2, 0xFFFF0000u, dashstyle::Solid, flip, -1);
     if (hasboot) addband(g, cx, boot.conflo, boot.confhi, curvepoints, flip, 1);
     autoscale(g, true, true);
-    PaintBox1->endplot();
+    endfitplot();
 }
 
 void TpolynomialForm::fillgrid() {

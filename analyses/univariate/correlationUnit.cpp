@@ -279,6 +279,10 @@ void TcorrelationForm::columnsplot() {
         g.colorscheme = 4;
         g.colorscaletitle = "Correlation";
     }
+    // Square cells: a circle's size and an ellipse's slant are what tell
+    // the correlation, and a stretched cell would turn circles into the
+    // ellipses of the other plot style.
+    g.keepaspect = true;
     const double dN = N;
     QStringList names;
     for (int i = 1; i <= N; ++i) {

@@ -14,6 +14,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/graphplace.h"
 #include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
@@ -175,6 +176,9 @@ void TmultiplepropForm::columnsplot() {
         g.xscaleend = M + 1;
     }
     setscale(g);
+    // Every category keeps its whole name: a box too small for them at the
+    // least text size keeps the size they need, and its place scrolls.
+    keepleastsize(PaintBox1, leastsizeforcategories(g, QSize(160, 100)));
     PaintBox1->endplot();
 }
 

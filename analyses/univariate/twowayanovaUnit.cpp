@@ -10,6 +10,7 @@
 #include <QTableWidget>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
@@ -109,6 +110,9 @@ void plotmeans(grpaintbox* box, const TarrayDD& meang, int r, int c, const QStri
         if (g.xlabeltext == dataname) g.xlabeltext.clear();
     }
     setscale(g);
+    // Every category keeps its whole name: a box too small for them at the
+    // least text size keeps the size they need, and its place scrolls.
+    keepleastsize(box, leastsizeforcategories(g, QSize(160, 100)));
     box->endplot();
 }
 

@@ -715,7 +715,8 @@ TEST_F(MultitestWindow, AnosimChecksComputesOnlyOnComputeAndFillsItsTabs) {
     EXPECT_EQ(gridcell(w->pairGrid, 2, 1).replace(',', '.'), "0.9167");
     EXPECT_EQ(gridfill(w->pairGrid, 2, 1), plainFill);
     ASSERT_NE(w->PaintBox1->grc(), nullptr);
-    EXPECT_EQ(w->PaintBox1->grc()->xlabelstringlist, QStringList({"Between", "Group 1", "Group 2", "Group 3"}));
+    // The boxes are named as the pairwise table names the groups.
+    EXPECT_EQ(w->PaintBox1->grc()->xlabelstringlist, QStringList({"Between", "a", "b", "c"}));
     w->close();
 
     // A group of one row is refused.

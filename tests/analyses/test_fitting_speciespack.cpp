@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "analyses/fitting/speciespackUnit.h"
@@ -122,6 +124,28 @@ TEST_F(SpeciesPackWindow, NamesTaxaWhoseFitDidNotConverge) {
     ASSERT_EQ(w->fits().size(), 5u);
     EXPECT_FALSE(w->fits()[4].converged);
     EXPECT_EQ(w->statusLabel->text(), "Fit did not converge: E");
+}
+
+TEST_F(SpeciesPackWindow, ALongListOfFailedFitsWrapsBesideTheGraph) {
+    // Six taxa with long names whose fits run away: the message naming them
+    // wraps within the width the other options take, so the graph keeps
+    // the rest of the page.
+    for (int c = 0; c < 6; ++c) {
+        std::vector<double> rising(15);
+        for (int i = 0; i < 15; ++i) rising[static_cast<std::size_t>(i)] = std::exp((0.4 + 0.02 * c) * (i + 1));
+        fill(9 + c, rising);
+        form->currentSheet().setCell(9 + c, 2, "Cribroelphidium williamsoni " + std::to_string(c + 1));
+    }
+    select(4, 14, 15);
+    auto* w = openform<TspeciespackForm>(form.get());
+    w->execute();
+    waitIdle(w);
+    ASSERT_TRUE(w->statusLabel->text().startsWith("Fit did not converge: Cribroelphidium williamsoni"));
+    const int widest = std::max({w->taxaCombo->sizeHint().width(), w->flipCheck->sizeHint().width(),
+                                 w->graphsetButton->sizeHint().width()});
+    EXPECT_LE(w->statusLabel->sizeHint().width(), widest);
+    EXPECT_GE(w->statusLabel->heightForWidth(widest), 3 * w->statusLabel->fontMetrics().height());
+    EXPECT_TRUE(w->close());
 }
 
 TEST_F(SpeciesPackWindow, OneColumnIsRefused) {

@@ -6,8 +6,9 @@
 // the figure check finds in each; the 3D views too, with what their check
 // finds (support/viewcheck3d.h).
 //
-//   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [CAPTION...]
+//   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [--small=WxH] [CAPTION...]
 //
+// --small shows the windows at that size in place of 60 % of their own.
 // With captions, only those windows (a caption with its fixture,
 // "Pie chart [taxa]", only that run of it). gallery.sh beside this file builds
 // and runs it.
@@ -38,7 +39,15 @@ int main(int argc, char** argv) {
     if (!QDir().mkpath(out.path())) return 1;
     const QString data = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(STELK_TEST_DATA);
     QStringList only;
-    for (int i = 3; i < argc; ++i) only << QString::fromLocal8Bit(argv[i]);
+    for (int i = 3; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--small="))) {
+            const QStringList wh = arg.mid(8).split(QLatin1Char('x'));
+            fixedsmallsize() = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        } else {
+            only << arg;
+        }
+    }
 
     installRecordingDialogs();
     // The messages a window shows are kept, so that one that draws nothing

@@ -312,6 +312,44 @@ inline const std::vector<Tfigurewindow>& mixedfigurewindows() {
     return w;
 }
 
+// The statistics windows once more on tables of uneven shape: 50 named
+// stations in four units (regressions with their row labels, correlation),
+// samples of 41, 17, 6 and 3 shells,
+// twelve long taxon names in three zones of unequal size, two survival
+// groups with half their rows censored, and doses over eight decades (on
+// log axes where the window offers them).
+inline const std::vector<const char*> stationmeasures = {"Elevation", "Rainfall", "Temperature", "Wind"};
+inline const std::vector<const char*> zonetaxa = {
+    "Zone", "Ammonia tepida", "Elphidium excavatum clavatum", "Haynesina germanica", "Cribroelphidium williamsoni",
+    "Quinqueloculina seminulum", "Bolivina pseudoplicata", "Bulimina marginata aculeata", "Cassidulina laevigata",
+    "Nonionella turgida", "Trochammina inflata", "Jadammina macrescens", "Miliammina fusca"};
+inline const std::vector<Tfigurewindow>& unevenfigurewindows() {
+    static const std::vector<Tfigurewindow> w = {
+        // The facies of a single shell stays out: the analysis of variance
+        // needs two values in each sample before it draws its residuals.
+        {"Several-sample tests (ANOVA, Kruskal-Wallis)", "outcrops", {"Shallow shelf", "Deep basin", "Patch reef", "Tidal channel"}},
+        {"Bivariate regression", "stations", {"Elevation", "Rainfall"}, {}, {"labelsCheck"}},
+        {"Correlation", "stations", stationmeasures},
+        {"Multiple regression (1 dependent, n independent)", "stations", stationmeasures},
+        {"Multivariate regression (1 independent, n dependent)", "stations", stationmeasures},
+        {"Smoothing spline", "stations", {"Elevation", "Temperature"}},
+        {"LOESS smoothing", "stations", {"Elevation", "Rainfall"}},
+        {"SIMPER", "zones", zonetaxa},
+        {"Indicator species", "zones", zonetaxa},
+        {"One-way ANOSIM", "zones", zonetaxa},
+        {"One-way PERMANOVA", "zones", zonetaxa},
+        {"Multivariate dispersion", "zones", zonetaxa},
+        {"Diversity indices", "zones"},
+        {"Beta diversity", "zones"},
+        {"Survival analysis", "survival", {}, {}, {"censorCheck"}},
+        {"Bivariate regression", "doses", {}, {}, {"loglogCheck", "labelsCheck"}},
+        {"Polynomial", "doses"},
+        {"Nonlinear fit", "doses"},
+        {"Generalized Linear Model", "doses"},
+    };
+    return w;
+}
+
 // The ways the walk opens a window: on its own fixture, then on the
 // table of long names that fits it (when one does), then on the table of
 // short names in mixed units (when one fits). The others are told apart
@@ -336,11 +374,12 @@ inline std::vector<Tfigurerun> figureruns(const char* caption) {
     runs.push_back({own, caption});
     if (*named.fixture && (!own_layout || listed(namedfigurewindows())))
         runs.push_back({named, std::string(caption) + " [" + named.fixture + "]"});
-    for (Tfigurewindow mixed : mixedfigurewindows())
-        if (QString(mixed.caption) == caption) {
-            mixed.caption = caption;
-            runs.push_back({mixed, std::string(caption) + " [" + mixed.fixture + "]"});
-        }
+    for (const auto* list : {&mixedfigurewindows(), &unevenfigurewindows()})
+        for (Tfigurewindow more : *list)
+            if (QString(more.caption) == caption) {
+                more.caption = caption;
+                runs.push_back({more, std::string(caption) + " [" + more.fixture + "]"});
+            }
     return runs;
 }
 
@@ -404,7 +443,8 @@ struct figuredialogs {
 inline std::map<QString, Tfigurefixture> loadfixtures(const QString& folder) {
     std::map<QString, Tfigurefixture> out;
     for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes", "calibration", "gorilla", "macaque",
-                             "sites", "taxa", "wetlands", "stations", "soils"})
+                             "sites", "taxa", "wetlands", "stations", "soils",
+                             "outcrops", "zones", "survival", "doses"})
         out[QString::fromLatin1(name)] = loadfixture(folder, QString::fromLatin1(name));
     return out;
 }
@@ -483,11 +523,20 @@ inline void visitfigures(QWidget* window, const std::function<void(const Tfigure
     });
 }
 
+// The small size the walk and the gallery show a window at: 60 % of its
+// own size unless set (the gallery's --small=WxH, a fixed size a user's
+// window is often made, 430 x 340).
+inline QSize& fixedsmallsize() {
+    static QSize s;
+    return s;
+}
+
 // Calls `atsize` with the window at its own size ("default") and at 60 %
 // of it ("small"), and gives the window its size back.
 inline void atbothsizes(QWidget* window, const std::function<void(const char* size)>& atsize) {
     const QSize was = window->size();
-    for (const auto& [size, label] : {std::pair{was, "default"}, std::pair{was * 0.6, "small"}}) {
+    const QSize small = fixedsmallsize().isValid() ? fixedsmallsize() : was * 0.6;
+    for (const auto& [size, label] : {std::pair{was, "default"}, std::pair{small, "small"}}) {
         resizewindow(window, size);
         atsize(label);
     }
