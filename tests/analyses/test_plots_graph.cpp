@@ -880,6 +880,34 @@ TEST_F(PlotWindows, HistogramWindow) {
     delete w;
 }
 
+// Frequencies count values: their axis is numbered by whole numbers
+// (never 1.5, 4.5, ...), upright and flipped.
+TEST_F(PlotWindows, HistogramFrequenciesAreNumberedByWholeNumbers) {
+    std::vector<std::string> values;
+    for (int i = 1; i <= 50; ++i) values.push_back(std::to_string(i));
+    column(4, "v", values);
+    sheet().selectRange(4, 3, 4, 52);
+    auto* w = new ThistogramForm(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    // Four bins of 13, 12, 12 and 13 values.
+    w->binsSpin->setValue(4);
+    w->startEdit->setText("1");
+    w->endEdit->setText("50");
+    for (const QSize size : {QSize(597, 440), QSize(430, 340)})
+        for (const bool flip : {false, true}) {
+            SCOPED_TRACE(std::to_string(size.width()) + (flip ? " flipped" : " upright"));
+            stelk::test::resizewindow(w, size);
+            w->flipCheck->setChecked(flip);
+            grcontext& g = *w->grc();
+            ASSERT_TRUE(drawgraph(g));
+            const std::vector<axistick> ticks = axisticks(g, flip, QFontMetricsF(grfont(g), g.bitmap));
+            ASSERT_GE(ticks.size(), 3u);
+            for (const axistick& t : ticks) EXPECT_EQ(t.value, std::round(t.value)) << t.label.toStdString();
+        }
+    delete w;
+}
+
 // The histograms of many values are binned, counted and drawn in the
 // background: the bins by the rule, the Numbers tab with them. A first plot
 // stopped before its bins are known shows nothing; a stopped new plot
