@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -144,7 +145,14 @@ bool TpiechartForm::eventFilter(QObject* watched, QEvent* event) {
         const int least = leastheight(place.width());
         const int fills = static_cast<int>(std::ceil(arrangeforbox(place.width(), place.height()).height));
         const int height = std::max(least, std::min(place.height(), fills));
+        const bool taller = least > PaintBox1->minimumHeight();
         PaintBox1->setMinimumHeight(least);
+        // A window at its own size grows to show the pies whole where the
+        // screen has room; once its layout has taken the new height in.
+        if (taller)
+            QMetaObject::invokeMethod(this, [self = QPointer<TpiechartForm>(this)] {
+                if (self) self->regrow();
+            }, Qt::QueuedConnection);
         PaintBox1->setMaximumHeight(std::max(least, fills));
         // At once, rather than when the scroll box next lays out, so that
         // the box never shows the pies at a size they cannot keep.
