@@ -22,6 +22,7 @@
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
+#include "graph/grtextfit.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
 #include "plots/plotcolumns.h"
@@ -114,10 +115,13 @@ int TpiechartForm::leastheight(double w) const {
     // rather than the pies), by halving to a pixel, no more than a tall
     // screen's.
     constexpr int tallest = 4000;
+    // The legend is laid out on the box's own height when drawn, and may
+    // take more columns there: the box is also as tall as keeps every
+    // entry's name in them.
     auto holds = [&](int h) {
         double pie = 0;
         arrangeforbox(w, h, &pie, tallest);
-        return pie >= leastpie;
+        return pie >= leastpie && legendnamed(w, h);
     };
     int lo = 0, hi = tallest;
     if (!holds(hi)) return hi;
@@ -126,6 +130,34 @@ int TpiechartForm::leastheight(double w) const {
         (holds(mid) ? hi : lo) = mid;
     }
     return hi;
+}
+
+bool TpiechartForm::legendnamed(double w, double h) const {
+    const grcontext* g = grc();
+    if (!g || !legendCheck->isChecked() || !columns || columns->rownames.empty() || w <= 0 || h <= 0) return true;
+    // The legend's columns depend on the box's width, its rows on the
+    // height it is laid out for; measured at the graph's own type size,
+    // as the render draws it where smaller type would not give the slices'
+    // labels their room either.
+    QImage box = makegraphbitmap(static_cast<int>(w), 1);
+    const QFontMetricsF fm(grfont(*g), &box);
+    grcontext probe;
+    probe.bitmap = &box;
+    probe.fontsize = g->fontsize;
+    probe.frame = false;
+    probe.legend = true;
+    probe.keepaspect = true;
+    probe.xmargin = probe.laidxmargin = piemargin;
+    probe.laidrightmargin = piemargin;
+    probe.legendstringlist = qlist(columns->rownames);
+    const legendgrid grid = laylegend(probe, fm, h);
+    const grnames names(probe.legendstringlist);
+    const int n = static_cast<int>(probe.legendstringlist.size());
+    for (int i = 1; i <= n; ++i) {
+        const QString& t = probe.legendstringlist.at(i - 1);
+        if (!t.trimmed().isEmpty() && fittedtext(fm, t, legendtextroom(probe, n, i, grid), names).isEmpty()) return false;
+    }
+    return true;
 }
 
 bool TpiechartForm::eventFilter(QObject* watched, QEvent* event) {
