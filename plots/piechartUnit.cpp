@@ -40,6 +40,18 @@ constexpr double leastpie = 60;
 // The most slices a pie is drawn with: more would be thinner than a pixel
 // at the rim of a pie of some two hundred pixels.
 constexpr int mostslices = 1000;
+
+// A graph that lays the legend of these names out as the render lays out
+// the pie chart's, over the bitmap box (of the box's width).
+void legendprobe(grcontext& probe, QImage& box, const QStringList& names) {
+    probe.bitmap = &box;
+    probe.frame = false;
+    probe.legend = true;
+    probe.keepaspect = true;
+    probe.xmargin = probe.laidxmargin = piemargin;
+    probe.laidrightmargin = piemargin;
+    probe.legendstringlist = names;
+}
 }  // namespace
 
 TpiechartForm::arrangement TpiechartForm::arrange(int count, bool labels, double w, double h, double legend,
@@ -90,13 +102,7 @@ TpiechartForm::arrangement TpiechartForm::arrangeforbox(double w, double h, doub
     if (legendCheck->isChecked() && columns && !columns->rownames.empty()) {
         // The legend's rows as the render lays them out over this box.
         grcontext probe;
-        probe.bitmap = &box;
-        probe.frame = false;
-        probe.legend = true;
-        probe.keepaspect = true;
-        probe.xmargin = probe.laidxmargin = piemargin;
-        probe.laidrightmargin = piemargin;
-        probe.legendstringlist = qlist(columns->rownames);
+        legendprobe(probe, box, qlist(columns->rownames));
         legend = std::max(0.0, legendneed(probe, fm, legendh >= 0 ? legendh : h) - piemargin);
     }
     // Row labels that find no room leave a note, which may take a line
@@ -142,14 +148,8 @@ bool TpiechartForm::legendnamed(double w, double h) const {
     QImage box = makegraphbitmap(static_cast<int>(w), 1);
     const QFontMetricsF fm(grfont(*g), &box);
     grcontext probe;
-    probe.bitmap = &box;
+    legendprobe(probe, box, qlist(columns->rownames));
     probe.fontsize = g->fontsize;
-    probe.frame = false;
-    probe.legend = true;
-    probe.keepaspect = true;
-    probe.xmargin = probe.laidxmargin = piemargin;
-    probe.laidrightmargin = piemargin;
-    probe.legendstringlist = qlist(columns->rownames);
     const legendgrid grid = laylegend(probe, fm, h);
     const grnames names(probe.legendstringlist);
     const int n = static_cast<int>(probe.legendstringlist.size());
