@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grscale.h"
@@ -102,7 +103,17 @@ void TgraphForm::columnsplot() {
     g.wholex = !flip;
     g.wholey = flip;
     plotrowmode(g, flip);
+    keepnamesroom(g);
     endplot();
+}
+
+void TgraphForm::keepnamesroom(const grcontext& g) {
+    // Row labels name their rows along the index axis, and the legend its
+    // series: a box too small for them at the least text size keeps the
+    // size they need, and its place scrolls, rather than leaving names out.
+    const QStringList names = g.xlabels ? g.xlabelstringlist : QStringList();
+    keepleastsize(PaintBox1, leastsizefornames(g.flipaxes ? names : QStringList(), g.flipaxes ? QStringList() : names,
+                                               g.legend ? g.legendstringlist : QStringList(), QSize(120, 120)));
 }
 
 namespace {
@@ -309,6 +320,7 @@ void TgraphForm::plotcolumns() {
             g.wholey = plot->flip;
             settings(g, *columns, *plot);
             fit(g, *columns, *plot);
+            keepnamesroom(g);
             endplot();
         },
         {Panel2});

@@ -38,6 +38,7 @@ public:
 private:
     void plotrowmode(grcontext& g, bool flip);
     void plotcolumns();
+    void keepnamesroom(const grcontext& g);
 };
 
 }  // namespace stelk

@@ -14,6 +14,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "forms/graphplace.h"
+#include "graph/grcolors.h"
 #include "graph/grlines.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
@@ -76,6 +77,34 @@ QString readmosaic(const Tmyarray& a, Tmosaictable& t) {
 namespace {
 // a / b, reading 0 / 0 (a column, block or table without counts) as 0.
 double share(double a, double b) { return b == 0 ? 0 : a / b; }
+
+// Whether each of n categories gets a fill of its own in the palette, none
+// taking an earlier one's colour again.
+bool fillsdistinct(int n, int scheme) {
+    const std::vector<serieslook> looks = filledseries(std::max(n, 1), scheme);
+    return std::all_of(looks.begin(), looks.end(), [](const serieslook& l) { return l.round == 0; });
+}
+
+// Leaves in the graph's legend only the categories not named beside their
+// tiles (their tile hidden as an empty cell), and shows no legend where
+// every one is named there: a key of more fills than can be told apart
+// keys nothing, and with seventy names it takes the tiles' width.
+// Returns the names the legend keeps.
+QStringList unnamedkey(grcontext& g, const QStringList& names, const TarrayCol& colours, const std::vector<bool>& named) {
+    QStringList kept;
+    std::vector<TColor> keptcolours;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const std::size_t k = static_cast<std::size_t>(i) + 1;
+        if (k < named.size() && named[k]) continue;
+        kept << names[i];
+        keptcolours.push_back(colours[k]);
+    }
+    g.legend = !kept.isEmpty();
+    g.legendstringlist = kept;
+    g.legendcolors = TarrayCol(keptcolours.size() + 1);
+    for (std::size_t k = 0; k < keptcolours.size(); ++k) g.legendcolors[k + 1] = keptcolours[k];
+    return kept;
+}
 }  // namespace
 
 TmosaicForm::TmosaicForm(QWidget* owner)
@@ -163,8 +192,10 @@ void TmosaicForm::columnsplot() {
 
     // The tiles' colours stand for the categories of the factor that cuts
     // each column into tiles: the legend is their key, naming every
-    // category even where its tiles are too thin for a name beside them.
-    const QStringList& keyed = t.dims == 2 ? t.names1 : t.names3;
+    // category even where its tiles are too thin for a name beside them
+    // (a two-way table of more rows than fills that differ names its rows
+    // beside the first column, and keys only those it cannot name there).
+    QStringList keyed = t.dims == 2 ? t.names1 : t.names3;
     const TarrayCol colour = palettecolours(t.dims == 2 ? t.N1 : t.N3, g.discretecolorscheme);
     g.legend = true;
     g.grouplegend = false;
@@ -187,6 +218,10 @@ void TmosaicForm::columnsplot() {
         for (const sidename& n : side) addtxtrot(g, n.x, n.y, n.tag, 1, colBlack, n.name);
     };
 
+    // Rows named beside their tiles need no key where their fills cannot
+    // be told apart: the legend then keeps those whose tile in the first
+    // column is hidden.
+    std::vector<bool> namedbeside(static_cast<std::size_t>(t.N1) + 1, false);
     if (t.dims == 2) {
         double x = 0;
         for (int j = 1; j <= t.N2; ++j) {
@@ -205,7 +240,10 @@ void TmosaicForm::columnsplot() {
                     // with its tile where there is room, else in the
                     // column of names with a leader to its tile: thin rows
                     // are named too.
-                    if (j == 1) addsidename(g, -2, top - h / 2, 0, 2, colBlack, t.names1.value(i - 1));
+                    if (j == 1) {
+                        addsidename(g, -2, top - h / 2, 0, 2, colBlack, t.names1.value(i - 1));
+                        namedbeside[static_cast<std::size_t>(i)] = true;
+                    }
                 }
                 top = top - h - a;
             }
@@ -213,6 +251,7 @@ void TmosaicForm::columnsplot() {
         }
         // The render widens the range on the left for the rows' names.
         fitrange(g, -2, t.N2 * a + 100, 0, t.N1 * a + 122);
+        if (!fillsdistinct(t.N1, g.discretecolorscheme)) keyed = unnamedkey(g, t.names1, colour, namedbeside);
     } else {
         double Y = (t.N1 - 1) * 2 * a + 100 + (t.N3 - 1) * t.N1 * a;
         for (int k = 1; k <= t.N1; ++k) {

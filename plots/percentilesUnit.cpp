@@ -78,6 +78,10 @@ void TpercentilesForm::columnsplot() {
     bool fresh;
     grcontext& g = beginplot(&fresh);
     if (fresh) {
+        // Series are told apart by hue: a new graph takes the categorical
+        // palette, whose dark end of the blue-yellow scale would leave a few
+        // curves in like shades of blue and green.
+        g.discretecolorscheme = 1;
         g.legend = true;
         g.xlabeltext = "Percentile";
         g.ylabeltext = "Value";

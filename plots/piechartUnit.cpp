@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
+#include "graph/grtextfit.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
 #include "plots/plotcolumns.h"
@@ -38,6 +40,18 @@ constexpr double leastpie = 60;
 // The most slices a pie is drawn with: more would be thinner than a pixel
 // at the rim of a pie of some two hundred pixels.
 constexpr int mostslices = 1000;
+
+// A graph that lays the legend of these names out as the render lays out
+// the pie chart's, over the bitmap box (of the box's width).
+void legendprobe(grcontext& probe, QImage& box, const QStringList& names) {
+    probe.bitmap = &box;
+    probe.frame = false;
+    probe.legend = true;
+    probe.keepaspect = true;
+    probe.xmargin = probe.laidxmargin = piemargin;
+    probe.laidrightmargin = piemargin;
+    probe.legendstringlist = names;
+}
 }  // namespace
 
 TpiechartForm::arrangement TpiechartForm::arrange(int count, bool labels, double w, double h, double legend,
@@ -88,13 +102,7 @@ TpiechartForm::arrangement TpiechartForm::arrangeforbox(double w, double h, doub
     if (legendCheck->isChecked() && columns && !columns->rownames.empty()) {
         // The legend's rows as the render lays them out over this box.
         grcontext probe;
-        probe.bitmap = &box;
-        probe.frame = false;
-        probe.legend = true;
-        probe.keepaspect = true;
-        probe.xmargin = probe.laidxmargin = piemargin;
-        probe.laidrightmargin = piemargin;
-        probe.legendstringlist = qlist(columns->rownames);
+        legendprobe(probe, box, qlist(columns->rownames));
         legend = std::max(0.0, legendneed(probe, fm, legendh >= 0 ? legendh : h) - piemargin);
     }
     // Row labels that find no room leave a note, which may take a line
@@ -113,10 +121,13 @@ int TpiechartForm::leastheight(double w) const {
     // rather than the pies), by halving to a pixel, no more than a tall
     // screen's.
     constexpr int tallest = 4000;
+    // The legend is laid out on the box's own height when drawn, and may
+    // take more columns there: the box is also as tall as keeps every
+    // entry's name in them.
     auto holds = [&](int h) {
         double pie = 0;
         arrangeforbox(w, h, &pie, tallest);
-        return pie >= leastpie;
+        return pie >= leastpie && legendnamed(w, h);
     };
     int lo = 0, hi = tallest;
     if (!holds(hi)) return hi;
@@ -125,6 +136,28 @@ int TpiechartForm::leastheight(double w) const {
         (holds(mid) ? hi : lo) = mid;
     }
     return hi;
+}
+
+bool TpiechartForm::legendnamed(double w, double h) const {
+    const grcontext* g = grc();
+    if (!g || !legendCheck->isChecked() || !columns || columns->rownames.empty() || w <= 0 || h <= 0) return true;
+    // The legend's columns depend on the box's width, its rows on the
+    // height it is laid out for; measured at the graph's own type size,
+    // as the render draws it where smaller type would not give the slices'
+    // labels their room either.
+    QImage box = makegraphbitmap(static_cast<int>(w), 1);
+    const QFontMetricsF fm(grfont(*g), &box);
+    grcontext probe;
+    legendprobe(probe, box, qlist(columns->rownames));
+    probe.fontsize = g->fontsize;
+    const legendgrid grid = laylegend(probe, fm, h);
+    const grnames names(probe.legendstringlist);
+    const int n = static_cast<int>(probe.legendstringlist.size());
+    for (int i = 1; i <= n; ++i) {
+        const QString& t = probe.legendstringlist.at(i - 1);
+        if (!t.trimmed().isEmpty() && fittedtext(fm, t, legendtextroom(probe, n, i, grid), names).isEmpty()) return false;
+    }
+    return true;
 }
 
 bool TpiechartForm::eventFilter(QObject* watched, QEvent* event) {
@@ -144,7 +177,14 @@ bool TpiechartForm::eventFilter(QObject* watched, QEvent* event) {
         const int least = leastheight(place.width());
         const int fills = static_cast<int>(std::ceil(arrangeforbox(place.width(), place.height()).height));
         const int height = std::max(least, std::min(place.height(), fills));
+        const bool taller = least > PaintBox1->minimumHeight();
         PaintBox1->setMinimumHeight(least);
+        // A window at its own size grows to show the pies whole where the
+        // screen has room; once its layout has taken the new height in.
+        if (taller)
+            QMetaObject::invokeMethod(this, [self = QPointer<TpiechartForm>(this)] {
+                if (self) self->regrow();
+            }, Qt::QueuedConnection);
         PaintBox1->setMaximumHeight(std::max(least, fills));
         // At once, rather than when the scroll box next lays out, so that
         // the box never shows the pies at a size they cannot keep.

@@ -52,8 +52,12 @@ private:
     // for a box `legendh` high (h when negative); the pies' size in pixels
     // in `pie`.
     arrangement arrangeforbox(double w, double h, double* pie = nullptr, double legendh = -1) const;
-    // The least height of a box of width w whose pies are 60 pixels across.
+    // The least height of a box of width w whose pies are 60 pixels across
+    // and whose legend keeps every entry's name.
     int leastheight(double w) const;
+    // Whether the legend, laid out as the render lays it out on a box of
+    // w x h, keeps a name for every entry.
+    bool legendnamed(double w, double h) const;
 };
 
 }  // namespace stelk

@@ -238,6 +238,10 @@ void TdivfamilyForm::columnsplot() {
     bool fresh = false;
     grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
     if (fresh) {
+        // Series are told apart by hue: a new graph takes the categorical
+        // palette, whose dark end of the blue-yellow scale would leave a few
+        // curves in like shades of blue and green.
+        g.discretecolorscheme = 1;
         g.axes = true;
         g.xlabeltext = "alpha";
         g.ylabeltext = "Diversity";

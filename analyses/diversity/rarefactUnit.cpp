@@ -289,6 +289,10 @@ void TrarefactForm::columnsplot() {
     bool fresh = false;
     grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
     if (fresh) {
+        // Series are told apart by hue: a new graph takes the categorical
+        // palette, whose dark end of the blue-yellow scale would leave a few
+        // curves in like shades of blue and green.
+        g.discretecolorscheme = 1;
         g.axes = true;
         g.filledpoly = true;
     }
@@ -323,7 +327,9 @@ void TrarefactForm::columnsplot() {
             }
             addpolyline(g, xs, ys, 2, curve, single ? dashstyle::Solid : seriesdash(palette[static_cast<std::size_t>(i - 1)].round), false, -1.0);
             if (limits) plotband(g, xs, lo, hi, band);
-            if (!single && n > 0) addtxtname(g, xs[n] - 1, ys[n], 1, 0xFF0000FFu, name(i));
+            // Each curve's name in its colour, so that a name led away from
+            // a crowded end still reads as that curve's.
+            if (!single && n > 0) addtxtname(g, xs[n] - 1, ys[n], 1, curve, name(i));
         }
         autoscale(g, false, true);
     } else {

@@ -102,6 +102,9 @@ TEST_F(OpeningSize, GraphsOfWholeTablesOpenUnscrolled) {
         {"Stacked chart", counts(20, 30, "Site", "Species", 17), {}},
         {"Stacked chart", counts(50, 6, "Borehole sample", "Fraction", 15), {}},
         {"Matrix plot", counts(70, 35, "Sample", "Taxon", 16), {}},
+        // Seventy slices keep pies of a useful size under a legend of
+        // seventy names: the window grows down to show them.
+        {"Pie chart", counts(70, 3, "Globigerina sample", "Core", 19), check({"rowlabelsCheck"})},
         // Taller than the screen: it scrolls up and down, and the window
         // grows across by the scroll bar's width rather than scroll
         // sideways too.

@@ -263,6 +263,35 @@ TEST_F(PieChart, FourPiesFillTheWindowAndEachShowsItsTitle) {
     delete w;
 }
 
+// Seventy slices with their row labels on, in a window made small: the
+// legend is laid out on the box's height in as many columns as that
+// height needs, so the box keeps the height at which every entry keeps
+// its name beside its swatch, and scrolls.
+TEST_F(PieChart, ASmallWindowKeepsEveryLegendEntrysName) {
+    // Foraminifera: seven genera by ten species, names of 13 to 30 letters.
+    static const char* const genera[] = {"Globigerina", "Orbulina", "Neogloboquadrina", "Uvigerina", "Bulimina",
+                                         "Cibicides", "Ammonia"};
+    static const char* const species[] = {"bulloides", "universa", "pachyderma", "peregrina", "marginata",
+                                          "wuellerstorfi", "beccarii", "falconensis", "inflata", "elegans"};
+    std::vector<std::string> names;
+    for (int i = 0; i < 70; ++i) names.push_back(std::string(genera[i % 7]) + " " + species[i / 7]);
+    for (int c = 4; c <= 6; ++c) {
+        std::vector<std::string> cells;
+        for (int i = 1; i <= 70; ++i) cells.push_back(std::to_string(1 + (i * (c + 5)) % 23));
+        column(c, "Core " + std::to_string(c - 3), cells);
+    }
+    rownames(names);
+    select(4, 6, 70);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    w->rowlabelsCheck->setChecked(true);
+    resizewindow(w, QSize(430, 340));
+    grcontext& g = *w->grc();
+    ASSERT_TRUE(renderrecorded(g));
+    for (const figurefault& f : figurefaults(g)) EXPECT_NE(f.rule, 9) << f.what;
+    delete w;
+}
+
 TEST_F(PieChart, SixColumnsAreRefused) {
     for (int c = 4; c <= 9; ++c) column(c, "c", {"1"});
     select(4, 9, 1);

@@ -14,10 +14,12 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <functional>
+#include <map>
 
 #include "app/mainUnit.h"
 #include "forms/analysisForm.h"
 #include "forms/mixeddistForm.h"
+#include "graph/grcolors.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "menu/menuTable.h"
@@ -570,6 +572,50 @@ TEST_F(FigureWindows, EveryPlotAndScorePlotKeepsItsTextsClear) {
         EXPECT_TRUE(drawn) << dialogs().texts().join("|").toStdString();
         const QSize small(w->width() * 7 / 10, w->height() * 3 / 4);
         EXPECT_TRUE(windowtextsclear(w, small));
+        closewindow(w);
+    }
+}
+
+// Five samples drawn as curves, each window opened as a user opens it: the
+// curves take five clearly different hues, never five shades of the
+// blue-green scale that read as one colour (the least difference between
+// two of them at least twice the figure check's least distinction), and a
+// curve named at its end is named in its own colour.
+TEST_F(FigureWindows, FiveSampleCurvesTakeClearlyDifferentHues) {
+    std::vector<std::vector<std::string>> samples;
+    for (int j = 1; j <= 5; ++j) {
+        std::vector<std::string> cells{"Sample " + std::to_string(j)};
+        for (int i = 0; i < 24; ++i) cells.push_back(std::to_string(1 + (i * (j + 3) + 7 * j) % 19));
+        samples.push_back(cells);
+    }
+    std::vector<std::string> taxa;
+    for (int i = 1; i <= 24; ++i) taxa.push_back("Taxon " + std::to_string(i));
+    for (const char* caption : {"Percentiles", "Diversity profiles", "Individual rarefaction"}) {
+        SCOPED_TRACE(caption);
+        QWidget* w = run(caption, samples, taxa);
+        ASSERT_NE(w, nullptr) << dialogs().texts().join("|").toStdString();
+        idle(w);
+        grcontext& g = shown(w);
+        // The curves' colours: the legend's, or those of the names at the
+        // curves' ends.
+        std::vector<TColor> colours;
+        for (std::size_t k = 1; k < g.legendcolors.length(); ++k) colours.push_back(g.legendcolors[k]);
+        std::map<QString, TColor> named;
+        for (const grobject& o : g.grobjects)
+            if (o.text.startsWith("Sample ")) named[o.text.trimmed()] = o.Color;
+        if (colours.empty())
+            for (const auto& [name, colour] : named) colours.push_back(colour);
+        ASSERT_EQ(colours.size(), 5u);
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            for (std::size_t j = i + 1; j < colours.size(); ++j)
+                EXPECT_GE(colourdifference(colours[i], colours[j]), 2 * distinctcolours) << i + 1 << " and " << j + 1;
+        // A name at a curve's end is in the colour of the curve it names.
+        for (const auto& [name, colour] : named) {
+            bool drawn = false;
+            for (const grobject& o : g.grobjects)
+                drawn = drawn || (o.otyp == otype::Polyline && o.Color == colour);
+            EXPECT_TRUE(drawn) << name.toStdString();
+        }
         closewindow(w);
     }
 }

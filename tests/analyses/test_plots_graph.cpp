@@ -723,6 +723,45 @@ TEST_F(PlotWindows, GraphOfTwelveSeriesTakesNoPaleTint) {
     delete w;
 }
 
+// Fifty named rows along the index axis (and across it, flipped) with
+// their row labels on: at the window's own size every name is drawn, at the
+// least type where needed, and the graph keeps the room they need and
+// scrolls rather than leaving names out.
+TEST_F(PlotWindows, GraphRowLabelsKeepEveryNameAtTheWindowsOwnSize) {
+    static const char* const stems[] = {"Oslo", "Bergen", "Tromsø", "Alta", "Bodø", "Lillehammer", "Kristiansand"};
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i) names.push_back(std::string(stems[i % 7]) + " " + std::to_string(i + 1));
+    std::vector<std::string> elevation, rainfall, temperature, ph;
+    for (int i = 0; i < 50; ++i) {
+        elevation.push_back(std::to_string(20 + (i * 577) % 2900));
+        rainfall.push_back(std::to_string(300 + (i * 311) % 2200));
+        temperature.push_back(std::to_string(-4 + (i * 7) % 28));
+        ph.push_back(std::to_string(4.5 + 0.07 * i));
+    }
+    column(4, "Elevation", elevation);
+    column(5, "Rainfall", rainfall);
+    column(6, "Temperature", temperature);
+    column(7, "pH", ph);
+    rows(names, "");
+    sheet().selectRange(4, 3, 7, 52);
+    auto* w = open<TgraphForm>();
+    w->execute();
+    w->xlabelsCheck->setChecked(true);
+    for (const bool flip : {false, true}) {
+        SCOPED_TRACE(flip ? "flipped" : "upright");
+        w->flipCheck->setChecked(flip);
+        stelk::test::waitidle(w);
+        for (int k = 0; k < 4; ++k) QCoreApplication::processEvents();
+        grcontext& g = *w->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        stelk::test::figureneeds needs;
+        needs.ownsize = true;
+        for (const stelk::test::figurefault& f : stelk::test::figurefaults(g, needs)) EXPECT_NE(f.rule, 9) << f.what;
+        for (const grtextbox& t : g.drawntexts) EXPECT_FALSE(t.text.contains("not shown")) << t.text.toStdString();
+    }
+    delete w;
+}
+
 TEST_F(PlotWindows, XYErrorWindow) {
     const std::vector<std::string> names = {"x", "y", "ex", "ey", "x2", "y2", "ex2", "ey2"};
     const std::vector<std::vector<std::string>> cells = {{"1", "2", "3"}, {"1", "2", "3"}, {"0.3", "0", "0.3"},
@@ -838,6 +877,34 @@ TEST_F(PlotWindows, HistogramWindow) {
     w->copyButtonClick();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Bin start\t"));
     EXPECT_FALSE(w->bihistogramCheck->isEnabled());
+    delete w;
+}
+
+// Frequencies count values: their axis is numbered by whole numbers
+// (never 1.5, 4.5, ...), upright and flipped.
+TEST_F(PlotWindows, HistogramFrequenciesAreNumberedByWholeNumbers) {
+    std::vector<std::string> values;
+    for (int i = 1; i <= 50; ++i) values.push_back(std::to_string(i));
+    column(4, "v", values);
+    sheet().selectRange(4, 3, 4, 52);
+    auto* w = new ThistogramForm(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    // Four bins of 13, 12, 12 and 13 values.
+    w->binsSpin->setValue(4);
+    w->startEdit->setText("1");
+    w->endEdit->setText("50");
+    for (const QSize size : {QSize(597, 440), QSize(430, 340)})
+        for (const bool flip : {false, true}) {
+            SCOPED_TRACE(std::to_string(size.width()) + (flip ? " flipped" : " upright"));
+            stelk::test::resizewindow(w, size);
+            w->flipCheck->setChecked(flip);
+            grcontext& g = *w->grc();
+            ASSERT_TRUE(drawgraph(g));
+            const std::vector<axistick> ticks = axisticks(g, flip, QFontMetricsF(grfont(g), g.bitmap));
+            ASSERT_GE(ticks.size(), 3u);
+            for (const axistick& t : ticks) EXPECT_EQ(t.value, std::round(t.value)) << t.label.toStdString();
+        }
     delete w;
 }
 

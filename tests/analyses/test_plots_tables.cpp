@@ -480,6 +480,52 @@ TEST_F(MosaicPlot, MoreTilesThanCanBeSeenAreRefusedBeforeTheTableIsMade) {
     EXPECT_TRUE(t.counts.empty());
 }
 
+// Seventy rows of two samples: more rows than fills that can be told apart.
+// Each row is named beside its tile, so no legend repeats the seventy names
+// (a key of fills that look alike keys nothing, and its columns of names
+// would make the graph wider than a screen); only a row whose tile in the
+// first column is hidden, and so has no name beside it, keeps its key.
+TEST_F(MosaicPlot, ManyRowsAreNamedBesideTheirTilesWithoutARepeatingKey) {
+    std::vector<std::string> names, first, second;
+    for (int i = 1; i <= 70; ++i) {
+        names.push_back("Globigerina sample " + std::to_string(i));
+        first.push_back(i == 5 ? "0" : std::to_string(1 + (i * 37) % 50));
+        second.push_back(std::to_string(1 + (i * 53) % 40));
+    }
+    column(4, "Sample 1", first);
+    column(5, "Sample 2", second);
+    rownames(names);
+    select(4, 5, 70);
+    auto* w = open<TmosaicForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    struct Tcase {
+        bool hidezero;
+        QStringList keyed;
+    };
+    for (const Tcase& c : {Tcase{false, {}}, Tcase{true, {"Globigerina sample 5"}}}) {
+        SCOPED_TRACE(c.hidezero ? "zero cells hidden" : "zero cells shown");
+        w->hidezeroCheck->setChecked(c.hidezero);
+        const grcontext& g = *w->grc();
+        EXPECT_EQ(g.legend, !c.keyed.isEmpty());
+        EXPECT_EQ(g.legendstringlist, c.keyed);
+        if (!c.keyed.isEmpty()) {
+            // The key's fill is that of the row's tiles.
+            bool found = false;
+            for (const grobject& o : g.grobjects) found = found || (o.otyp == otype::Rec && o.Color == g.legendcolors[1]);
+            EXPECT_TRUE(found);
+        }
+        // Every row is named, beside its tile or in the key.
+        QStringList named = c.keyed;
+        for (const grobject& o : g.grobjects)
+            if (o.otyp == otype::TxtRight) named << o.text.trimmed();
+        EXPECT_EQ(named.size(), 70);
+        // The names' column and the tiles fit a usual screen's width.
+        EXPECT_LE(w->PaintBox1->minimumWidth(), screenroom(nullptr).width() - 200);
+    }
+    delete w;
+}
+
 TEST_F(MosaicPlot, TwoWayTilesAndPercentages) {
     column(4, "c1", {"10", "30"});
     column(5, "c2", {"30", "10"});
