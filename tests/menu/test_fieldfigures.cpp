@@ -141,23 +141,26 @@ INSTANTIATE_TEST_SUITE_P(Runs, FieldWindows,
 
 namespace {
 
-// A graph whose horizontal axis counts (lags of a series, components of a
-// scree plot), the window's run that shows it (a caption, with its fixture
-// after it where it is not the window's own) and the tab it is on.
+// A graph with an axis that counts (lags of a series, components of a
+// scree plot, events of a dendrogram), the window's run that shows it (a
+// caption, with its fixture after it where it is not the window's own),
+// the tab it is on and whether the counting axis is the vertical one.
 struct Tcountedaxis {
     const char* run;
     const char* tab;
+    bool vertical = false;
 };
 
-// The numbers under the plot area of the graph's last render: its
-// horizontal axis's tick labels.
-QStringList horizontalticklabels(const grcontext& g) {
+// The numbers under the plot area of the graph's last render (its
+// horizontal axis's tick labels), or left of it (its vertical axis's).
+QStringList ticklabels(const grcontext& g, bool vertical) {
     QStringList out;
     const double foot = g.bitmap->height() - bottommargin(g);
     for (const grtextbox& t : g.drawntexts) {
         bool number = false;
         t.text.toDouble(&number);
-        if (t.role == grtextrole::Axis && number && t.box.top() >= foot) out << t.text;
+        const bool beside = vertical ? t.box.right() <= g.xmargin : t.box.top() >= foot;
+        if (t.role == grtextrole::Axis && number && beside) out << t.text;
     }
     return out;
 }
@@ -183,7 +186,7 @@ TEST_P(CountedAxes, AreNumberedInWholeSteps) {
                 if (v.tab != QLatin1String(c.tab)) return;
                 grcontext& g = *v.box->grc();
                 ASSERT_TRUE(renderrecorded(g));
-                const QStringList ticks = horizontalticklabels(g);
+                const QStringList ticks = ticklabels(g, c.vertical);
                 EXPECT_GE(ticks.size(), 2) << run << " at " << size << ": " << ticks.join(", ").toStdString();
                 const bool whole = std::all_of(ticks.begin(), ticks.end(), [](const QString& t) {
                     const double v = t.toDouble();
@@ -200,14 +203,15 @@ TEST_P(CountedAxes, AreNumberedInWholeSteps) {
 }
 
 // Series of 32 values have lags to 15, twenty-one components, a correlogram
-// of distance classes to 70: the counts whose usual steps are 1.5, 2.5 and
-// 7.5.
+// of distance classes to 70, four events: the counts whose usual steps are
+// 1.5, 2.5, 7.5 and 0.5.
 INSTANTIATE_TEST_SUITE_P(Windows, CountedAxes,
                          ::testing::Values(Tcountedaxis{"Autocorrelation", "Plot"},
                                            Tcountedaxis{"Autoassociation", "Plot"},
                                            Tcountedaxis{"Mantel correlogram", "Plot"},
                                            Tcountedaxis{"3D PCA (relative warps) [specimens3d]", "Scree plot"},
-                                           Tcountedaxis{"2D PCA (relative warps) [specimens2d]", "Scree plot"}),
+                                           Tcountedaxis{"2D PCA (relative warps) [specimens2d]", "Scree plot"},
+                                           Tcountedaxis{"Ranking-Scaling", "Dendrogram", true}),
                          [](const ::testing::TestParamInfo<Tcountedaxis>& i) {
                              QString n = i.param.run;
                              return n.replace(QRegularExpression("[^A-Za-z0-9]"), "_").toStdString();
