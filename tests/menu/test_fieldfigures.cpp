@@ -22,6 +22,17 @@ using namespace stelk::test;
 
 namespace {
 
+// The main window with its menu, shown, and the dialog layer answering as
+// in the figure walk, for one test.
+struct Tfieldsession {
+    const figuredialogs answering;
+    TmainForm form;
+    Tfieldsession() {
+        buildMainMenu(form);
+        form.show();
+    }
+};
+
 // Opens the window of the walk's run of that name ("caption [fixture]", or
 // the caption alone for the window's own fixture), as the walk opens it.
 QSet<QWidget*> openrun(TmainForm& form, const std::string& run) {
@@ -84,10 +95,8 @@ class FieldWindows : public ::testing::TestWithParam<const char*> {};
 }  // namespace
 
 TEST_P(FieldWindows, KeepTheirControlsApartAtEverySizeAndAspect) {
-    const figuredialogs answering;
-    TmainForm form;
-    buildMainMenu(form);
-    form.show();
+    Tfieldsession session;
+    TmainForm& form = session.form;
     const std::string run = GetParam();
     const QSet<QWidget*> opened = openrun(form, run);
     const QString pictures = qEnvironmentVariable("STELK_FIELD_PICTURES");
@@ -172,10 +181,8 @@ class CountedAxes : public ::testing::TestWithParam<Tcountedaxis> {};
 }  // namespace
 
 TEST_P(CountedAxes, AreNumberedInWholeSteps) {
-    const figuredialogs answering;
-    TmainForm form;
-    buildMainMenu(form);
-    form.show();
+    Tfieldsession session;
+    TmainForm& form = session.form;
     const Tcountedaxis c = GetParam();
     const std::string run = c.run;
     const QSet<QWidget*> opened = openrun(form, run);
@@ -215,4 +222,47 @@ INSTANTIATE_TEST_SUITE_P(Windows, CountedAxes,
                          [](const ::testing::TestParamInfo<Tcountedaxis>& i) {
                              QString n = i.param.run;
                              return n.replace(QRegularExpression("[^A-Za-z0-9]"), "_").toStdString();
+                         });
+
+namespace {
+
+// The same window on short names and on long ones: a name shown beside
+// the graph may make its option column taller, not the graph narrower.
+struct Tnamepair {
+    const char* shortnames;
+    const char* longnames;
+};
+
+void PrintTo(const Tnamepair& p, std::ostream* os) { *os << p.longnames; }
+
+class LongNames : public ::testing::TestWithParam<Tnamepair> {};
+
+// The width of the window's first graph with the window at `size`.
+int graphwidth(TmainForm& form, const char* run, QSize size) {
+    int width = 0;
+    for (QWidget* win : openrun(form, run)) {
+        resizewindow(win, size);
+        if (auto* box = win->findChild<grpaintbox*>(QStringLiteral("PaintBox1"))) width = box->width();
+        win->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return width;
+}
+
+}  // namespace
+
+TEST_P(LongNames, LeaveTheGraphItsWidth) {
+    Tfieldsession session;
+    TmainForm& form = session.form;
+    const Tnamepair p = GetParam();
+    for (const QSize size : {QSize(640, 480), QSize(430, 340)}) {
+        const int plain = graphwidth(form, p.shortnames, size), named = graphwidth(form, p.longnames, size);
+        EXPECT_GT(plain, 0) << p.shortnames;
+        EXPECT_GE(named, plain - 8) << p.longnames << " at " << size.width() << " x " << size.height();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LongNames, ::testing::Values(Tnamepair{"Cross correlation", "Cross correlation [monthly]"}),
+                         [](const ::testing::TestParamInfo<Tnamepair>& i) {
+                             return QString(i.param.shortnames).replace(QRegularExpression("[^A-Za-z0-9]"), "_").toStdString();
                          });
