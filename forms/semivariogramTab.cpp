@@ -1,5 +1,7 @@
 #include "forms/semivariogramTab.h"
 
+#include <vector>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "app/output.h"
@@ -182,7 +185,17 @@ void TsemivariogramTab::plot() {
             addline(g, x1, semimodel(x1, model, semi_), x2, semimodel(x2, model, semi_), 1, red, dashstyle::Solid,
                     -1);
         }
-        plotxy(g, bins_.bindvec, bins_.binsvec, blue, false);
+        // A class without pairs has no variance: drawn at its zeros it
+        // would read as a measured point at the origin.
+        std::vector<int> measured;
+        for (int j = 1; j <= bins_.numbins && static_cast<std::size_t>(j) < bins_.pairs.size(); ++j)
+            if (bins_.pairs[static_cast<std::size_t>(j)] > 0) measured.push_back(j);
+        TarrayD d(measured.size() + 1), v(measured.size() + 1);
+        for (std::size_t i = 0; i < measured.size(); ++i) {
+            d[i + 1] = bins_.bindvec[measured[i]];
+            v[i + 1] = bins_.binsvec[measured[i]];
+        }
+        plotxy(g, d, v, blue, false);
     } else if (pairs_.n >= 2) {
         plothistogramcounts(g, bins_.counts, 0, maxx, blue);
     }

@@ -376,6 +376,19 @@ void starttextrender(grcontext& g) {
 
 double legendpitch(const QFontMetricsF& fm) { return std::max(12.0, std::ceil(fm.height()) - 1); }
 
+double legendpitch(const QFontMetricsF& fm, const QStringList& names) {
+    // Names with a parenthesis or an accented capital above one with a
+    // descender reach nearly a whole line: their rows move apart so that
+    // the inks keep the gap between texts.
+    double top = 0, bottom = 0;
+    for (const QString& t : names) {
+        const QRectF ink = fm.tightBoundingRect(t);
+        top = std::min(top, ink.top());
+        bottom = std::max(bottom, ink.bottom());
+    }
+    return std::max(legendpitch(fm), std::ceil(bottom - top + textinkgap));
+}
+
 double legendmostshare(const grcontext& g) { return g.keepaspect && !g.frame ? 0.8 : 0.7; }
 
 namespace {
@@ -427,7 +440,7 @@ namespace {
 
 legendgrid legendrows(const grcontext& g, const QFontMetricsF& fm, double H) {
     legendgrid grid;
-    grid.pitch = legendpitch(fm);
+    grid.pitch = legendpitch(fm, g.legendstringlist);
     const int n = static_cast<int>(g.legendstringlist.size());
     double widest = 0;
     for (const QString& t : g.legendstringlist) widest = std::max(widest, fm.horizontalAdvance(t));

@@ -128,8 +128,10 @@ QPointF legendanchor(const grcontext& g, int n, int i, const legendgrid& grid = 
 // text as drawn), in pixels; none without a legend.
 std::vector<QRectF> legendboxes(const grcontext& g, const QFontMetricsF& fm);
 // The distance of the legend's rows in the font: 12 pixels, or a line of a
-// font too tall for that.
+// font too tall for that; with the legend's names, also as far as their
+// inks need to stay the gap between texts apart.
 double legendpitch(const QFontMetricsF& fm);
+double legendpitch(const QFontMetricsF& fm, const QStringList& names);
 // The most of the bitmap's height a legend takes where its names find no
 // room in less at the least text size: the plot keeps a fifth of it under
 // an open legend (over a graph of a fixed aspect without a frame), else

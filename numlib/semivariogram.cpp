@@ -58,6 +58,7 @@ SemiBins SemiBinner::result() const {
     b.bindvec = TarrayD(dsum_.size(), 0.0);
     b.binsvec = TarrayD(dsum_.size(), 0.0);
     b.counts = hist_;
+    b.pairs = n_;
     for (std::size_t j = 1; j < dsum_.size(); ++j)
         if (n_[j] > 0) {
             b.bindvec[j] = dsum_[j] / static_cast<double>(n_[j]);

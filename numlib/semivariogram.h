@@ -62,6 +62,7 @@ struct SemiBins {
     double maxx = -2147483647.0;    // the largest separation
     TarrayD bindvec, binsvec;       // [1..numbins]
     std::vector<long long> counts;  // [1..numbins]
+    std::vector<long long> pairs;   // [1..numbins] pairs in each class; an empty class has no mean
 };
 
 // Fills the classes of numbins and the largest separation maxx one pair at

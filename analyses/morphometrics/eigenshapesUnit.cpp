@@ -14,6 +14,7 @@
 #include "analyses/morphometrics/landmarkplots.h"
 #include "analyses/morphometrics/outlineplot.h"
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "forms/optionpanel.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -238,6 +239,9 @@ void TeigenshapesForm::columnsplot1() {
     plotscorelayers(g, x, y, mstCheck->isChecked() ? &shapedistances(res.pca) : nullptr);
     autoscale(g, true, true);
     PaintBox1->endplot();
+    // Every outline's name stays at the window's own size, as in the other
+    // score plots: the plot keeps the room its labels need and scrolls.
+    keeproomforlabels(PaintBox1);
 }
 
 void TeigenshapesForm::columnsplot2() {

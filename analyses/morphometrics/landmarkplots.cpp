@@ -90,6 +90,8 @@ void plotscree(grcontext& g, const TarrayD& d, int n, bool bars, const TarrayD& 
     g.xscalestart = 0;
     g.xscaleend = n + 1;
     if (n <= 18) g.mintick = n + 2;
+    // Components are counted: a tick at component 2.5 names none.
+    g.wholex = true;
     setscale(g);
 }
 

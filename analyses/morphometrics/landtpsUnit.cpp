@@ -188,7 +188,11 @@ void TlandtpsForm::columnsplot() {
             addline(g, bx, by, X[t] + 0.05 * w2 * u12, Y[t] + 0.05 * w2 * u22, 1, maroon, dashstyle::Solid, -1);
             addtxt(g, bx, by, 1, maroon, mainForm->myfloat(w2, 3, 2), true);
         }
-    autoscale(g, true, true);
+    // The deformed grid is a shape, as the partial warps are: one scale for
+    // both axes, the lattice filling the box rather than a range rounded
+    // out to whole numbers that leaves a band of it empty.
+    g.keepaspect = true;
+    autoscale(g, false, false);
     PaintBox1->endplot();
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grmst.h"
@@ -279,6 +280,9 @@ void TshapeForm::columnsplot1() {
     if (tree && !dist) plotmst(g, x, y, M, TarrayDD(), false, false);
     autoscale(g, true, true);
     PaintBox1->endplot();
+    // Forty named specimens keep every name at the window's own size: the
+    // plot keeps the size at which each label finds its place and scrolls.
+    keeproomforlabels(PaintBox1);
 }
 
 void TshapeForm::columnsplot2() {

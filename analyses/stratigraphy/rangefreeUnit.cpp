@@ -11,6 +11,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/graphplace.h"
 #include "graph/grlines.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
@@ -193,6 +194,10 @@ void TrangefreeForm::columnsplot() {
     g.xscalestart = 0;
     g.xscaleend = cols + 1;
     setscale(g);
+    // Every taxon keeps its name along the foot: a box too small for them
+    // at the least text size keeps the size they need, and its place
+    // scrolls.
+    keepleastsize(PaintBox1, leastsizefornames({}, g.xlabelstringlist, {}, QSize(80, 80)));
     endplot();
 }
 

@@ -394,6 +394,8 @@ void TrankingForm::plotdendro() {
     g.xscaleend = f + 0.8;
     g.yscalestart = 0;
     g.yscaleend = N + 1;
+    // The events stand one to a whole row: the rows are numbered at them.
+    g.wholey = true;
     setscale(g);
     endplotonview(PaintBox3);
 }

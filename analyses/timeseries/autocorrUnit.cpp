@@ -15,6 +15,7 @@
 #include "analyses/timeseries/seriescheck.h"
 #include "app/mainUnit.h"
 #include "forms/backgroundTask.h"
+#include "forms/graphplace.h"
 #include "forms/optionpanel.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
@@ -285,6 +286,11 @@ void TautocorrForm::columnsplot() {
         }
     }
     autoscale(g, false, true);
+    // Each series keeps its whole name in the legend, a dozen of them too:
+    // a box too small for them at the least text size keeps the size they
+    // need and its place scrolls, rather than cutting the names that tell
+    // the stations apart down to their shared beginning.
+    keepleastsize(PaintBox1, leastsizefornames({}, {}, C > 1 ? g.legendstringlist : QStringList(), QSize(220, 160)));
     PaintBox1->endplot();
 }
 

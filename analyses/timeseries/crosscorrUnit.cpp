@@ -207,6 +207,10 @@ TcrosscorrForm::TcrosscorrForm(QWidget* owner)
     plotCombo = addplotstylecombo(panel);
     confCheck = addcheck(panel, "p values", "confCheck", false);
     lagLabel = addvaluelabel(panel, "Positive lags:", "lagLabel", QString());
+    // A series' long name wraps under its caption rather than widen the
+    // option column until the graph beside it is a sliver.
+    lagLabel->setWordWrap(true);
+    lagLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     panel->addStretch();
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     TMSFNCGrid1 = addvirtualgridtab("Numbers", "TMSFNCGrid1");

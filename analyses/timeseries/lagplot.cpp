@@ -55,6 +55,9 @@ grcontext& beginlagplot(grpaintbox* box, Tprocedure replot, const QString& ytitl
         g.xlabeltext = "Lag";
         g.ylabeltext = ytitle;
     }
+    // Lags are counted in whole steps of the series: a tick at lag 7.5
+    // would name a lag that does not exist.
+    g.wholex = true;
     return g;
 }
 

@@ -72,7 +72,13 @@ int main(int argc, char** argv) {
             const QString name = QString::fromStdString(run.name);
             if (!only.isEmpty() && !only.contains(QString::fromLatin1(r.caption)) && !only.contains(name)) continue;
             const Tfigurewindow& w = run.window;
-            for (QWidget* win : openfigurewindow(form, w, fixtures)) {
+            const QSet<QWidget*> opened = openfigurewindow(form, w, fixtures);
+            // A window that refuses its selection says why beside its name.
+            if (opened.isEmpty())
+                html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>fixture " << w.fixture
+                     << "</td><td>opens no window</td><td class=\"faults\">"
+                     << dialogs().texts().join(QChar('\n')).toHtmlEscaped().replace(QChar('\n'), QStringLiteral("<br>")) << "</td></tr>\n";
+            for (QWidget* win : opened) {
                 const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
                 const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
                     grcontext& g = *v.box->grc();

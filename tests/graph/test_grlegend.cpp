@@ -11,6 +11,7 @@
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
+#include "graph/grtextfit.h"
 #include "grtesthelp.h"
 
 using namespace stelk;
@@ -315,5 +316,44 @@ TEST(GraphLegend, OverAFixedAspectGraphTheLegendStandsCentredAndKeepsItsNames) {
         if (c.names.size() == 2) {
             EXPECT_NEAR(legend.center().x() - 7.5, c.w / 2.0, 3);  // the samples stand left of the texts
         }
+    }
+}
+
+TEST(GraphLegend, RowsKeepTheirInksApartAndTwelvePixelsWhereTheyCan) {
+    // Names that reach from an accented capital or a parenthesis down to a
+    // descender stand a whole gap apart; short plain names keep rows 12
+    // pixels apart.
+    struct {
+        QStringList names;
+        bool twelve;  // rows 12 pixels apart
+    } cases[] = {
+        {{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3"), QStringLiteral("S4")}, true},
+        {{QStringLiteral("Air temperature Falun (degrees C)"), QStringLiteral("Air temperature Umeå (degrees C)"),
+          QStringLiteral("Air temperature Göteborg (degrees C)"), QStringLiteral("Air temperature Östersund (degrees C)")},
+         false},
+        {{QStringLiteral("Ångström (jg)"), QStringLiteral("Équipe [yq]"), QStringLiteral("Øresund {gp}"),
+          QStringLiteral("ÅÉÖ (gjpqy)")},
+         false},
+    };
+    for (const auto& c : cases) {
+        testgraph t(640, 414);
+        grcontext& g = *t;
+        legendonly(g);
+        seriesentries(g, static_cast<int>(c.names.size()));
+        g.legendstringlist = c.names;
+        ASSERT_TRUE(drawgraph(g));
+        std::vector<QRectF> inks;
+        for (const grtextbox& b : g.drawntexts)
+            if (b.role == grtextrole::Legend) inks.push_back(b.box);
+        ASSERT_EQ(inks.size(), static_cast<std::size_t>(c.names.size())) << c.names.join(", ").toStdString();
+        for (std::size_t i = 0; i + 1 < inks.size(); ++i)
+            EXPECT_GE(inks[i + 1].top() - inks[i].bottom(), textinkgap)
+                << c.names[static_cast<int>(i)].toStdString() << " over " << c.names[static_cast<int>(i) + 1].toStdString();
+        QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        p.setFont(grfont(g));
+        const double pitch = laylegend(g, QFontMetricsF(p.font(), p.device())).pitch;
+        if (c.twelve) EXPECT_EQ(pitch, 12);
+        else EXPECT_GT(pitch, 12);
     }
 }

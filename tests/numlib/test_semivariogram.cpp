@@ -86,6 +86,9 @@ TEST(Semivariogram, PairsBinnedWithoutATableAgreeWithTheTable) {
     const SemiPairs sp = pairsof(square, r2);
     const SemiBins b = binpairs(sp.n, 10, sp.maxx, sp.row);
     for (int j = 1; j <= 10; ++j) EXPECT_EQ(b.counts[static_cast<std::size_t>(j)], j == 8 ? 4 : j == 10 ? 2 : 0) << j;
+    // The classes' own pairs leave the diagonals out, and tell the empty
+    // classes, whose means are zeros, from measured ones.
+    for (int j = 1; j <= 10; ++j) EXPECT_EQ(b.pairs[static_cast<std::size_t>(j)], j == 8 ? 4 : 0) << j;
     EXPECT_EQ(b.bindvec[8], 1.0);
 
     Items many;

@@ -350,6 +350,50 @@ inline const std::vector<Tfigurewindow>& unevenfigurewindows() {
     return w;
 }
 
+// The time-series, directional, spatial, landmark and range windows once
+// more on tables of a field worker's own kind (seriesfixtures.py in
+// tests/data): twelve monthly series of thirty years with long names, one
+// with a run of missing months and a spike; 300 directions in two modes;
+// 500 points in clusters with a few far outliers; 40 named specimens in 2D
+// and in 3D; 30 taxa with binomial names in a range chart.
+inline const std::vector<const char*> monthlyseries = {
+    "Air temperature Uppsala (degrees C)",   "Air temperature Abisko (degrees C)",    "Air temperature Lund (degrees C)",
+    "Air temperature Visby (degrees C)",     "Air temperature Kiruna (degrees C)",    "Air temperature Falun (degrees C)",
+    "Air temperature Umeå (degrees C)",      "Air temperature Göteborg (degrees C)",  "Air temperature Östersund (degrees C)",
+    "Air temperature Karlstad (degrees C)",  "Air temperature Växjö (degrees C)",     "Air temperature Haparanda (degrees C)"};
+inline const char* const gappedseries = "River discharge Dalälven with a gap (m3/s)";
+inline const std::vector<const char*> findplaces = {"Easting from datum (m)", "Northing from datum (m)"};
+inline const std::vector<const char*> findvalues = {"Easting from datum (m)", "Northing from datum (m)", "Phosphate in soil (ppm)"};
+inline const std::vector<const char*> currents = {"Palaeocurrent azimuth lower member (degrees)",
+                                                  "Palaeocurrent azimuth upper member (degrees)"};
+inline const std::vector<Tfigurewindow>& fieldfigurewindows() {
+    static const std::vector<Tfigurewindow> w = {
+        {"Simple periodogram", "monthly", {monthlyseries[2]}},
+        {"Autocorrelation", "monthly", monthlyseries},
+        {"Simple smoothers", "monthly", {gappedseries}},
+        {"Cross correlation", "monthly", {monthlyseries[0], monthlyseries[4]}},
+        {"REDFIT", "monthly", {gappedseries}},
+        {"Wavelet transform", "monthly", {gappedseries}},
+        {"Evolutive Fourier", "monthly", {gappedseries}},
+        {"Mann-Kendall trend test", "monthly", {gappedseries}},
+        {"Circular, one sample", "directions", {currents[0]}},
+        {"Circular, two samples", "directions", currents},
+        {"Circular correlation", "directions", currents},
+        {"Nearest neighbours", "scatter", findplaces},
+        {"Ripley's K", "scatter", findplaces},
+        {"Correlation length analysis", "scatter", findplaces},
+        {"Minimal Spanning Tree", "scatter", findplaces},
+        {"Kernel density", "scatter", findplaces},
+        {"Spatial autocorrelation", "scatter", findvalues},
+        {"Gridding", "scatter", findvalues},
+        {"2D PCA (relative warps)", "specimens2d", {}, {}, {"labelsCheck"}},
+        {"Thin-plate splines", "specimens2d"},
+        {"3D PCA (relative warps)", "specimens3d", {}, {}, {"labelsCheck"}},
+        {"Distrib. free range conf. interval", "ranges"},
+    };
+    return w;
+}
+
 // The ways the walk opens a window: on its own fixture, then on the
 // table of long names that fits it (when one does), then on the table of
 // short names in mixed units (when one fits). The others are told apart
@@ -374,7 +418,7 @@ inline std::vector<Tfigurerun> figureruns(const char* caption) {
     runs.push_back({own, caption});
     if (*named.fixture && (!own_layout || listed(namedfigurewindows())))
         runs.push_back({named, std::string(caption) + " [" + named.fixture + "]"});
-    for (const auto* list : {&mixedfigurewindows(), &unevenfigurewindows()})
+    for (const auto* list : {&fieldfigurewindows(), &mixedfigurewindows(), &unevenfigurewindows()})
         for (Tfigurewindow more : *list)
             if (QString(more.caption) == caption) {
                 more.caption = caption;
@@ -444,7 +488,8 @@ inline std::map<QString, Tfigurefixture> loadfixtures(const QString& folder) {
     std::map<QString, Tfigurefixture> out;
     for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes", "calibration", "gorilla", "macaque",
                              "sites", "taxa", "wetlands", "stations", "soils",
-                             "outcrops", "zones", "survival", "doses"})
+                             "outcrops", "zones", "survival", "doses", "monthly", "directions", "scatter",
+                             "specimens2d", "specimens3d", "ranges"})
         out[QString::fromLatin1(name)] = loadfixture(folder, QString::fromLatin1(name));
     return out;
 }
