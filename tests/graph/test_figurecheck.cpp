@@ -1044,6 +1044,28 @@ TEST(FigureRules, TickLabelsStandBesideTheirTicks) {
         }
         EXPECT_EQ(brokenwithin(g, {14}), std::set<int>{14}) << stelk::test::listfaults(figurefaults(g));
     }
+    // A label of an axis through the origin put on the far side of its
+    // axis, beside its tick but among the data: under the horizontal axis
+    // moved over it, left of the vertical one moved right of it.
+    for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal ? "over the horizontal axis" : "right of the vertical axis");
+        testgraph t(400, 300);
+        drawn(t);
+        grcontext& g = *t;
+        grtextbox* label = nullptr;
+        for (grtextbox& b : g.drawntexts)
+            if (b.role == grtextrole::Axis && b.text == QStringLiteral("1.50") &&
+                (!label || (horizontal ? b.box.top() > label->box.top() : b.box.left() < label->box.left())))
+                label = &b;
+        ASSERT_TRUE(label);
+        const QPointF across = horizontal ? QPointF(0, -(label->box.height() + 10)) : QPointF(label->box.width() + 11, 0);
+        label->box.translate(across);
+        label->shape.translate(across);
+        const std::vector<figurefault> f = figurefaults(g);
+        EXPECT_TRUE(std::any_of(f.begin(), f.end(), [](const figurefault& x) {
+            return x.rule == 14 && x.what.find("through the origin, among the data") != std::string::npos;
+        })) << stelk::test::listfaults(f);
+    }
 }
 
 TEST(FigureRules, SeriesAreToldApart) {

@@ -61,9 +61,10 @@
 //      round) at least 60 % of the box's shorter side;
 //  14. tick labels stand beside their ticks, centred on them along the
 //      axis, never among the data: no point stands within 4 pixels of a
-//      tick label, where the number would read as that point's label (a
-//      point label that competes with a tick label moves, not the tick
-//      label);
+//      tick label, where the number would read as that point's label, and
+//      the numbers of an axis through the origin stand under it and left
+//      of it, never on its far side among the points (a point label that
+//      competes with a tick label moves, not the tick label);
 //  15. a leader line runs along no axis, tick, grid line or frame (within
 //      two pixels and a half of it, nearly parallel, over more than six
 //      pixels), and a point label's leader line is no longer than a
@@ -790,6 +791,19 @@ inline void ticklabelfaults(const grcontext& g, std::vector<figurefault>& out) {
         if (!own->mark) {
             out.push_back({14, what + " has no tick beside it"});
             continue;
+        }
+        // The numbers of an axis through the origin stand under it and left
+        // of it, where a reader looks for them; one on the far side stands
+        // among the data, where it reads as a point's label.
+        if (g.centerAx) {
+            const bool far = own->horizontal
+                                 ? t.box.center().y() < g.bitmap->height() - bottommargin(g) - originy(g)
+                                 : t.box.center().x() > g.xmargin + originx(g);
+            if (far) {
+                out.push_back({14, what + (own->horizontal ? " stands above" : " stands right of") +
+                                       " its axis through the origin, among the data"});
+                continue;
+            }
         }
         if (best > 8) out.push_back({14, what + " stands " + std::to_string(std::lround(best)) + " px from its tick"});
         for (const std::size_t k : index.near(t.box.adjusted(-4, -4, 4, 4))) {
