@@ -969,6 +969,31 @@ TEST(FigureRules, NoLineRunsThroughAText) {
         g.drawnmarks = {guide(QPolygonF{{60, 105}, {end, 105}})};
         EXPECT_EQ(brokenwithin(g, {11}).count(11) == 1, broken) << end;
     }
+    // Axes through the origin: the horizontal one at y = 150, the vertical
+    // one along the left edge, x = 50 (the range starts at 0). A point's
+    // label against either, within two pixels, reads as its label.
+    struct {
+        const char* what;
+        QRectF box;
+        bool broken;
+    } against[] = {
+        {"a pixel over the horizontal axis", QRectF(100, 139, 40, 10), true},
+        {"a pixel under it", QRectF(100, 151, 40, 10), true},
+        {"three pixels over it", QRectF(100, 137, 40, 10), false},
+        {"a pixel right of the vertical axis", QRectF(51, 100, 40, 10), true},
+        {"four pixels right of it", QRectF(54, 100, 40, 10), false},
+    };
+    for (const auto& c : against) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        g.axes = true;
+        g.centerAx = true;
+        addtxt(g, 5, 3, 2, colBlack, QStringLiteral("Core 5"), true);
+        g.drawntexts = {text("Core 5", c.box, 0)};
+        EXPECT_EQ(brokenwithin(g, {11}).count(11) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
+    }
 }
 
 TEST(FigureRules, LeaderLinesRunAlongNoLineAndNeverFar) {

@@ -51,7 +51,9 @@
 //      graph keeps a least size and scrolls, before it leaves one out);
 //  11. no line (axis, axis through the origin, tick, grid line, frame,
 //      leader line, guide, or the line a text labels) runs through a text,
-//      other than the text's own leader line;
+//      other than the text's own leader line, and no point label or name
+//      stands against an axis through the origin (within two pixels of
+//      it), where it reads as that axis's label;
 //  12. series are told apart: the swatches of any two legend entries
 //      differ by a symbol, a dash or clearly in colour (Delta E of at least
 //      20), and no line or outline is drawn in a tint too pale to see on
@@ -664,10 +666,27 @@ inline void pointlabelfaults(const grcontext& g, const figureneeds& needs, std::
     }
 }
 
-// 11. No line through a text but its own leader.
+// 11. No line through a text but its own leader; no placed label against
+// an axis through the origin.
 inline void linethroughtextfaults(const grcontext& g, std::vector<figurefault>& out) {
     using namespace figure;
     const std::vector<grmarkbox>& M = g.drawnmarks;
+    if (g.bitmap && g.axes && g.centerAx && !g.ternary) {
+        // A label placed along an axis, within two pixels of it, reads as
+        // that axis's own label (a variable's name near the origin).
+        const double ax = g.xmargin + originx(g), ay = g.bitmap->height() - bottommargin(g) - originy(g);
+        for (const grtextbox& t : g.drawntexts) {
+            if (t.role != grtextrole::Object || !pointlabel(g, t.source)) continue;
+            const QRectF b = shrunk(t.shape).boundingRect();
+            const bool crosses = b.top() < ay && b.bottom() > ay;
+            const bool againstx = !crosses && std::min(std::fabs(b.top() - ay), std::fabs(b.bottom() - ay)) < 2;
+            const bool crossesy = b.left() < ax && b.right() > ax;
+            const bool againsty = !crossesy && std::min(std::fabs(b.left() - ax), std::fabs(b.right() - ax)) < 2;
+            if (againstx || againsty)
+                out.push_back({11, describetext(t) + " stands against the " + (againstx ? "horizontal" : "vertical") +
+                                       " axis through the origin"});
+        }
+    }
     const grmarkindex index(M, 1, true);
     for (const grtextbox& t : g.drawntexts) {
         const QPolygonF ink = shrunk(t.shape);
