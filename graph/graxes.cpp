@@ -518,21 +518,21 @@ struct centredlabel {
     QString text;
     QRectF box;
     bool horizontal = true;  // of the horizontal axis
-    bool flipped = false;    // above the horizontal axis, right of the vertical one
 };
 
 // Two inks more than two pixels apart, so that they never read as one.
 bool apart(const QRectF& a, const QRectF& b) { return !a.adjusted(-2.5, -2.5, 2.5, 2.5).intersects(b); }
 
 // The tick labels of axes through the origin, beside their ticks: under
-// the horizontal axis and left of the vertical one, or, where a point or a
-// line of the data lies there, on the other side of the axis; a label that
-// finds neither side clear is left out (its tick mark stays, and the
-// neighbouring labels give the scale), as one hidden under the points
-// could not be read. A side is clear where no mark of the data comes
-// within half a line of the label: a number as near to a point as its
-// label would stand reads as that point's label. The labels of the points
-// keep off the tick labels (grrepel.h), never the other way round.
+// the horizontal axis and left of the vertical one, where a reader looks
+// for them. A label is never moved to the far side of its axis: there it
+// stands among the points and reads as one of their labels. Where a point
+// or a line of the data lies at its place the label is left out (its tick
+// mark stays, and the neighbouring labels give the scale), as one hidden
+// under the points could not be read. Its place is clear where no mark of
+// the data comes within half a line of it: a number as near to a point as
+// its label would stand reads as that point's label. The labels of the
+// points keep off the tick labels (grrepel.h), never the other way round.
 std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetricsF& fm) {
     std::vector<centredlabel> out;
     if (!g.centerAx || !g.bitmap) return out;
@@ -540,37 +540,28 @@ std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetri
     const double xm = g.xmargin, ym = g.ymargin, bm = bottommargin(g), rm = rightmargin(g);
     const double x0 = originx(g), y0 = originy(g);
     const QRectF plot(xm, ym, W - rm - xm, H - bm - ym);
-    std::vector<QRectF> boxes;  // two per tick: the usual side, the other
     std::vector<centredlabel> wanted;
     if (horizontalticksshown(g))
         for (const axistick& t : axisticks(g, true, fm)) {
             const double tw = fm.horizontalAdvance(t.label), axis = H - bm - y0;
-            boxes.emplace_back(t.pixel - tw / 2, axis + 7, tw, th);
-            boxes.emplace_back(t.pixel - tw / 2, axis - 3 - th, tw, th);
-            wanted.push_back({t.label, {}, true});
+            wanted.push_back({t.label, QRectF(t.pixel - tw / 2, axis + 7, tw, th), true});
         }
     if (verticalticksshown(g))
         for (const axistick& t : axisticks(g, false, fm)) {
             const double tw = fm.horizontalAdvance(t.label), axis = xm + x0;
-            boxes.emplace_back(axis - 7 - tw, t.pixel - th / 2, tw, th);
-            boxes.emplace_back(axis + 4, t.pixel - th / 2, tw, th);
-            wanted.push_back({t.label, {}, false});
+            wanted.push_back({t.label, QRectF(axis - 7 - tw, t.pixel - th / 2, tw, th), false});
         }
     // The ink of a label may stand a pixel beyond its advance; the marks
     // keep half a line from it.
     std::vector<QRectF> inks;
     const double off = 1 + th / 2;
-    for (const QRectF& b : boxes) inks.push_back(b.adjusted(-off, -off, off, off));
+    for (const centredlabel& l : wanted) inks.push_back(l.box.adjusted(-off, -off, off, off));
     const std::vector<bool> clear = clearofmarks(g, inks);
-    // Each also keeps apart from the labels placed before it (a label put
-    // over its axis may stand beside one of the other axis).
+    // Each also keeps apart from the labels placed before it (a label under
+    // its axis may stand beside one of the other axis).
     std::vector<QRectF> taken;  // inks of the labels placed
     auto ink = [&fm](const QString& text, const QRectF& box) {
         return fm.tightBoundingRect(text).translated(box.left(), box.top() + fm.ascent());
-    };
-    auto unclaimed = [&](std::size_t i, const QRectF& box) {
-        const QRectF mine = ink(wanted[i].text, box);
-        return std::all_of(taken.begin(), taken.end(), [&](const QRectF& b) { return apart(b, mine); });
     };
     // A label keeps off the frame's lines: wholly inside them or wholly
     // beyond them.
@@ -579,18 +570,11 @@ std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetri
         return !g.frame || inside.contains(b) || !b.intersects(plot.adjusted(-1.5, -1.5, 1.5, 1.5));
     };
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const QRectF& usual = boxes[2 * i];
-        const QRectF& other = boxes[2 * i + 1];
-        const bool otherfree = clear[2 * i + 1] && inside.contains(other) && unclaimed(i, other);
-        if (clear[2 * i] && offframe(usual) && unclaimed(i, usual)) {
-            wanted[i].box = usual;
-        } else if (otherfree) {
-            wanted[i].box = other;
-            wanted[i].flipped = true;
-        } else {
-            continue;
-        }
-        taken.push_back(ink(wanted[i].text, wanted[i].box));
+        const QRectF mine = ink(wanted[i].text, wanted[i].box);
+        const bool unclaimed =
+            std::all_of(taken.begin(), taken.end(), [&](const QRectF& b) { return apart(b, mine); });
+        if (!clear[i] || !offframe(wanted[i].box) || !unclaimed) continue;
+        taken.push_back(mine);
         out.push_back(wanted[i]);
     }
     return out;
@@ -790,16 +774,14 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         verticaltitle(g.flipaxes ? g.xlabeltext : g.ylabeltext);
     }
 
-    // 6. The tick labels of axes through the origin, each on the side of
-    // its axis that the data leave free.
+    // 6. The tick labels of axes through the origin, under and left of
+    // their axes where the data leave them room.
     for (const centredlabel& l : centredticklabels(g, p.fm)) {
         blackpen();
         const QRectF& b = l.box;
         p.text(l.text, b.left(), b.top(), fill);
         if (l.horizontal)
             p.svgtext(QStringLiteral("middle"), b.center().x(), p.baseline(b.top()), l.text);
-        else if (l.flipped)
-            p.svgtext(QStringLiteral("start"), b.left(), p.baseline(b.top()), l.text);
         else
             p.svgtext(QStringLiteral("end"), b.right() - 1, p.baseline(b.top()), l.text);
         p.pdf(l.text, b.left(), H - p.baseline(b.top()), colBlack);

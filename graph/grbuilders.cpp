@@ -370,23 +370,46 @@ void addbiplotarrow(grcontext& g, double u, double v, int layer, TColor line, TC
 }
 
 double arrowfill(const TarrayD& x, const TarrayD& y, const std::vector<QPointF>& arrows, double fill) {
-    // The reach on each side: left, right, down, up from the origin.
-    std::array<double, 4> points{0, 0, 0, 0}, tips{0, 0, 0, 0};
-    auto widen = [](std::array<double, 4>& r, double a, double b) {
-        if (!std::isfinite(a) || !std::isfinite(b)) return;
-        r[0] = std::min(r[0], a);
-        r[1] = std::max(r[1], a);
-        r[2] = std::min(r[2], b);
-        r[3] = std::max(r[3], b);
-    };
+    // The points' reach on each side: left, right, down, up from the origin.
+    double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
     const std::size_t n = std::min(x.length(), y.length());
-    for (std::size_t i = 1; i < n; ++i)
-        if (!ismissing(x[i]) && !ismissing(y[i])) widen(points, x[i], y[i]);
-    for (const QPointF& a : arrows) widen(tips, a.x(), a.y());
+    for (std::size_t i = 1; i < n; ++i) {
+        if (ismissing(x[i]) || ismissing(y[i]) || !std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
+        xlo = std::min(xlo, x[i]);
+        xhi = std::max(xhi, x[i]);
+        ylo = std::min(ylo, y[i]);
+        yhi = std::max(yhi, y[i]);
+    }
+    return arrowfillrange(xlo, xhi, ylo, yhi, arrows, fill);
+}
+
+double arrowfillrange(double xlo, double xhi, double ylo, double yhi, const std::vector<QPointF>& arrows,
+                      double fill) {
+    // The room on each side, left, right, down, up from the origin, and the
+    // arrows' reach there.
+    const std::array<double, 4> room{std::min(xlo, 0.0), std::max(xhi, 0.0), std::min(ylo, 0.0), std::max(yhi, 0.0)};
+    std::array<double, 4> tips{0, 0, 0, 0};
+    for (const QPointF& a : arrows) {
+        if (!std::isfinite(a.x()) || !std::isfinite(a.y())) continue;
+        tips[0] = std::min(tips[0], a.x());
+        tips[1] = std::max(tips[1], a.x());
+        tips[2] = std::min(tips[2], a.y());
+        tips[3] = std::max(tips[3], a.y());
+    }
     double least = HUGE_VAL;
     for (std::size_t side = 0; side < 4; ++side)
-        if (tips[side] != 0 && points[side] != 0) least = std::min(least, points[side] / tips[side]);
+        if (tips[side] != 0 && room[side] != 0 && std::isfinite(room[side])) least = std::min(least, room[side] / tips[side]);
     return std::isfinite(least) && least > 0 ? fill * least : 1;
+}
+
+double arrowfillisometric(double xlo, double xhi, double ylo, double yhi, double width, double height,
+                          const std::vector<QPointF>& arrows, double fill) {
+    const double xspan = xhi - xlo, yspan = yhi - ylo;
+    if (!(width > 0 && height > 0 && xspan > 0 && yspan > 0)) return arrowfillrange(xlo, xhi, ylo, yhi, arrows, fill);
+    const double unit = std::max(xspan / width, yspan / height);
+    const double xc = (xlo + xhi) / 2, yc = (ylo + yhi) / 2;
+    return arrowfillrange(xc - unit * width / 2, xc + unit * width / 2, yc - unit * height / 2, yc + unit * height / 2,
+                          arrows, fill);
 }
 
 }  // namespace stelk

@@ -129,5 +129,25 @@ void addbiplotarrow(grcontext& g, double u, double v, int layer, TColor line, TC
 // middle, their names over each other and over the points there. 1 where
 // no side has both points and arrows.
 double arrowfill(const TarrayD& x, const TarrayD& y, const std::vector<QPointF>& arrows, double fill = 0.75);
+// The same factor for arrows drawn into a plot whose range is
+// [xlo, xhi] x [ylo, yhi] (holding the origin): the arrows reach `fill` of
+// the way to the plot's edge on the side where they have least room, as
+// they fill the plot when it is drawn, not only the points' extent. A
+// plot's range reaches past its points, unevenly on the four sides (the
+// rounding of its ends, the room its names take); arrows scaled to the
+// points alone fall short where one side's points lie near the origin,
+// and their names crowd the middle. 1 where no side has both room and
+// arrows.
+double arrowfillrange(double xlo, double xhi, double ylo, double yhi, const std::vector<QPointF>& arrows,
+                      double fill = 0.75);
+// The factor for arrows drawn into a plot of that range spanning `width` x
+// `height` pixels, as an ordination is drawn with equal units along both
+// axes: the axis with more pixels to its unit widens about its centre
+// until both have the same, and the arrows fill that range. Arrows of
+// correlations that lean towards a side where the points end near the
+// origin would otherwise stay short beside points that reach far along
+// the other axis. arrowfillrange where a size is not positive.
+double arrowfillisometric(double xlo, double xhi, double ylo, double yhi, double width, double height,
+                          const std::vector<QPointF>& arrows, double fill = 0.75);
 
 }  // namespace stelk

@@ -857,7 +857,8 @@ std::vector<QRectF> fixedtexts(const grcontext& g, const QFontMetricsF& fm) {
 }
 
 // The lines the axes and the grid draw across the plot area after the
-// objects: the axes through the origin with their ticks, and grid lines.
+// objects: the axes through the origin (first, the vertical then the
+// horizontal) with their ticks, and grid lines.
 std::vector<QLineF> guidelines(const grcontext& g, const QFontMetricsF& fm) {
     std::vector<QLineF> out;
     if (!g.bitmap) return out;
@@ -1212,7 +1213,13 @@ void placelabels(grcontext& g, QPainter& canvas) {
     const double spacing = std::sqrt(area.width() * area.height() / static_cast<double>(std::max<std::size_t>(marks, 1)));
     markgrid base(area, std::max(4.0, std::min(std::max(16.0, 2 * h), 4 * spacing)), marks);
     filemarks(g, base);
-    for (const QLineF& l : guidelines(g, fm)) base.addsegment(l.p1(), l.p2());
+    // Labels keep three pixels off the axes through the origin (the first
+    // two guide lines), more than off other lines: a name that runs along
+    // an axis against it reads as that axis's own label.
+    const std::vector<QLineF> guides = guidelines(g, fm);
+    const bool centred = g.axes && g.centerAx && !g.ternary;
+    for (std::size_t i = 0; i < guides.size(); ++i)
+        base.addsegment(guides[i].p1(), guides[i].p2(), false, centred && i < 2 ? 3.0 : 0.0);
     // A ternary triangle's sides are its axes: labels keep off them as off
     // the axes along a frame's edges.
     if (g.ternary) {

@@ -210,24 +210,21 @@ void TconstrainedForm::scatplot() {
     }
     if (triplotCheck->isChecked()) {
         // The vectors are correlations, at most 1 long, among scores of
-        // several units: they are drawn to three quarters of the points'
-        // reach (times the amplitude asked for), so that their names stand
-        // apart rather than over each other in the middle.
+        // several units: they are drawn to three quarters of the plot's
+        // reach from the origin on the side where they have least room
+        // (times the amplitude asked for), the plot of the points alone
+        // taken with equal units along both axes, so that their names
+        // stand apart among the points rather than over each other in the
+        // middle.
         std::vector<QPointF> tips;
         for (int i = 1; i <= M; ++i) tips.emplace_back(envscore(i, a), envscore(i, b));
-        const bool species = dotCheck->isChecked() || labelCheck->isChecked();
-        const bool sites = rowCheck->isChecked() || rowlabelsCheck->isChecked();
-        const int shown = sites ? plottedsites() : 0, columns = species ? P : 0;
-        TarrayD x(static_cast<std::size_t>(shown + columns) + 1, MISSING), y(x.length(), MISSING);
-        for (int j = 1; j <= columns; ++j) {
-            x[j] = columnplotscore(j, a);
-            y[j] = columnplotscore(j, b);
+        double fill = 1;
+        if (!g.grobjects.empty()) {
+            autoscale(g, true, true);
+            fill = arrowfillisometric(g.xscalestart, g.xscaleend, g.yscalestart, g.yscaleend,
+                                      (g.xscaleend - g.xscalestart) * g.scalex, (g.yscaleend - g.yscalestart) * g.scaley, tips);
         }
-        for (int i = 1; i <= shown; ++i) {
-            x[columns + i] = sitescore(i, a);
-            y[columns + i] = sitescore(i, b);
-        }
-        const double amp = triplotSpin->value() * arrowfill(x, y, tips);
+        const double amp = triplotSpin->value() * fill;
         for (int i = 1; i <= M; ++i)
             addbiplotarrow(g, tips[static_cast<std::size_t>(i - 1)].x() * amp, tips[static_cast<std::size_t>(i - 1)].y() * amp,
                            1, 0xFF008000u, 0xFF0000FFu, colname(i));

@@ -969,6 +969,31 @@ TEST(FigureRules, NoLineRunsThroughAText) {
         g.drawnmarks = {guide(QPolygonF{{60, 105}, {end, 105}})};
         EXPECT_EQ(brokenwithin(g, {11}).count(11) == 1, broken) << end;
     }
+    // Axes through the origin: the horizontal one at y = 150, the vertical
+    // one along the left edge, x = 50 (the range starts at 0). A point's
+    // label against either, within two pixels, reads as its label.
+    struct {
+        const char* what;
+        QRectF box;
+        bool broken;
+    } against[] = {
+        {"a pixel over the horizontal axis", QRectF(100, 139, 40, 10), true},
+        {"a pixel under it", QRectF(100, 151, 40, 10), true},
+        {"three pixels over it", QRectF(100, 137, 40, 10), false},
+        {"a pixel right of the vertical axis", QRectF(51, 100, 40, 10), true},
+        {"four pixels right of it", QRectF(54, 100, 40, 10), false},
+    };
+    for (const auto& c : against) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        g.axes = true;
+        g.centerAx = true;
+        addtxt(g, 5, 3, 2, colBlack, QStringLiteral("Core 5"), true);
+        g.drawntexts = {text("Core 5", c.box, 0)};
+        EXPECT_EQ(brokenwithin(g, {11}).count(11) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
+    }
 }
 
 TEST(FigureRules, LeaderLinesRunAlongNoLineAndNeverFar) {
@@ -1043,6 +1068,28 @@ TEST(FigureRules, TickLabelsStandBesideTheirTicks) {
             g.drawnmarks.push_back(m);
         }
         EXPECT_EQ(brokenwithin(g, {14}), std::set<int>{14}) << stelk::test::listfaults(figurefaults(g));
+    }
+    // A label of an axis through the origin put on the far side of its
+    // axis, beside its tick but among the data: under the horizontal axis
+    // moved over it, left of the vertical one moved right of it.
+    for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal ? "over the horizontal axis" : "right of the vertical axis");
+        testgraph t(400, 300);
+        drawn(t);
+        grcontext& g = *t;
+        grtextbox* label = nullptr;
+        for (grtextbox& b : g.drawntexts)
+            if (b.role == grtextrole::Axis && b.text == QStringLiteral("1.50") &&
+                (!label || (horizontal ? b.box.top() > label->box.top() : b.box.left() < label->box.left())))
+                label = &b;
+        ASSERT_TRUE(label);
+        const QPointF across = horizontal ? QPointF(0, -(label->box.height() + 10)) : QPointF(label->box.width() + 11, 0);
+        label->box.translate(across);
+        label->shape.translate(across);
+        const std::vector<figurefault> f = figurefaults(g);
+        EXPECT_TRUE(std::any_of(f.begin(), f.end(), [](const figurefault& x) {
+            return x.rule == 14 && x.what.find("through the origin, among the data") != std::string::npos;
+        })) << stelk::test::listfaults(f);
     }
 }
 

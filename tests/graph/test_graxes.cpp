@@ -420,21 +420,25 @@ TEST(GraphAxes, HooksIntoTheRenderPass) {
     EXPECT_TRUE(texts(stelk::test::splitcrlf(stelk::test::rendersvg(g)), vertical).isEmpty());
 }
 
-TEST(GraphAxes, TickLabelsThroughTheOriginStepAsideFromTheData) {
+TEST(GraphAxes, TickLabelsThroughTheOriginStayUnderAndLeftOfTheirAxes) {
     // 480 x 414, margins 80, -5..5 both ways: the axes cross at (240, 207);
-    // a unit is 32 pixels across and 25.4 up. A point 0.4 below or above
-    // the horizontal axis sits where its tick labels stand.
+    // a unit is 32 pixels across and 25.4 up. A point 0.4 below the
+    // horizontal axis sits where its tick labels stand, one 0.4 above it
+    // where they would stand on the far side, among the data. A label
+    // whose place holds data is left out; none is ever moved across its
+    // axis.
     struct {
         const char* what;
         std::vector<QPointF> points;
-        const char* above;    // the horizontal label drawn over the axis
-        const char* missing;  // the horizontal label left out: data on both sides
-        const char* right;    // the vertical label drawn right of the axis
+        const char* missing;   // the horizontal label left out
+        const char* vmissing;  // the vertical label left out
     } cases[] = {
-        {"no data near the labels", {}, "", "", ""},
-        {"a point under the label 1", {{1, -0.4}}, "1", "", ""},
-        {"points under and over the label -3", {{-3, -0.4}, {-3, 0.4}}, "", "-3", ""},
-        {"a point left of the label 2 of the vertical axis", {{-0.3, 2}}, "", "", "2"},
+        {"no data near the labels", {}, "", ""},
+        {"a point under the label 1", {{1, -0.4}}, "1", ""},
+        {"a point over the label 2, on the far side", {{2, 0.4}}, "", ""},
+        {"points under and over the label -3", {{-3, -0.4}, {-3, 0.4}}, "-3", ""},
+        {"a point left of the label 2 of the vertical axis", {{-0.3, 2}}, "", "2"},
+        {"a point right of the label -4 of the vertical axis", {{0.3, -4}}, "", ""},
     };
     static const QRegularExpression middle(
         QStringLiteral(R"x(^<text x="[^"]*" y="([^"]*)" font-size="[^"]*" text-anchor="middle" fill="black"[^>]*>([^<]+)</text>)x"));
@@ -455,18 +459,19 @@ TEST(GraphAxes, TickLabelsThroughTheOriginStepAsideFromTheData) {
         for (const QString& line : drawaxesof(g).svg) {
             if (const QRegularExpressionMatch m = middle.match(line); m.hasMatch()) {
                 horizontal << m.captured(2);
-                EXPECT_EQ(m.captured(1).toDouble() < 207, m.captured(2) == QLatin1String(c.above)) << line.toStdString();
+                EXPECT_GT(m.captured(1).toDouble(), 207) << line.toStdString();
             }
             if (const QRegularExpressionMatch m = side.match(line); m.hasMatch()) {
                 vertical << m.captured(3);
-                const bool right = m.captured(2) == QLatin1String("start");
-                EXPECT_EQ(right, m.captured(3) == QLatin1String(c.right)) << line.toStdString();
-                EXPECT_EQ(right, m.captured(1).toDouble() > 240) << line.toStdString();
+                EXPECT_EQ(m.captured(2), QLatin1String("end")) << line.toStdString();
+                EXPECT_LT(m.captured(1).toDouble(), 240) << line.toStdString();
             }
         }
         QStringList row({"-5", "-4", "-3", "-2", "-1", "1", "2", "3", "4"});
-        EXPECT_EQ(vertical, row);
+        QStringList vrow = row;
         row.removeAll(QLatin1String(c.missing));
+        vrow.removeAll(QLatin1String(c.vmissing));
         EXPECT_EQ(horizontal, row);
+        EXPECT_EQ(vertical, vrow);
     }
 }

@@ -341,6 +341,30 @@ TEST(GraphBuilders, BiplotArrowsFillThePointsReach) {
     EXPECT_NEAR(arrowfill(withgap, y, a), 0.75 * std::min(1.7 / 0.8, 2.4 / 0.9), 1e-12);
     EXPECT_EQ(arrowfill(TarrayD::fromValues({0}), TarrayD::fromValues({0}), a), 1);
     EXPECT_EQ(arrowfill(x, y, {}), 1);
+    // Into a plot whose range reaches past the points, the arrows fill that
+    // range, as R draws them into its plot region:
+    //   plot(0, type = "n", xlim = c(-3, 4), ylim = c(-2.5, 2), xaxs = "i", yaxs = "i")
+    //   ordiArrowMul(a); ordiArrowMul(a, fill = 0.5); ordiArrowMul(b)
+    struct {
+        const std::vector<QPointF>* arrows;
+        double fill, expected;
+    } plotted[] = {{&a, 0.75, 2.08333333333333}, {&a, 0.5, 1.38888888888889}, {&b, 0.75, 2.14285714285714}};
+    for (const auto& c : plotted) EXPECT_NEAR(arrowfillrange(-3, 4, -2.5, 2, *c.arrows, c.fill), c.expected, 1e-12);
+    EXPECT_EQ(arrowfillrange(-3, 4, -2.5, 2, {}), 1);
+    // Drawn with equal units along both axes, the axis with room to spare
+    // widens and the arrows lean into it:
+    //   par(pin = c(4, 3)); plot(0, type = "n", xlim = c(-2, 2.3), ylim = c(-3.2, 5),
+    //                            asp = 1, xaxs = "i", yaxs = "i"); ordiArrowMul(a); ordiArrowMul(b)
+    //   par(pin = c(3, 5)); plot(0, type = "n", xlim = c(-2, 2.3), ylim = c(-1, 1.5),
+    //                            asp = 1, xaxs = "i", yaxs = "i"); ordiArrowMul(a); ordiArrowMul(b)
+    struct {
+        const std::vector<QPointF>* arrows;
+        double ylo, yhi, width, height, expected;
+    } isometric[] = {{&a, -3.2, 5, 400, 300, 2.66666666666667}, {&b, -3.2, 5, 400, 300, 4.68055555555556},
+                     {&a, -1, 1.5, 300, 500, 2.15625}, {&b, -1, 1.5, 300, 500, 1.91666666666667}};
+    for (const auto& c : isometric)
+        EXPECT_NEAR(arrowfillisometric(-2, 2.3, c.ylo, c.yhi, c.width, c.height, *c.arrows), c.expected, 1e-12);
+    EXPECT_NEAR(arrowfillisometric(-3, 4, -2.5, 2, 0, 300, a), 2.08333333333333, 1e-12);
     // The arrow and its name: a line from the origin, the name at its tip.
     testgraph t;
     addbiplotarrow(*t, 0.4, -0.2, 1, 0xFF008000u, 0xFF0000FFu, QStringLiteral("pH"));

@@ -51,7 +51,9 @@
 //      graph keeps a least size and scrolls, before it leaves one out);
 //  11. no line (axis, axis through the origin, tick, grid line, frame,
 //      leader line, guide, or the line a text labels) runs through a text,
-//      other than the text's own leader line;
+//      other than the text's own leader line, and no point label or name
+//      stands against an axis through the origin (within two pixels of
+//      it), where it reads as that axis's label;
 //  12. series are told apart: the swatches of any two legend entries
 //      differ by a symbol, a dash or clearly in colour (Delta E of at least
 //      20), and no line or outline is drawn in a tint too pale to see on
@@ -61,9 +63,10 @@
 //      round) at least 60 % of the box's shorter side;
 //  14. tick labels stand beside their ticks, centred on them along the
 //      axis, never among the data: no point stands within 4 pixels of a
-//      tick label, where the number would read as that point's label (a
-//      point label that competes with a tick label moves, not the tick
-//      label);
+//      tick label, where the number would read as that point's label, and
+//      the numbers of an axis through the origin stand under it and left
+//      of it, never on its far side among the points (a point label that
+//      competes with a tick label moves, not the tick label);
 //  15. a leader line runs along no axis, tick, grid line or frame (within
 //      two pixels and a half of it, nearly parallel, over more than six
 //      pixels), and a point label's leader line is no longer than a
@@ -663,10 +666,27 @@ inline void pointlabelfaults(const grcontext& g, const figureneeds& needs, std::
     }
 }
 
-// 11. No line through a text but its own leader.
+// 11. No line through a text but its own leader; no placed label against
+// an axis through the origin.
 inline void linethroughtextfaults(const grcontext& g, std::vector<figurefault>& out) {
     using namespace figure;
     const std::vector<grmarkbox>& M = g.drawnmarks;
+    if (g.bitmap && g.axes && g.centerAx && !g.ternary) {
+        // A label placed along an axis, within two pixels of it, reads as
+        // that axis's own label (a variable's name near the origin).
+        const double ax = g.xmargin + originx(g), ay = g.bitmap->height() - bottommargin(g) - originy(g);
+        for (const grtextbox& t : g.drawntexts) {
+            if (t.role != grtextrole::Object || !pointlabel(g, t.source)) continue;
+            const QRectF b = shrunk(t.shape).boundingRect();
+            const bool crosses = b.top() < ay && b.bottom() > ay;
+            const bool againstx = !crosses && std::min(std::fabs(b.top() - ay), std::fabs(b.bottom() - ay)) < 2;
+            const bool crossesy = b.left() < ax && b.right() > ax;
+            const bool againsty = !crossesy && std::min(std::fabs(b.left() - ax), std::fabs(b.right() - ax)) < 2;
+            if (againstx || againsty)
+                out.push_back({11, describetext(t) + " stands against the " + (againstx ? "horizontal" : "vertical") +
+                                       " axis through the origin"});
+        }
+    }
     const grmarkindex index(M, 1, true);
     for (const grtextbox& t : g.drawntexts) {
         const QPolygonF ink = shrunk(t.shape);
@@ -790,6 +810,19 @@ inline void ticklabelfaults(const grcontext& g, std::vector<figurefault>& out) {
         if (!own->mark) {
             out.push_back({14, what + " has no tick beside it"});
             continue;
+        }
+        // The numbers of an axis through the origin stand under it and left
+        // of it, where a reader looks for them; one on the far side stands
+        // among the data, where it reads as a point's label.
+        if (g.centerAx) {
+            const bool far = own->horizontal
+                                 ? t.box.center().y() < g.bitmap->height() - bottommargin(g) - originy(g)
+                                 : t.box.center().x() > g.xmargin + originx(g);
+            if (far) {
+                out.push_back({14, what + (own->horizontal ? " stands above" : " stands right of") +
+                                       " its axis through the origin, among the data"});
+                continue;
+            }
         }
         if (best > 8) out.push_back({14, what + " stands " + std::to_string(std::lround(best)) + " px from its tick"});
         for (const std::size_t k : index.near(t.box.adjusted(-4, -4, 4, 4))) {

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
@@ -153,6 +154,9 @@ struct Tfigurewindow {
     // groups by two factors, outlines) opens on the small table the layout
     // walk gives it, its questions answered and its file chosen as there.
     const sheets::Tlayout* layout = nullptr;
+    // Combo box name and the text of the item chosen in it, after the
+    // window opened.
+    std::vector<std::pair<const char*, const char*>> choices = {};
 };
 
 // The landmark coordinates of the landmark fixtures, and the same after
@@ -298,7 +302,9 @@ inline const Tfigurewindow& namedfigurewindow(const char* caption) {
 // A few windows once more on tables of short names in columns of units far
 // apart, unlike the tables above: a constrained ordination of 14
 // environmental variables (its triplot shown), 50 weather stations, 40
-// soil cores in a ternary plot.
+// soil cores in a ternary plot; and the score plots again on tables none
+// of them was tuned on: 50 harbours, 21 cities by their distances, 24
+// meadows with 44 plants.
 inline const std::vector<Tfigurewindow>& mixedfigurewindows() {
     static const std::vector<Tfigurewindow> w = {
         {"XY graph", "stations", {"Elevation", "Rainfall"}, {true, true}, {"labelsCheck"}},
@@ -308,6 +314,12 @@ inline const std::vector<Tfigurewindow>& mixedfigurewindows() {
         {"Principal components (PCA)", "stations", {}, {}, {"labelsCheck", "biplotCheck"}},
         {"Canonical correspondence (CCA)", "wetlands", {}, {}, {"triplotCheck"}, {"14"}},
         {"Redundancy Analysis (RDA)", "wetlands", {}, {}, {"triplotCheck"}, {"14"}},
+        {"Principal coordinates (PCoA)", "cities", {}, {}, {"labelsCheck"}, {}, nullptr, nullptr, {{"corrCombo", "User-supplied distance"}}},
+        {"Principal components (PCA)", "harbours", {}, {}, {"labelsCheck", "biplotCheck"}},
+        {"Correspondence (CA)", "harbours", {}, {}, {"labelsCheck"}},
+        {"Non-metric MDS", "harbours", {}, {}, {"labelsCheck"}},
+        {"Canonical correspondence (CCA)", "meadows", {}, {}, {"triplotCheck"}, {"14"}},
+        {"Redundancy Analysis (RDA)", "meadows", {}, {}, {"triplotCheck"}, {"14"}},
     };
     return w;
 }
@@ -489,7 +501,7 @@ inline std::map<QString, Tfigurefixture> loadfixtures(const QString& folder) {
     for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes", "calibration", "gorilla", "macaque",
                              "sites", "taxa", "wetlands", "stations", "soils",
                              "outcrops", "zones", "survival", "doses", "monthly", "directions", "scatter",
-                             "specimens2d", "specimens3d", "ranges"})
+                             "specimens2d", "specimens3d", "ranges", "harbours", "cities", "meadows"})
         out[QString::fromLatin1(name)] = loadfixture(folder, QString::fromLatin1(name));
     return out;
 }
@@ -540,6 +552,16 @@ inline QSet<QWidget*> openfigurewindow(TmainForm& form, const Tfigurewindow& w, 
         for (const char* name : w.checks)
             if (auto* c = win->findChild<QAbstractButton*>(name); c && c->isEnabled()) c->setChecked(true);
         waitallidle();
+        // A choice takes effect when the window computes again.
+        for (const auto& [name, item] : w.choices)
+            if (auto* c = win->findChild<QComboBox*>(name); c && c->isEnabled()) c->setCurrentIndex(c->findText(QString::fromUtf8(item)));
+        if (!w.choices.empty())
+            for (const char* name : {"computeButton", "goButton", "tcomputeButton", "recomputeButton"})
+                if (auto* b = win->findChild<QPushButton*>(name); b && b->window() == win && b->isEnabled()) {
+                    b->click();
+                    waitallidle();
+                    break;
+                }
         QCoreApplication::processEvents();
     }
     return opened;
