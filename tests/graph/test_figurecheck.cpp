@@ -456,7 +456,8 @@ TEST(FigureRules, NothingDroppedWithoutANote) {
 // The values of a scale's rings (a radar's) are its tick labels: those
 // shown step evenly from within one step of the innermost ring to within
 // one of the outermost, with a note or without; a run with the inner values
-// left out, or a note counting them as labels, does not pass.
+// left out, or a note counting them as labels, does not pass. Only a scale
+// with no value shown at all may be counted in a note.
 TEST(FigureRules, AScalesValuesAreThinnedAsTicksAre) {
     struct Tcase {
         const char* what;
@@ -474,7 +475,8 @@ TEST(FigureRules, AScalesValuesAreThinnedAsTicksAre) {
         {"the two innermost left out under a note", {2, 3, 4, 5, 6}, true, true},
         {"uneven steps", {1, 4, 6}, false, true},
         {"every third, the outer end left out", {0, 3}, false, true},
-        {"none under a note", {}, true, true},
+        {"none under a note", {}, true, false},
+        {"none, and no note", {}, false, true},
     };
     for (const Tcase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -18,7 +18,8 @@
 //      ticks are, every k-th shown, without a note; the values of a
 //      scale's rings (a radar's, grtexts.h scalevalue) are tick labels:
 //      note or none, those shown are every k-th of them, never a run with
-//      the values at one end left out;
+//      the values at one end left out (only a scale with no value shown
+//      at all is one a note may count);
 //   5. a shortened name keeps at least 8 characters before the ellipsis
 //      (names of 8 characters or fewer may keep fewer), and two different
 //      names never shorten to the same text;
@@ -1014,7 +1015,8 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
 
     // A scale's values, thinned as ticks are: the positions shown among
     // them step evenly, starting within one step of the first and ending
-    // within one step of the last.
+    // within one step of the last. A scale none of whose values finds room
+    // is left out with a note that counts them.
     {
         std::set<int> drawn;
         for (const grtextbox& t : T)
@@ -1031,7 +1033,7 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
                 firstmissing = o.text;
             ++n;
         }
-        if (n > 0 && shown.size() < n) {
+        if (n > 0 && shown.size() < n && !(shown.empty() && noted)) {
             const std::size_t step = shown.size() > 1 ? shown[1] - shown[0] : n;
             bool even = !shown.empty() && shown.front() < step && shown.back() + step >= n;
             for (std::size_t k = 1; even && k < shown.size(); ++k) even = shown[k] - shown[k - 1] == step;
