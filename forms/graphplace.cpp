@@ -364,9 +364,10 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
     // Twice the room first, then halving the step between the largest size
     // that leaves labels out and the least that does not: four renders
     // find it to a tenth, where trying each tenth in turn could take ten.
-    // A box that keeps its labels below its own size keeps at least the
-    // room it had there, where they found their places: the figure the
-    // window showed, not a crowded copy of it squeezed to its least.
+    // A box that keeps its labels below its own size looks first at the
+    // room it had there, where they found their places, and then for the
+    // least size between that and its room that still holds them: a window
+    // made small scrolls over as little as its names need.
     const QSize base = belowownsize ? room.expandedTo(watch->own()) : room;
     labelroomwatch::found search{room, QSize(), {{picture, shown}}};
     // The largest room sought, in tenths of the base: names are never
@@ -376,8 +377,14 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
     int large = 20;
     if (leavesout(room)) {
         bool serves = base != room && !leavesout(base);
+        // The tenths of the base known to leave labels out, below those
+        // known to serve.
+        int fails = 0;
         if (serves) {
-            search.least = base;
+            large = 10;
+            fails = std::clamp(static_cast<int>(std::floor(10.0 * std::min(double(room.width()) / base.width(),
+                                                                           double(room.height()) / base.height()))),
+                               0, 9);
         } else {
             serves = !leavesout(base * 2);
             // Names left out in the room the box has.
@@ -393,9 +400,9 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
                 large += 10;
                 serves = !leavesout(base * (large / 10.0));
             }
+            fails = large - 10;
         }
-        if (serves && !search.least.isValid()) {
-            int fails = large - 10;
+        if (serves) {
             while (large - fails > 1) {
                 const int tenths = (fails + large) / 2;
                 (leavesout(base * (tenths / 10.0)) ? fails : large) = tenths;

@@ -263,7 +263,19 @@ struct namescount {
 };
 thread_local namescount namesofrender;
 
+// The scale values the render in progress shows, on its thread.
+struct scalevaluesof {
+    const grcontext* g = nullptr;
+    scalevaluechoice choice;
+};
+thread_local scalevaluesof scalevaluesrender;
+
 }  // namespace
+
+scalevaluechoice& scalevaluesofrender(const grcontext& g) {
+    if (scalevaluesrender.g != &g) scalevaluesrender = {&g, {}};
+    return scalevaluesrender.choice;
+}
 
 const grnames& textsiblings(const grcontext& g, otype kind) {
     siblingcache& c = siblingsofrender;
@@ -372,6 +384,7 @@ void starttextrender(grcontext& g) {
     sectorsofrender = {};
     siblingsofrender = {};
     namesofrender = {&g, 0};
+    scalevaluesrender = {&g, {}};
 }
 
 double legendpitch(const QFontMetricsF& fm) { return std::max(12.0, std::ceil(fm.height()) - 1); }

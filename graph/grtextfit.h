@@ -62,8 +62,20 @@ QString fittedtext(const QFontMetricsF& fm, const QString& text, double width, c
 // labels), gathered once per render.
 const grnames& textsiblings(const grcontext& g, otype kind);
 // Starts a render of g: the names its texts stand among, the pies they
-// keep off and the count of names left out are found afresh.
+// keep off, the count of names left out and the values of its scale it
+// shows are found afresh.
 void starttextrender(grcontext& g);
+// The values of g's scale (grtexts.h addtxtvalue) the render in progress
+// shows, object indices ascending, once it chose them (chosen); while it
+// looks for their room (looking), a value's drawer only says whether it
+// found a place (found), drawing nothing.
+struct scalevaluechoice {
+    bool chosen = false;
+    std::vector<int> shown;
+    bool looking = false;
+    bool found = false;
+};
+scalevaluechoice& scalevaluesofrender(const grcontext& g);
 
 // The ink box of a text the canvas draws with its baseline starting at
 // (x, y), turned by the canvas's current transform: its four corners in

@@ -158,9 +158,50 @@ void drawleader(grcontext& g, QPainter& canvas, int index, const QRectF& box, TC
     }
 }
 
+void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a);
+
+// Which values of the graph's scale the render shows: each is tried where
+// it may stand, against the texts drawn so far (the spoke names); of those
+// that find room, every k-th, counted so as to keep the outermost where it
+// can, at the smallest k where every value shown has room. Where not one
+// has room, all are drawn as they can be and the rest counted in the note.
+void choosescalevalues(grcontext& g, QPainter& canvas) {
+    scalevaluechoice& choice = scalevaluesofrender(g);
+    choice.chosen = true;
+    std::vector<int> values;
+    for (std::size_t i = 0; i < g.grobjects.size(); ++i)
+        if (scalevalue(g.grobjects[i]) && g.grobjects[i].visible) values.push_back(static_cast<int>(i));
+    std::vector<bool> room;
+    choice.looking = true;
+    for (const int i : values) {
+        choice.found = false;
+        drawhorizontal(g, i, canvas, anchor::middle);
+        room.push_back(choice.found);
+    }
+    choice.looking = false;
+    choice.shown = values;
+    const int n = static_cast<int>(values.size());
+    for (int step = 1; step <= n; ++step)
+        for (int k = 0; k < step; ++k) {
+            // The offset that keeps the outermost value first, then the others.
+            const int offset = ((n - 1) % step + step - k) % step;
+            bool all = true;
+            for (int i = offset; i < n && all; i += step) all = room[static_cast<std::size_t>(i)];
+            if (!all) continue;
+            choice.shown.clear();
+            for (int i = offset; i < n; i += step) choice.shown.push_back(values[static_cast<std::size_t>(i)]);
+            return;
+        }
+}
+
 void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
     if (!o.visible) return;
+    if (a == anchor::middle && scalevalue(o) && !scalevaluesofrender(g).looking) {
+        if (!scalevaluesofrender(g).chosen) choosescalevalues(g, canvas);
+        const std::vector<int>& shown = scalevaluesofrender(g).shown;
+        if (!std::binary_search(shown.begin(), shown.end(), index)) return;
+    }
     // A label the placement found no room for is counted, not drawn: the
     // render then tries smaller texts (drawgraph), which give the labels
     // room, before it leaves any label out.
@@ -290,6 +331,10 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
             }
             const std::vector<bool> clear = clearofmarks(g, boxes);
             const auto first = std::find(clear.begin(), clear.end(), true);
+            if (scalevaluesofrender(g).looking) {
+                scalevaluesofrender(g).found = first != clear.end();
+                return;
+            }
             if (first == clear.end()) {
                 noteleftout(g, 1);
                 return;
@@ -508,6 +553,10 @@ void addtxtvalue(grcontext& g, double x, double y, const std::vector<QPointF>& p
     }
     g.grobjects.back().pointlistx = makepointlist(std::move(px));
     g.grobjects.back().pointlisty = makepointlist(std::move(py));
+}
+
+bool scalevalue(const grobject& o) {
+    return o.otyp == otype::TxtCenter && o.pin == 0 && o.x2 == o.x1 && o.y2 == o.y1 && o.pointcount() > 0;
 }
 
 void addtxtoutward(grcontext& g, double x, double y, double angle, int tag, TColor colour, const QString& text) {

@@ -24,10 +24,17 @@ void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, cons
 // preference) where it may stand instead of (x, y): the render takes the
 // first of them, or a place just off the guides beside it, where the
 // value's ink meets no guide, no data mark and no text drawn before it,
-// so that the data never run through it at any size; where none is
-// clear, the value is left out and counted in the graph's note.
+// so that the data never run through it at any size. The values of a
+// graph so added are one scale, in order along it (a radar's rings from
+// the centre out): where some find no clear place, the render shows every
+// k-th of them, as an axis shows every k-th tick label, the smallest k at
+// which all it shows have room, and needs no note for the others (the
+// rings between read by their even steps); only where not one finds room
+// are they counted in the graph's note.
 void addtxtvalue(grcontext& g, double x, double y, const std::vector<QPointF>& places, int tag, TColor colour,
                  const QString& text);
+// The object is such a value of a scale.
+bool scalevalue(const grobject& o);
 // A name that identifies what it stands at (a biplot's variable at the tip
 // of its arrow, a curve's series at its end, a sample's title over its
 // column): a visible Txt, placed as point labels are (grrepel.h) but

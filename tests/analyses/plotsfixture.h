@@ -47,8 +47,11 @@ protected:
     // The named columns of the table of 32 lakes with long names
     // (tests/data/sites.csv) as data columns from grid column 4 on, and its
     // lakes as the row names; returns the names.
-    std::vector<std::string> lakes(const std::vector<std::string>& names) {
-        QFile f(QStringLiteral(STELK_TEST_DATA "/sites.csv"));
+    std::vector<std::string> lakes(const std::vector<std::string>& names) { return fixture("sites", names); }
+    // The same from another fixture of tests/data (its first column names
+    // the rows): "taxa", twenty diatom taxa over eight samples.
+    std::vector<std::string> fixture(const char* file, const std::vector<std::string>& names) {
+        QFile f(QStringLiteral(STELK_TEST_DATA "/") + QLatin1String(file) + QStringLiteral(".csv"));
         if (!f.open(QIODevice::ReadOnly)) return {};
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const QStringList header = lines.value(0).trimmed().split(QLatin1Char(','));

@@ -396,6 +396,33 @@ TEST_F(Radar, LongSpokeNamesStayWholeAndTheChartStandsCentred) {
     delete w;
 }
 
+// Twenty taxa over five samples (tests/data/taxa.csv): the polygons crowd
+// the centre, where the inner rings have no room for their values. Made
+// larger and smaller than its own size, the chart shows every k-th ring's
+// value, as an axis shows every k-th tick label, and no note counts the
+// others as labels left out.
+TEST_F(Radar, RingValuesNearACrowdedCentreAreThinnedAsTicksAre) {
+    const std::vector<std::string> samples = {"Sample 1", "Sample 2", "Sample 3", "Sample 4", "Sample 5"};
+    ASSERT_EQ(fixture("taxa", samples).size(), 20u);
+    select(4, 8, 20);
+    auto* w = open<TradarForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    const QSize own = w->size();
+    for (const QSize size : {own, own * 1.3, QSize(430, 340)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        resizewindow(w, size);
+        grcontext& g = *w->grc();
+        ASSERT_TRUE(renderrecorded(g));
+        const QStringList drawn = drawntexts(g);
+        for (const QString& t : drawn) EXPECT_FALSE(t.contains(QStringLiteral("not shown"))) << t.toStdString();
+        const QStringList values = ringvalues(g);
+        EXPECT_TRUE(std::any_of(values.begin(), values.end(), [&](const QString& v) { return drawn.contains(v); }));
+        for (const figurefault& f : figurefaults(g)) EXPECT_NE(f.rule, 4) << f.what;
+    }
+    delete w;
+}
+
 TEST_F(Radar, NoPositiveValueKeepsAUnitRange) {
     for (const char* value : {"-3", "0", ""}) {
         wipesheet(sheet());

@@ -373,35 +373,54 @@ TEST_F(NetworkWindow, OptionsRedrawWithoutMovingAndAlgorithmsSwitch) {
 TEST_F(NetworkWindow, NodeNamesAllShowInAWindowMadeSmallerAndItsPlaceScrolls) {
     // Thirty-two lakes with long names on the circle: in a window made
     // smaller than its own size the box keeps the size at which every name
-    // has its place, the circle keeps its share of the box, and the place
-    // scrolls; back at its own size the box fills its place again.
-    const std::vector<std::string> names = lakes({"Depth", "pH", "Temperature", "Conductivity", "Chlorophyll"});
-    ASSERT_EQ(names.size(), 32u);
-    select(4, 8, 32);
-    auto* w = open<TnetworkForm>();
-    w->execute();
-    ASSERT_TRUE(w->isVisible());
-    ASSERT_TRUE(w->labelsCheck->isChecked());
-    const QSize own = w->size();
-    figureneeds round;
-    round.round = true;
-    for (const QSize size : {own * 0.6, own}) {
-        SCOPED_TRACE(size.width());
-        resizewindow(w, size);
-        grpaintbox* box = w->PaintBox1;
-        grcontext& g = *box->grc();
-        ASSERT_TRUE(renderrecorded(g));
-        EXPECT_TRUE(figureclear(g, round));
-        EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " left out";
-        const QStringList drawn = drawntexts(g);
-        for (const std::string& name : names) EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << name;
-        EXPECT_EQ(box->width(), box->height());
-        auto* place = qobject_cast<QScrollArea*>(box->parentWidget()->parentWidget()->parentWidget());
-        ASSERT_NE(place, nullptr);
-        const bool scrolls = place->viewport()->width() < box->width() || place->viewport()->height() < box->height();
-        EXPECT_EQ(scrolls, size != own);
+    // has its place, no larger than they need (where the similarities of
+    // all eight measurements leave the names room to spare at the window's
+    // own size, smaller than the box there), the circle keeps its share of
+    // the box, and the place scrolls; back at its own size the box fills
+    // its place again.
+    struct Tcase {
+        std::vector<std::string> columns;
+        bool roomtospare;
+    };
+    const Tcase cases[] = {
+        {{"Depth", "pH", "Temperature", "Conductivity", "Chlorophyll"}, false},
+        {{"Depth", "pH", "Temperature", "Conductivity", "Chlorophyll", "Sand", "Silt", "Clay"}, true},
+    };
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns.size()) + " columns");
+        wipesheet(sheet());
+        const std::vector<std::string> names = lakes(c.columns);
+        ASSERT_EQ(names.size(), 32u);
+        select(4, 3 + static_cast<int>(c.columns.size()), 32);
+        auto* w = open<TnetworkForm>();
+        w->execute();
+        ASSERT_TRUE(w->isVisible());
+        ASSERT_TRUE(w->labelsCheck->isChecked());
+        const QSize own = w->size();
+        const QSize ownbox = w->PaintBox1->size();
+        figureneeds round;
+        round.round = true;
+        for (const QSize size : {own * 0.6, own}) {
+            SCOPED_TRACE(size.width());
+            resizewindow(w, size);
+            grpaintbox* box = w->PaintBox1;
+            grcontext& g = *box->grc();
+            ASSERT_TRUE(renderrecorded(g));
+            EXPECT_TRUE(figureclear(g, round));
+            EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " left out";
+            const QStringList drawn = drawntexts(g);
+            for (const std::string& name : names) EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << name;
+            EXPECT_EQ(box->width(), box->height());
+            auto* place = qobject_cast<QScrollArea*>(box->parentWidget()->parentWidget()->parentWidget());
+            ASSERT_NE(place, nullptr);
+            const bool scrolls = place->viewport()->width() < box->width() || place->viewport()->height() < box->height();
+            EXPECT_EQ(scrolls, size != own);
+            if (size != own && c.roomtospare) {
+                EXPECT_LT(box->width(), ownbox.width());
+            }
+        }
+        delete w;
     }
-    delete w;
 }
 
 // Generated tables of sites with long names, in clusters of similar

@@ -453,6 +453,52 @@ TEST(FigureRules, NothingDroppedWithoutANote) {
     EXPECT_EQ(dropped({label, top, entry, first, second}).size(), 2u);
 }
 
+// The values of a scale's rings (a radar's) are its tick labels: those
+// shown step evenly from within one step of the innermost ring to within
+// one of the outermost, with a note or without; a run with the inner values
+// left out, or a note counting them as labels, does not pass. Only a scale
+// with no value shown at all may be counted in a note.
+TEST(FigureRules, AScalesValuesAreThinnedAsTicksAre) {
+    struct Tcase {
+        const char* what;
+        std::set<int> shown;
+        bool note;
+        bool breaks;
+    };
+    const Tcase cases[] = {
+        {"every value", {0, 1, 2, 3, 4, 5, 6}, false, false},
+        {"every other, the outermost kept", {0, 2, 4, 6}, false, false},
+        {"every other, the innermost left", {1, 3, 5}, false, false},
+        {"every third", {0, 3, 6}, false, false},
+        {"the outermost alone", {6}, false, false},
+        {"the two innermost left out", {2, 3, 4, 5, 6}, false, true},
+        {"the two innermost left out under a note", {2, 3, 4, 5, 6}, true, true},
+        {"uneven steps", {1, 4, 6}, false, true},
+        {"every third, the outer end left out", {0, 3}, false, true},
+        {"none under a note", {}, true, false},
+        {"none, and no note", {}, false, true},
+    };
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        std::vector<grtextbox> drawn;
+        for (int i = 0; i < 7; ++i) {
+            const QString value = QString::number(10 * (i + 1));
+            addtxtvalue(g, 1 + i, 0, {QPointF(1 + i, 1)}, 1, colBlack, value);
+            if (c.shown.count(i)) drawn.push_back(text(value, QRectF(70 + 30 * i, 145, 14, 10), i));
+        }
+        if (c.note) {
+            grtextbox note = text("2 labels not shown", QRectF(300, 280, 90, 10));
+            note.role = grtextrole::Note;
+            drawn.push_back(note);
+        }
+        g.drawntexts = drawn;
+        EXPECT_EQ(brokenwithin(g, {4}).count(4), c.breaks ? 1u : 0u) << stelk::test::listfaults(figurefaults(g));
+    }
+}
+
 TEST(FigureRules, ShortenedNamesStillNameTheirItem) {
     struct {
         const char* what;

@@ -15,7 +15,11 @@
 //      category name in the range is drawn, whole or shortened, in a
 //      colour that shows, unless a note says what is left out; numbers
 //      that count their categories' places (1, 2, 3, ...) are thinned as
-//      ticks are, every k-th shown, without a note;
+//      ticks are, every k-th shown, without a note; the values of a
+//      scale's rings (a radar's, grtexts.h scalevalue) are tick labels:
+//      note or none, those shown are every k-th of them, never a run with
+//      the values at one end left out (only a scale with no value shown
+//      at all is one a note may count);
 //   5. a shortened name keeps at least 8 characters before the ellipsis
 //      (names of 8 characters or fewer may keep fewer), and two different
 //      names never shorten to the same text;
@@ -103,6 +107,7 @@
 #include "graph/grrender.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
+#include "graph/grtexts.h"
 
 // ---- Rule 16 ------------------------------------------------------------------
 //  16. the exported files show what the screen shows: every dash, symbol
@@ -1030,7 +1035,7 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
         }
         for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
             const grobject& o = g.grobjects[i];
-            if (meanttoshow(g, o) && !drawnsources.count(static_cast<int>(i)))
+            if (meanttoshow(g, o) && !scalevalue(o) && !drawnsources.count(static_cast<int>(i)))
                 fault(4, "the text \"" + str(o.text) + "\" of object " + std::to_string(i) + " is not drawn");
         }
         if (g.legend)
@@ -1039,6 +1044,36 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
                     fault(4, "legend entry \"" + str(g.legendstringlist[i]) + "\" is not drawn");
         for (const QString& name : missingcategories(g, true))
             fault(4, "the category name \"" + str(name) + "\" is not drawn");
+    }
+
+    // A scale's values, thinned as ticks are: the positions shown among
+    // them step evenly, starting within one step of the first and ending
+    // within one step of the last. A scale none of whose values finds room
+    // is left out with a note that counts them.
+    {
+        std::set<int> drawn;
+        for (const grtextbox& t : T)
+            if (t.source >= 0) drawn.insert(t.source);
+        std::vector<std::size_t> shown;
+        std::size_t n = 0;
+        QString firstmissing;
+        for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
+            const grobject& o = g.grobjects[i];
+            if (!scalevalue(o) || !meanttoshow(g, o)) continue;
+            if (drawn.count(static_cast<int>(i)))
+                shown.push_back(n);
+            else if (firstmissing.isEmpty())
+                firstmissing = o.text;
+            ++n;
+        }
+        if (n > 0 && shown.size() < n && !(shown.empty() && noted)) {
+            const std::size_t step = shown.size() > 1 ? shown[1] - shown[0] : n;
+            bool even = !shown.empty() && shown.front() < step && shown.back() + step >= n;
+            for (std::size_t k = 1; even && k < shown.size(); ++k) even = shown[k] - shown[k - 1] == step;
+            if (!even)
+                fault(4, "the scale's values are not thinned as ticks are: " + std::to_string(shown.size()) + " of " +
+                             std::to_string(n) + " shown, \"" + str(firstmissing) + "\" left out");
+        }
     }
 
     // 5. Shortened names that still name their item, each its own.
