@@ -6,6 +6,9 @@
 // one that keeps it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <QLineF>
 #include <QPainter>
 
@@ -1136,6 +1139,95 @@ TEST(FigureRules, TickLabelsStandBesideTheirTicks) {
         EXPECT_TRUE(std::any_of(f.begin(), f.end(), [](const figurefault& x) {
             return x.rule == 14 && x.what.find("through the origin, among the data") != std::string::npos;
         })) << stelk::test::listfaults(f);
+    }
+}
+
+// A score plot of thousands of points around the origin covers its axes
+// through the origin: beside them hardly a number had room, and the few
+// left could not be read as a scale. Its numbers then stand along the
+// frame's edges, every one beside its tick there; a cloud that leaves the
+// axes room keeps them beside the axes. The check counts the numbers an
+// axis through the origin shows.
+TEST(FigureRules, AxesThroughTheOriginUnderACloudKeepTheirNumbers) {
+    struct {
+        const char* what;
+        int points;
+        double spread;
+        bool edge;  // the numbers stand along the frame's edges
+    } cases[] = {
+        {"a cloud of 2,000 points over both axes", 2000, 1.0, true},
+        {"a cloud of 300 points", 300, 1.0, true},
+        {"two points far from the axes", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        g.centerAx = true;
+        g.frame = false;
+        std::mt19937 r(11);
+        std::normal_distribution<double> z(0, c.spread);
+        for (int i = 0; i < c.points; ++i) addcircle(g, std::clamp(z(r), -3.5, 3.5), std::clamp(z(r), -3.5, 3.5), 1, colBlack);
+        addcircle(g, -2, -1.5, 1, colBlack);
+        addcircle(g, 2.5, 2, 1, colBlack);
+        stelk::test::setrange(g, -4, 4, -4, 4);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        EXPECT_FALSE(brokenwithin(g, {14}).count(14)) << stelk::test::listfaults(figurefaults(g));
+        const QFontMetricsF fm(grfont(g), g.bitmap);
+        const QRectF plot = stelk::test::figure::plotrect(g);
+        for (const bool horizontal : {true, false}) {
+            const std::vector<axistick> ticks = axisticks(g, horizontal, fm);
+            ASSERT_GE(ticks.size(), 4u);
+            std::size_t shown = 0, atedge = 0;
+            for (const grtextbox& b : g.drawntexts) {
+                if (b.role != grtextrole::Axis) continue;
+                const bool mine = horizontal ? std::fabs(b.box.center().y() - plot.bottom()) > 1 &&
+                                                   std::any_of(ticks.begin(), ticks.end(), [&](const axistick& k) {
+                                                       return std::fabs(k.pixel - b.box.center().x()) < 3 && k.label == b.text;
+                                                   })
+                                             : std::any_of(ticks.begin(), ticks.end(), [&](const axistick& k) {
+                                                   return std::fabs(k.pixel - b.box.center().y()) < 3 && k.label == b.text;
+                                               });
+                if (!mine) continue;
+                ++shown;
+                if (horizontal ? b.box.top() > plot.bottom() : b.box.right() < plot.left()) ++atedge;
+            }
+            if (c.edge) {
+                EXPECT_EQ(shown, ticks.size()) << (horizontal ? "horizontal" : "vertical");
+                EXPECT_EQ(atedge, shown) << (horizontal ? "horizontal" : "vertical");
+            } else {
+                EXPECT_EQ(atedge, 0u) << (horizontal ? "horizontal" : "vertical");
+                EXPECT_GE(shown, std::max<std::size_t>(2, (ticks.size() + 2) / 3)) << (horizontal ? "horizontal" : "vertical");
+            }
+        }
+    }
+    // The check: the axes through the origin of the clear figure, with all
+    // but one number of an axis taken out, no longer give a scale.
+    for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal ? "one number under the horizontal axis" : "one number left of the vertical axis");
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        g.centerAx = true;
+        g.frame = false;
+        addcircle(g, -2, -1.5, 1, colBlack);
+        stelk::test::setrange(g, -4, 4, -4, 4);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        ASSERT_FALSE(brokenwithin(g, {14}).count(14)) << stelk::test::listfaults(figurefaults(g));
+        const QFontMetricsF fm(grfont(g), g.bitmap);
+        const std::vector<axistick> ticks = axisticks(g, horizontal, fm);
+        const double x0 = g.xmargin + originx(g), y0 = g.bitmap->height() - bottommargin(g) - originy(g);
+        auto mine = [&](const grtextbox& b) {
+            if (b.role != grtextrole::Axis) return false;
+            const QPointF c = b.box.center();
+            return std::any_of(ticks.begin(), ticks.end(), [&](const axistick& k) {
+                return k.label == b.text && (horizontal ? std::fabs(k.pixel - c.x()) < 3 && c.y() > y0
+                                                        : std::fabs(k.pixel - c.y()) < 3 && c.x() < x0);
+            });
+        };
+        ASSERT_GE(std::count_if(g.drawntexts.begin(), g.drawntexts.end(), mine), 4);
+        const auto first = std::find_if(g.drawntexts.begin(), g.drawntexts.end(), mine);
+        g.drawntexts.erase(std::remove_if(first + 1, g.drawntexts.end(), mine), g.drawntexts.end());
+        EXPECT_EQ(brokenwithin(g, {14}), std::set<int>{14}) << stelk::test::listfaults(figurefaults(g));
     }
 }
 
