@@ -6,9 +6,11 @@
 // the figure check finds in each; the 3D views too, with what their check
 // finds (support/viewcheck3d.h).
 //
-//   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [--small=WxH] [CAPTION...]
+//   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [--small=WxH] [--field=FIRST-LAST] [CAPTION...]
 //
 // --small shows the windows at that size in place of 60 % of their own.
+// --field shows the field tables of those seeds (support/fieldtables.h)
+// in the windows the seeds open them in, in place of the fixtures.
 // With captions, only those windows (a caption with its fixture,
 // "Pie chart [taxa]", only that run of it). gallery.sh beside this file builds
 // and runs it.
@@ -20,6 +22,7 @@
 
 #include "forms/mixeddistForm.h"
 #include "menu/mainMenu.h"
+#include "support/fieldtables.h"
 #include "support/figureexport.h"
 #include "support/figurewalk.h"
 #include "support/testdialogs.h"
@@ -39,11 +42,16 @@ int main(int argc, char** argv) {
     if (!QDir().mkpath(out.path())) return 1;
     const QString data = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(STELK_TEST_DATA);
     QStringList only;
+    int firstfield = 0, lastfield = -1;
     for (int i = 3; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(QLatin1String("--small="))) {
             const QStringList wh = arg.mid(8).split(QLatin1Char('x'));
             fixedsmallsize() = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        } else if (arg.startsWith(QLatin1String("--field="))) {
+            const QStringList range = arg.mid(8).split(QLatin1Char('-'));
+            firstfield = range.value(0).toInt();
+            lastfield = range.size() > 1 ? range.value(1).toInt() : firstfield;
         } else {
             only << arg;
         }
@@ -53,7 +61,26 @@ int main(int argc, char** argv) {
     // The messages a window shows are kept, so that one that draws nothing
     // says why beside its name.
     const figuredialogs answering;
-    const std::map<QString, Tfigurefixture> fixtures = loadfixtures(data);
+    const std::map<QString, Tfigurefixture> shared = loadfixtures(data);
+    // The runs: every figure window on the fixtures, or the field tables.
+    struct Tgalleryrun {
+        Tfigurerun run;
+        std::map<QString, Tfigurefixture> own;  // a field table, when not empty
+    };
+    std::vector<Tgalleryrun> runs;
+    if (lastfield >= firstfield) {
+        for (int seed = firstfield; seed <= lastfield; ++seed) {
+            Tfieldtable f = fieldtable(seed);
+            runs.push_back({{f.window, f.what}, {{QString::fromLatin1(f.window.fixture), f.table}}});
+        }
+    } else {
+        for (const TmenuRow& r : menuTable()) {
+            if (!opensfigurewindow(r)) continue;
+            for (const Tfigurerun& run : figureruns(r.caption))
+                if (only.isEmpty() || only.contains(QString::fromLatin1(r.caption)) || only.contains(QString::fromStdString(run.name)))
+                    runs.push_back({run, {}});
+        }
+    }
 
     QFile page(out.filePath(QStringLiteral("index.html")));
     if (!page.open(QIODevice::WriteOnly)) return 1;
@@ -66,11 +93,11 @@ int main(int argc, char** argv) {
     TmainForm form;
     buildMainMenu(form);
     form.show();
-    for (const TmenuRow& r : menuTable()) {
-        if (!opensfigurewindow(r)) continue;
-        for (const Tfigurerun& run : figureruns(r.caption)) {
+    for (const Tgalleryrun& each : runs) {
+        {
+            const Tfigurerun& run = each.run;
+            const std::map<QString, Tfigurefixture>& fixtures = each.own.empty() ? shared : each.own;
             const QString name = QString::fromStdString(run.name);
-            if (!only.isEmpty() && !only.contains(QString::fromLatin1(r.caption)) && !only.contains(name)) continue;
             const Tfigurewindow& w = run.window;
             const QSet<QWidget*> opened = openfigurewindow(form, w, fixtures);
             // A window that refuses its selection says why beside its name.
