@@ -94,64 +94,62 @@ int main(int argc, char** argv) {
     buildMainMenu(form);
     form.show();
     for (const Tgalleryrun& each : runs) {
-        {
-            const Tfigurerun& run = each.run;
-            const std::map<QString, Tfigurefixture>& fixtures = each.own.empty() ? shared : each.own;
-            const QString name = QString::fromStdString(run.name);
-            const Tfigurewindow& w = run.window;
-            const QSet<QWidget*> opened = openfigurewindow(form, w, fixtures);
-            // A window that refuses its selection says why beside its name.
-            if (opened.isEmpty())
+        const Tfigurerun& run = each.run;
+        const std::map<QString, Tfigurefixture>& fixtures = each.own.empty() ? shared : each.own;
+        const QString name = QString::fromStdString(run.name);
+        const Tfigurewindow& w = run.window;
+        const QSet<QWidget*> opened = openfigurewindow(form, w, fixtures);
+        // A window that refuses its selection says why beside its name.
+        if (opened.isEmpty())
+            html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>fixture " << w.fixture
+                 << "</td><td>opens no window</td><td class=\"faults\">"
+                 << dialogs().texts().join(QChar('\n')).toHtmlEscaped().replace(QChar('\n'), QStringLiteral("<br>")) << "</td></tr>\n";
+        for (QWidget* win : opened) {
+            const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
+            const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
+                grcontext& g = *v.box->grc();
+                if (!renderrecorded(g)) return;
+                QImage picture;
+                figureneeds needs = w.needs;
+                needs.ownsize = QLatin1String(size) == QLatin1String("default");
+                const std::vector<figurefault> faults = allfigurefaults(g, needs, &picture);
+                const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
+                picture.save(out.filePath(file));
+                // The whole window beside it: a graph can be sound and
+                // still be squeezed by its neighbours.
+                const QString whole = QStringLiteral("%1w.png").arg(n, 3, 10, QLatin1Char('0'));
+                win->grab().save(out.filePath(whole));
+                html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>" << v.tab.toHtmlEscaped() << " "
+                     << v.box->objectName() << "<br>" << size << " " << picture.width() << " x " << picture.height()
+                     << "<br>fixture " << w.fixture << "<br><a href=\"" << whole << "\">window</a></td><td><img src=\"" << file
+                     << "\"></td><td class=\"faults\">";
+                for (const figurefault& f : faults)
+                    html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
+                html << "</td></tr>\n";
+            });
+            visitviewports(win, [&](const QString& tab, TViewport3D* view, const char* size) {
+                const QImage picture = view->snapshot();
+                const std::vector<figurefault> faults = viewfaults(*view);
+                const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
+                picture.save(out.filePath(file));
+                html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>" << tab.toHtmlEscaped()
+                     << " 3D view<br>" << size << " " << picture.width() << " x " << picture.height() << "<br>fixture "
+                     << w.fixture << "</td><td><img src=\"" << file
+                     << "\"></td><td class=\"faults\">";
+                for (const figurefault& f : faults)
+                    html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
+                html << "</td></tr>\n";
+            });
+            if (boxes && !drawn)
                 html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>fixture " << w.fixture
-                     << "</td><td>opens no window</td><td class=\"faults\">"
+                     << "</td><td>draws nothing</td><td class=\"faults\">"
                      << dialogs().texts().join(QChar('\n')).toHtmlEscaped().replace(QChar('\n'), QStringLiteral("<br>")) << "</td></tr>\n";
-            for (QWidget* win : opened) {
-                const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
-                const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
-                    grcontext& g = *v.box->grc();
-                    if (!renderrecorded(g)) return;
-                    QImage picture;
-                    figureneeds needs = w.needs;
-                    needs.ownsize = QLatin1String(size) == QLatin1String("default");
-                    const std::vector<figurefault> faults = allfigurefaults(g, needs, &picture);
-                    const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
-                    picture.save(out.filePath(file));
-                    // The whole window beside it: a graph can be sound and
-                    // still be squeezed by its neighbours.
-                    const QString whole = QStringLiteral("%1w.png").arg(n, 3, 10, QLatin1Char('0'));
-                    win->grab().save(out.filePath(whole));
-                    html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>" << v.tab.toHtmlEscaped() << " "
-                         << v.box->objectName() << "<br>" << size << " " << picture.width() << " x " << picture.height()
-                         << "<br>fixture " << w.fixture << "<br><a href=\"" << whole << "\">window</a></td><td><img src=\"" << file
-                         << "\"></td><td class=\"faults\">";
-                    for (const figurefault& f : faults)
-                        html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
-                    html << "</td></tr>\n";
-                });
-                visitviewports(win, [&](const QString& tab, TViewport3D* view, const char* size) {
-                    const QImage picture = view->snapshot();
-                    const std::vector<figurefault> faults = viewfaults(*view);
-                    const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
-                    picture.save(out.filePath(file));
-                    html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>" << tab.toHtmlEscaped()
-                         << " 3D view<br>" << size << " " << picture.width() << " x " << picture.height() << "<br>fixture "
-                         << w.fixture << "</td><td><img src=\"" << file
-                         << "\"></td><td class=\"faults\">";
-                    for (const figurefault& f : faults)
-                        html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
-                    html << "</td></tr>\n";
-                });
-                if (boxes && !drawn)
-                    html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>fixture " << w.fixture
-                         << "</td><td>draws nothing</td><td class=\"faults\">"
-                         << dialogs().texts().join(QChar('\n')).toHtmlEscaped().replace(QChar('\n'), QStringLiteral("<br>")) << "</td></tr>\n";
-                win->close();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }
-            dialogs().clear();
-            std::printf("%s\n", run.name.c_str());
-            std::fflush(stdout);
+            win->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+        dialogs().clear();
+        std::printf("%s\n", run.name.c_str());
+        std::fflush(stdout);
     }
     html << "</table></body></html>\n";
     return 0;
