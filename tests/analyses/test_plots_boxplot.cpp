@@ -13,6 +13,7 @@
 #include "numlib/vecstat.h"
 #include "plots/boxplotUnit.h"
 #include "plotsfixture.h"
+#include "support/commandrun.h"
 #include "support/figurecheck.h"
 
 using namespace stelk;
@@ -405,16 +406,21 @@ TEST_F(BoxPlot, OnlyGroupColumnsAreRefused) {
     delete w;
 }
 
-// Two or three samples over many columns (a few cores, fifty taxa): every
+// Three samples over many columns (a few cores, sixty taxa): every
 // column's name stands under its box, at the window's size and at 60 % of
 // it, the graph keeping the room the names need and scrolling, rather
 // than leaving every other name out.
 TEST_F(BoxPlot, ManyColumnsKeepEveryNameUnderItsBox) {
-    constexpr int columns = 50;
+    constexpr int columns = 60;
+    std::vector<Tcolumnspec> cols;
     for (int c = 0; c < columns; ++c)
-        column(4 + c, "Taxon " + std::to_string(c + 1), {std::to_string(c % 7 + 1), std::to_string(c % 5 + 2), std::to_string(c % 3 + 4)});
-    auto* w = run(4, 3 + columns, 3);
+        cols.push_back({"-", "Taxon " + std::to_string(c + 1), {std::to_string(c % 7 + 1), std::to_string(c % 5 + 2), std::to_string(c % 3 + 4)}});
+    // The sheet grows to hold them, and their block is selected.
+    writecolumns(*form, cols);
+    auto* w = open<TboxplotForm>();
+    w->execute();
     ASSERT_TRUE(w->isVisible());
+    ASSERT_EQ(w->grc()->xlabelstringlist.size(), columns);
     const QSize own = w->size();
     for (const QSize size : {own, own * 0.6}) {
         resizewindow(w, size);
