@@ -717,6 +717,10 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         rotatedtext(g, canvas, 10, std::clamp((ym + H - bm) / 2 + tw / 2, std::min(tw + 4, H), H - 4), -90, title, fill);
     };
 
+    // The boxes of the turned category labels under the horizontal axis,
+    // which the lowest number of the vertical axis may meet at the corner.
+    std::vector<QRectF> turnednames;
+
     // 2. Category labels of x.
     if (g.xlabels) {
         const grnames xnames(g.xlabelstringlist);
@@ -756,6 +760,7 @@ void drawaxes(grcontext& g, QPainter& canvas) {
             } else {
                 rotatedtext(g, canvas, l.from, H - bm + tw * s + 3, -r, l.text, colour(l.index));
                 depth = std::max(depth, 3 + tw * s + th * std::fabs(c));
+                turnednames.emplace_back(l.from, H - bm + 3, l.to - l.from, tw * s + th * std::fabs(c));
             }
         });
         // The axis keeps the title the window gave it: beside or under the
@@ -813,6 +818,12 @@ void drawaxes(grcontext& g, QPainter& canvas) {
             blackpen();
             p.line(ax - 5, Y, ax, Y, ax - 5, bm + d, ax, bm + d);
             if (centred) continue;
+            // A number at the foot of the axis reaches below it, where the
+            // first turned category name hangs: the name identifies its
+            // category, the number is one of a scale the others still
+            // show, so the number gives way.
+            const QRectF box(ax - 7 - tw, Y - th / 2, tw, th);
+            if (std::any_of(turnednames.begin(), turnednames.end(), [&box](const QRectF& n) { return !apart(box, n); })) continue;
             p.text(t.label, ax - 7 - tw, Y - th / 2, fill);
             p.svgtext(QStringLiteral("end"), ax - 8, p.baseline(Y - th / 2), t.label);
             p.pdf(t.label, ax - 7 - tw, H - p.baseline(Y - th / 2), colBlack);

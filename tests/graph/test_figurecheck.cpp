@@ -711,6 +711,7 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
     addtxtin(g, 7, -2, 9, 0, 2, colBlack, QStringLiteral("42"));                    // 4: a value in its tile
     addtxt(g, 8, 1, 2, colBlack, QStringLiteral(" Navicula radiosa"), true);       // 5: a slice's name
     addtxt(g, 3, -3, 2, colBlack, QStringLiteral("12.5"), true);                   // 6: a number
+    addtxt(g, 5, -4, 2, colBlack, QStringLiteral("5E-6"), true);                   // 7: a number with an exponent
     g.legend = true;
     g.legendstringlist = {QStringLiteral("Navicula radiosa")};
     g.axes = true;
@@ -730,6 +731,7 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
     grtextbox note = text("3 labels not shown", b.translated(200, 100));
     note.role = grtextrole::Note;
     all.insert(all.end(), {entry, category, note, number});
+    all.push_back(text(g.grobjects[7].text, b.translated(0, 14 * 7), 7));
     // Each case leaves one text out of the render, the note standing: a
     // name that identifies something breaks the rule all the same; a
     // point's label, a value or a number may be thinned with the note.
@@ -751,12 +753,13 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
         {"a value in its tile", QStringLiteral("42"), false, false},
         {"a row's number under a bar", QStringLiteral("17"), false, false},
         {"a number its window ties to its place", QStringLiteral("12.5"), true, false},
+        {"a number with an exponent its window ties to its place", QStringLiteral("5E-6"), true, false},
         {"a slice's name that the legend shows", QStringLiteral(" Navicula radiosa"), true, false, true},
         {"a row's name that the legend shows, on a graph without slices", QStringLiteral(" Navicula radiosa"), true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        g.grobjects.resize(7);
+        g.grobjects.resize(8);
         if (c.pie) addsector(g, 0, 90, 1, 8, -3, 1, colBlack, dashstyle::Solid, false, false);
         g.fixedlabels = c.fixedlabels;
         g.drawntexts.clear();
@@ -1502,5 +1505,41 @@ TEST(FigureExport, OnlyValidAttributeValuesPass) {
         bool attributefault = false;
         for (const figurefault& f : stelk::test::exportfaults(g, svg)) attributefault = attributefault || f.rule == 8;
         EXPECT_EQ(attributefault, !c.valid);
+    }
+}
+
+// Turned category names hang from the horizontal axis; the number at the
+// foot of the vertical axis is centred on the axis's end and reaches below
+// it, where the first name hangs when its category stands at the corner.
+// Whatever the numbers' width (exponents, signs), the two never touch and
+// every name is drawn.
+TEST(FigureRules, TheFirstTurnedNameAndTheNumberAtTheFootOfTheAxisStandApart) {
+    const struct {
+        const char* what;
+        double lo, hi;
+        QStringList names;
+    } cases[] = {
+        {"whole numbers", 0, 10, {"Site 1", "Site 2", "Site 3", "Site 4"}},
+        {"numbers with exponents", 0, 2.5e-5, {"Site 1", "Site 2", "Site 3", "Site 4"}},
+        {"negative numbers", -40, -10, {"Łódź", "Ostrea edulis (Linné)", "1850", "Δ13C ‰"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        g.axes = true;
+        g.frame = false;
+        g.xlabels = true;
+        g.M = static_cast<int>(c.names.size());
+        g.xlabelstringlist = c.names;
+        adddot(g, 1, c.lo, 1, colBlack);
+        adddot(g, g.M, c.hi, 1, colBlack);
+        stelk::test::setrange(g, 1, g.M, c.lo, c.hi);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        const std::vector<figurefault> faults = figurefaults(g);
+        for (const figurefault& f : faults) EXPECT_NE(f.rule, 1) << f.what;
+        int names = 0;
+        for (const grtextbox& d : g.drawntexts) names += c.names.contains(d.text);
+        EXPECT_EQ(names, g.M) << stelk::test::listfaults(faults);
     }
 }

@@ -592,9 +592,10 @@ inline bool labelsmarks(const grcontext& g) {
 // a value: turned names and edge labels, a title centred on its place
 // (a text in a box is a value), on a graph whose window places its labels
 // itself the names it ties to their place, and the horizontal texts of a
-// graph that has no point to label. Numbers are values.
+// graph that has no point to label. Numbers are values, those written
+// with an exponent ("5E-6") too, and so are the values of a scale's rings.
 inline bool namingobject(const grcontext& g, const grobject& o) {
-    if (!hasletter(o.text)) return false;
+    if (!hasletter(o.text) || number(o.text) || scalevalue(o)) return false;
     switch (o.otyp) {
         case otype::TxtRot:
         case otype::Toplabel:
