@@ -615,6 +615,16 @@ TEST_F(Plot3dBackground, TheSceneAdoptedIsTheSceneBuiltAtOnce) {
         buildatonce(direct, scene, c, rows, t.bubbles, w->arr->rowcolors, shown);
         EXPECT_EQ(w->scene.num, rows);
         EXPECT_TRUE(samescene(*w->Viewport3D1, direct));
+        // And the picture on view, painted on the view's worker, is that
+        // scene's, seen through the window's camera.
+        direct.resize(w->Viewport3D1->size());
+        direct.cameraposition = w->Viewport3D1->cameraposition;
+        direct.cameratarget = w->Viewport3D1->cameratarget;
+        direct.lightangles = w->Viewport3D1->lightangles;
+        const QImage shownnow = TViewport3D::grabnow(w->Viewport3D1).toImage();
+        if (qEnvironmentVariableIsSet("STELK_LOOK"))
+            TViewport3D::grabnow(w).save(qEnvironmentVariable("STELK_LOOK") + QString::number(&t - cases) + ".png");
+        expectthesceneasitis(shownnow, direct);
         // The display options act on the adopted objects.
         w->panel->typeComboBox->setCurrentIndex(static_cast<int>(Tscatter3dtype::Bubbles));
         w->panel->linesCheck->setChecked(false);
