@@ -33,8 +33,11 @@
 // labels, by a search over the places of all labels together; what leaves
 // out fewest labels is kept. Only then, as a last resort, a name is led
 // further, out to half the plot area's diagonal for up to
-// `repelfarlabels` labels (else six lines out), and counted
-// (grcontext::labelsledfar). The rule of thinning: a label that finds no
+// `repelfarlabels` names (else six lines out), and counted
+// (grcontext::labelsledfar). Names search the rings so on a graph of any
+// number of labels: they are few, and each must be shown. The name at an
+// arrow's tip (addtxtarrowname) is led only ahead of its arrow, at an
+// angle off the arrow's line. The rule of thinning: a label that finds no
 // place is left out of this render and counted in the graph's note.
 // A label left out or led far makes the render try smaller texts first
 // (drawgraph); on a graph of up to `repelfarlabels`, the ranges fitted to
