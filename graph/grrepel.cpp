@@ -1293,11 +1293,12 @@ void placelabels(grcontext& g, QPainter& canvas) {
     // The least angle between such a leader line and its arrow, and the
     // most for a short arrow.
     constexpr double leastoff = 0.35, mostoff = 1.05;
+    bool anyway = false;  // set: an arrow's name may leave its tip in any direction
     auto offarrow = [&](std::size_t k, double angle) {
         return std::fabs(std::remainder(angle - arrowway[k], 2 * std::numbers::pi));
     };
     auto leadsahead = [&](std::size_t k, const QLineF& line) {
-        if (std::isnan(arrowway[k]) || line.isNull()) return true;
+        if (std::isnan(arrowway[k]) || line.isNull() || anyway) return true;
         const double off = offarrow(k, std::atan2(-line.dy(), line.dx()));
         return off >= leastoff && (off <= mostoff || !shortarrow[k]);
     };
@@ -1371,7 +1372,8 @@ void placelabels(grcontext& g, QPainter& canvas) {
     auto ringsearch = [&](const markgrid& grid, std::size_t k, double from, double to, double way, bool points,
                           bool leaders, const QRectF* keepoff, std::size_t& budget) {
         const QPointF anchor(AX[k], AY[k]);
-        if (shortarrow[k]) way = arrowway[k];
+        const bool ahead = shortarrow[k] && !anyway;
+        if (ahead) way = arrowway[k];
         for (double r = gap[k] + from; r <= gap[k] + to; r += r < gap[k] + 12 * hb ? hb / 2 : hb) {
             const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 64);
             for (int step = 0; step < directions; ++step) {
@@ -1379,7 +1381,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 const double t = way + turn * 2 * std::numbers::pi / directions;
                 // Beyond the angles its leader line may take (the box's
                 // nearest corner may turn the line a little off t).
-                if (shortarrow[k] && offarrow(k, t) > mostoff + 0.3) break;
+                if (ahead && offarrow(k, t) > mostoff + 0.3) break;
                 if (budget == 0) return ringfind{};
                 --budget;
                 const QPointF at = ringspot(k, r, t);
@@ -1929,42 +1931,52 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 if (best.leader[j]) grid.addsegment(f.line.p1(), f.line.p2(), true);
             }
     };
-    namestakeroom(reach, false);
-
-    // The last resort, for names only (a point's label is rather left out
-    // and counted in the note): a name that found no place within `reach`
-    // even among the points' labels' room is led further, out to `far`,
-    // where it finds a place whose leader line crosses no other, or, where
-    // none is left, takes the room of points' labels there; such names
-    // are counted (labelsledfar), and the render tries smaller texts for
-    // them as for labels left out.
-    if (namesplaced() < allnames && namefar > reach) {
-        markgrid grid = base;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (!best.placed[k]) continue;
-            grid.addbox(box(k, best.X[k], best.Y[k]), false);
-            if (best.leader[k]) grid.addsegment(best.lines[k].p1(), best.lines[k].p2(), true);
-        }
-        std::size_t fartries = ringtriesperattempt;
-        for (const bool points : {true, false})
-            for (const std::size_t k : order) {
-                if (best.placed[k] || !named[k]) continue;
-                renderstopcheck(g);
-                const ringfind f = ringsearch(grid, k, reach, namefar, outward[k], points, true, nullptr, fartries);
-                if (!f.found) continue;
-                best.X[k] = f.at.x();
-                best.Y[k] = f.at.y();
-                best.placed[k] = 1;
-                ++best.count;
-                grid.addbox(box(k, f.at.x(), f.at.y()), false);
-                if (f.line.isNull()) continue;
-                best.leader[k] = 1;
-                best.lines[k] = f.line;
-                ledfar[k] = 1;
-                grid.addsegment(f.line.p1(), f.line.p2(), true);
+    // The names take their room among the points' labels, then, as the
+    // last resort, further out.
+    auto namesledout = [&] {
+        namestakeroom(reach, false);
+        // The last resort, for names only (a point's label is rather left out
+        // and counted in the note): a name that found no place within `reach`
+        // even among the points' labels' room is led further, out to `far`,
+        // where it finds a place whose leader line crosses no other, or, where
+        // none is left, takes the room of points' labels there; such names
+        // are counted (labelsledfar), and the render tries smaller texts for
+        // them as for labels left out.
+        if (namesplaced() < allnames && namefar > reach) {
+            markgrid grid = base;
+            for (std::size_t k = 0; k < n; ++k) {
+                if (!best.placed[k]) continue;
+                grid.addbox(box(k, best.X[k], best.Y[k]), false);
+                if (best.leader[k]) grid.addsegment(best.lines[k].p1(), best.lines[k].p2(), true);
             }
+            std::size_t fartries = ringtriesperattempt;
+            for (const bool points : {true, false})
+                for (const std::size_t k : order) {
+                    if (best.placed[k] || !named[k]) continue;
+                    renderstopcheck(g);
+                    const ringfind f = ringsearch(grid, k, reach, namefar, outward[k], points, true, nullptr, fartries);
+                    if (!f.found) continue;
+                    best.X[k] = f.at.x();
+                    best.Y[k] = f.at.y();
+                    best.placed[k] = 1;
+                    ++best.count;
+                    grid.addbox(box(k, f.at.x(), f.at.y()), false);
+                    if (f.line.isNull()) continue;
+                    best.leader[k] = 1;
+                    best.lines[k] = f.line;
+                    ledfar[k] = 1;
+                    grid.addsegment(f.line.p1(), f.line.p2(), true);
+                }
+        }
+        if (namefar > reach) namestakeroom(namefar, true);
+    };
+    namesledout();
+    // An arrow's name that finds no place so takes one in any direction
+    // rather than be left out.
+    if (namesplaced() < allnames && std::any_of(arrowway.begin(), arrowway.end(), [](double a) { return !std::isnan(a); })) {
+        anyway = true;
+        namesledout();
     }
-    if (namefar > reach) namestakeroom(namefar, true);
     X = best.X;
     Y = best.Y;
     for (std::size_t k = 0; k < n; ++k) {
@@ -1974,11 +1986,12 @@ void placelabels(grcontext& g, QPainter& canvas) {
         }
         write(k);
         if (best.leader[k]) g.labelleaders.emplace_back(static_cast<int>(labels[k]), gap[k] - 2);
-        // The name of a short arrow led ahead out of a crowd is not
-        // counted: the crowd spans as much of a larger graph, whose name
-        // would be led out as far for its size, and growing the graph for
-        // it would only make the reader scroll.
-        g.labelsledfar += ledfar[k] && !shortarrow[k];
+        // An arrow's name led ahead out of a crowd, off the arrow's line,
+        // is not counted: the crowd spans as much of a larger graph, whose
+        // name would be led out as far for its size, and growing the graph
+        // for it would only make the reader scroll.
+        const double off = std::isnan(arrowway[k]) ? 0 : offarrow(k, std::atan2(-best.lines[k].dy(), best.lines[k].dx()));
+        g.labelsledfar += ledfar[k] && !(off >= leastoff && off <= mostoff);
     }
     // After those tried, so that the list stays in the graph's order.
     for (std::size_t i : untried) g.labelsleftout.push_back(static_cast<int>(i));
