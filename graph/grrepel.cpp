@@ -1931,51 +1931,48 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 if (best.leader[j]) grid.addsegment(f.line.p1(), f.line.p2(), true);
             }
     };
-    // The names take their room among the points' labels, then, as the
-    // last resort, further out.
-    auto namesledout = [&] {
-        namestakeroom(reach, false);
-        // The last resort, for names only (a point's label is rather left out
-        // and counted in the note): a name that found no place within `reach`
-        // even among the points' labels' room is led further, out to `far`,
-        // where it finds a place whose leader line crosses no other, or, where
-        // none is left, takes the room of points' labels there; such names
-        // are counted (labelsledfar), and the render tries smaller texts for
-        // them as for labels left out.
-        if (namesplaced() < allnames && namefar > reach) {
-            markgrid grid = base;
-            for (std::size_t k = 0; k < n; ++k) {
-                if (!best.placed[k]) continue;
-                grid.addbox(box(k, best.X[k], best.Y[k]), false);
-                if (best.leader[k]) grid.addsegment(best.lines[k].p1(), best.lines[k].p2(), true);
-            }
-            std::size_t fartries = ringtriesperattempt;
-            for (const bool points : {true, false})
-                for (const std::size_t k : order) {
-                    if (best.placed[k] || !named[k]) continue;
-                    renderstopcheck(g);
-                    const ringfind f = ringsearch(grid, k, reach, namefar, outward[k], points, true, nullptr, fartries);
-                    if (!f.found) continue;
-                    best.X[k] = f.at.x();
-                    best.Y[k] = f.at.y();
-                    best.placed[k] = 1;
-                    ++best.count;
-                    grid.addbox(box(k, f.at.x(), f.at.y()), false);
-                    if (f.line.isNull()) continue;
-                    best.leader[k] = 1;
-                    best.lines[k] = f.line;
-                    ledfar[k] = 1;
-                    grid.addsegment(f.line.p1(), f.line.p2(), true);
-                }
+    namestakeroom(reach, false);
+
+    // The last resort, for names only (a point's label is rather left out
+    // and counted in the note): a name that found no place within `reach`
+    // even among the points' labels' room is led further, out to `far`,
+    // where it finds a place whose leader line crosses no other, or, where
+    // none is left, takes the room of points' labels there; such names
+    // are counted (labelsledfar), and the render tries smaller texts for
+    // them as for labels left out.
+    if (namesplaced() < allnames && namefar > reach) {
+        markgrid grid = base;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!best.placed[k]) continue;
+            grid.addbox(box(k, best.X[k], best.Y[k]), false);
+            if (best.leader[k]) grid.addsegment(best.lines[k].p1(), best.lines[k].p2(), true);
         }
-        if (namefar > reach) namestakeroom(namefar, true);
-    };
-    namesledout();
-    // An arrow's name that finds no place so takes one in any direction
-    // rather than be left out.
+        std::size_t fartries = ringtriesperattempt;
+        for (const bool points : {true, false})
+            for (const std::size_t k : order) {
+                if (best.placed[k] || !named[k]) continue;
+                renderstopcheck(g);
+                const ringfind f = ringsearch(grid, k, reach, namefar, outward[k], points, true, nullptr, fartries);
+                if (!f.found) continue;
+                best.X[k] = f.at.x();
+                best.Y[k] = f.at.y();
+                best.placed[k] = 1;
+                ++best.count;
+                grid.addbox(box(k, f.at.x(), f.at.y()), false);
+                if (f.line.isNull()) continue;
+                best.leader[k] = 1;
+                best.lines[k] = f.line;
+                ledfar[k] = 1;
+                grid.addsegment(f.line.p1(), f.line.p2(), true);
+            }
+    }
+    if (namefar > reach) namestakeroom(namefar, true);
+    // An arrow's name that finds no place so takes one in any direction,
+    // among the points' labels, rather than be left out.
     if (namesplaced() < allnames && std::any_of(arrowway.begin(), arrowway.end(), [](double a) { return !std::isnan(a); })) {
         anyway = true;
-        namesledout();
+        namestakeroom(reach, false);
+        if (namefar > reach) namestakeroom(namefar, true);
     }
     X = best.X;
     Y = best.Y;
