@@ -1274,12 +1274,12 @@ void placelabels(grcontext& g, QPainter& canvas) {
     const double namefar = allnames <= static_cast<std::size_t>(repelfarlabels) ? std::max(6 * hb, diagonal / 2) : far;
     // The direction (radians counterclockwise from the right) of the arrow
     // whose tip an arrow's name labels; NaN for other labels and for an
-    // arrow of no length. The leader line of such a name never leaves the
-    // tip in line with the arrow, where it would read as the arrow drawn
-    // longer; that of an arrow shorter than a line (nearly of no length,
-    // under a crowd of points) leaves it ahead of the arrow, as a line
-    // pointing back or aside would read as an arrow of another direction:
-    // such an arrow shows its direction by nothing else.
+    // arrow of no length. The leader line of the name of an arrow shorter
+    // than a line (nearly of no length, under a crowd of points) leaves
+    // the tip ahead of the arrow, off its line: in line with it, it would
+    // read as the arrow drawn longer, and pointing back or aside as an
+    // arrow of another direction, as such an arrow shows its direction by
+    // nothing else.
     std::vector<double> arrowway(n, std::numeric_limits<double>::quiet_NaN());
     std::vector<char> shortarrow(n, 0);
     for (std::size_t k = 0; k < n; ++k) {
@@ -1291,16 +1291,16 @@ void placelabels(grcontext& g, QPainter& canvas) {
         shortarrow[k] = std::hypot(AX[k] - foot.x(), AY[k] - foot.y()) < hb;
     }
     // The least angle between such a leader line and its arrow, and the
-    // most for a short arrow.
+    // most where it leads ahead of the arrow.
     constexpr double leastoff = 0.35, mostoff = 1.05;
     bool anyway = false;  // set: an arrow's name may leave its tip in any direction
     auto offarrow = [&](std::size_t k, double angle) {
         return std::fabs(std::remainder(angle - arrowway[k], 2 * std::numbers::pi));
     };
-    auto leadsahead = [&](std::size_t k, const QLineF& line) {
-        if (std::isnan(arrowway[k]) || line.isNull() || anyway) return true;
+    auto leadsahead = [&](std::size_t k, const QLineF& line, bool ahead) {
+        if (std::isnan(arrowway[k]) || line.isNull() || anyway || !ahead) return true;
         const double off = offarrow(k, std::atan2(-line.dy(), line.dx()));
-        return off >= leastoff && (off <= mostoff || !shortarrow[k]);
+        return off >= leastoff && off <= mostoff;
     };
 
     // The places beside a label's anchor, in the order it tries them:
@@ -1372,7 +1372,9 @@ void placelabels(grcontext& g, QPainter& canvas) {
     auto ringsearch = [&](const markgrid& grid, std::size_t k, double from, double to, double way, bool points,
                           bool leaders, const QRectF* keepoff, std::size_t& budget) {
         const QPointF anchor(AX[k], AY[k]);
-        const bool ahead = shortarrow[k] && !anyway;
+        // Led beyond the rings' reach out of a crowd, the name of a longer
+        // arrow goes ahead of it too, where it reads as the arrow's own.
+        const bool ahead = !std::isnan(arrowway[k]) && (shortarrow[k] || from >= reach) && !anyway;
         if (ahead) way = arrowway[k];
         for (double r = gap[k] + from; r <= gap[k] + to; r += r < gap[k] + 12 * hb ? hb / 2 : hb) {
             const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 64);
@@ -1391,7 +1393,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 // A place on the ring whose box reaches round its anchor
                 // (a corner, a side held two pixels in) leads further than
                 // the ring: the line is held to the rings' reach.
-                if (line.length() > to + 2 || !leadsahead(k, line)) continue;
+                if (line.length() > to + 2 || !leadsahead(k, line, ahead)) continue;
                 if (line.isNull() ? grid.ambiguous(ink[k].translated(at.x(), at.y()), anchor)
                                   : !grid.leaderclear(line, b, anchor, points, leaders))
                     continue;
@@ -1627,7 +1629,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                     if (base.ambiguous(ink[k].translated(x, y), anchor)) return;
                 } else {
                     line = leaderline(anchor, QRectF(x, y - h / 2, advance[k], h), gap[k] - 2);
-                    if (line.isNull() || line.length() > reach + 2 || !leadsahead(k, line) ||
+                    if (line.isNull() || line.length() > reach + 2 || !leadsahead(k, line, shortarrow[k]) ||
                         !base.leaderclear(line, b, anchor, false, false))
                         return;
                     cost += 20 + 2 * line.length() / hb;

@@ -36,10 +36,10 @@
 // `repelfarlabels` names (else six lines out), and counted
 // (grcontext::labelsledfar). Names search the rings so on a graph of any
 // number of labels: they are few, and each must be shown. The name at an
-// arrow's tip (addtxtarrowname) is never led out in line with its arrow,
-// and that of an arrow shorter than a line only ahead of it, 20 to 60
-// degrees off its line; one that finds no such place takes any rather
-// than be left out. The rule of thinning: a label that finds no
+// arrow's tip (addtxtarrowname) is led out ahead of its arrow, 20 to 60
+// degrees off its line, where the arrow is shorter than a line or the
+// name is led beyond the rings' reach; one that finds no such place takes
+// any rather than be left out. The rule of thinning: a label that finds no
 // place is left out of this render and counted in the graph's note.
 // A label left out or led far makes the render try smaller texts first
 // (drawgraph); on a graph of up to `repelfarlabels`, the ranges fitted to

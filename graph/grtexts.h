@@ -45,10 +45,10 @@ void addtxtname(grcontext& g, double x, double y, int tag, TColor colour, const 
 // The Txt object is such a name.
 bool txtname(const grobject& o);
 // The name of an arrow drawn from (footx, footy) to its tip (x, y) (a
-// biplot's variable): a name as addtxtname's whose leader line, where its
-// tip is crowded, leaves the tip off the arrow's line, so that it never
-// reads as a longer arrow, and ahead of an arrow of nearly no length,
-// whose way it then shows (grrepel.h).
+// biplot's variable): a name as addtxtname's whose leader line, where an
+// arrow of nearly no length ends in a crowd, leaves the tip ahead of the
+// arrow and off its line, so that it shows the arrow's way without
+// reading as a longer arrow (grrepel.h).
 void addtxtarrowname(grcontext& g, double footx, double footy, double x, double y, int tag, TColor colour,
                      const QString& text);
 // The Txt object is such a name; its arrow starts at (x2r, y2r).
