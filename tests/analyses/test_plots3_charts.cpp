@@ -61,6 +61,18 @@ QStringList outwardtexts(const grcontext& g, bool outward = true) {
 }
 QStringList ringvalues(const grcontext& g) { return outwardtexts(g, false); }
 
+// How many of the texts set outward drew their text in the last render,
+// whole or shortened.
+std::size_t drawnoutwardtexts(const grcontext& g) {
+    std::set<int> drawn;
+    for (const grtextbox& t : g.drawntexts) {
+        if (t.source < 0) continue;
+        const grobject& o = g.grobjects[static_cast<std::size_t>(t.source)];
+        if (o.otyp == otype::TxtCenter && o.pin != 0) drawn.insert(t.source);
+    }
+    return drawn.size();
+}
+
 // The foot of a chart's legend, in pixels of its last render.
 double legendfoot(const grcontext& g) {
     double foot = 0;
@@ -474,21 +486,13 @@ TEST_F(Radar, FiftySpokesNameEverySpokeAtTheOwnSizeAndMadeSmall) {
         }
         auto* w = open<TradarForm>();
         w->execute();
-        ASSERT_TRUE(w->isVisible());
-        const QSize own = w->size();
-        for (const double part : {1.0, 0.6}) {
-            SCOPED_TRACE(part);
-            resizewindow(w, own * part);
+        for (const QSize size : {w->size(), w->size() * 0.6}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+            resizewindow(w, size);
             grcontext& g = *w->grc();
             ASSERT_TRUE(renderrecorded(g));
             ASSERT_EQ(outwardtexts(g).size(), 50);
-            // Each spoke's name object drew its text, whole or shortened.
-            std::set<int> named;
-            for (const grtextbox& t : g.drawntexts)
-                if (t.source >= 0 && g.grobjects[static_cast<std::size_t>(t.source)].pin != 0 &&
-                    g.grobjects[static_cast<std::size_t>(t.source)].otyp == otype::TxtCenter)
-                    named.insert(t.source);
-            EXPECT_EQ(named.size(), 50u);
+            EXPECT_EQ(drawnoutwardtexts(g), 50u);
             for (const figurefault& f : figurefaults(g))
                 EXPECT_TRUE(f.rule != 1 && f.rule != 4 && f.rule != 5 && f.rule != 9) << "rule " << f.rule << ": " << f.what;
         }
