@@ -68,11 +68,9 @@ const std::set<std::string> fieldbreaks = {
     // size: the labels of the squeezed points are thinned with a note.
     "6|Principal coordinates (PCoA)|10",
     "6|XY graph|10",
-    // Two or three rows over 30 to 60 columns: a radar of 50 spokes leaves
-    // spoke names out where the spokes stand near upright and the names
-    // stack, and 50 stacked series run out of colours that differ by Delta
-    // E 20 (the stacked chart has no hatching to tell them apart).
-    "8|Radar chart|9",
+    // Two or three rows over 30 to 60 columns: 50 stacked series run out
+    // of colours that differ by Delta E 20 (the stacked chart has no
+    // hatching to tell them apart).
     "8|Stacked chart|12",
 };
 
