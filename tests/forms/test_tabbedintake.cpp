@@ -378,7 +378,7 @@ TEST(TabbedGraphTab, ASearchOnAWorkerKeepsTheSizeAndPictureOfASearchAtOnce) {
         QSize least;
         {
             const searchapartscope never(SIZE_MAX);
-            plotscores(now.box, 300);
+            plotscores(now.box, 450);
             keeproomforlabels(now.box, belowownsize);
             EXPECT_FALSE(searchesroom(now.box));
             ASSERT_TRUE(stelk::test::searchedwithin(now.box));
@@ -390,7 +390,7 @@ TEST(TabbedGraphTab, ASearchOnAWorkerKeepsTheSizeAndPictureOfASearchAtOnce) {
         {
             const searchapartscope always(0);
             const QSize before = apart.box->minimumSize();
-            plotscores(apart.box, 300);
+            plotscores(apart.box, 450);
             keeproomforlabels(apart.box, belowownsize);
             // The window is not held for the search: nothing is kept yet.
             EXPECT_TRUE(searchesroom(apart.box));
