@@ -14,6 +14,8 @@
 // larger of tick_ms and after_ms; render_ms, one render of the figure at
 // the size the box keeps (the render that taking the size costs); total_ms,
 // from the tick until the size was kept. least is the width the box keeps.
+// STELK_LEASTSIZE_PNG, where set, names a file that the box's last picture
+// of each table is saved to, with the rows before its extension.
 #include <benchmark/benchmark.h>
 
 #include "benchapp.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QTabWidget>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -75,6 +78,10 @@ void BM_ScoresLeastSizeHold(benchmark::State& state) {
         state.SkipWithError("no scores plot");
         return;
     }
+    // The scores plot on view, as the user looks at it.
+    if (auto* tabs = w->findChild<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(box)) tabs->setCurrentIndex(i);
     box->finishpicture();
     settle(w, box);
     labels->setChecked(true);
@@ -111,6 +118,8 @@ void BM_ScoresLeastSizeHold(benchmark::State& state) {
     state.counters["render_ms"] = render;
     state.counters["total_ms"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
     state.counters["least"] = box->minimumWidth();
+    if (const QString png = qEnvironmentVariable("STELK_LEASTSIZE_PNG"); !png.isEmpty())
+        box->bitmap().save(QString(png).replace(QLatin1String(".png"), QStringLiteral("%1.png").arg(rows)));
     w->close();
     delete w;
     QCoreApplication::processEvents();
