@@ -256,6 +256,8 @@ void copy3d(benchmark::State& state, Tcopy how) {
     fill(200000, 3, "Dot");
     auto* w = new Tplot3dForm(gForm);
     w->execute();
+    // A scene this large is built in the background.
+    while (w->processing) QApplication::processEvents(QEventLoop::AllEvents, 5);
     w->resize(800, 600);
     w->show();
     QApplication::processEvents();

@@ -75,8 +75,18 @@ Tvec3 Tscatter3dscene::scenepoint(double x, double y, double z) const {
 }
 
 void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
-    view_ = &view;
-    view.clear();
+    // Built in the room of the view's last scene.
+    Tscene3d objects = view.release();
+    build(objects, in);
+    view.adopt(std::move(objects));
+    attach(view);
+}
+
+void Tscatter3dscene::attach(TViewport3D& view) { list_ = &view.objects(); }
+
+void Tscatter3dscene::build(Tscene3d& into, const Tscatter3dinput& in, const std::function<void(int)>& progress) {
+    list_ = &into.objects();
+    into.clear();
     materials_.assign(1, nullptr);
     hasbubble = in.hasbubble;
     num = in.x.length() > 0 ? static_cast<int>(in.x.length()) - 1 : 0;
@@ -131,7 +141,7 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
             objects += static_cast<std::size_t>(solids) + 2;
         }
     }
-    view.reserve(objects);
+    into.reserve(objects);
     // The points' materials in one block, each point holding its own (the
     // colour map colours them one by one).
     auto block = std::make_shared<std::vector<Tmaterial3d>>(static_cast<std::size_t>(num) + 1);
@@ -139,6 +149,7 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
 
     // Points: solid, stick and the segment that ends at the point.
     for (int i = 1; i <= num; ++i) {
+        if (progress && (i & 4095) == 0) progress(static_cast<int>(100.0 * i / num));
         const Tvec3 p = scenepoint(in.x[i], in.y[i], in.z[i]);
         const Tcolor3d colour = in.colours[i];
         Tmaterial3d& m = (*block)[static_cast<std::size_t>(i)];
@@ -148,7 +159,7 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
         const Tmaterial3dP mat(block, &m);
         materials_.push_back(mat);
         auto solid = [&](Tshape3d shape, int tag, Tvec3 angles = {}) {
-            Tobject3d* o = view.add(shape, mat, tag);
+            Tobject3d* o = into.add(shape, mat, tag);
             o->position = p;
             o->angles = angles;
             o->mark = true;
@@ -180,14 +191,14 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
         }
         // The points, their sticks and the line through them are the data:
         // no name covers them.
-        Tobject3d* stick = view.add(Tshape3d::Cylinder, mat, -i);
+        Tobject3d* stick = into.add(Tshape3d::Cylinder, mat, -i);
         stick->mark = true;
         stick->size.y = (in.z[i] - minz2) / r;
         stick->position = {p.x, ((cz - in.z[i]) + (cz - minz2)) / (2 * r), p.z};
         if (in.lines && i >= 2) {
             const Tvec3 q = scenepoint(in.x[i - 1], in.y[i - 1], in.z[i - 1]);
             // Two coinciding points have no segment between them.
-            if (length(p - q) > 0) view.addstick(q, p, 0.2 * D, mat, linetag)->mark = true;
+            if (length(p - q) > 0) into.addstick(q, p, 0.2 * D, mat, linetag)->mark = true;
         }
     }
 
@@ -197,12 +208,12 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
     const Tvec3 c010 = scenepoint(minx2, maxy2, minz2), c110 = scenepoint(maxx2, maxy2, minz2);
     const double top = (cz - maxz2) / r;
     const double thin = 0.2 * D;
-    view.addstick(c000, c100, thin, axes, 0);
-    view.addstick(c010, c110, thin, axes, 0);
-    view.addstick(c000, c010, thin, axes, 0);
-    view.addstick(c100, c110, thin, axes, 0);
+    into.addstick(c000, c100, thin, axes, 0);
+    into.addstick(c010, c110, thin, axes, 0);
+    into.addstick(c000, c010, thin, axes, 0);
+    into.addstick(c100, c110, thin, axes, 0);
     for (const Tvec3& corner : {c010, c000, c110, c100})
-        view.addstick(corner, {corner.x, top, corner.z}, thin, axes, 0);
+        into.addstick(corner, {corner.x, top, corner.z}, thin, axes, 0);
 
     // Ticks, labels and titles.
     Tmaterial3dP text = flatmaterial(black);
@@ -211,7 +222,7 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
     // vectors' names, say what the axes and vectors are and are moved clear
     // instead (platform/viewport3d.h).
     auto addtext = [&](Tvec3 at, Tvec3 angles, const QString& s, Ttextalign3d align) {
-        Tobject3d* t = view.add(Tshape3d::Text, text, 0);
+        Tobject3d* t = into.add(Tshape3d::Text, text, 0);
         t->position = at;
         t->angles = angles;
         t->text = s;
@@ -222,7 +233,7 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
         return t;
     };
     auto tickmark = [&](Tvec3 at, Tvec3 angles) {
-        Tobject3d* m = view.add(Tshape3d::Cylinder, axes, 0);
+        Tobject3d* m = into.add(Tshape3d::Cylinder, axes, 0);
         m->position = at;
         m->angles = angles;
         m->size = {thin, D, thin};
@@ -260,7 +271,7 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
         const double L = in.vectorspan * (maxy2 - miny2);
         for (const auto& e : in.vectors) {
             const Tvec3 tip = scenepoint(L * e.x, L * e.y, L * e.z);
-            if (length(tip - origin) > 0) view.addstick(origin, tip, thin, vec, linetag);
+            if (length(tip - origin) > 0) into.addstick(origin, tip, thin, vec, linetag);
             addtext(tip, {0, 0, 0}, e.name, Ttextalign3d::Center)->tag = linetag;
         }
     }
@@ -276,8 +287,8 @@ double Tscatter3dscene::pointsize(int i, double s, Tscatter3dtype type) const {
 }
 
 void Tscatter3dscene::setsizes(double s, Tscatter3dtype type) {
-    if (!view_) return;
-    for (const auto& up : view_->objects()) {
+    if (!list_) return;
+    for (const auto& up : *list_) {
         Tobject3d& o = *up;
         const int tag = o.tag;
         if (tag == 0 || tag == linetag) continue;
@@ -308,11 +319,11 @@ void Tscatter3dscene::setcolours(Tscatter3dtype type, int scheme) {
 }
 
 void Tscatter3dscene::setvisibility(Tscatter3dtype type, bool lines) {
-    if (!view_) return;
+    if (!list_) return;
     const bool solids = type != Tscatter3dtype::Bars;
     const bool symbols = type == Tscatter3dtype::Bubbles || type == Tscatter3dtype::BubblesSticks;
     const bool sticks = type == Tscatter3dtype::BubblesSticks || type == Tscatter3dtype::Bars;
-    for (const auto& up : view_->objects()) {
+    for (const auto& up : *list_) {
         Tobject3d& o = *up;
         if (o.tag == 0) continue;
         if (o.tag == linetag)

@@ -53,8 +53,16 @@ struct Tscatter3dinput {
 
 class Tscatter3dscene {
 public:
-    // Empties the view and builds the scene. Without a point the view
-    // stays empty.
+    // Builds the scene into `objects` (emptied first), touching no view, so
+    // that a large scene can be built on a pool thread; the display options
+    // below then act on those objects until attach(). progress, when given,
+    // hears the percentage of the points made (and may throw to stop).
+    // Without a point the scene stays empty.
+    void build(Tscene3d& objects, const Tscatter3dinput& input, const std::function<void(int percent)>& progress = {});
+    // The view that adopted the objects built: the display options act on
+    // its objects from now on.
+    void attach(TViewport3D& view);
+    // Builds the scene in the view's room and shows it there at once.
     void build(TViewport3D& view, const Tscatter3dinput& input);
 
     // Sizes of solids and sticks for a size percentage and display type.
@@ -80,7 +88,7 @@ public:
     bool hasbubble = false;
 
 private:
-    TViewport3D* view_ = nullptr;
+    const Tobject3dlist* list_ = nullptr;  // the objects the options act on
     TarrayD w_;
     TarrayCol colours_;
     std::vector<Tmaterial3dP> materials_;  // per point, from 1

@@ -541,12 +541,12 @@ std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetri
     const double x0 = originx(g), y0 = originy(g);
     const QRectF plot(xm, ym, W - rm - xm, H - bm - ym);
     std::vector<centredlabel> wanted;
-    if (horizontalticksshown(g))
+    if (horizontalticksshown(g) && centredscale(g, true))
         for (const axistick& t : axisticks(g, true, fm)) {
             const double tw = fm.horizontalAdvance(t.label), axis = H - bm - y0;
             wanted.push_back({t.label, QRectF(t.pixel - tw / 2, axis + 7, tw, th), true});
         }
-    if (verticalticksshown(g))
+    if (verticalticksshown(g) && centredscale(g, false))
         for (const axistick& t : axisticks(g, false, fm)) {
             const double tw = fm.horizontalAdvance(t.label), axis = xm + x0;
             wanted.push_back({t.label, QRectF(axis - 7 - tw, t.pixel - th / 2, tw, th), false});
@@ -564,10 +564,18 @@ std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetri
         return fm.tightBoundingRect(text).translated(box.left(), box.top() + fm.ascent());
     };
     // A label keeps off the frame's lines: wholly inside them or wholly
-    // beyond them.
+    // beyond them. Without a frame, an axis whose numbers stand along an
+    // edge draws its line there, which the labels of the other keep off.
     const QRectF inside = g.frame ? plot.adjusted(1.5, 1.5, -1.5, -1.5) : plot;
+    std::vector<QRectF> edges;
+    if (!g.frame && horizontalticksshown(g) && !centredscale(g, true))
+        edges.emplace_back(plot.left() - 1.5, plot.bottom() - 1.5, plot.width() + 3, 3);
+    if (!g.frame && verticalticksshown(g) && !centredscale(g, false))
+        edges.emplace_back(plot.left() - 1.5, plot.top() - 1.5, 3, plot.height() + 3);
     auto offframe = [&](const QRectF& b) {
-        return !g.frame || inside.contains(b) || !b.intersects(plot.adjusted(-1.5, -1.5, 1.5, 1.5));
+        if (!g.frame)
+            return std::none_of(edges.begin(), edges.end(), [&b](const QRectF& e) { return e.intersects(b); });
+        return inside.contains(b) || !b.intersects(plot.adjusted(-1.5, -1.5, 1.5, 1.5));
     };
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const QRectF mine = ink(wanted[i].text, wanted[i].box);
@@ -581,6 +589,38 @@ std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetri
 }
 
 }  // namespace
+
+bool centredscale(const grcontext& g, bool horizontal) {
+    return g.centerAx && !(horizontal ? g.edgescalex : g.edgescaley);
+}
+
+void choosecentredscales(grcontext& g, const QFontMetricsF& fm) {
+    if (!g.axes || !g.centerAx || g.ternary || !g.bitmap) return;
+    // A reader needs two numbers to read a scale, and an axis that shows
+    // fewer than a third of its own reads as a puzzle: its numbers go to the
+    // frame's edge, where no point covers them. One axis at a time, the
+    // sparser first: the other's numbers, no longer crowding the origin
+    // beside it, may then all have their places.
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<centredlabel> shown = centredticklabels(g, fm);
+        int worst = -1;
+        double share = 1;
+        for (const bool horizontal : {true, false}) {
+            if (!centredscale(g, horizontal) || !(horizontal ? horizontalticksshown(g) : verticalticksshown(g))) continue;
+            const std::size_t n = axisticks(g, horizontal, fm).size();
+            const auto k = static_cast<std::size_t>(std::count_if(
+                shown.begin(), shown.end(), [horizontal](const centredlabel& l) { return l.horizontal == horizontal; }));
+            if (n < 2 || k >= std::max<std::size_t>(2, (n + 2) / 3)) continue;
+            const double mine = static_cast<double>(k) / static_cast<double>(n);
+            if (worst < 0 || mine < share) {
+                worst = horizontal ? 1 : 0;
+                share = mine;
+            }
+        }
+        if (worst < 0) return;
+        (worst == 1 ? g.edgescalex : g.edgescaley) = true;
+    }
+}
 
 std::vector<QRectF> axistextsinplot(const grcontext& g, const QFontMetricsF& fm) {
     std::vector<QRectF> out;
@@ -640,6 +680,11 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         if (g.pdf)
             pdfcontent(g, QStringLiteral("0 0 0 RG 1 w %1 %2 m %1 %3 l %4 %5 m %6 %5 l S ")
                               .arg(grnum(xm + x0), grnum(H - ym), grnum(bm), grnum(xm), grnum(bm + y0), grnum(W - rm)));
+        // Numbers set along an edge have their axis there, which a frame
+        // draws or this line does.
+        if (!g.frame && !centredscale(g, false) && verticalticksshown(g)) p.line(xm, ym, xm, H - bm, xm, H - ym, xm, bm);
+        if (!g.frame && !centredscale(g, true) && horizontalticksshown(g))
+            p.line(xm, H - bm, W - rm, H - bm, xm, bm, W - rm, bm);
     } else if (!g.frame) {
         if (!g.novertaxis) p.line(xm, ym, xm, H - bm, xm, H - ym, xm, bm);
         if (!g.nohorizaxis) p.line(xm, H - bm, W - rm, H - bm, xm, bm, W - rm, bm);
@@ -671,6 +716,10 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         const double tw = p.tw(title);
         rotatedtext(g, canvas, 10, std::clamp((ym + H - bm) / 2 + tw / 2, std::min(tw + 4, H), H - 4), -90, title, fill);
     };
+
+    // The boxes of the turned category labels under the horizontal axis,
+    // which the lowest number of the vertical axis may meet at the corner.
+    std::vector<QRectF> turnednames;
 
     // 2. Category labels of x.
     if (g.xlabels) {
@@ -711,6 +760,7 @@ void drawaxes(grcontext& g, QPainter& canvas) {
             } else {
                 rotatedtext(g, canvas, l.from, H - bm + tw * s + 3, -r, l.text, colour(l.index));
                 depth = std::max(depth, 3 + tw * s + th * std::fabs(c));
+                turnednames.emplace_back(l.from, H - bm + 3, l.to - l.from, tw * s + th * std::fabs(c));
             }
         });
         // The axis keeps the title the window gave it: beside or under the
@@ -746,7 +796,7 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         for (const axistick& t : axisticks(g, true, p.fm)) {
             const double X = t.pixel, tw = p.tw(t.label);
             blackpen();
-            if (g.centerAx) {
+            if (centredscale(g, true)) {
                 p.line(X, H - bm - y0, X, H - bm - y0 + 5, X, bm + y0, X, bm + y0 - 5);
             } else {
                 p.line(X, H - bm, X, H - bm + 5, X, bm, X, bm - 5);
@@ -763,10 +813,17 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         for (const axistick& t : axisticks(g, false, p.fm)) {
             const double Y = t.pixel, d = H - bm - Y;
             const double tw = p.tw(t.label), th = p.th();
-            const double ax = g.centerAx ? xm + x0 : xm;
+            const bool centred = centredscale(g, false);
+            const double ax = centred ? xm + x0 : xm;
             blackpen();
             p.line(ax - 5, Y, ax, Y, ax - 5, bm + d, ax, bm + d);
-            if (g.centerAx) continue;
+            if (centred) continue;
+            // A number at the foot of the axis reaches below it, where the
+            // first turned category name hangs: the name identifies its
+            // category, the number is one of a scale the others still
+            // show, so the number gives way.
+            const QRectF box(ax - 7 - tw, Y - th / 2, tw, th);
+            if (std::any_of(turnednames.begin(), turnednames.end(), [&box](const QRectF& n) { return !apart(box, n); })) continue;
             p.text(t.label, ax - 7 - tw, Y - th / 2, fill);
             p.svgtext(QStringLiteral("end"), ax - 8, p.baseline(Y - th / 2), t.label);
             p.pdf(t.label, ax - 7 - tw, H - p.baseline(Y - th / 2), colBlack);

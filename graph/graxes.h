@@ -73,6 +73,16 @@ bool verticalticksshown(const grcontext& g);
 // so that an axis and its numbers never fall outside the plot.
 double originx(const grcontext& g);
 double originy(const grcontext& g);
+// Whether the numbers of the horizontal (vertical) axis stand beside an
+// axis through the origin. Where a cloud of points covers that axis the
+// layout sets them along the frame's edge instead, as an axis without
+// centred axes stands, and the line through the origin stays as a guide.
+bool centredscale(const grcontext& g, bool horizontal);
+// Chooses, for the layout as it stands, which axes through the origin keep
+// their numbers beside them: one that would show fewer than a third of
+// its numbers, or fewer than two, for the points over it sets them along the
+// frame's edge (and keeps them there for the rest of the render).
+void choosecentredscales(grcontext& g, const QFontMetricsF& fm);
 // Whether a category's label is the number of its own place (the i-th of
 // the list reads "i"): such numbers are thinned as ticks are, not counted
 // as labels left out.

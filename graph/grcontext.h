@@ -396,6 +396,11 @@ struct grcontext {
     // and the graph under it stand centred together (grlayout.cpp).
     std::int32_t legenddrop = 0;
     bool xmarginasked = false, ymarginasked = false;
+    // Whether the last layout set the numbers of the horizontal (vertical)
+    // axis through the origin along the frame's bottom (left) edge, with
+    // their ticks there: a cloud of points over that axis left too few of
+    // them readable beside it (graxes.h, choosecentredscales).
+    bool edgescalex = false, edgescaley = false;
     // The range autoscale fitted to the objects (before padding it so that
     // the point symbols at its ends show whole), and the padded range it
     // set. Each render pads again, for its own plot size, every end that

@@ -60,7 +60,7 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
             // plot area's left edge or, through the origin, x0 pixels right
             // of it; the turned title stands from 10 pixels off the
             // bitmap's edge, left of them.
-            const double x0 = g.centerAx ? originx(g) : 0;
+            const double x0 = centredscale(g, false) ? originx(g) : 0;
             const double spill = std::isfinite(x0) ? std::max(0.0, w + 7 - x0) : w + 7;
             n.left = std::max(n.left, (spill > 0 ? spill + 3 : 0) + (title ? 10 + th + 2 : 0));
         }
@@ -73,16 +73,17 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
             n.left = std::max(n.left, widestcategory(fm, g.xlabelstringlist) + 6 + (g.xlabeltext.isEmpty() ? 0 : titleline));
         if (horizontalticksshown(g)) {
             const std::vector<axistick> ticks = axisticks(g, true, fm);
-            if (!g.centerAx) n.bottom = std::max(n.bottom, 5 + th + 2);
+            const bool centred = centredscale(g, true);
+            if (!centred) n.bottom = std::max(n.bottom, 5 + th + 2);
             // Through the origin, the labels hang 7 pixels below an axis y0
             // pixels above the plot area's bottom edge.
             const double y0 = originy(g);
-            if (g.centerAx && std::isfinite(y0)) n.bottom = std::max(n.bottom, 7 + th - y0 + 2);
+            if (centred && std::isfinite(y0)) n.bottom = std::max(n.bottom, 7 + th - y0 + 2);
             if (!(g.flipaxes ? g.ylabeltext : g.xlabeltext).isEmpty()) n.bottom = std::max(n.bottom, 25 + th + 2);
             // The labels at the ends of the axis stand half over the
             // margins; through the origin, at the height of the turned
             // title of the vertical axis, they stand right of it too.
-            const bool besidetitle = g.centerAx && verticalticksshown(g) &&
+            const bool besidetitle = centred && verticalticksshown(g) &&
                                      !(g.flipaxes ? g.xlabeltext : g.ylabeltext).isEmpty();
             for (const axistick& t : ticks) {
                 const double half = fm.horizontalAdvance(t.label) / 2 + 2;
@@ -295,7 +296,9 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     // The tick labels and keys depend on the scale, which the margins and
     // the symbols' room change: later passes measure them again and only
     // ever widen.
-    for (int pass = 0; pass < 3; ++pass) {
+    g.edgescalex = g.edgescaley = false;
+    auto laymargins = [&](int pass) {
+        choosecentredscales(g, fm);
         const sides n = needs(g, fm);
         auto side = [&](double need, int base, int cap, int was) {
             const int m = std::max(base, std::min(static_cast<int>(std::ceil(need)), cap));
@@ -311,13 +314,25 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
         // Symbols and turned names at the ends of a fitted range are kept
         // whole at the size the plot area now has.
         padsymbols(g, &fm);
-    }
-    if (g.keepaspect) {
+    };
+    auto keepaspect = [&] {
+        if (!g.keepaspect) return;
         equalscales(g);
         padsymbols(g, &fm);
         equalscales(g);
         centreternary(g, fm, strip);
         centreunderlegend(g, fm, basey, strip);
+    };
+    for (int pass = 0; pass < 3; ++pass) laymargins(pass);
+    keepaspect();
+    // Equal scales move the points: an axis through the origin they now
+    // cover sets its numbers at the frame's edge, whose room one more pass
+    // adds.
+    const bool edgex = g.edgescalex, edgey = g.edgescaley;
+    choosecentredscales(g, fm);
+    if (g.edgescalex != edgex || g.edgescaley != edgey) {
+        laymargins(3);
+        keepaspect();
     }
 }
 

@@ -868,10 +868,15 @@ std::vector<QLineF> guidelines(const grcontext& g, const QFontMetricsF& fm) {
         const double x0 = xm + originx(g), y0 = H - bm - originy(g);
         out.emplace_back(x0, ym, x0, H - bm);
         out.emplace_back(xm, y0, W - rm, y0);
-        if (horizontalticksshown(g))
+        // Numbers set along the frame's edge have their ticks there,
+        // outside the plot area.
+        if (horizontalticksshown(g) && centredscale(g, true))
             for (const axistick& t : axisticks(g, true, fm)) out.emplace_back(t.pixel, y0, t.pixel, y0 + 5);
-        if (verticalticksshown(g))
+        if (verticalticksshown(g) && centredscale(g, false))
             for (const axistick& t : axisticks(g, false, fm)) out.emplace_back(x0 - 5, t.pixel, x0, t.pixel);
+        // Their axis along that edge, where no frame draws it.
+        if (!g.frame && horizontalticksshown(g) && !centredscale(g, true)) out.emplace_back(xm, H - bm, W - rm, H - bm);
+        if (!g.frame && verticalticksshown(g) && !centredscale(g, false)) out.emplace_back(xm, ym, xm, H - bm);
     }
     if (g.grid && !g.polargrid) {
         for (const double x : gridvaluesx(g)) {

@@ -24,9 +24,11 @@
 #include <numbers>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "numlib/bigstore.h"
 #include "numlib/bigtouch.h"
+#include "platform/eventloop.h"
 #include "platform/workprogress.h"
 
 namespace stelk {
@@ -1240,16 +1242,7 @@ TViewport3D::TViewport3D(QWidget* parent) : QWidget(parent), later_(std::make_un
 }
 
 
-void TViewport3D::addblock(std::size_t capacity) {
-    Tblock b;
-    b.capacity = capacity;
-    b.bytes = capacity * sizeof(Tobject3d);
-    // A large block is faulted in on all cores: the scene is built in it
-    // at once, and its first touch page by page would cost more than the
-    // building.
-    b.memory = b.bytes >= blockfrombig ? bigallocatetouched(b.bytes) : ::operator new(b.bytes);
-    blocks_.push_back(b);
-}
+// ---- Scenes ----------------------------------------------------------------
 
 namespace {
 
@@ -1262,9 +1255,50 @@ void releaseblock(void* memory, std::size_t bytes) {
 
 }  // namespace
 
-// Blocks the scene left empty (a small scene after a large one) are let go:
-// a view kept open would otherwise hold the room of its largest scene.
-void TViewport3D::trimblocks() {
+Tscene3d::Tscene3d(Tscene3d&& other) noexcept
+    : blocks_(std::move(other.blocks_)),
+      filling_(std::exchange(other.filling_, 0)),
+      wanted_(std::exchange(other.wanted_, 0)),
+      objects_(std::move(other.objects_)) {
+    other.blocks_.clear();
+    other.objects_.clear();
+}
+
+Tscene3d& Tscene3d::operator=(Tscene3d&& other) noexcept {
+    if (this != &other) {
+        release();
+        blocks_ = std::move(other.blocks_);
+        filling_ = std::exchange(other.filling_, 0);
+        wanted_ = std::exchange(other.wanted_, 0);
+        objects_ = std::move(other.objects_);
+        other.blocks_.clear();
+        other.objects_.clear();
+    }
+    return *this;
+}
+
+Tscene3d::~Tscene3d() { release(); }
+
+void Tscene3d::release() noexcept {
+    objects_.clear();
+    for (const Tblock& b : blocks_) releaseblock(b.memory, b.bytes);
+    blocks_.clear();
+    filling_ = 0;
+    wanted_ = 0;
+}
+
+void Tscene3d::addblock(std::size_t capacity) {
+    Tblock b;
+    b.capacity = capacity;
+    b.bytes = capacity * sizeof(Tobject3d);
+    // A large block is faulted in on all cores: the scene is built in it
+    // at once, and its first touch page by page would cost more than the
+    // building.
+    b.memory = b.bytes >= blockfrombig ? bigallocatetouched(b.bytes) : ::operator new(b.bytes);
+    blocks_.push_back(b);
+}
+
+void Tscene3d::trim() {
     std::size_t total = room();
     while (!blocks_.empty() && blocks_.back().used == 0 && total - blocks_.back().capacity >= wanted_) {
         total -= blocks_.back().capacity;
@@ -1274,13 +1308,13 @@ void TViewport3D::trimblocks() {
     filling_ = std::min(filling_, blocks_.size());
 }
 
-std::size_t TViewport3D::room() const {
+std::size_t Tscene3d::room() const {
     std::size_t n = 0;
     for (const Tblock& b : blocks_) n += b.capacity;
     return n;
 }
 
-void TViewport3D::reserve(std::size_t more) {
+void Tscene3d::reserve(std::size_t more) {
     std::size_t room = 0;
     for (std::size_t i = filling_; i < blocks_.size(); ++i) room += blocks_[i].capacity - blocks_[i].used;
     if (room < more) addblock(more - room);
@@ -1288,7 +1322,7 @@ void TViewport3D::reserve(std::size_t more) {
     objects_.reserve(objects_.size() + more);
 }
 
-Tobject3d* TViewport3D::add(Tshape3d shape, Tmaterial3dP material, int tag, Tobject3d* parent) {
+Tobject3d* Tscene3d::add(Tshape3d shape, Tmaterial3dP material, int tag, Tobject3d* parent) {
     while (filling_ < blocks_.size() && blocks_[filling_].used == blocks_[filling_].capacity) ++filling_;
     if (filling_ == blocks_.size()) addblock(std::max<std::size_t>(64, objects_.size() / 2));
     Tblock& b = blocks_[filling_];
@@ -1299,48 +1333,75 @@ Tobject3d* TViewport3D::add(Tshape3d shape, Tmaterial3dP material, int tag, Tobj
     o->material = std::move(material);
     o->tag = tag;
     o->parent = parent;
-    ++generation_;
     return o;
 }
 
-void TViewport3D::clear() {
+void Tscene3d::clear() {
     objects_.clear();
     for (Tblock& b : blocks_) b.used = 0;
     filling_ = 0;
     wanted_ = 0;
-    ++generation_;
 }
 
-std::vector<Tobject3d*> TViewport3D::bytag(int tag) const {
+std::vector<Tobject3d*> Tscene3d::bytag(int tag) const {
     std::vector<Tobject3d*> out;
     for (const auto& o : objects_)
         if (o->tag == tag) out.push_back(o.get());
     return out;
 }
 
-void TViewport3D::placebetween(Tobject3d& o, Tvec3 from, Tvec3 to) {
+void Tscene3d::placebetween(Tobject3d& o, Tvec3 from, Tvec3 to) {
     const Tvec3 d = to - from;
     o.position = 0.5 * (from + to);
     o.size.y = length(d);
     o.angles = anglesalong(d);
 }
 
-Tobject3d* TViewport3D::addstick(Tvec3 from, Tvec3 to, double width, Tmaterial3dP material, int tag,
-                                 Tobject3d* parent) {
+Tobject3d* Tscene3d::addstick(Tvec3 from, Tvec3 to, double width, Tmaterial3dP material, int tag, Tobject3d* parent) {
     Tobject3d* o = add(Tshape3d::Cylinder, std::move(material), tag, parent);
     o->size = {width, 1, width};
     placebetween(*o, from, to);
     return o;
 }
 
-Tobject3d* TViewport3D::addcone(Tvec3 from, Tvec3 to, double width, Tmaterial3dP material, int tag,
-                                Tobject3d* parent) {
+Tobject3d* Tscene3d::addcone(Tvec3 from, Tvec3 to, double width, Tmaterial3dP material, int tag, Tobject3d* parent) {
     // The cone's apex is at its local -Y end, so it is placed pointing back
     // along the segment's reverse.
     Tobject3d* o = add(Tshape3d::Cone, std::move(material), tag, parent);
     o->size = {width, 1, width};
     placebetween(*o, to, from);
     return o;
+}
+
+// ---- The view's scene ----------------------------------------------------------
+
+Tobject3d* TViewport3D::add(Tshape3d shape, Tmaterial3dP material, int tag, Tobject3d* parent) {
+    ++generation_;
+    return scene_.add(shape, std::move(material), tag, parent);
+}
+
+void TViewport3D::clear() {
+    scene_.clear();
+    ++generation_;
+}
+
+void TViewport3D::reserve(std::size_t more) { scene_.reserve(more); }
+
+Tobject3d* TViewport3D::addstick(Tvec3 from, Tvec3 to, double width, Tmaterial3dP material, int tag,
+                                 Tobject3d* parent) {
+    ++generation_;
+    return scene_.addstick(from, to, width, std::move(material), tag, parent);
+}
+
+Tobject3d* TViewport3D::addcone(Tvec3 from, Tvec3 to, double width, Tmaterial3dP material, int tag,
+                                Tobject3d* parent) {
+    ++generation_;
+    return scene_.addcone(from, to, width, std::move(material), tag, parent);
+}
+
+Tscene3d TViewport3D::release() {
+    ++generation_;
+    return std::move(scene_);
 }
 
 void TViewport3D::invalidate() {
@@ -1605,8 +1666,22 @@ TViewport3D::~TViewport3D() {
     }
     l.wake.notify_all();
     if (l.worker.joinable()) l.worker.join();
-    objects_.clear();
-    for (const Tblock& b : blocks_) releaseblock(b.memory, b.bytes);
+}
+
+void TViewport3D::adopt(Tscene3d&& scene) {
+    Tscene3d earlier = std::move(scene_);
+    scene_ = std::move(scene);
+    ++generation_;
+    // A picture under way shows the earlier scene: it is given up (its
+    // worker reads no object, so the objects may go while it unwinds). The
+    // last one finished is of another plot, not an earlier view of this
+    // one, and is not shown while the new one is painted.
+    Tlater& l = *later_;
+    l.cancel();
+    l.picture = QImage();
+    l.ready = false;
+    if (!earlier.empty()) releaseinbackground(std::make_shared<Tscene3d>(std::move(earlier)));
+    update();
 }
 
 void TViewport3D::finishpicture() {
@@ -1619,7 +1694,7 @@ void TViewport3D::finishpicture() {
 }
 
 QImage TViewport3D::picture() {
-    if (objects_.size() < backgroundfrom) return snapshot();
+    if (scene_.objects().size() < backgroundfrom) return snapshot();
     return waitpicture(1);
 }
 
@@ -1651,7 +1726,7 @@ QPixmap TViewport3D::grabnow(QWidget* widget) {
     // The pictures of views of many objects are painted on their workers
     // first; the grab then shows them as they are on view.
     for (TViewport3D* v : views)
-        if (v->isVisible() && v->objects_.size() >= backgroundfrom) v->waitpicture(v->devicePixelRatioF());
+        if (v->isVisible() && v->scene_.objects().size() >= backgroundfrom) v->waitpicture(v->devicePixelRatioF());
     for (TViewport3D* v : views) v->drawnow_ = true;
     struct Tback {
         QList<TViewport3D*>& views;
@@ -1664,17 +1739,17 @@ QPixmap TViewport3D::grabnow(QWidget* widget) {
 
 void TViewport3D::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    trimblocks();
+    scene_.trim();
     Tlater& l = *later_;
     const Tpicturekey key{generation_, size(), devicePixelRatioF()};
     if (drawnow_) {
-        if (objects_.size() >= backgroundfrom && l.ready && l.shown == key)
+        if (scene_.objects().size() >= backgroundfrom && l.ready && l.shown == key)
             p.drawImage(QPoint(0, 0), l.picture);
         else
             render(p, size());
         return;
     }
-    if (objects_.size() < backgroundfrom) {
+    if (scene_.objects().size() < backgroundfrom) {
         // A picture under way shows an earlier, larger scene, and so does
         // the last one finished: neither is shown again.
         if (l.running) l.cancel();

@@ -157,9 +157,7 @@ struct Tobject3d {
     Tcolor3d linecolour = 0xFF000000u;
 };
 
-// The objects of a view. They live in blocks the view takes for many at
-// once (a scatter of 200,000 points makes 600,000 of them), so each is
-// ended in place.
+// Objects are ended in place in the blocks of their scene (Tscene3d).
 struct Tobject3dend {
     void operator()(Tobject3d* o) const noexcept { o->~Tobject3d(); }
 };
@@ -194,25 +192,35 @@ struct Tdrawing3d {
     std::vector<const Tobject3d*> leftout;  // Values that had no room
 };
 
-class TViewport3D : public QWidget {
-    Q_OBJECT
+// The objects of a scene apart from any view, so that a large scene can be
+// built on a pool thread and handed to its view in one step
+// (TViewport3D::adopt). One thread at a time works on it. The objects live
+// in blocks taken for many at once (a scatter of 200,000 points makes
+// 600,000 of them), so each is ended in place.
+class Tscene3d {
 public:
-    explicit TViewport3D(QWidget* parent = nullptr);
-    ~TViewport3D() override;
+    Tscene3d() = default;
+    Tscene3d(Tscene3d&& other) noexcept;
+    Tscene3d& operator=(Tscene3d&& other) noexcept;
+    ~Tscene3d();
 
-    // ---- Scene ----------------------------------------------------------
     Tobject3d* add(Tshape3d shape, Tmaterial3dP material = {}, int tag = 0, Tobject3d* parent = nullptr);
-    // Removes every object (the camera and the light stay). The room they
-    // took is kept for the next scene; what that scene leaves unused is let
-    // go at its first paint.
+    // Removes every object. The room they took is kept for the next scene;
+    // what that scene leaves unused is let go by trim().
     void clear();
-    // Room for `more` objects beyond those of the view, taken at once.
+    // Room for `more` objects beyond those held, taken at once.
     void reserve(std::size_t more);
+    // Lets go of the blocks at the end that the scene left empty (beyond the
+    // room last reserved): a view kept open would otherwise hold the room of
+    // its largest scene.
+    void trim();
     const Tobject3dlist& objects() const { return objects_; }
-    // How many objects the room taken holds (those of the view included).
+    // How many objects the room taken holds (those held included).
     std::size_t room() const;
     // The objects carrying a tag, in the order they were added.
     std::vector<Tobject3d*> bytag(int tag) const;
+    // Neither objects nor room.
+    bool empty() const { return objects_.empty() && blocks_.empty(); }
 
     // A cylinder (a stick) from one point to another, `width` thick; a
     // cone the same way with its apex at `to`. Points in the parent's frame.
@@ -222,6 +230,51 @@ public:
                        Tobject3d* parent = nullptr);
     // Places a cylinder or cone between two points (height = their distance).
     static void placebetween(Tobject3d& o, Tvec3 from, Tvec3 to);
+
+private:
+    struct Tblock {
+        void* memory = nullptr;
+        std::size_t bytes = 0, capacity = 0, used = 0;
+    };
+    std::vector<Tblock> blocks_;
+    std::size_t filling_ = 0;  // the first block with room
+    std::size_t wanted_ = 0;   // the room last reserved, kept when trimming
+    Tobject3dlist objects_;
+    void addblock(std::size_t capacity);
+    void release() noexcept;
+};
+
+class TViewport3D : public QWidget {
+    Q_OBJECT
+public:
+    explicit TViewport3D(QWidget* parent = nullptr);
+    ~TViewport3D() override;
+
+    // ---- Scene ----------------------------------------------------------
+    // As Tscene3d's, on the view's own scene; each change is shown at the
+    // next paint.
+    Tobject3d* add(Tshape3d shape, Tmaterial3dP material = {}, int tag = 0, Tobject3d* parent = nullptr);
+    // Removes every object (the camera and the light stay). The room they
+    // took is kept for the next scene; what that scene leaves unused is let
+    // go at its first paint.
+    void clear();
+    void reserve(std::size_t more);
+    const Tobject3dlist& objects() const { return scene_.objects(); }
+    std::size_t room() const { return scene_.room(); }
+    std::vector<Tobject3d*> bytag(int tag) const { return scene_.bytag(tag); }
+    Tobject3d* addstick(Tvec3 from, Tvec3 to, double width, Tmaterial3dP material, int tag = 0,
+                        Tobject3d* parent = nullptr);
+    Tobject3d* addcone(Tvec3 from, Tvec3 to, double width, Tmaterial3dP material, int tag = 0,
+                       Tobject3d* parent = nullptr);
+    static void placebetween(Tobject3d& o, Tvec3 from, Tvec3 to) { Tscene3d::placebetween(o, from, to); }
+    // Shows a scene built elsewhere in its place, in one step: no picture
+    // of the scene it had is shown again (a large scene's view shows its
+    // background until its picture is painted), and its objects are ended
+    // on the background pool (ending hundreds of thousands takes a while).
+    void adopt(Tscene3d&& scene);
+    // Hands the view's scene over, with its room, leaving the view empty:
+    // to build the next scene in the room of the last and adopt it.
+    Tscene3d release();
 
     // ---- Camera and light -------------------------------------------------
     Tvec3 cameraposition{0, 0, -5};
@@ -276,22 +329,13 @@ protected:
 private:
     struct Tlater;
     struct Tpicturekey;
-    struct Tblock {
-        void* memory = nullptr;
-        std::size_t bytes = 0, capacity = 0, used = 0;
-    };
-    std::vector<Tblock> blocks_;
-    std::size_t filling_ = 0;  // the first block with room
-    std::size_t wanted_ = 0;   // the room last reserved, kept when trimming
-    Tobject3dlist objects_;
-    void addblock(std::size_t capacity);
-    void trimblocks();
+    Tscene3d scene_;
     int renders_ = 0;
     bool drawnow_ = false;  // paint the scene as it is (grabnow)
     bool waiting_ = false;  // a picture is waited for: paints ask for none of their own
     mutable Tdrawing3d drawing_;
-    // Counts the changes of the scene (objects added, the view cleared,
-    // invalidate()), so that a picture of an older scene is never shown.
+    // Counts the changes of the scene (objects added, the view cleared, a
+    // scene adopted, invalidate()), so that a picture of an older scene is never shown.
     std::uint64_t generation_ = 0;
     std::unique_ptr<Tlater> later_;
     void picturedone(const QImage& picture, const std::shared_ptr<Tdrawing3d>& drawing, const Tpicturekey& key);

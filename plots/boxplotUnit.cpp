@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "graph/grboxplot.h"
 #include "graph/grbuilders.h"
 #include "graph/grhistogram.h"
@@ -406,6 +407,10 @@ void TboxplotForm::columnsplot() {
         }
         setscale(g);
     }
+    // Many columns name their boxes along the foot: a box too small for
+    // their names keeps the size they need and its place scrolls, rather
+    // than leaving names out.
+    keepleastsize(PaintBox1, leastsizeforcategories(g, QSize(160, 100)));
     endplot();
 }
 

@@ -6,10 +6,14 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "app/mainUnit.h"
 #include "graph/grformat.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/viewport3d.h"
 
 namespace stelk {
@@ -82,8 +86,11 @@ void Tplot3dForm::execute() {
     show();
 }
 
-void Tplot3dForm::plotpoints() {
-    const Tmyarray& a = *arr;
+namespace {
+
+// The points of the selection as the scene takes them. Touches no control:
+// it runs where the scene is built.
+Tscatter3dinput scatterinput(const Tmyarray& a, bool hasbubble, QChar mark) {
     const int M = a.numrows, N = a.numcolumns;
     auto present = [](double v) { return v != MISSING; };
     // The points of row i: its first column of each triple whose values are
@@ -123,11 +130,88 @@ void Tplot3dForm::plotpoints() {
     in.hasbubble = hasbubble;
     in.lines = true;
     for (int k = 0; k < 3 && k < N; ++k) in.titles[static_cast<std::size_t>(k)] = QString::fromStdString(a.colnames[k]);
-    in.ticklabel = [](double t, double, double) { return generalformat(t, 5); };
-    scene.build(*Viewport3D1, in);
-    scene.setsizes(panel->sizepercent(), type());
-    scene.setcolours(type(), panel->colorCombo->currentIndex());
-    scene.setvisibility(type(), panel->linesCheck->isChecked());
+    // The decimal mark of the interface thread, read where the plot began.
+    in.ticklabel = [mark](double t, double, double) { return generalformat(t, 5, 0, mark); };
+    return in;
+}
+
+// The display options of the panel, as a build applies them.
+struct Tscatter3doptions {
+    double sizepercent = 100;
+    Tscatter3dtype type = Tscatter3dtype::Bubbles;
+    int scheme = 0;
+    bool lines = false;
+    bool operator==(const Tscatter3doptions&) const = default;
+};
+
+void applyoptions(Tscatter3dscene& scene, const Tscatter3doptions& o) {
+    scene.setsizes(o.sizepercent, o.type);
+    scene.setcolours(o.type, o.scheme);
+    scene.setvisibility(o.type, o.lines);
+}
+
+// A scene built apart from the view: its objects and what the display
+// options need of them.
+struct Tbuilt3d {
+    Tscatter3dscene scene;
+    Tscene3d objects;
+};
+
+}  // namespace
+
+void Tplot3dForm::plotpoints() {
+    const int plot = ++plotsbegun_;
+    const auto options = [this] {
+        return Tscatter3doptions{panel->sizepercent(), type(), panel->colorCombo->currentIndex(),
+                                 panel->linesCheck->isChecked()};
+    };
+    const Tscatter3doptions chosen = options();
+    auto built = std::make_shared<Tbuilt3d>();
+    auto build = [built, data = arr, bubble = hasbubble, mark = decimalmark(),
+                  chosen](const std::function<void(int)>& progress) {
+        built->scene.build(built->objects, scatterinput(*data, bubble, mark), progress);
+        applyoptions(built->scene, chosen);
+    };
+    // Adopted in one step; the options changed while the scene was built
+    // are applied to it.
+    auto show = [this, built, chosen, options] {
+        Viewport3D1->adopt(std::move(built->objects));
+        // The earlier scene's hold on its materials goes on the pool too.
+        releaseinbackground(std::make_shared<Tscatter3dscene>(std::exchange(scene, std::move(built->scene))));
+        scene.attach(*Viewport3D1);
+        if (const Tscatter3doptions now = options(); !(now == chosen)) applyoptions(scene, now);
+        Viewport3D1->invalidate();
+    };
+    const Tmyarray& a = *arr;
+    const std::size_t points = static_cast<std::size_t>(std::max(a.numrows, 0)) *
+                               static_cast<std::size_t>(hasbubble ? 1 : std::max(a.numcolumns / 3, 1));
+    // A build still under way is of an earlier selection: it is asked to
+    // stop, and the plot counter drops it should it end first.
+    if (processing) stopButtonClick();
+    if (points < backgroundfrom) {
+        build({});
+        show();
+        return;
+    }
+    startbackground(
+        [build, built](const BusyProgress& progress) {
+            try {
+                progress(0);
+                build(progress);
+                // A Stop clicked while the last objects were made is heard too.
+                progress(100);
+            } catch (...) {
+                // The objects of a build given up go here, on the pool.
+                *built = Tbuilt3d();
+                throw;
+            }
+        },
+        [this, plot, built, show] {
+            if (plot == plotsbegun_)
+                show();
+            else  // its objects go on the pool, not with the last of these steps
+                releaseinbackground(std::make_shared<Tbuilt3d>(std::move(*built)));
+        });
 }
 
 void Tplot3dForm::setcamera() {

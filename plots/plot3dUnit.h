@@ -17,19 +17,28 @@ class Tplot3dForm : public T3dviewForm {
 public:
     explicit Tplot3dForm(QWidget* owner);
 
-    TmyarrayP arr;
+    // The selection plotted, shared with a build of the scene under way.
+    std::shared_ptr<const Tmyarray> arr;
     bool hasbubble = false;
     Tscatter3dscene scene;
 
     void execute();
-    // Builds the scene from the data and applies the options.
+    // Builds the scene from the data and applies the options, then shows
+    // it: a scene of backgroundfrom points or more is built on the
+    // background pool (with progress and Stop), the view showing its
+    // earlier scene until the new one is complete; a later plot overtakes
+    // one still being built.
     void plotpoints();
+    static constexpr std::size_t backgroundfrom = 30000;
     void setcamera();
     // The display options applied to the built scene.
     void typeComboBoxChange();
 
 private:
     Tscatter3dtype type() const;
+    // The plots begun so far: a build is shown only while no later plot
+    // has been begun.
+    int plotsbegun_ = 0;
 };
 
 }  // namespace stelk

@@ -221,11 +221,19 @@ void TradarForm::columnsplot() {
     g.legend = M > 1 && N > 1;
     g.legendstringlist = QStringList();
 
-    double c = -2147483647.0;
+    // The centre stands for zero, or for the lowest value where values fall
+    // below zero: a radius is a value's distance from the centre's value,
+    // so that negative values (temperatures, isotope ratios) are drawn
+    // inside the rings rather than mirrored through the centre beyond them.
+    double highest = -2147483647.0, low = 0;
     for (int i = 1; i <= M; ++i)
         for (int j = 1; j <= N; ++j)
-            if (a.arr[i][j] != MISSING) c = std::max(c, a.arr[i][j]);
-    // Without a positive value the chart keeps a unit range.
+            if (a.arr[i][j] != MISSING) {
+                highest = std::max(highest, a.arr[i][j]);
+                low = std::min(low, a.arr[i][j]);
+            }
+    double c = highest - low;
+    // Without a spread above the centre's value the chart keeps a unit range.
     if (!(c > 0)) c = 1;
 
     const int K = N == 1 ? M : N;
@@ -263,7 +271,7 @@ void TradarForm::columnsplot() {
         std::vector<QPointF>& outline = polygons.emplace_back();
         for (int j = 1; j <= K; ++j) {
             double v = N == 1 ? a.arr[j][1] : a.arr[i][j];
-            if (v == MISSING) v = 0;
+            v = v == MISSING ? 0 : v - low;
             px.push_back(v * std::cos(angle[static_cast<std::size_t>(j)]));
             py.push_back(v * std::sin(angle[static_cast<std::size_t>(j)]));
             outline.emplace_back(px.back(), py.back());
@@ -293,10 +301,14 @@ void TradarForm::columnsplot() {
     if (!typeNonebutton->isChecked()) {
         const bool radar = typeRadarbutton->isChecked();
         const std::vector<int> gaps = emptiestgaps(polygons, K);
-        const tickrow ticks = niceticks(0, c, densityFinebutton->isChecked() ? 9 : 5);
+        const tickrow ticks = niceticks(low, low + c, densityFinebutton->isChecked() ? 9 : 5);
         const double step = ticks.step;
-        double t = ticks.first == 0 ? step : ticks.first;
-        for (; step > 0 && t < 1.15 * c; t += step) {
+        // Rings from the first value of the row beyond the centre's.
+        double value = step > 0 ? ticks.first + step * (std::floor((low - ticks.first) / step + 1e-9) + 1) : 0;
+        // A row has a few dozen rings at most; the bound guards against a
+        // step lost in rounding far from zero.
+        for (int ring = 0; step > 0 && ring < 100 && value - low < 1.15 * c; ++ring, value += step) {
+            const double t = value - low;
             if (radar) {
                 for (int j = 1; j <= K; ++j) {
                     const double a1 = angle[static_cast<std::size_t>(j)];
@@ -310,7 +322,7 @@ void TradarForm::columnsplot() {
             std::vector<QPointF> places = ringvalueplaces(t, c, radar, angle, gaps);
             const QPointF first = places.front();
             places.erase(places.begin());
-            addtxtvalue(g, first.x(), first.y(), places, 1, colBlack, generalformat(t));
+            addtxtvalue(g, first.x(), first.y(), places, 1, colBlack, generalformat(std::fabs(value) < step * 1e-9 ? 0 : value));
         }
     }
     markguides(g, grid);

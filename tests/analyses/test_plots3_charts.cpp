@@ -211,6 +211,52 @@ TEST_F(Radar, RowsArePolygonsAndTheGridSkipsZero) {
     EXPECT_EQ(symbols(*w->grc()), 6);
 }
 
+// Values below zero (temperatures, isotope ratios): the centre stands for
+// the lowest value, each vertex lies as far out as its value stands above
+// it, inside the outer ring, and the rings read the values themselves.
+TEST_F(Radar, NegativeValuesStandInsideTheRingsMeasuredFromTheLowest) {
+    struct negcase {
+        const char* what;
+        std::vector<std::string> a, b, c;
+        double low;                       // the value at the centre
+        std::vector<QString> rings;       // niceticks over [low, highest], past the centre
+    };
+    const std::vector<negcase> cases = {
+        // niceticks(-10, 0, 5) steps by 2.5 from -10.
+        {"all negative", {"-10", "-2"}, {"-4", "-6"}, {"-8", "-1"}, -10, {"-7.5", "-5", "-2.5", "0"}},
+        // niceticks(-4, 6, 5) steps by 2.5 from -5.
+        {"either side of zero", {"6", "-4"}, {"2", "0"}, {"-1", "3"}, -4, {"-2.5", "0", "2.5", "5"}},
+    };
+    for (const negcase& k : cases) {
+        SCOPED_TRACE(k.what);
+        column(4, "a", k.a);
+        column(5, "b", k.b);
+        column(6, "c", k.c);
+        rownames({"x", "y"});
+        select(4, 6, 2);
+        auto* w = open<TradarForm>();
+        w->execute();
+        const grcontext& g = *w->grc();
+        QStringList rings = ringvalues(g);
+        EXPECT_EQ(rings.mid(0, static_cast<qsizetype>(k.rings.size())), QStringList(k.rings.begin(), k.rings.end()));
+        int row = 0;
+        for (const grobject& o : g.grobjects) {
+            if (o.otyp != otype::Polygon) continue;
+            const std::vector<std::string>* columns[] = {&k.a, &k.b, &k.c};
+            const auto v = vertices(o);
+            ASSERT_EQ(v.size(), 3u);
+            for (std::size_t j = 0; j < 3; ++j) {
+                const double value = std::stod((*columns[j])[static_cast<std::size_t>(row)]);
+                EXPECT_NEAR(std::hypot(v[j].first, v[j].second), value - k.low, 1e-9) << "row " << row << " spoke " << j;
+                EXPECT_TRUE(g.xscalestart < v[j].first && v[j].first < g.xscaleend && g.yscalestart < v[j].second && v[j].second < g.yscaleend);
+            }
+            ++row;
+        }
+        EXPECT_EQ(row, 2);
+        w->close();
+    }
+}
+
 TEST_F(Radar, SeriesAreToldApartAndTheLegendShowsTheirColours) {
     column(4, "a", {"10", "10"});
     column(5, "b", {"2", "1"});

@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <cmath>
 #include <map>
@@ -22,9 +23,11 @@
 #include "platform/viewport3d.h"
 #include "plots/plot3dUnit.h"
 #include "app/output.h"
+#include "graph/grformat.h"
 #include "plots3support.h"
 #include "plotsfixture.h"
 #include "support/picturediff.h"
+#include "support/waitidle.h"
 #include "support/workstop.h"
 
 using namespace stelk;
@@ -480,4 +483,187 @@ TEST_F(Plot3d, ExportsOfALargeViewWaitForItsPictureAndStopLeavesAllAsItWas) {
     EXPECT_EQ(pixelsapart(saved, shownnow()), 0);
     expectthesceneasitis(saved, v);
     delete w;
+}
+
+// ---- Scenes built in the background ----------------------------------------
+
+namespace {
+
+// A cloud of whole numbers with runs of four symbols: points of one, two
+// and four solids, each with its stick and segment.
+struct Tcloud {
+    std::vector<std::string> x, y, z, w, symbols;
+};
+
+Tcloud cloud(int rows, int shift) {
+    Tcloud c;
+    const char* cycle[] = {"Dot", "Star", "Square", "Plus"};
+    for (int i = 0; i < rows; ++i) {
+        c.x.push_back(std::to_string((i * 31 + shift) % 997));
+        c.y.push_back(std::to_string((i * 7 + 3 * shift) % 1009));
+        c.z.push_back(std::to_string((i * 13 + shift) % 983));
+        c.w.push_back(std::to_string(i % 41));
+        c.symbols.push_back(cycle[(i / 5) % 4]);
+    }
+    return c;
+}
+
+struct Tdisplay {
+    Tscatter3dtype type;
+    int scheme;
+    bool lines;
+};
+
+// The scene of the cloud's first `rows` points built at once on a view of
+// its own, the display options applied, as the window should show it.
+void buildatonce(TViewport3D& view, Tscatter3dscene& scene, const Tcloud& c, int rows, bool bubbles,
+                 const TarrayCol& rowcolours, const Tdisplay& d) {
+    Tscatter3dinput in;
+    const auto n = static_cast<std::size_t>(rows);
+    in.x = TarrayD(n + 1), in.y = TarrayD(n + 1), in.z = TarrayD(n + 1), in.w = TarrayD(bubbles ? n + 1 : 0);
+    in.colours = TarrayCol(n + 1);
+    for (int i = 1; i <= rows; ++i) {
+        const auto r = static_cast<std::size_t>(i - 1);
+        in.x[i] = std::stod(c.x[r]), in.y[i] = std::stod(c.y[r]), in.z[i] = std::stod(c.z[r]);
+        if (bubbles) in.w[i] = std::stod(c.w[r]);
+        in.colours[i] = rowcolours[i];
+        in.symbols << QString::fromStdString(c.symbols[r]);
+    }
+    in.hasbubble = bubbles;
+    in.lines = true;
+    in.titles = {"x", "y", "z"};
+    in.ticklabel = [](double t, double, double) { return generalformat(t, 5); };
+    scene.build(view, in);
+    scene.setsizes(100, d.type);
+    scene.setcolours(d.type, d.scheme);
+    scene.setvisibility(d.type, d.lines);
+}
+
+// Every object of `got` as in `want`, in the same order.
+testing::AssertionResult samescene(const TViewport3D& got, const TViewport3D& want) {
+    if (got.objects().size() != want.objects().size())
+        return testing::AssertionFailure() << got.objects().size() << " objects, not " << want.objects().size();
+    auto same = [](Tvec3 a, Tvec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    for (std::size_t k = 0; k < want.objects().size(); ++k) {
+        const Tobject3d& a = *got.objects()[k];
+        const Tobject3d& b = *want.objects()[k];
+        const bool material = !a.material == !b.material &&
+                              (!a.material || (a.material->diffuse == b.material->diffuse &&
+                                               a.material->ambient == b.material->ambient &&
+                                               a.material->colour == b.material->colour));
+        if (a.shape != b.shape || a.tag != b.tag || a.visible != b.visible || a.mark != b.mark ||
+            !same(a.position, b.position) || !same(a.size, b.size) || !same(a.angles, b.angles) || a.text != b.text ||
+            !material)
+            return testing::AssertionFailure() << "object " << k << " (tag " << a.tag << ") differs";
+    }
+    return testing::AssertionSuccess();
+}
+
+}  // namespace
+
+class Plot3dBackground : public PlotFixture {
+protected:
+    void fill(const Tcloud& c, bool bubbles) {
+        const int rows = static_cast<int>(c.x.size());
+        sheet().setSize(std::max(sheet().colCount(), 10), rows + 5);
+        column(4, "x", c.x);
+        column(5, "y", c.y);
+        column(6, "z", c.z);
+        if (bubbles) column(7, "w", c.w);
+        rowsymbols(c.symbols);
+        select(4, bubbles ? 7 : 6, rows);
+    }
+};
+
+// A selection of many points is built on the pool: the window is busy at
+// once, and the scene it then shows is the one built at once from the same
+// numbers, object for object, with the options chosen before the plot and
+// those changed while it was built.
+TEST_F(Plot3dBackground, TheSceneAdoptedIsTheSceneBuiltAtOnce) {
+    const int rows = static_cast<int>(Tplot3dForm::backgroundfrom) + 2000;
+    const struct {
+        bool bubbles;
+        Tdisplay before;       // chosen before the plot
+        bool changewhilebuilt;  // then "Bars" with lines, chosen while it is built
+    } cases[] = {
+        {false, {Tscatter3dtype::BubblesSticks, 0, true}, false},
+        {true, {Tscatter3dtype::Colors, 2, false}, false},
+        {true, {Tscatter3dtype::Bubbles, 0, false}, true},
+    };
+    const Tcloud c = cloud(rows, 0);
+    for (const auto& t : cases) {
+        SCOPED_TRACE(testing::Message() << (t.bubbles ? "4" : "3") << " columns, type "
+                                        << static_cast<int>(t.before.type) << (t.changewhilebuilt ? ", changed" : ""));
+        fill(c, t.bubbles);
+        auto* w = open<Tplot3dForm>();
+        w->execute();  // "Colors" is offered once bubble values are plotted
+        ASSERT_TRUE(waitidle(w));
+        w->panel->typeComboBox->setCurrentIndex(static_cast<int>(t.before.type));
+        w->panel->colorCombo->setCurrentIndex(t.before.scheme);
+        w->panel->linesCheck->setChecked(t.before.lines);
+        w->execute();
+        ASSERT_TRUE(w->processing);
+        Tdisplay shown = t.before;
+        if (t.changewhilebuilt) {
+            shown = {Tscatter3dtype::Bars, 0, true};
+            w->panel->typeComboBox->setCurrentIndex(static_cast<int>(shown.type));
+            w->panel->linesCheck->setChecked(true);
+        }
+        ASSERT_TRUE(waitidle(w));
+        TViewport3D direct;
+        Tscatter3dscene scene;
+        buildatonce(direct, scene, c, rows, t.bubbles, w->arr->rowcolors, shown);
+        EXPECT_EQ(w->scene.num, rows);
+        EXPECT_TRUE(samescene(*w->Viewport3D1, direct));
+        // And the picture on view, painted on the view's worker, is that
+        // scene's, seen through the window's camera.
+        direct.resize(w->Viewport3D1->size());
+        direct.cameraposition = w->Viewport3D1->cameraposition;
+        direct.cameratarget = w->Viewport3D1->cameratarget;
+        direct.lightangles = w->Viewport3D1->lightangles;
+        const QImage shownnow = TViewport3D::grabnow(w->Viewport3D1).toImage();
+        if (qEnvironmentVariableIsSet("STELK_LOOK"))
+            TViewport3D::grabnow(w).save(qEnvironmentVariable("STELK_LOOK") + QString::number(&t - cases) + ".png");
+        expectthesceneasitis(shownnow, direct);
+        // The display options act on the adopted objects.
+        w->panel->typeComboBox->setCurrentIndex(static_cast<int>(Tscatter3dtype::Bubbles));
+        w->panel->linesCheck->setChecked(false);
+        scene.setsizes(100, Tscatter3dtype::Bubbles);
+        scene.setcolours(Tscatter3dtype::Bubbles, shown.scheme);
+        scene.setvisibility(Tscatter3dtype::Bubbles, false);
+        EXPECT_TRUE(samescene(*w->Viewport3D1, direct));
+        delete w;
+    }
+}
+
+// A plot begun while the scene of an earlier one is still built leaves only
+// its own scene, whether it is built in the background too or at once; a
+// window closed while its scene is built goes without a late step.
+TEST_F(Plot3dBackground, ALaterPlotOvertakesABuildUnderWayAndClosingEndsIt) {
+    const int many = static_cast<int>(Tplot3dForm::backgroundfrom) + 4000;
+    const Tcloud first = cloud(many, 0), second = cloud(many - 1500, 5);
+    const Tdisplay shown{Tscatter3dtype::Bubbles, 0, false};
+    for (const int rows : {many - 1500, 60}) {
+        SCOPED_TRACE(testing::Message() << "second plot of " << rows << " rows");
+        fill(first, false);
+        auto* w = open<Tplot3dForm>();
+        w->execute();
+        ASSERT_TRUE(w->processing);
+        fill(second, false);
+        select(4, 6, rows);
+        w->execute();
+        ASSERT_TRUE(waitidle(w));
+        TViewport3D direct;
+        Tscatter3dscene scene;
+        buildatonce(direct, scene, second, rows, false, w->arr->rowcolors, shown);
+        EXPECT_EQ(w->scene.num, rows);
+        EXPECT_TRUE(samescene(*w->Viewport3D1, direct));
+        delete w;
+    }
+    fill(first, false);
+    QPointer<Tplot3dForm> w = open<Tplot3dForm>();
+    w->execute();
+    ASSERT_TRUE(w->processing);
+    w->close();
+    EXPECT_TRUE(gonewithin(w));
 }

@@ -13,6 +13,8 @@
 #include "numlib/vecstat.h"
 #include "plots/boxplotUnit.h"
 #include "plotsfixture.h"
+#include "support/commandrun.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -401,5 +403,30 @@ TEST_F(BoxPlot, OnlyGroupColumnsAreRefused) {
     EXPECT_EQ(dialogs().texts(), QStringList{"No data selected"});
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->grc(), nullptr);
+    delete w;
+}
+
+// Three samples over many columns (a few cores, sixty taxa): every
+// column's name stands under its box, at the window's size and at 60 % of
+// it, the graph keeping the room the names need and scrolling, rather
+// than leaving every other name out.
+TEST_F(BoxPlot, ManyColumnsKeepEveryNameUnderItsBox) {
+    constexpr int columns = 60;
+    std::vector<Tcolumnspec> cols;
+    for (int c = 0; c < columns; ++c)
+        cols.push_back({"-", "Taxon " + std::to_string(c + 1), {std::to_string(c % 7 + 1), std::to_string(c % 5 + 2), std::to_string(c % 3 + 4)}});
+    // The sheet grows to hold them, and their block is selected.
+    writecolumns(*form, cols);
+    auto* w = open<TboxplotForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    ASSERT_EQ(w->grc()->xlabelstringlist.size(), columns);
+    const QSize own = w->size();
+    for (const QSize size : {own, own * 0.6}) {
+        resizewindow(w, size);
+        grcontext& g = *w->grc();
+        ASSERT_TRUE(renderrecorded(g));
+        for (const figurefault& f : figurefaults(g)) EXPECT_NE(f.rule, 9) << size.width() << ": " << f.what;
+    }
     delete w;
 }

@@ -6,9 +6,11 @@
 // the figure check finds in each; the 3D views too, with what their check
 // finds (support/viewcheck3d.h).
 //
-//   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [--small=WxH] [CAPTION...]
+//   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [--small=WxH] [--field=FIRST-LAST] [CAPTION...]
 //
 // --small shows the windows at that size in place of 60 % of their own.
+// --field shows the field tables of those seeds (support/fieldtables.h)
+// in the windows the seeds open them in, in place of the fixtures.
 // With captions, only those windows (a caption with its fixture,
 // "Pie chart [taxa]", only that run of it). gallery.sh beside this file builds
 // and runs it.
@@ -20,6 +22,7 @@
 
 #include "forms/mixeddistForm.h"
 #include "menu/mainMenu.h"
+#include "support/fieldtables.h"
 #include "support/figureexport.h"
 #include "support/figurewalk.h"
 #include "support/testdialogs.h"
@@ -39,11 +42,16 @@ int main(int argc, char** argv) {
     if (!QDir().mkpath(out.path())) return 1;
     const QString data = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(STELK_TEST_DATA);
     QStringList only;
+    int firstfield = 0, lastfield = -1;
     for (int i = 3; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(QLatin1String("--small="))) {
             const QStringList wh = arg.mid(8).split(QLatin1Char('x'));
             fixedsmallsize() = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        } else if (arg.startsWith(QLatin1String("--field="))) {
+            const QStringList range = arg.mid(8).split(QLatin1Char('-'));
+            firstfield = range.value(0).toInt();
+            lastfield = range.size() > 1 ? range.value(1).toInt() : firstfield;
         } else {
             only << arg;
         }
@@ -53,7 +61,26 @@ int main(int argc, char** argv) {
     // The messages a window shows are kept, so that one that draws nothing
     // says why beside its name.
     const figuredialogs answering;
-    const std::map<QString, Tfigurefixture> fixtures = loadfixtures(data);
+    const std::map<QString, Tfigurefixture> shared = loadfixtures(data);
+    // The runs: every figure window on the fixtures, or the field tables.
+    struct Tgalleryrun {
+        Tfigurerun run;
+        std::map<QString, Tfigurefixture> own;  // a field table, when not empty
+    };
+    std::vector<Tgalleryrun> runs;
+    if (lastfield >= firstfield) {
+        for (int seed = firstfield; seed <= lastfield; ++seed) {
+            Tfieldtable f = fieldtable(seed);
+            runs.push_back({{f.window, f.what}, {{QString::fromLatin1(f.window.fixture), f.table}}});
+        }
+    } else {
+        for (const TmenuRow& r : menuTable()) {
+            if (!opensfigurewindow(r)) continue;
+            for (const Tfigurerun& run : figureruns(r.caption))
+                if (only.isEmpty() || only.contains(QString::fromLatin1(r.caption)) || only.contains(QString::fromStdString(run.name)))
+                    runs.push_back({run, {}});
+        }
+    }
 
     QFile page(out.filePath(QStringLiteral("index.html")));
     if (!page.open(QIODevice::WriteOnly)) return 1;
@@ -66,65 +93,63 @@ int main(int argc, char** argv) {
     TmainForm form;
     buildMainMenu(form);
     form.show();
-    for (const TmenuRow& r : menuTable()) {
-        if (!opensfigurewindow(r)) continue;
-        for (const Tfigurerun& run : figureruns(r.caption)) {
-            const QString name = QString::fromStdString(run.name);
-            if (!only.isEmpty() && !only.contains(QString::fromLatin1(r.caption)) && !only.contains(name)) continue;
-            const Tfigurewindow& w = run.window;
-            const QSet<QWidget*> opened = openfigurewindow(form, w, fixtures);
-            // A window that refuses its selection says why beside its name.
-            if (opened.isEmpty())
+    for (const Tgalleryrun& each : runs) {
+        const Tfigurerun& run = each.run;
+        const std::map<QString, Tfigurefixture>& fixtures = each.own.empty() ? shared : each.own;
+        const QString name = QString::fromStdString(run.name);
+        const Tfigurewindow& w = run.window;
+        const QSet<QWidget*> opened = openfigurewindow(form, w, fixtures);
+        // A window that refuses its selection says why beside its name.
+        if (opened.isEmpty())
+            html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>fixture " << w.fixture
+                 << "</td><td>opens no window</td><td class=\"faults\">"
+                 << dialogs().texts().join(QChar('\n')).toHtmlEscaped().replace(QChar('\n'), QStringLiteral("<br>")) << "</td></tr>\n";
+        for (QWidget* win : opened) {
+            const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
+            const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
+                grcontext& g = *v.box->grc();
+                if (!renderrecorded(g)) return;
+                QImage picture;
+                figureneeds needs = w.needs;
+                needs.ownsize = QLatin1String(size) == QLatin1String("default");
+                const std::vector<figurefault> faults = allfigurefaults(g, needs, &picture);
+                const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
+                picture.save(out.filePath(file));
+                // The whole window beside it: a graph can be sound and
+                // still be squeezed by its neighbours.
+                const QString whole = QStringLiteral("%1w.png").arg(n, 3, 10, QLatin1Char('0'));
+                win->grab().save(out.filePath(whole));
+                html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>" << v.tab.toHtmlEscaped() << " "
+                     << v.box->objectName() << "<br>" << size << " " << picture.width() << " x " << picture.height()
+                     << "<br>fixture " << w.fixture << "<br><a href=\"" << whole << "\">window</a></td><td><img src=\"" << file
+                     << "\"></td><td class=\"faults\">";
+                for (const figurefault& f : faults)
+                    html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
+                html << "</td></tr>\n";
+            });
+            visitviewports(win, [&](const QString& tab, TViewport3D* view, const char* size) {
+                const QImage picture = view->snapshot();
+                const std::vector<figurefault> faults = viewfaults(*view);
+                const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
+                picture.save(out.filePath(file));
+                html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>" << tab.toHtmlEscaped()
+                     << " 3D view<br>" << size << " " << picture.width() << " x " << picture.height() << "<br>fixture "
+                     << w.fixture << "</td><td><img src=\"" << file
+                     << "\"></td><td class=\"faults\">";
+                for (const figurefault& f : faults)
+                    html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
+                html << "</td></tr>\n";
+            });
+            if (boxes && !drawn)
                 html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>fixture " << w.fixture
-                     << "</td><td>opens no window</td><td class=\"faults\">"
+                     << "</td><td>draws nothing</td><td class=\"faults\">"
                      << dialogs().texts().join(QChar('\n')).toHtmlEscaped().replace(QChar('\n'), QStringLiteral("<br>")) << "</td></tr>\n";
-            for (QWidget* win : opened) {
-                const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
-                const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
-                    grcontext& g = *v.box->grc();
-                    if (!renderrecorded(g)) return;
-                    QImage picture;
-                    figureneeds needs = w.needs;
-                    needs.ownsize = QLatin1String(size) == QLatin1String("default");
-                    const std::vector<figurefault> faults = allfigurefaults(g, needs, &picture);
-                    const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
-                    picture.save(out.filePath(file));
-                    // The whole window beside it: a graph can be sound and
-                    // still be squeezed by its neighbours.
-                    const QString whole = QStringLiteral("%1w.png").arg(n, 3, 10, QLatin1Char('0'));
-                    win->grab().save(out.filePath(whole));
-                    html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>" << v.tab.toHtmlEscaped() << " "
-                         << v.box->objectName() << "<br>" << size << " " << picture.width() << " x " << picture.height()
-                         << "<br>fixture " << w.fixture << "<br><a href=\"" << whole << "\">window</a></td><td><img src=\"" << file
-                         << "\"></td><td class=\"faults\">";
-                    for (const figurefault& f : faults)
-                        html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
-                    html << "</td></tr>\n";
-                });
-                visitviewports(win, [&](const QString& tab, TViewport3D* view, const char* size) {
-                    const QImage picture = view->snapshot();
-                    const std::vector<figurefault> faults = viewfaults(*view);
-                    const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
-                    picture.save(out.filePath(file));
-                    html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>" << tab.toHtmlEscaped()
-                         << " 3D view<br>" << size << " " << picture.width() << " x " << picture.height() << "<br>fixture "
-                         << w.fixture << "</td><td><img src=\"" << file
-                         << "\"></td><td class=\"faults\">";
-                    for (const figurefault& f : faults)
-                        html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
-                    html << "</td></tr>\n";
-                });
-                if (boxes && !drawn)
-                    html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>fixture " << w.fixture
-                         << "</td><td>draws nothing</td><td class=\"faults\">"
-                         << dialogs().texts().join(QChar('\n')).toHtmlEscaped().replace(QChar('\n'), QStringLiteral("<br>")) << "</td></tr>\n";
-                win->close();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }
-            dialogs().clear();
-            std::printf("%s\n", run.name.c_str());
-            std::fflush(stdout);
+            win->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+        dialogs().clear();
+        std::printf("%s\n", run.name.c_str());
+        std::fflush(stdout);
     }
     html << "</table></body></html>\n";
     return 0;

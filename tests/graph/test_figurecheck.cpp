@@ -6,6 +6,9 @@
 // one that keeps it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <QLineF>
 #include <QPainter>
 
@@ -708,6 +711,7 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
     addtxtin(g, 7, -2, 9, 0, 2, colBlack, QStringLiteral("42"));                    // 4: a value in its tile
     addtxt(g, 8, 1, 2, colBlack, QStringLiteral(" Navicula radiosa"), true);       // 5: a slice's name
     addtxt(g, 3, -3, 2, colBlack, QStringLiteral("12.5"), true);                   // 6: a number
+    addtxt(g, 5, -4, 2, colBlack, QStringLiteral("5E-6"), true);                   // 7: a number with an exponent
     g.legend = true;
     g.legendstringlist = {QStringLiteral("Navicula radiosa")};
     g.axes = true;
@@ -727,6 +731,7 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
     grtextbox note = text("3 labels not shown", b.translated(200, 100));
     note.role = grtextrole::Note;
     all.insert(all.end(), {entry, category, note, number});
+    all.push_back(text(g.grobjects[7].text, b.translated(0, 14 * 7), 7));
     // Each case leaves one text out of the render, the note standing: a
     // name that identifies something breaks the rule all the same; a
     // point's label, a value or a number may be thinned with the note.
@@ -748,12 +753,13 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
         {"a value in its tile", QStringLiteral("42"), false, false},
         {"a row's number under a bar", QStringLiteral("17"), false, false},
         {"a number its window ties to its place", QStringLiteral("12.5"), true, false},
+        {"a number with an exponent its window ties to its place", QStringLiteral("5E-6"), true, false},
         {"a slice's name that the legend shows", QStringLiteral(" Navicula radiosa"), true, false, true},
         {"a row's name that the legend shows, on a graph without slices", QStringLiteral(" Navicula radiosa"), true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        g.grobjects.resize(7);
+        g.grobjects.resize(8);
         if (c.pie) addsector(g, 0, 90, 1, 8, -3, 1, colBlack, dashstyle::Solid, false, false);
         g.fixedlabels = c.fixedlabels;
         g.drawntexts.clear();
@@ -1139,6 +1145,95 @@ TEST(FigureRules, TickLabelsStandBesideTheirTicks) {
     }
 }
 
+// A score plot of thousands of points around the origin covers its axes
+// through the origin: beside them hardly a number had room, and the few
+// left could not be read as a scale. Its numbers then stand along the
+// frame's edges, every one beside its tick there; a cloud that leaves the
+// axes room keeps them beside the axes. The check counts the numbers an
+// axis through the origin shows.
+TEST(FigureRules, AxesThroughTheOriginUnderACloudKeepTheirNumbers) {
+    struct {
+        const char* what;
+        int points;
+        double spread;
+        bool edge;  // the numbers stand along the frame's edges
+    } cases[] = {
+        {"a cloud of 2,000 points over both axes", 2000, 1.0, true},
+        {"a cloud of 300 points", 300, 1.0, true},
+        {"two points far from the axes", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        g.centerAx = true;
+        g.frame = false;
+        std::mt19937 r(11);
+        std::normal_distribution<double> z(0, c.spread);
+        for (int i = 0; i < c.points; ++i) addcircle(g, std::clamp(z(r), -3.5, 3.5), std::clamp(z(r), -3.5, 3.5), 1, colBlack);
+        addcircle(g, -2, -1.5, 1, colBlack);
+        addcircle(g, 2.5, 2, 1, colBlack);
+        stelk::test::setrange(g, -4, 4, -4, 4);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        EXPECT_FALSE(brokenwithin(g, {14}).count(14)) << stelk::test::listfaults(figurefaults(g));
+        const QFontMetricsF fm(grfont(g), g.bitmap);
+        const QRectF plot = stelk::test::figure::plotrect(g);
+        for (const bool horizontal : {true, false}) {
+            const std::vector<axistick> ticks = axisticks(g, horizontal, fm);
+            ASSERT_GE(ticks.size(), 4u);
+            std::size_t shown = 0, atedge = 0;
+            for (const grtextbox& b : g.drawntexts) {
+                if (b.role != grtextrole::Axis) continue;
+                const bool mine = horizontal ? std::fabs(b.box.center().y() - plot.bottom()) > 1 &&
+                                                   std::any_of(ticks.begin(), ticks.end(), [&](const axistick& k) {
+                                                       return std::fabs(k.pixel - b.box.center().x()) < 3 && k.label == b.text;
+                                                   })
+                                             : std::any_of(ticks.begin(), ticks.end(), [&](const axistick& k) {
+                                                   return std::fabs(k.pixel - b.box.center().y()) < 3 && k.label == b.text;
+                                               });
+                if (!mine) continue;
+                ++shown;
+                if (horizontal ? b.box.top() > plot.bottom() : b.box.right() < plot.left()) ++atedge;
+            }
+            if (c.edge) {
+                EXPECT_EQ(shown, ticks.size()) << (horizontal ? "horizontal" : "vertical");
+                EXPECT_EQ(atedge, shown) << (horizontal ? "horizontal" : "vertical");
+            } else {
+                EXPECT_EQ(atedge, 0u) << (horizontal ? "horizontal" : "vertical");
+                EXPECT_GE(shown, std::max<std::size_t>(2, (ticks.size() + 2) / 3)) << (horizontal ? "horizontal" : "vertical");
+            }
+        }
+    }
+    // The check: the axes through the origin of the clear figure, with all
+    // but one number of an axis taken out, no longer give a scale.
+    for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal ? "one number under the horizontal axis" : "one number left of the vertical axis");
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        g.centerAx = true;
+        g.frame = false;
+        addcircle(g, -2, -1.5, 1, colBlack);
+        stelk::test::setrange(g, -4, 4, -4, 4);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        ASSERT_FALSE(brokenwithin(g, {14}).count(14)) << stelk::test::listfaults(figurefaults(g));
+        const QFontMetricsF fm(grfont(g), g.bitmap);
+        const std::vector<axistick> ticks = axisticks(g, horizontal, fm);
+        const double x0 = g.xmargin + originx(g), y0 = g.bitmap->height() - bottommargin(g) - originy(g);
+        auto mine = [&](const grtextbox& b) {
+            if (b.role != grtextrole::Axis) return false;
+            const QPointF c = b.box.center();
+            return std::any_of(ticks.begin(), ticks.end(), [&](const axistick& k) {
+                return k.label == b.text && (horizontal ? std::fabs(k.pixel - c.x()) < 3 && c.y() > y0
+                                                        : std::fabs(k.pixel - c.y()) < 3 && c.x() < x0);
+            });
+        };
+        ASSERT_GE(std::count_if(g.drawntexts.begin(), g.drawntexts.end(), mine), 4);
+        const auto first = std::find_if(g.drawntexts.begin(), g.drawntexts.end(), mine);
+        g.drawntexts.erase(std::remove_if(first + 1, g.drawntexts.end(), mine), g.drawntexts.end());
+        EXPECT_EQ(brokenwithin(g, {14}), std::set<int>{14}) << stelk::test::listfaults(figurefaults(g));
+    }
+}
+
 TEST(FigureRules, SeriesAreToldApart) {
     auto swatch = [](grmarkbox m, int entry) {
         m.source = -1;
@@ -1410,5 +1505,41 @@ TEST(FigureExport, OnlyValidAttributeValuesPass) {
         bool attributefault = false;
         for (const figurefault& f : stelk::test::exportfaults(g, svg)) attributefault = attributefault || f.rule == 8;
         EXPECT_EQ(attributefault, !c.valid);
+    }
+}
+
+// Turned category names hang from the horizontal axis; the number at the
+// foot of the vertical axis is centred on the axis's end and reaches below
+// it, where the first name hangs when its category stands at the corner.
+// Whatever the numbers' width (exponents, signs), the two never touch and
+// every name is drawn.
+TEST(FigureRules, TheFirstTurnedNameAndTheNumberAtTheFootOfTheAxisStandApart) {
+    const struct {
+        const char* what;
+        double lo, hi;
+        QStringList names;
+    } cases[] = {
+        {"whole numbers", 0, 10, {"Site 1", "Site 2", "Site 3", "Site 4"}},
+        {"numbers with exponents", 0, 2.5e-5, {"Site 1", "Site 2", "Site 3", "Site 4"}},
+        {"negative numbers", -40, -10, {"Łódź", "Ostrea edulis (Linné)", "1850", "Δ13C ‰"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        g.axes = true;
+        g.frame = false;
+        g.xlabels = true;
+        g.M = static_cast<int>(c.names.size());
+        g.xlabelstringlist = c.names;
+        adddot(g, 1, c.lo, 1, colBlack);
+        adddot(g, g.M, c.hi, 1, colBlack);
+        stelk::test::setrange(g, 1, g.M, c.lo, c.hi);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        const std::vector<figurefault> faults = figurefaults(g);
+        for (const figurefault& f : faults) EXPECT_NE(f.rule, 1) << f.what;
+        int names = 0;
+        for (const grtextbox& d : g.drawntexts) names += c.names.contains(d.text);
+        EXPECT_EQ(names, g.M) << stelk::test::listfaults(faults);
     }
 }

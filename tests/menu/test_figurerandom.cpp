@@ -13,7 +13,10 @@
 // few seeds more on two further kinds: 2 to 14 named rows over 3 to 10
 // variables of units far apart (the overlapping polygons of a radar
 // chart), and 10 to 60 named rows of 2 to 14 variables with names of 3 to
-// 25 characters (a principal components biplot).
+// 25 characters (a principal components biplot). A second test opens the
+// field tables (support/fieldtables.h: tiny, huge and offset values,
+// negative values, a constant column, ties, extreme outliers, long and odd
+// names, few rows over many columns) in the plot and ordination windows.
 //
 // The rules hold on every seed, but for the breaks listed in `breaks`
 // (shard, window and rule, each group saying why) that the engine and the
@@ -37,6 +40,7 @@
 #include "forms/mixeddistForm.h"
 #include "graph/grtexts.h"
 #include "menu/mainMenu.h"
+#include "support/fieldtables.h"
 #include "support/figureexport.h"
 #include "support/figurewalk.h"
 #include "support/modalwatch.h"
@@ -54,6 +58,23 @@ constexpr int extraseedspershard = 4;
 
 // Today's breaks: "shard|caption|rule", each group with why it happens.
 const std::set<std::string> breaks = {};
+
+// The field tables: 12 windows by 9 kinds of table, over the shards.
+constexpr int fieldshards = 9;
+constexpr int fieldseedspershard = 12;
+const std::set<std::string> fieldbreaks = {
+    // A few values a thousand times the rest squeeze the other points into
+    // one corner, where their labels find no place at the window's own
+    // size: the labels of the squeezed points are thinned with a note.
+    "6|Principal coordinates (PCoA)|10",
+    "6|XY graph|10",
+    // Two or three rows over 30 to 60 columns: a radar of 50 spokes leaves
+    // spoke names out where the spokes stand near upright and the names
+    // stack, and 50 stacked series run out of colours that differ by Delta
+    // E 20 (the stacked chart has no hatching to tell them apart).
+    "8|Radar chart|9",
+    "8|Stacked chart|12",
+};
 
 
 enum class cloud { clustered, stretched, collinear, outliers, count };
@@ -270,11 +291,9 @@ generated generate(int seed) {
     return out;
 }
 
-class FigureRandom : public ::testing::TestWithParam<int> {};
-
-}  // namespace
-
-TEST_P(FigureRandom, EveryRuleHoldsOnGeneratedTables) {
+// Opens each run's window on its table, checks every graph it shows at
+// both sizes, and compares the breaks met with the shard's listed ones.
+void checkruns(int shard, const std::vector<generated>& runs, const std::set<std::string>& listed) {
     const figuredialogs answering;
     std::map<std::string, int> broken;         // caption|rule: views that break it
     std::map<std::string, std::string> first;  // caption|rule: the first break met
@@ -283,14 +302,11 @@ TEST_P(FigureRandom, EveryRuleHoldsOnGeneratedTables) {
         TmainForm form;
         buildMainMenu(form);
         form.show();
-        for (int i = 0; i < seedspershard + extraseedspershard; ++i) {
-            const int seed = i < seedspershard ? GetParam() * seedspershard + i
-                                               : firstextraseed + GetParam() * extraseedspershard + (i - seedspershard);
-            generated run = generate(seed);
+        for (const generated& run : runs) {
             SCOPED_TRACE(run.what);
             const auto began = std::chrono::steady_clock::now();
             std::fflush(stdout);
-            const std::map<QString, Tfigurefixture> fixtures = {{QStringLiteral("random"), run.table}};
+            const std::map<QString, Tfigurefixture> fixtures = {{QString::fromLatin1(run.window.fixture), run.table}};
             ModalWatch watch;
             bool drawn = false;
             for (QWidget* win : openfigurewindow(form, run.window, fixtures)) {
@@ -304,7 +320,7 @@ TEST_P(FigureRandom, EveryRuleHoldsOnGeneratedTables) {
                             std::set<int> rules;
                             for (const figurefault& f : allfigurefaults(g, needs)) {
                                 if (!rules.insert(f.rule).second) continue;
-                                const std::string k = std::to_string(GetParam()) + "|" + run.window.caption + "|" + std::to_string(f.rule);
+                                const std::string k = std::to_string(shard) + "|" + run.window.caption + "|" + std::to_string(f.rule);
                                 ++broken[k];
                                 if (!first.count(k)) first[k] = run.what + " at " + size + ": " + f.what;
                             }
@@ -324,19 +340,44 @@ TEST_P(FigureRandom, EveryRuleHoldsOnGeneratedTables) {
         }
     }
 
-    std::string table = std::to_string(views) + " views of " + std::to_string(seedspershard + extraseedspershard) + " seeds; more than 40 labels thinned at the own size in " +
+    std::string table = std::to_string(views) + " views of " + std::to_string(runs.size()) + " seeds; more than 40 labels thinned at the own size in " +
                         std::to_string(thinned) + "\n";
     std::string news, gone;
     for (const auto& [k, count] : broken) {
         table += k + ": " + std::to_string(count) + " views, first " + first[k] + "\n";
-        if (!breaks.count(k)) news += "    \"" + k + "\",\n";
+        if (!listed.count(k)) news += "    \"" + k + "\",\n";
     }
-    for (const std::string& k : breaks)
-        if (k.substr(0, k.find('|')) == std::to_string(GetParam()) && !broken.count(k)) gone += k + "\n";
+    for (const std::string& k : listed)
+        if (k.substr(0, k.find('|')) == std::to_string(shard) && !broken.count(k)) gone += k + "\n";
     std::printf("%s", table.c_str());
     EXPECT_TRUE(news.empty()) << "breaks not listed:\n" << news << "\n" << table;
     EXPECT_TRUE(gone.empty()) << "listed breaks that no longer happen (take them off the list):\n" << gone;
     EXPECT_EQ(nothing, 0);
 }
 
+class FigureRandom : public ::testing::TestWithParam<int> {};
+class FigureField : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST_P(FigureRandom, EveryRuleHoldsOnGeneratedTables) {
+    std::vector<generated> runs;
+    for (int i = 0; i < seedspershard + extraseedspershard; ++i)
+        runs.push_back(generate(i < seedspershard ? GetParam() * seedspershard + i
+                                                  : firstextraseed + GetParam() * extraseedspershard + (i - seedspershard)));
+    checkruns(GetParam(), runs, breaks);
+}
+
+// The field tables (support/fieldtables.h): every kind in every window
+// over the shards, each shard a run of consecutive seeds.
+TEST_P(FigureField, EveryRuleHoldsOnFieldTables) {
+    std::vector<generated> runs;
+    for (int i = 0; i < fieldseedspershard; ++i) {
+        Tfieldtable f = fieldtable(GetParam() * fieldseedspershard + i);
+        runs.push_back({f.window, f.table, f.what});
+    }
+    checkruns(GetParam(), runs, fieldbreaks);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shards, FigureRandom, ::testing::Range(0, shards));
+INSTANTIATE_TEST_SUITE_P(Shards, FigureField, ::testing::Range(0, fieldshards));

@@ -70,7 +70,9 @@
 //      tick label, where the number would read as that point's label, and
 //      the numbers of an axis through the origin stand under it and left
 //      of it, never on its far side among the points (a point label that
-//      competes with a tick label moves, not the tick label);
+//      competes with a tick label moves, not the tick label); an axis
+//      through the origin shows at least two numbers and a third of its
+//      ticks' (where points cover it, its numbers stand at the frame's edge);
 //  15. a leader line runs along no axis, tick, grid line or frame (within
 //      two pixels and a half of it, nearly parallel, over more than six
 //      pixels), and a point label's leader line is no longer than a
@@ -590,9 +592,10 @@ inline bool labelsmarks(const grcontext& g) {
 // a value: turned names and edge labels, a title centred on its place
 // (a text in a box is a value), on a graph whose window places its labels
 // itself the names it ties to their place, and the horizontal texts of a
-// graph that has no point to label. Numbers are values.
+// graph that has no point to label. Numbers are values, those written
+// with an exponent ("5E-6") too, and so are the values of a scale's rings.
 inline bool namingobject(const grcontext& g, const grobject& o) {
-    if (!hasletter(o.text)) return false;
+    if (!hasletter(o.text) || number(o.text) || scalevalue(o)) return false;
     switch (o.otyp) {
         case otype::TxtRot:
         case otype::Toplabel:
@@ -791,6 +794,8 @@ inline void ticklabelfaults(const grcontext& g, std::vector<figurefault>& out) {
         }
     }
     const grmarkindex index(g.drawnmarks, 1);
+    // The numbers each axis shows beside their ticks.
+    std::size_t beside[2] = {0, 0};
     for (const grtextbox& t : g.drawntexts) {
         if (t.role != grtextrole::Axis) continue;
         // The tick of its value nearest to it, on either axis.
@@ -829,13 +834,29 @@ inline void ticklabelfaults(const grcontext& g, std::vector<figurefault>& out) {
                 continue;
             }
         }
-        if (best > 8) out.push_back({14, what + " stands " + std::to_string(std::lround(best)) + " px from its tick"});
+        if (best > 8) {
+            out.push_back({14, what + " stands " + std::to_string(std::lround(best)) + " px from its tick"});
+        } else {
+            ++beside[own->horizontal ? 1 : 0];
+        }
         for (const std::size_t k : index.near(t.box.adjusted(-4, -4, 4, 4))) {
             const grmarkbox& m = g.drawnmarks[k];
             if (!pointmark(m) || boxgap(t.box, m.box) >= 4) continue;
             out.push_back({14, what + " stands among the data, beside the " + describemark(m)});
             break;
         }
+    }
+    // An axis through the origin whose numbers the points cover still
+    // shows at least two of them and a third of its ticks' numbers, or the
+    // scale cannot be read: those go to the frame's edge instead.
+    if (!g.centerAx) return;
+    for (const bool horizontal : {true, false}) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::count_if(ticks.begin(), ticks.end(), [horizontal](const tickat& k) { return k.horizontal == horizontal; }));
+        const std::size_t k = beside[horizontal ? 1 : 0];
+        if (n >= 2 && k < std::max<std::size_t>(2, (n + 2) / 3))
+            out.push_back({14, std::string(horizontal ? "the horizontal" : "the vertical") + " axis shows " +
+                                   std::to_string(k) + " of the numbers of its " + std::to_string(n) + " ticks"});
     }
 }
 
