@@ -14,8 +14,11 @@
 // larger of tick_ms and after_ms; render_ms, one render of the figure at
 // the size the box keeps (the render that taking the size costs); total_ms,
 // from the tick until the size was kept. least is the width the box keeps.
+// apart:1 searches on a worker as the window does from a thousand objects
+// on; apart:0 searches on the interface thread, as smaller graphs are, to
+// compare the holds of the two.
 // STELK_LEASTSIZE_PNG, where set, names a file that the box's last picture
-// of each table is saved to, with the rows before its extension.
+// of each table is saved to, with the rows and apart before its extension.
 #include <benchmark/benchmark.h>
 
 #include "benchapp.h"
@@ -24,6 +27,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QTabWidget>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -54,6 +58,7 @@ void settle(TanalysisForm* w, grpaintbox* box) {
 
 void BM_ScoresLeastSizeHold(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
+    const searchapartscope apart(state.range(1) ? 0 : SIZE_MAX);
     TmainForm form;
     form.show();
     TSheet& sheet = form.currentSheet();
@@ -118,17 +123,17 @@ void BM_ScoresLeastSizeHold(benchmark::State& state) {
     state.counters["render_ms"] = render;
     state.counters["total_ms"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
     state.counters["least"] = box->minimumWidth();
+    state.counters["least_height"] = box->minimumHeight();
     if (const QString png = qEnvironmentVariable("STELK_LEASTSIZE_PNG"); !png.isEmpty())
-        box->bitmap().save(QString(png).replace(QLatin1String(".png"), QStringLiteral("%1.png").arg(rows)));
+        box->bitmap().save(
+            QString(png).replace(QLatin1String(".png"), QStringLiteral("%1_%2.png").arg(rows).arg(state.range(1))));
     w->close();
     delete w;
     QCoreApplication::processEvents();
 }
 BENCHMARK(BM_ScoresLeastSizeHold)
-    ->Arg(400)
-    ->Arg(2000)
-    ->Arg(5000)
-    ->ArgNames({"rows"})
+    ->ArgsProduct({{400, 2000, 5000}, {0, 1}})
+    ->ArgNames({"rows", "apart"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
