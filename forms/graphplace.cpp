@@ -293,27 +293,12 @@ roomfound searchleast(grcontext& g, QImage& bitmap, const roomquest& quest, cons
     // room it had there, where they found their places, and then for the
     // least size between that and its room that still holds them: a window
     // made small scrolls over as little as its names need.
-    // A room at least the box's own (one the window grew to for a size found
-    // before, or that the user gave it) is searched along the own room's
-    // shape, each size tried no smaller than the room: the same figure then
-    // finds the same least size whether or not an earlier tick made the
-    // window grow, where sizes in the shape of whatever room the box has
-    // would find a size of another shape each time.
-    const QSize own = quest.own;
-    const bool pastown = !own.isEmpty() && room.width() >= own.width() && room.height() >= own.height();
-    const QSize shape = pastown ? own : quest.belowownsize ? room.expandedTo(own) : room;
-    auto sizeat = [&](int tenths) {
-        const QSize size = shape * (tenths / 10.0);
-        return tenths >= 10 ? size.expandedTo(room) : size;
-    };
-    const QSize base = sizeat(10);
+    const QSize base = quest.belowownsize ? room.expandedTo(quest.own) : room;
     roomfound search{room, QSize(), {{quest.picture, shown}}};
-    // The largest room sought, in tenths of the shape: names are never
+    // The largest room sought, in tenths of the base: names are never
     // thinned, and a crowd of them (a triplot's variables among a tight
-    // crowd of sites) may need more than twice the room; at least four
-    // times the room the box has.
-    const int mostroom = static_cast<int>(std::ceil(
-        40 * std::max({1.0, double(room.width()) / shape.width(), double(room.height()) / shape.height()})));
+    // crowd of sites) may need more than twice the room.
+    constexpr int mostroom = 40;
     int large = 20;
     if (leavesout(room)) {
         bool serves = base != room && !leavesout(base);
@@ -326,7 +311,7 @@ roomfound searchleast(grcontext& g, QImage& bitmap, const roomquest& quest, cons
                                                                            double(room.height()) / base.height()))),
                                0, 9);
         } else {
-            serves = !leavesout(sizeat(20));
+            serves = !leavesout(base * 2);
             // Names left out in the room the box has.
             bool names = namesonly;
             // Where even twice the room leaves points' labels out, it is
@@ -334,20 +319,20 @@ roomfound searchleast(grcontext& g, QImage& bitmap, const roomquest& quest, cons
             if (!serves && !namesonly) {
                 namesonly = true;
                 names = leavesout(room);
-                serves = names && !leavesout(sizeat(20));
+                serves = names && !leavesout(base * 2);
             }
             while (!serves && names && large < mostroom) {
                 large += 10;
-                serves = !leavesout(sizeat(large));
+                serves = !leavesout(base * (large / 10.0));
             }
             fails = large - 10;
         }
         if (serves) {
             while (large - fails > 1) {
                 const int tenths = (fails + large) / 2;
-                (leavesout(sizeat(tenths)) ? fails : large) = tenths;
+                (leavesout(base * (tenths / 10.0)) ? fails : large) = tenths;
             }
-            search.least = sizeat(large);
+            search.least = base * (large / 10.0);
         }
     }
     if (search.least.isValid()) {
