@@ -10,18 +10,24 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "forms/analysisForm.h"
+#include "forms/backgroundTask.h"
 #include "graph/grcontext.h"
+#include "graph/grdrawapart.h"
 #include "graph/grlegend.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
 #include "graph/grtextfit.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -208,79 +214,6 @@ QSize roomof(grpaintbox* box) {
     return !box->isVisible() || room.width() <= 1 || room.height() <= 1 ? box->bitmap().size() : room;
 }
 
-// Looks again once the box has taken a new size and drawn its graph there:
-// a window laid out after its first plot, or made larger, may leave labels
-// out where the first plot found room for all. Below the room the box had
-// at its first plot (a window made smaller than its own size), labels may
-// be thinned with a note as before, unless the box keeps them at any size.
-class labelroomwatch final : public QObject {
-public:
-    explicit labelroomwatch(grpaintbox* box) : QObject(box), box_(box), own_(roomof(box)) {
-        box->installEventFilter(this);
-    }
-    // The least size the labels asked for, invalid where they asked none.
-    QSize kept() const { return last_.least; }
-    // The room the box had when its labels were first placed.
-    QSize own() const { return own_; }
-    void keepbelowownsize(bool keep) { belowownsize_ = keep; }
-    // What the search found last: the least size in this room, and the
-    // pictures the graph drew then (at the size it had, and at the least
-    // size it was to take). A graph that draws one of them again in the
-    // same room (a re-plot of the same figure) finds the same, so that the
-    // search is not run again.
-    struct found {
-        QSize room, least;
-        std::vector<std::pair<std::size_t, QSize>> pictures;
-    };
-    // The room of the search is the same where the window grew from it
-    // towards the least size found (a window at its own size grows to show
-    // its larger graph, as far as the screen lets it): the figure asked for
-    // that size there, and asks for it again.
-    bool knows(std::size_t picture, QSize shown, QSize room) const {
-        const QSize& was = last_.room;
-        // A window that grew to show more of the least size found (across,
-        // or down where it scrolled up and down) still needs it where the
-        // room falls short of it either way.
-        const bool grown = last_.least.isValid() && room.width() >= was.width() && room.height() >= was.height() &&
-                           (room.width() < last_.least.width() || room.height() < last_.least.height());
-        return (was == room || grown) &&
-               std::find(last_.pictures.begin(), last_.pictures.end(), std::pair(picture, shown)) != last_.pictures.end();
-    }
-    void keep(found search) { last_ = std::move(search); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == box_ && event->type() == QEvent::Resize && !pending_) {
-            pending_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    pending_ = false;
-                    // What the labels found is known once the picture at the
-                    // new size is finished.
-                    box_->afterpicture([this] {
-                        grcontextP g = box_->grc();
-                        const QSize room = roomof(box_);
-                        const bool owns = belowownsize_ || (room.width() >= own_.width() * 9 / 10 &&
-                                                            room.height() >= own_.height() * 9 / 10);
-                        // Names are given room at any size.
-                        if (g && ((labelsneedroom(*g) && owns) || namesneedroom(*g)))
-                            keeproomforlabels(box_, belowownsize_);
-                    });
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    grpaintbox* box_;
-    QSize own_;
-    found last_;
-    bool belowownsize_ = false;
-    bool pending_ = false;
-};
-
 // The picture drawn, and the point labels it was drawn from: a label left
 // out draws nothing, so a renamed or longer label that is still left out
 // changes no pixel but may need other room.
@@ -291,75 +224,67 @@ std::size_t pictureof(const QImage& bitmap, const grcontext& g) {
     return seed;
 }
 
-}  // namespace
+// What a search found: the least size in this room, and the pictures the
+// graph drew then (at the size it had, and at the least size it was to
+// take). A graph that draws one of them again in the same room (a re-plot
+// of the same figure) finds the same, so that the search is not run again.
+struct roomfound {
+    QSize room, least;
+    std::vector<std::pair<std::size_t, QSize>> pictures;
+};
 
-namespace {
+// Where a search begins: the room the box has, the size and the picture
+// it shows, the room it had when its labels were first placed, whether it
+// keeps its labels below that room, and whether only names ask for room
+// (below that room, points' labels may be thinned with a note). A search
+// on the window's own graph draws the size shown again at its end; one on
+// a copy, whose pictures nobody sees, leaves that out.
+struct roomquest {
+    QSize room, shown, own;
+    std::size_t picture = 0;
+    bool belowownsize = false;
+    bool namesonly = false;
+    bool drawshownagain = true;
+};
 
-void keeproomnow(grpaintbox* box, bool belowownsize) {
-    grcontextP g = box->grc();
-    // Only a box that can scroll (in its place, or in a page's layout that
-    // can take one), and only a graph with point labels, which are placed.
-    graphplace* place = placeof(box);
-    if (!g || !(place || scrollableof(box))) return;
-    labelroomwatch* watch = nullptr;
-    for (QObject* child : box->children())
-        if (auto* w = dynamic_cast<labelroomwatch*>(child)) watch = w;
-    if (std::none_of(g->grobjects.begin(), g->grobjects.end(),
-                     [](const grobject& o) { return o.otyp == otype::Txt && o.visible; })) {
-        // Labels switched off need no room: the size they asked for goes.
-        if (watch && watch->kept().isValid()) {
-            keepleastsize(box, QSize());
-            watch->keep({});
-        }
-        return;
-    }
-    if (!watch) watch = new labelroomwatch(box);
-    watch->keepbelowownsize(belowownsize);
-    const QSize room = roomof(box);
-    QImage& bitmap = box->bitmap();
-    const QSize shown = bitmap.size();
-    const std::size_t picture = pictureof(bitmap, *g);
-    // The same picture in the same room finds what it found before, which
-    // the box keeps still.
-    // A window that sets its own least size before each plot (for its
-    // other names) has replaced the one found: it is set again.
-    if (watch->knows(picture, shown, room)) {
-        if (watch->kept().isValid()) keepleastsize(box, watch->kept());
-        return;
-    }
+// Draws g (on bitmap, g's own) at the sizes a search tries and finds the
+// least size at which its labels find room; g is drawn at the size shown
+// again at its end (drawshownagain), its labels in the places they had.
+// `heard` is called before each render, and ends a search that was given
+// up by throwing.
+roomfound searchleast(grcontext& g, QImage& bitmap, const roomquest& quest, const std::function<void()>& heard) {
+    const QSize room = quest.room, shown = quest.shown;
     // The size found and the size shown are drawn again at the end, as
     // they were while searching: their labels take the places found then.
     // The window's render just placed the labels at the size shown: the
     // search begins with those places, and draws that size again at its
     // end without placing them anew.
-    const labelplacements placements(*g, true);
+    const labelplacements placements(g, true);
     // The bitmap holds a picture drawn only to find whether the texts fit.
     bool fitpicture = false;
     auto drawat = [&](QSize size) {
+        if (heard) heard();
         bitmap = makegraphbitmap(size.width(), size.height());
-        setscale(*g);
-        drawgraph(*g);
+        setscale(g);
+        drawgraph(g);
         fitpicture = false;
     };
     auto drawfor = [&](QSize size) {
         if (bitmap.size() != size || fitpicture) drawat(size);
     };
-    // Below its own size (without belowownsize) a window may thin the
-    // points' labels with a note, never its names.
-    const QSize own = watch->own();
-    bool namesonly = !belowownsize && (room.width() < own.width() * 9 / 10 || room.height() < own.height() * 9 / 10);
+    bool namesonly = quest.namesonly;
     auto leavesout = [&](QSize size) {
         if (bitmap.size() != size) {
             // Whether the texts fit at some type size is all a size tried
             // must tell.
-            const grfitrenders fitonly(*g);
+            const grfitrenders fitonly(g);
             drawat(size);
             fitpicture = true;
         }
         // A graph of a few dozen labels, or a name (a biplot's variable, a
         // curve's series) among any number: on a graph of hundreds a label
         // left out is thinning, not a name the reader looks for.
-        return namesonly ? namesneedroom(*g) : labelsneedroom(*g);
+        return namesonly ? namesneedroom(g) : labelsneedroom(g);
     };
     // Twice the room first, then halving the step between the largest size
     // that leaves labels out and the least that does not: four renders
@@ -368,8 +293,8 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
     // room it had there, where they found their places, and then for the
     // least size between that and its room that still holds them: a window
     // made small scrolls over as little as its names need.
-    const QSize base = belowownsize ? room.expandedTo(watch->own()) : room;
-    labelroomwatch::found search{room, QSize(), {{picture, shown}}};
+    const QSize base = quest.belowownsize ? room.expandedTo(quest.own) : room;
+    roomfound search{room, QSize(), {{quest.picture, shown}}};
     // The largest room sought, in tenths of the base: names are never
     // thinned, and a crowd of them (a triplot's variables among a tight
     // crowd of sites) may need more than twice the room.
@@ -414,17 +339,213 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
         // The picture the box will show at that size, known when the same
         // figure is drawn there again.
         drawfor(search.least);
-        search.pictures.emplace_back(pictureof(bitmap, *g), search.least);
+        search.pictures.emplace_back(pictureof(bitmap, g), search.least);
     }
-    drawfor(shown);
-    // The least size its labels asked for before is given up where the
-    // room serves them again; one its window keeps for other names stays.
-    if (search.least.isValid() || watch->kept().isValid())
-        keepleastsize(box, search.least.isValid() ? search.least : QSize());
-    watch->keep(std::move(search));
+    if (quest.drawshownagain) drawfor(shown);
+    return search;
+}
+
+// A search run apart from the window, on a copy of its graph: what it
+// began from, and what it found once done.
+struct roomsearch {
+    std::atomic<bool> stop{false};
+    // The window's graph the copy was made of.
+    const grcontext* graph = nullptr;
+    QImage bitmap;
+    std::unique_ptr<grcontext, void (*)(grcontextP)> copy{nullptr, freegraph};
+    roomquest quest;
+    roomfound found;
+    bool done = false;
+};
+
+// From this many objects on (a scores plot of hundreds of labelled rows),
+// the renders a search needs would hold the window for a good part of a
+// second: the search runs apart from it.
+std::size_t searchapartfrom = 1000;
+
+// Looks again once the box has taken a new size and drawn its graph there:
+// a window laid out after its first plot, or made larger, may leave labels
+// out where the first plot found room for all. Below the room the box had
+// at its first plot (a window made smaller than its own size), labels may
+// be thinned with a note as before, unless the box keeps them at any size.
+class labelroomwatch final : public QObject {
+public:
+    explicit labelroomwatch(grpaintbox* box) : QObject(box), box_(box), own_(roomof(box)) {
+        box->installEventFilter(this);
+    }
+    ~labelroomwatch() override { giveupsearch(); }
+    // The least size the labels asked for, invalid where they asked none.
+    QSize kept() const { return last_.least; }
+    // The room the box had when its labels were first placed.
+    QSize own() const { return own_; }
+    void keepbelowownsize(bool keep) { belowownsize_ = keep; }
+    // The room of the search is the same where the window grew from it
+    // towards the least size found (a window at its own size grows to show
+    // its larger graph, as far as the screen lets it): the figure asked for
+    // that size there, and asks for it again.
+    bool knows(std::size_t picture, QSize shown, QSize room) const {
+        const QSize& was = last_.room;
+        // A window that grew to show more of the least size found (across,
+        // or down where it scrolled up and down) still needs it where the
+        // room falls short of it either way.
+        const bool grown = last_.least.isValid() && room.width() >= was.width() && room.height() >= was.height() &&
+                           (room.width() < last_.least.width() || room.height() < last_.least.height());
+        return (was == room || grown) &&
+               std::find(last_.pictures.begin(), last_.pictures.end(), std::pair(picture, shown)) != last_.pictures.end();
+    }
+    void keep(roomfound search) { last_ = std::move(search); }
+    // The box keeps what a search found: the least size its labels ask
+    // for, or none where the room serves them again (a least size its
+    // window keeps for other names stays).
+    void take(roomfound search) {
+        if (search.least.isValid() || kept().isValid())
+            keepleastsize(box_, search.least.isValid() ? search.least : QSize());
+        keep(std::move(search));
+    }
+
+    // Searches on a copy of g on a worker; the box takes what it finds
+    // where it still shows the same picture in the same room.
+    void searchapart(const grcontext& g, const QImage& bitmap, const roomquest& quest) {
+        auto search = std::make_shared<roomsearch>();
+        search->graph = &g;
+        search->quest = quest;
+        search->quest.drawshownagain = false;
+        search->bitmap = bitmap;
+        search->copy.reset(copytodraw(g, &search->bitmap));
+        running_ = search;
+        runbackground(
+            this,
+            [search] {
+                const grrenderstop hear(search->stop);
+                search->found = searchleast(*search->copy, search->bitmap, search->quest, [&search] {
+                    if (search->stop.load() || stoprequested()) throw ComputationStopped();
+                });
+                search->done = true;
+            },
+            [this, search](const QString&) { settle(search); });
+    }
+    bool searching() const { return running_ != nullptr; }
+    // A search under way is for a figure or a room that is gone.
+    void giveupsearch() {
+        if (running_) running_->stop.store(true);
+        running_.reset();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == box_ && event->type() == QEvent::Resize && !pending_) {
+            pending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    pending_ = false;
+                    // What the labels found is known once the picture at the
+                    // new size is finished.
+                    box_->afterpicture([this] {
+                        grcontextP g = box_->grc();
+                        const QSize room = roomof(box_);
+                        const bool owns = belowownsize_ || (room.width() >= own_.width() * 9 / 10 &&
+                                                            room.height() >= own_.height() * 9 / 10);
+                        // Names are given room at any size.
+                        if (g && ((labelsneedroom(*g) && owns) || namesneedroom(*g)))
+                            keeproomforlabels(box_, belowownsize_);
+                    });
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void settle(const std::shared_ptr<roomsearch>& search) {
+        // A newer search (a new plot or room) replaced it.
+        if (running_ != search) return;
+        running_.reset();
+        if (!search->done) return;
+        // Taken once the box's picture under way (a large graph's) is
+        // finished, where the box still shows what was searched.
+        box_->afterpicture([this, search] {
+            grcontextP g = box_->grc();
+            const roomquest& quest = search->quest;
+            if (running_ || g != search->graph || roomof(box_) != quest.room) return;
+            const QImage& bitmap = box_->bitmap();
+            if (bitmap.size() != quest.shown || pictureof(bitmap, *g) != quest.picture) return;
+            // As if the graph had drawn the search itself.
+            carryplacements(*search->copy, *g);
+            take(std::move(search->found));
+        });
+    }
+
+    grpaintbox* box_;
+    QSize own_;
+    roomfound last_;
+    bool belowownsize_ = false;
+    bool pending_ = false;
+    std::shared_ptr<roomsearch> running_;
+};
+
+labelroomwatch* watchof(const grpaintbox* box) {
+    labelroomwatch* watch = nullptr;
+    for (QObject* child : box->children())
+        if (auto* w = dynamic_cast<labelroomwatch*>(child)) watch = w;
+    return watch;
+}
+
+void keeproomnow(grpaintbox* box, bool belowownsize) {
+    labelroomwatch* watch = watchof(box);
+    if (watch) watch->giveupsearch();
+    grcontextP g = box->grc();
+    // Only a box that can scroll (in its place, or in a page's layout that
+    // can take one), and only a graph with point labels, which are placed.
+    graphplace* place = placeof(box);
+    if (!g || !(place || scrollableof(box))) return;
+    if (std::none_of(g->grobjects.begin(), g->grobjects.end(),
+                     [](const grobject& o) { return o.otyp == otype::Txt && o.visible; })) {
+        // Labels switched off need no room: the size they asked for goes.
+        if (watch && watch->kept().isValid()) {
+            keepleastsize(box, QSize());
+            watch->keep({});
+        }
+        return;
+    }
+    if (!watch) watch = new labelroomwatch(box);
+    watch->keepbelowownsize(belowownsize);
+    const QSize room = roomof(box);
+    QImage& bitmap = box->bitmap();
+    const QSize shown = bitmap.size();
+    const std::size_t picture = pictureof(bitmap, *g);
+    // The same picture in the same room finds what it found before, which
+    // the box keeps still.
+    // A window that sets its own least size before each plot (for its
+    // other names) has replaced the one found: it is set again.
+    if (watch->knows(picture, shown, room)) {
+        if (watch->kept().isValid()) keepleastsize(box, watch->kept());
+        return;
+    }
+    // Below its own size (without belowownsize) a window may thin the
+    // points' labels with a note, never its names.
+    const QSize own = watch->own();
+    const bool namesonly =
+        !belowownsize && (room.width() < own.width() * 9 / 10 || room.height() < own.height() * 9 / 10);
+    const roomquest quest{room, shown, own, picture, belowownsize, namesonly, true};
+    // Labels that found room as the window drew them in its room ask for
+    // no render; a graph of a few objects is searched at once.
+    const bool served = shown == room && !(namesonly ? namesneedroom(*g) : labelsneedroom(*g));
+    if (served || g->grobjects.size() < searchapartfrom)
+        watch->take(searchleast(*g, bitmap, quest, {}));
+    else
+        watch->searchapart(*g, bitmap, quest);
 }
 
 }  // namespace
+
+searchapartscope::searchapartscope(std::size_t objects) : saved_(searchapartfrom) { searchapartfrom = objects; }
+searchapartscope::~searchapartscope() { searchapartfrom = saved_; }
+
+bool searchesroom(const grpaintbox* box) {
+    const labelroomwatch* watch = watchof(box);
+    return watch && watch->searching();
+}
 
 void keeproomforlabels(grpaintbox* box, bool belowownsize) {
     // The labels' places are known once the picture is finished: a large

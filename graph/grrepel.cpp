@@ -1066,6 +1066,22 @@ labelplacements::~labelplacements() {
     placementsessions.erase(g_);
 }
 
+void carryplacements(const grcontext& from, const grcontext& to) {
+    if (&from == &to) return;
+    const std::lock_guard lock(placementslock);
+    const auto last = std::find_if(lastpasses.begin(), lastpasses.end(), [&from](const lastpass& p) { return p.g == &from; });
+    if (last == lastpasses.end()) return;
+    lastpass carried{&to, last->objects, last->kept};
+    std::erase_if(lastpasses, [&to](const lastpass& p) { return p.g == &to; });
+    if (lastpasses.size() >= keptlastpasses) lastpasses.erase(lastpasses.begin());
+    lastpasses.push_back(std::move(carried));
+}
+
+void forgetplacements(const grcontext* g) {
+    const std::lock_guard lock(placementslock);
+    std::erase_if(lastpasses, [g](const lastpass& p) { return p.g == g; });
+}
+
 void repellabels(grcontext& g, QPainter& canvas) {
     std::vector<double> layout;
     {

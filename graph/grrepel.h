@@ -146,6 +146,14 @@ private:
     bool owner_;
 };
 
+// What the last pass of `from` kept (labelplacements) is kept for `to` as
+// well, as if `to` had drawn that pass: a copy of a graph drawn apart
+// (copytodraw) begins with its graph's places, and the graph takes back
+// the places its copy found. Nothing where `from` kept none.
+void carryplacements(const grcontext& from, const grcontext& to);
+// Forgets what the passes of a graph that is freed kept.
+void forgetplacements(const grcontext* g);
+
 // The leader line that joins a label drawn in `box` to its anchor: from
 // `gap` pixels plus one off the anchor (at most half way) to the nearest
 // point of the box, kept two pixels inside its top and bottom. Null where
