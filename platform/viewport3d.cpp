@@ -1449,16 +1449,7 @@ QImage TViewport3D::snapshot(QSize s) const {
 }
 
 Tsight3d TViewport3D::sightat(QSize size, double ratio, const QFont& font) const {
-    Tsight3d s;
-    s.cameraposition = cameraposition;
-    s.cameratarget = cameratarget;
-    s.angleofview = angleofview;
-    s.lightangles = lightangles;
-    s.background = background;
-    s.size = size;
-    s.ratio = ratio;
-    s.font = font;
-    return s;
+    return {cameraposition, cameratarget, angleofview, lightangles, background, size, ratio, font};
 }
 
 Tsight3d TViewport3D::sight() const { return sightat(size(), devicePixelRatioF(), font()); }
