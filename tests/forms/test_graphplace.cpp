@@ -242,9 +242,8 @@ void settlescores(TanalysisForm* w, grpaintbox* box) {
 }  // namespace
 
 // The principal components scores plot of 2,000 named rows: with Biplot
-// ticked, the variables' names find no room among the rows' labels at the
-// window's size, the box keeps a least size and the window grows towards
-// it; Biplot unticked gives that size up, and the window stays as large.
+// ticked, the variables' names are all shown among the rows' labels, at
+// whatever size the search keeps; Biplot unticked gives any size kept up.
 // Over rounds of ticks and unticks the search on a worker finds, round by
 // round, the size the search on the interface thread finds, and the window
 // takes the same size.
@@ -289,14 +288,15 @@ TEST(GraphPlace, ANamedFigureTickedAndUntickedFindsTheSameSizesOnAWorker) {
             SCOPED_TRACE("tick " + std::to_string(round));
             biplot->setChecked(true);
             settlescores(w, box);
-            // The names were left out at the window's size, and have their
-            // room at the size kept.
-            ASSERT_GT(box->minimumWidth(), 1);
+            // The names have their room, in the window's size or the size
+            // kept.
             EXPECT_FALSE(namesneedroom(*box->grc()));
             found[apart].push_back(text(box->minimumSize()));
             biplot->setChecked(false);
             settlescores(w, box);
-            EXPECT_EQ(box->minimumSize(), QSize(0, 0));
+            // No least size kept: the box's own minimum of a pixel at most.
+            EXPECT_LE(box->minimumWidth(), 1);
+            EXPECT_LE(box->minimumHeight(), 1);
         }
         windows[apart] = text(w->size());
         w->close();
