@@ -33,6 +33,9 @@ namespace stelk {
 
 namespace {
 
+// Set on a box whose place scrolls from its middle (scrollfrommiddle).
+constexpr const char* middleproperty = "scrollsfrommiddle";
+
 // The scroll area that holds a paint box, or the place of its own that
 // sizes a round figure's box: as large as its start size asks, as small as
 // a scroll bar's room, and never framed, so that a graph that needs no
@@ -50,7 +53,7 @@ public:
         // comes to scroll opens at its middle, not at the empty corner
         // beside its apex or a quarter of its ring.
         // It stays there as the room changes until the user scrolls.
-        if (held != box)
+        if (held != box || box->property(middleproperty).toBool())
             for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
                 connect(bar, &QScrollBar::actionTriggered, this, [this] { scrolled_ = true; });
                 connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int low, int high) {
@@ -667,6 +670,8 @@ QWidget* placebyrule(grpaintbox* box, boxsizerule rule) {
 void fitruledbox(grpaintbox* box) {
     if (ruledplace* place = ruledplaceof(box)) place->fit();
 }
+
+void scrollfrommiddle(grpaintbox* box) { box->setProperty(middleproperty, true); }
 
 QSize squareinplace(QSize place) {
     const int side = std::max(1, std::min(place.width(), place.height()));

@@ -60,6 +60,9 @@ void keepleastsize(grpaintbox* box, QSize least);
 // centred across it. Returns the place.
 using boxsizerule = std::function<QSize(QSize place)>;
 QWidget* placebyrule(grpaintbox* box, boxsizerule rule);
+// A round figure drawn straight in its box (not sized by a rule) that
+// comes to scroll opens at its middle too, as one placed by a rule does.
+void scrollfrommiddle(grpaintbox* box);
 // Applies the box's rule now (after what the rule depends on changed).
 void fitruledbox(grpaintbox* box);
 // The rule of a figure drawn on equal scales: the largest square the

@@ -252,6 +252,9 @@ TradarForm::TradarForm(QWidget* owner)
     densityFinebutton = addradio("densityFinebutton", "Fine", false, densityGroup);
     pointsCheck = addoption("pointsCheck", "Show points", false);
     finishpanel();
+    // A chart of many spokes keeps a box larger than a small window: it
+    // opens on the middle of its rings, not on a corner of its names.
+    scrollfrommiddle(PaintBox1);
 }
 
 void TradarForm::execute() {

@@ -7,6 +7,8 @@
 #include <QPolygonF>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <algorithm>
 #include <cmath>
@@ -486,7 +488,8 @@ TEST_F(Radar, FiftySpokesNameEverySpokeAtTheOwnSizeAndMadeSmall) {
         }
         auto* w = open<TradarForm>();
         w->execute();
-        for (const QSize size : {w->size(), w->size() * 0.6}) {
+        const QSize own = w->size();
+        for (const QSize size : {own, own * 0.6}) {
             SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
             resizewindow(w, size);
             grcontext& g = *w->grc();
@@ -495,6 +498,18 @@ TEST_F(Radar, FiftySpokesNameEverySpokeAtTheOwnSizeAndMadeSmall) {
             EXPECT_EQ(drawnoutwardtexts(g), 50u);
             for (const figurefault& f : figurefaults(g))
                 EXPECT_TRUE(f.rule != 1 && f.rule != 4 && f.rule != 5 && f.rule != 9) << "rule " << f.rule << ": " << f.what;
+            // A box larger than its place scrolls from the rings' middle.
+            QScrollArea* place = nullptr;
+            for (QWidget* p = w->PaintBox1->parentWidget(); p && !place; p = p->parentWidget())
+                place = qobject_cast<QScrollArea*>(p);
+            ASSERT_NE(place, nullptr);
+            int scrolling = 0;
+            for (QScrollBar* bar : {place->horizontalScrollBar(), place->verticalScrollBar()})
+                if (bar->maximum() > bar->minimum()) {
+                    ++scrolling;
+                    EXPECT_NEAR(bar->value(), (bar->minimum() + bar->maximum()) / 2, 1);
+                }
+            if (size != own) EXPECT_GT(scrolling, 0);
         }
         delete w;
     }
