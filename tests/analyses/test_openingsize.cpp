@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QTabWidget>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
@@ -43,6 +44,29 @@ Tcounts counts(int rows, int cols, const char* rowstem, const char* colstem, uns
         t.columns.push_back(std::move(c));
     }
     for (int i = 1; i <= rows; ++i) t.rownames.push_back(std::string(rowstem) + " " + std::to_string(i));
+    return t;
+}
+
+// Fifty named rows over four columns of units far apart (a depth, a
+// traffic in thousands, a salinity, a tide): in a covariance ordination the
+// widest column stretches the first axis far beyond the others.
+Tcounts mixedunits(int rows, unsigned seed) {
+    std::mt19937 r(seed);
+    std::normal_distribution<double> z(0, 1);
+    Tcounts t;
+    const struct {
+        const char* name;
+        double mean, sd;
+    } units[] = {{"Depth", 12, 4}, {"Traffic", 1500, 1200}, {"Salinity", 32, 2}, {"Tide", 2.5, 1}};
+    for (const auto& u : units) {
+        Tcolumnspec c{"-", u.name, {}};
+        for (int i = 0; i < rows; ++i) c.cells.push_back(std::to_string(std::abs(u.mean + u.sd * z(r))));
+        t.columns.push_back(std::move(c));
+    }
+    const char* stems[] = {"Wyn", "Ors", "Ash", "Cor", "Fal", "Brye", "Lun", "Esk"};
+    const char* ends[] = {"mouth", " Bay", " Sound", "ey", " Quay", "haven", "sunds"};
+    for (int i = 0; i < rows; ++i)
+        t.rownames.push_back(std::string(stems[i % 8]) + ends[(i / 8) % 7] + (i >= 56 ? std::to_string(i) : ""));
     return t;
 }
 
@@ -96,6 +120,9 @@ TEST_F(OpeningSize, GraphsOfWholeTablesOpenUnscrolled) {
     };
     const std::vector<Tcase> cases = {
         {"Principal components (PCA)", counts(20, 30, "Site", "Species", 11), check({"biplotCheck", "labelsCheck"})},
+        // Labels and arrows of fifty named rows on axes of unequal span ask
+        // for a graph wider than the window first opened: it grows across.
+        {"Principal components (PCA)", mixedunits(50, 21), check({"labelsCheck", "biplotCheck"})},
         {"Classical clustering", counts(20, 30, "Site", "Species", 12), check({"twowayCheck"})},
         {"Classical clustering", counts(70, 35, "Sample", "Taxon", 13), check({"twowayCheck"})},
         {"Mosaic plot", counts(50, 2, "Borehole sample", "Fraction", 14), {}},
