@@ -292,51 +292,77 @@ roomfound searchleast(grcontext& g, QImage& bitmap, const roomquest& quest, cons
     // Twice the room first, then halving the step between the largest size
     // that leaves labels out and the least that does not: four renders
     // find it to a tenth, where trying each tenth in turn could take ten.
+    // The sizes tried are tenths of `shape`, each from its own size on no
+    // smaller than `floor`, the room the labels were left out in.
     // A box that keeps its labels below its own size looks first at the
     // room it had there, where they found their places, and then for the
     // least size between that and its room that still holds them: a window
     // made small scrolls over as little as its names need.
-    const QSize base = quest.belowownsize ? room.expandedTo(quest.own) : room;
-    roomfound search{room, QSize(), {{quest.picture, shown}}};
-    // The largest room sought, in tenths of the base: names are never
-    // thinned, and a crowd of them (a triplot's variables among a tight
-    // crowd of sites) may need more than twice the room.
-    constexpr int mostroom = 40;
-    int large = 20;
-    if (leavesout(room)) {
-        bool serves = base != room && !leavesout(base);
-        // The tenths of the base known to leave labels out, below those
+    auto leastfrom = [&](QSize floor, QSize shape) {
+        auto sizeat = [&](int tenths) {
+            const QSize size = shape * (tenths / 10.0);
+            return tenths >= 10 ? size.expandedTo(floor) : size;
+        };
+        const QSize base = sizeat(10);
+        // The largest room sought, in tenths of the shape: names are never
+        // thinned, and a crowd of them (a triplot's variables among a tight
+        // crowd of sites) may need more than twice the room; at least four
+        // times the room labels were left out in.
+        const int mostroom = static_cast<int>(std::ceil(
+            40 * std::max({1.0, double(floor.width()) / shape.width(), double(floor.height()) / shape.height()})));
+        int large = 20;
+        if (!leavesout(floor)) return QSize();
+        bool serves = base != floor && !leavesout(base);
+        // The tenths of the shape known to leave labels out, below those
         // known to serve.
         int fails = 0;
         if (serves) {
             large = 10;
-            fails = std::clamp(static_cast<int>(std::floor(10.0 * std::min(double(room.width()) / base.width(),
-                                                                           double(room.height()) / base.height()))),
+            fails = std::clamp(static_cast<int>(std::floor(10.0 * std::min(double(floor.width()) / base.width(),
+                                                                           double(floor.height()) / base.height()))),
                                0, 9);
         } else {
-            serves = !leavesout(base * 2);
+            serves = !leavesout(sizeat(20));
             // Names left out in the room the box has.
             bool names = namesonly;
             // Where even twice the room leaves points' labels out, it is
             // sought for the names alone: those are never thinned.
             if (!serves && !namesonly) {
                 namesonly = true;
-                names = leavesout(room);
-                serves = names && !leavesout(base * 2);
+                names = leavesout(floor);
+                serves = names && !leavesout(sizeat(20));
             }
             while (!serves && names && large < mostroom) {
                 large += 10;
-                serves = !leavesout(base * (large / 10.0));
+                serves = !leavesout(sizeat(large));
             }
             fails = large - 10;
         }
-        if (serves) {
-            while (large - fails > 1) {
-                const int tenths = (fails + large) / 2;
-                (leavesout(base * (tenths / 10.0)) ? fails : large) = tenths;
-            }
-            search.least = base * (large / 10.0);
+        if (!serves) return QSize();
+        while (large - fails > 1) {
+            const int tenths = (fails + large) / 2;
+            (leavesout(sizeat(tenths)) ? fails : large) = tenths;
         }
+        return sizeat(large);
+    };
+    const QSize own = quest.own;
+    // A room past the box's own (one the window grew to for a size found
+    // before, or that the user gave it) asks for what the own room asks:
+    // the same figure then keeps the same least size whether or not an
+    // earlier tick made the window grow, where a search in the shape of
+    // whatever room the box has would find a size of another shape each
+    // time. The box shows that size, or its room where that is larger:
+    // a size the search did not try, which labels need not fit as they
+    // fit the least (a larger plot moves the labels' places); where they
+    // do not, the least is sought along the own room's shape, each size
+    // no smaller than the room.
+    const bool pastown = !own.isEmpty() && own != room && room.width() >= own.width() && room.height() >= own.height();
+    roomfound search{room, QSize(), {{quest.picture, shown}}};
+    if (pastown) {
+        search.least = leastfrom(own, own);
+        if (leavesout(search.least.isValid() ? search.least.expandedTo(room) : room)) search.least = leastfrom(room, own);
+    } else {
+        search.least = leastfrom(room, quest.belowownsize ? room.expandedTo(own) : room);
     }
     if (search.least.isValid()) {
         // The picture the box will show at that size, known when the same
@@ -531,9 +557,10 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
     const bool namesonly =
         !belowownsize && (room.width() < own.width() * 9 / 10 || room.height() < own.height() * 9 / 10);
     const roomquest quest{room, shown, own, picture, belowownsize, namesonly, true};
-    // Labels that found room as the window drew them in its room ask for
-    // no render; a graph of a few objects is searched at once.
-    const bool served = shown == room && !(namesonly ? namesneedroom(*g) : labelsneedroom(*g));
+    // Labels that found room as the window drew them in their own room ask
+    // for no render (in a room past it, the own room is looked at); a graph
+    // of a few objects is searched at once.
+    const bool served = shown == room && room == own && !(namesonly ? namesneedroom(*g) : labelsneedroom(*g));
     if (served || g->grobjects.size() < searchapartfrom)
         watch->take(searchleast(*g, bitmap, quest, {}));
     else
@@ -726,3 +753,4 @@ void endplotonview(grpaintbox* box) {
 }
 
 }  // namespace stelk
+

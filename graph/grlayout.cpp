@@ -225,6 +225,17 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     g.legenddrop = 0;
     if (!g.bitmap) return;
     const double W = g.bitmap->width(), H = g.bitmap->height();
+    // The ends of a fitted range that the last render padded for its
+    // symbols at its own size are fitted again here: the margins are
+    // measured on the range's tick labels and later passes only widen
+    // them, so a range padded for another size would make the same graph
+    // lay out differently at the same size after each earlier render.
+    if (g.autoscaled) {
+        double* ends[] = {&g.xscalestart, &g.xscaleend, &g.yscalestart, &g.yscaleend};
+        for (int i = 0; i < 4; ++i)
+            if (*ends[i] == g.autoset[i]) *ends[i] = g.autoset[i] = g.autofit[i];
+        fitscale(g);
+    }
     const int basex = basemargin(g.xmargin, g.wantxmargin, g.laidxmargin, g.xmarginasked);
     const int basey = basemargin(g.ymargin, g.wantymargin, g.laidymargin, g.ymarginasked);
     // Texts may widen a margin up to 30 % of the bitmap, so that the plot

@@ -9,6 +9,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -952,4 +953,45 @@ TEST(GraphLayout, TheLastNamesAboveThePlotGetRoomOnTheRight) {
     for (const QString& n : names) EXPECT_TRUE(stelk::test::drawntexts(g).contains(n)) << n.toStdString();
     for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
         if (f.rule != 7) ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
+}
+
+TEST(GraphLayout, AGraphLaysOutAlikeAtASizeWhateverSizeItWasDrawnAtBefore) {
+    // Named points whose names stand at the ends of the fitted range pad
+    // it at each size; the margins hold the tick labels of the range. A
+    // size drawn again after other sizes (a search for the least size a
+    // figure's labels need, a window made larger and smaller) lays out as
+    // it did the first time: the labels the search judged are those the
+    // window shows there.
+    struct {
+        const char* what;
+        std::vector<QPointF> points;
+    } cases[] = {
+        {"names at both ends", {{-2.1, 0.3}, {-1.2, -1.8}, {0.1, 0.2}, {0.3, -0.1}, {1.4, 2.9}, {2.8, 0.7}}},
+        {"a crowd and a far point", {{-0.2, 0.1}, {0.1, -0.1}, {0.15, 0.05}, {-0.1, -0.2}, {9.5, 3.2}}},
+        {"a long row", {{-40, 1}, {-20, 2}, {0, 1.5}, {20, 3}, {45, 2.5}}},
+    };
+    const QSize sizes[] = {{300, 260}, {700, 520}, {330, 300}, {300, 260}, {520, 700}, {330, 300}};
+    for (const auto& c : cases) {
+        testgraph t(300, 260);
+        grcontext& g = *t;
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            adddot(g, c.points[i].x(), c.points[i].y(), 1, colBlack);
+            addtxt(g, c.points[i].x(), c.points[i].y(), 2, colBlack,
+                   QStringLiteral("Station number %1 of the transect").arg(i + 1), true);
+        }
+        autoscale(g, false, false);
+        std::map<std::pair<int, int>, std::vector<double>> first;
+        for (const QSize size : sizes) {
+            t.bitmap = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            setscale(g);
+            ASSERT_TRUE(drawgraph(g));
+            const std::vector<double> laid = {double(g.xmargin), double(g.ymargin), double(rightmargin(g)),
+                                              double(bottommargin(g)), g.xscalestart, g.xscaleend,
+                                              g.yscalestart, g.yscaleend};
+            const auto [was, fresh] = first.try_emplace({size.width(), size.height()}, laid);
+            if (fresh) continue;
+            for (std::size_t k = 0; k < laid.size(); ++k)
+                EXPECT_EQ(laid[k], was->second[k]) << c.what << " at " << size.width() << " x " << size.height() << ", value " << k;
+        }
+    }
 }
