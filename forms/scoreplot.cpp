@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <algorithm>
+#include <cmath>
 
 #include "forms/ordinationFrame.h"
 #include "graph/grcontext.h"
@@ -38,6 +40,21 @@ void plotgrouplayers(const TordinationForm& form, grcontext& g, const TarrayD& x
     if (form.convexCheck->isChecked()) form.plotscorehulls(g, x, y);
     if (form.grouplabelsCheck->isChecked()) form.plotscoregrouplabels(g, x, y);
     if (form.grouplegendCheck->isChecked()) form.plotscorelegend(g, x, y);
+}
+
+double biplotreach(const TarrayD& x, const std::vector<double>& components) {
+    double lo = 0, hi = 0;
+    for (std::size_t i = 1; i < x.length(); ++i)
+        if (std::isfinite(x[i])) {
+            lo = std::min(lo, x[i]);
+            hi = std::max(hi, x[i]);
+        }
+    double reach = 0.7 * (hi - lo);
+    for (const double c : components) {
+        const double side = c > 0 ? hi : -lo;
+        if (std::fabs(c) * reach > side) reach = side / std::fabs(c);
+    }
+    return reach;
 }
 
 }  // namespace stelk

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 #include "graph/grpaintbox.h"
 #include "numlib/arrays.h"
@@ -28,5 +29,13 @@ grcontext* beginscoreplot(grpaintbox* box, Tprocedure replot, bool ready, const 
 // The group layers ticked on form, over the rows' scores x[1..M], y[1..M]:
 // ellipses, hulls, group labels and the legend, in that order.
 void plotgrouplayers(const TordinationForm& form, grcontext& g, const TarrayD& x, const TarrayD& y);
+
+// The length along one axis of a biplot that an arrow component of 1
+// takes, for arrows of the given components (loadings, correlations) over
+// rows whose scores on that axis are x[1..M]: 0.7 of the scores' span,
+// shortened where that would take an arrow beyond the scores on its side.
+// An arrow reaching past the points would widen the plot for itself alone
+// and press the points, and their labels, into a smaller part of it.
+double biplotreach(const TarrayD& x, const std::vector<double>& components);
 
 }  // namespace stelk

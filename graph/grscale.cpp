@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "graph/grbounds.h"
 #include "graph/grconfellipse.h"
 #include "graph/grprefwindow.h"
 #include "graph/grrepel.h"
@@ -166,13 +167,48 @@ void roundrange(double min, double max, double& lo, double& hi) {
 // last digits are one value too: a constant that went through sums (4 and
 // 3.9999999999999956) would otherwise get a range of a few units of
 // rounding, whose ticks all read the same number and across which that
-// rounding is drawn as a fall from top to bottom.
-void paddegenerate(double& min, double& max) {
+// rounding is drawn as a fall from top to bottom. The range opens by a
+// step of 1, 2 or 5 times a power of ten, near a tenth of the value, to
+// either side of it: the value stands in the middle, and the ends read as
+// plainly as the value does (5 opens to 4.5 and 5.5). Returns whether it
+// opened the range, whose ends then need no rounding.
+bool paddegenerate(double& min, double& max) {
     const double m = std::max(std::fabs(min), std::fabs(max));
-    if (min != max && std::isfinite(1e6 / (max - min)) && max - min > 1e-12 * m) return;
-    const double d = m >= 1e-200 ? 0.1 * m : 1;
-    min -= d;
-    max += d;
+    if (min != max && std::isfinite(1e6 / (max - min)) && max - min > 1e-12 * m) return false;
+    double d = 1;
+    if (m >= 1e-200) {
+        const double e = std::floor(std::log10(0.1 * m)), unit = std::pow(10.0, e), f = 0.1 * m / unit;
+        d = (f >= 5 ? 5 : f >= 2 ? 2 : 1) * unit;
+    }
+    // The value a sum left a few units of rounding off a multiple of the
+    // step is that multiple.
+    double v = min / 2 + max / 2;
+    const double whole = std::round(v / d) * d;
+    if (std::fabs(whole - v) <= 1e-9 * d) v = whole;
+    min = v - d;
+    max = v + d;
+    return true;
+}
+
+// Holds the range [lo, hi] of data from dmin to dmax within the bounds of
+// its quantity (axisbounds): an axis bounded at both ends shows
+// the whole interval, one bounded at one end is cut there. The data
+// themselves are never cut.
+void holdwithin(double& lo, double& hi, double dmin, double dmax, double blo, double bhi) {
+    if (std::isfinite(blo) && std::isfinite(bhi) && blo < bhi) {
+        lo = std::min(blo, dmin);
+        hi = std::max(bhi, dmax);
+        return;
+    }
+    if (lo < blo) lo = std::min(blo, dmin);
+    if (hi > bhi) hi = std::max(bhi, dmax);
+}
+
+// A bound of a quantity drawn on a logarithmic axis, in that axis's units.
+double logbound(double b, bool log, bool upper) {
+    if (!log) return b;
+    if (b > 0) return std::log10(b);
+    return upper ? HUGE_VAL : -HUGE_VAL;
 }
 
 // Widens the y range of g so that the bubbles, whose radius is in x units,
@@ -478,11 +514,12 @@ void widenby(const grcontext& g, const grobject& o, extent& ex, extent& ey) {
 
 }  // namespace
 
-void autoscale(grcontext& g, bool xflag, bool yflag) {
-    if (g.grobjects.empty()) return;
-    // The objects' extents are found in runs on all cores (a plot of a
-    // large table holds hundreds of thousands); least and greatest of the
-    // runs' extents are those of the whole list.
+namespace {
+
+// The extents of the objects' world coordinates. They are found in runs on
+// all cores (a plot of a large table holds hundreds of thousands); least
+// and greatest of the runs' extents are those of the whole list.
+std::pair<extent, extent> objectextents(const grcontext& g) {
     constexpr std::size_t run = 32768;
     const std::size_t count = g.grobjects.size(), runs = (count + run - 1) / run;
     std::vector<extent> exs(runs), eys(runs);
@@ -496,28 +533,37 @@ void autoscale(grcontext& g, bool xflag, bool yflag) {
         ex.join(exs[k]);
         ey.join(eys[k]);
     }
+    return {ex, ey};
+}
+
+}  // namespace
+
+void holdbounds(grcontext& g, const axisbounds& b) {
+    const auto [ex, ey] = objectextents(g);
+    // An end held at a bound is no longer the one autoscale set, and the
+    // render's padding for symbols (padsymbols) leaves it where it is.
+    auto hold = [](double& lo, double& hi, const extent& e, bool log, double blo, double bhi) {
+        if (!e.any) return;
+        const double dmin = log ? safelog10(e.lo) : e.lo, dmax = log ? safelog10(e.hi) : e.hi;
+        holdwithin(lo, hi, dmin, dmax, logbound(blo, log, false), logbound(bhi, log, true));
+    };
+    hold(g.xscalestart, g.xscaleend, ex, g.logx, b.xlo, b.xhi);
+    hold(g.yscalestart, g.yscaleend, ey, g.logy, b.ylo, b.yhi);
+    setscale(g);
+}
+
+void autoscale(grcontext& g, bool xflag, bool yflag) {
+    if (g.grobjects.empty()) return;
+    const auto [ex, ey] = objectextents(g);
     // An axis without a single finite coordinate keeps its range.
     double xmin = g.xscalestart, xmax = g.xscaleend, ymin = g.yscalestart, ymax = g.yscaleend;
-    if (ex.any) {
-        xmin = ex.lo;
-        xmax = ex.hi;
-        if (g.logx) {
-            xmin = safelog10(xmin);
-            xmax = safelog10(xmax);
-        }
-        paddegenerate(xmin, xmax);
-        if (xflag) roundrange(xmin, xmax, xmin, xmax);
-    }
-    if (ey.any) {
-        ymin = ey.lo;
-        ymax = ey.hi;
-        if (g.logy) {
-            ymin = safelog10(ymin);
-            ymax = safelog10(ymax);
-        }
-        paddegenerate(ymin, ymax);
-        if (yflag) roundrange(ymin, ymax, ymin, ymax);
-    }
+    auto fit = [](const extent& e, bool log, bool round, double& lo, double& hi) {
+        lo = log ? safelog10(e.lo) : e.lo;
+        hi = log ? safelog10(e.hi) : e.hi;
+        if (!paddegenerate(lo, hi) && round) roundrange(lo, hi, lo, hi);
+    };
+    if (ex.any) fit(ex, g.logx, xflag, xmin, xmax);
+    if (ey.any) fit(ey, g.logy, yflag, ymin, ymax);
     g.xscalestart = xmin;
     g.xscaleend = xmax;
     g.yscalestart = ymin;

@@ -893,7 +893,12 @@ public:
         bool bestlead = false;
         auto consider = [&](QPointF shift) {
             const QPolygonF ink = shifted(t.ink, shift);
-            const int f = faults(ink, textgap, bestfaults, ownanchor, true);
+            // A pixel more than the gap from other texts: the ink of a name
+            // laid on a slanted plane is a parallelogram, and grown by half
+            // the gap its sharp corners reach further than that along the
+            // edges, so that two names the bare gap apart there would
+            // still read as touching.
+            const int f = faults(ink, textgap, bestfaults, ownanchor, true, textgap + 1);
             if (f >= bestfaults) return false;
             bool inside = false;
             const QPointF end = nearestonborder(ink, anchor, inside);

@@ -309,14 +309,9 @@ void TdiscrimForm::columnsplot() {
         setscale(g);
         g.legend = grouplegendCheck->isChecked();
         TarrayD x(sz(m) + 1), y(sz(m) + 1);
-        double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
         for (int r = 1; r <= m; ++r) {
             x[r] = res.CVscores[r][a];
             y[r] = res.CVscores[r][b];
-            if (r == 1 || x[r] < xmin) xmin = x[r];
-            if (r == 1 || x[r] > xmax) xmax = x[r];
-            if (r == 1 || y[r] < ymin) ymin = y[r];
-            if (r == 1 || y[r] > ymax) ymax = y[r];
         }
         plotscoresymbols(g, x, y);
         if (biplotCheck->isChecked()) {
@@ -326,8 +321,13 @@ void TdiscrimForm::columnsplot() {
             // component takes its own axis's reach: the first axis's scores
             // often span several times the second's, and on axes of unequal
             // units a common scale would flatten the arrows that lie along it.
-            const double sx = big > 0 ? 0.7 * (xmax - xmin) / big : 0;
-            const double sy = big > 0 ? 0.7 * (ymax - ymin) / big : 0;
+            std::vector<double> cx, cy;
+            for (int j = 1; j <= n; ++j) {
+                cx.push_back(big > 0 ? res.CVvis[j][a] / big : 0);
+                cy.push_back(big > 0 ? res.CVvis[j][b] / big : 0);
+            }
+            const double sx = big > 0 ? biplotreach(x, cx) / big : 0;
+            const double sy = big > 0 ? biplotreach(y, cy) / big : 0;
             for (int j = 1; j <= n; ++j) {
                 const double ex = sx * res.CVvis[j][a], ey = sy * res.CVvis[j][b];
                 addbiplotarrow(g, ex, ey, 1, blue, blue, colname(j));

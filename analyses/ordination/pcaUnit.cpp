@@ -457,14 +457,9 @@ void TpcaForm::columnsplot1() {
     const double sx = factor(a), sy = factor(b);
 
     TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     for (int i = 1; i <= M; ++i) {
         x[i] = pcascore(res, i, a, scaled);
         y[i] = pcascore(res, i, b, scaled);
-        if (i == 1 || x[i] < xmin) xmin = x[i];
-        if (i == 1 || x[i] > xmax) xmax = x[i];
-        if (i == 1 || y[i] < ymin) ymin = y[i];
-        if (i == 1 || y[i] > ymax) ymax = y[i];
     }
     const bool taken = made_ && !made_->rows.empty() && made_->a == a && made_->b == b && made_->scaled == scaled &&
                        made_->labels == labelsCheck->isChecked() && !biplotCheck->isChecked() &&
@@ -480,8 +475,19 @@ void TpcaForm::columnsplot1() {
     // reach: a variable that makes up the horizontal component reaches as
     // far across as one that makes up the vertical reaches up, instead of
     // shrinking to a dot beside a long vertical arrow.
-    const double Lx = 0.7 * (xmax - xmin), Ly = 0.7 * (ymax - ymin);
     const int envn = N - res.p;
+    std::vector<double> cx, cy;
+    if (biplotCheck->isChecked())
+        for (int j = 1; j <= res.p; ++j) {
+            cx.push_back(sx * res.V[j][a]);
+            cy.push_back(sy * res.V[j][b]);
+        }
+    if (triplotCheck->isChecked())
+        for (int e = 1; e <= envn; ++e) {
+            cx.push_back(res.envcorr[e][a]);
+            cy.push_back(res.envcorr[e][b]);
+        }
+    const double Lx = biplotreach(x, cx), Ly = biplotreach(y, cy);
     if (biplotCheck->isChecked())
         for (int j = 1; j <= res.p; ++j) {
             const double ex = Lx * sx * res.V[j][a], ey = Ly * sy * res.V[j][b];

@@ -20,6 +20,7 @@
 #include "graph/grcolors.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
+#include "graph/grbounds.h"
 #include "graph/grscale.h"
 #include "numlib/nlmessage.h"
 #include "numlib/specfunc.h"
@@ -345,11 +346,16 @@ void TsurvivalForm::columnsplot() {
                 if (c.censors[i] != 0) continue;
                 const double t = c.vecs[i];
                 const double S = c.Svecs[std::max(1, stepof(steps, t))];
-                addline(g, t, S - 0.02, t, S + 0.02, 2, colour, dashstyle::Solid, -1);
+                // A mark at a survival of 1 or 0 stays within the
+                // probabilities, as the axis does.
+                addline(g, t, std::max(0.0, S - 0.02), t, std::min(1.0, S + 0.02), 2, colour, dashstyle::Solid, -1);
             }
         }
     }
     autoscale(g, true, false);
+    // Times start at 0; a survival probability reads against its whole
+    // scale, a curve that never falls too.
+    holdbounds(g, axisbounds{.xlo = 0, .ylo = 0, .yhi = 1});
     PaintBox1->endplot();
 }
 

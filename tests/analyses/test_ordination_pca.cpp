@@ -691,5 +691,23 @@ TEST_F(PcaWindow, BiplotArrowsReachAcrossAxesOfUnequalSpan) {
     EXPECT_GT(std::fabs(tips["Depth"].y()) / yspan, 0.2);
     // The third variable loads on neither and stays short on both.
     EXPECT_LT(std::fabs(tips["Salinity"].x()) / xspan, 0.05);
+    // No arrow reaches past the scores on its side: one that did widened
+    // the plot for itself alone (the second component's arrow once reached
+    // 0.7 of its scores' whole span above the origin), pressing the points
+    // and their labels into a smaller part of the plot.
+    const PcaResult& r = w->results();
+    double lo[2] = {0, 0}, hi[2] = {0, 0};
+    for (int i = 1; i <= 40; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const double v = pcascore(r, i, k + 1, w->scaleCheck->isChecked());
+            lo[k] = std::min(lo[k], v);
+            hi[k] = std::max(hi[k], v);
+        }
+    for (const auto& [name, tip] : tips) {
+        EXPECT_GE(tip.x(), lo[0] * (1 + 1e-12)) << name.toStdString();
+        EXPECT_LE(tip.x(), hi[0] * (1 + 1e-12)) << name.toStdString();
+        EXPECT_GE(tip.y(), lo[1] * (1 + 1e-12)) << name.toStdString();
+        EXPECT_LE(tip.y(), hi[1] * (1 + 1e-12)) << name.toStdString();
+    }
     w->close();
 }

@@ -1019,3 +1019,32 @@ TEST_F(PlotWindows, HistogramBihistogramAndRefusal) {
     EXPECT_TRUE(w->err);
     delete w;
 }
+
+// A constant column is drawn in the middle of a range that opens by a
+// round step around it (5 between 4.5 and 5.5), rounded or not; once the
+// opened range was rounded outward again to 4.5 and 5.6, which drew the
+// line off the middle and laid no tick on its value.
+TEST_F(PlotWindows, ConstantColumnStandsInTheMiddleOfItsRange) {
+    column(4, "x", {"1", "2", "3", "4"});
+    column(5, "level", {"5", "5", "5", "5"});
+    auto centred = [](const grcontext& g, const char* what) {
+        // The range fitted to the data, before the room for symbols.
+        EXPECT_NEAR(g.autofit[2], 4.5, 1e-12) << what;
+        EXPECT_NEAR(g.autofit[3], 5.5, 1e-12) << what;
+        EXPECT_LE(g.yscalestart, 4.5) << what;
+        EXPECT_GE(g.yscaleend, 5.5) << what;
+    };
+    sheet().selectRange(4, 3, 5, 6);
+    auto* xy = open<TgraphXYForm>();
+    xy->execute();
+    ASSERT_NE(xy->grc(), nullptr);
+    centred(*xy->grc(), "XY graph");
+    delete xy;
+    sheet().selectRange(5, 3, 5, 6);
+    auto* line = open<TgraphForm>();
+    line->lineCheck->setChecked(true);
+    line->execute();
+    ASSERT_NE(line->grc(), nullptr);
+    centred(*line->grc(), "line graph");
+    delete line;
+}

@@ -246,3 +246,41 @@ TEST_F(SurvivalWindow, GroupWithoutUsablePairIsRefused) {
     EXPECT_FALSE(w->isVisible());
     w->close();
 }
+
+// A survival probability is drawn against its whole scale from 0 to 1 and
+// times from 0, whatever the curve: one that never falls (no events) once
+// stood in the middle of an axis from 0.9 to 1.1, a censoring mark at a
+// survival of 1 lifted the axis to 1.02, and events all at time 0 opened
+// the time axis to -1.
+TEST_F(SurvivalWindow, AxesKeepToProbabilitiesAndTimesFromZero) {
+    const struct {
+        std::vector<std::string> times, events;
+        const char* why;
+    } cases[] = {
+        {{"2", "4", "6", "9"}, {"0", "0", "0", "0"}, "no events"},
+        {{"1", "2", "5", "5", "5"}, {"0", "0", "1", "1", "1"}, "all events at one time after censoring"},
+        {{"5", "5", "5", "5"}, {"1", "1", "1", "1"}, "all events at one time"},
+        {{"0", "0", "0"}, {"1", "1", "1"}, "all events at time 0"},
+    };
+    for (const auto& c : cases)
+        for (const bool marks : {false, true}) {
+            TSheet& s = sheet();
+            for (int r = 3; r < 12; ++r) {
+                s.setCell(4, r, "");
+                s.setCell(5, r, "");
+            }
+            fillColumn(s, 4, c.times);
+            fillColumn(s, 5, c.events);
+            s.selectRange(4, 3, 5, 2 + static_cast<int>(c.times.size()));
+            auto* w = openform<TsurvivalForm>(form.get());
+            w->censorCheck->setChecked(marks);
+            w->execute();
+            ASSERT_TRUE(dialogs().requests.empty()) << c.why << ": " << dialogs().texts().join("|").toStdString();
+            const grcontext& g = *w->PaintBox1->grc();
+            EXPECT_EQ(g.yscalestart, 0) << c.why << " marks " << marks;
+            EXPECT_EQ(g.yscaleend, 1) << c.why << " marks " << marks;
+            EXPECT_EQ(g.xscalestart, 0) << c.why << " marks " << marks;
+            EXPECT_GT(g.xscaleend, 0) << c.why << " marks " << marks;
+            w->close();
+        }
+}

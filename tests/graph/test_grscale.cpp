@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "graph/graxes.h"
+#include "graph/grbounds.h"
 #include "graph/grlines.h"
 #include "graph/grrecord.h"
 #include "graph/grscale.h"
@@ -223,6 +225,73 @@ TEST(GraphScale, ConstantDataGetAVisibleRange) {
     autoscale(*t, false, false);
     EXPECT_EQ(t->yscalestart, 4);
     EXPECT_EQ(t->yscaleend, 4.000000001);
+}
+
+// A constant opens by a step of 1, 2 or 5 times a power of ten near a
+// tenth of it to either side, rounded or not: the value in the middle, and
+// a row of ticks over the range that has a tick on the value itself. Once
+// a constant 5 opened to 4.5 and 5.5 and was then rounded outward again to
+// 4.5 and 5.6, its line off the middle and its ticks off the value.
+TEST(GraphScale, AConstantStandsInTheMiddleOfARoundRange) {
+    const struct {
+        double v, lo, hi;
+    } cases[] = {
+        {5, 4.5, 5.5}, {1, 0.9, 1.1}, {0, -1, 1}, {-3.7, -3.9, -3.5}, {0.0042, 0.004, 0.0044}, {250000, 230000, 270000},
+    };
+    for (const auto& c : cases)
+        for (bool round : {false, true}) {
+            testgraph t;
+            addline(*t, 1, c.v, 9, c.v, 1, colBlack, dashstyle::Solid, -1);
+            autoscale(*t, round, round);
+            const double tol = 1e-12 * std::max(1.0, std::fabs(c.v));
+            EXPECT_NEAR(t->yscalestart, c.lo, tol) << c.v << " round " << round;
+            EXPECT_NEAR(t->yscaleend, c.hi, tol) << c.v << " round " << round;
+            const tickrow row = niceticks(t->yscalestart, t->yscaleend, 5);
+            ASSERT_EQ(row.err, 0) << c.v;
+            const double k = (c.v - row.first) / row.step;
+            EXPECT_NEAR(k, std::round(k), 1e-9) << c.v << ": no tick on the value";
+        }
+}
+
+// A window that knows its quantity's bounds holds the range within them:
+// an axis bounded at both ends shows the whole interval, one bounded at
+// one end is cut there, and objects beyond a bound are never cut off.
+TEST(GraphScale, BoundsHoldTheRangeAndNeverCutTheData) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double y1, y2;
+        axisbounds b;
+        double ylo, yhi;
+        const char* why;
+    } cases[] = {
+        {1, 1, {.ylo = 0, .yhi = 1}, 0, 1, "a probability that stays 1 reads against 0 to 1, not 0.9 to 1.1"},
+        {0.3, 0.9, {.ylo = 0, .yhi = 1}, 0, 1, "a probability's whole scale"},
+        {0.3, 1.02, {.ylo = 0, .yhi = 1}, 0, 1.02, "a mark beyond the bound still shows"},
+        {0, 0, {.ylo = 0}, 0, 1, "a constant 0 of a quantity that is never negative opens upward only"},
+        {2, 7, {.ylo = 0, .yhi = inf}, 2, 7, "a bound the range does not reach changes nothing"},
+    };
+    for (const auto& c : cases) {
+        testgraph t;
+        addline(*t, 1, c.y1, 9, c.y2, 1, colBlack, dashstyle::Solid, -1);
+        autoscale(*t, false, false);
+        holdbounds(*t, c.b);
+        EXPECT_NEAR(t->yscalestart, c.ylo, 1e-12) << c.why;
+        EXPECT_NEAR(t->yscaleend, c.yhi, 1e-12) << c.why;
+        // The x axis has no bounds and keeps its fitted range.
+        EXPECT_EQ(t->xscalestart, 1) << c.why;
+        EXPECT_EQ(t->xscaleend, 9) << c.why;
+    }
+    // The render's padding for symbols leaves a held end where it is: a
+    // symbol at a survival of 1 does not lift the axis above 1.
+    testgraph t;
+    t->symbolsize = 3;
+    addline(*t, 1, 1, 9, 1, 1, colBlack, dashstyle::Solid, -1);
+    adddot(*t, 5, 1, 1, colBlack);
+    autoscale(*t, true, true);
+    holdbounds(*t, {.ylo = 0, .yhi = 1});
+    ASSERT_TRUE(drawgraph(*t));
+    EXPECT_EQ(t->yscalestart, 0);
+    EXPECT_EQ(t->yscaleend, 1);
 }
 
 TEST(GraphScale, NonFiniteCoordinatesAreIgnored) {
