@@ -1999,16 +1999,16 @@ void placelabels(grcontext& g, QPainter& canvas) {
         // them.
         const double join = 4 * hb;
         auto near = [&](std::size_t a, std::size_t b) { return within(QPointF(AX[a], AY[a]), QPointF(AX[b], AY[b]), join); };
-        std::vector<int> crowdof(n, -1);
+        std::vector<char> grouped(n, 0);
         std::vector<std::vector<std::size_t>> crowds;
         for (std::size_t k = 0; k < n; ++k) {
-            if (p.placed[k] || named[k] || crowdof[k] >= 0) continue;
+            if (p.placed[k] || named[k] || grouped[k]) continue;
             std::vector<std::size_t> members{k};
-            crowdof[k] = static_cast<int>(crowds.size());
+            grouped[k] = 1;
             for (std::size_t i = 0; i < members.size(); ++i)
                 for (std::size_t j = 0; j < n; ++j)
-                    if (!p.placed[j] && !named[j] && crowdof[j] < 0 && near(members[i], j)) {
-                        crowdof[j] = crowdof[k];
+                    if (!p.placed[j] && !named[j] && !grouped[j] && near(members[i], j)) {
+                        grouped[j] = 1;
                         members.push_back(j);
                     }
             crowds.push_back(std::move(members));
@@ -2047,7 +2047,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
             }
         };
         // Stacks the labels `stacked`, taken off the placement, beside
-        // their crowd; true where that places more labels than before.
+        // their crowd, where that places more labels than before.
         auto stack = [&](const std::vector<std::size_t>& stacked) {
             QRectF crowd;
             for (const std::size_t k : stacked) crowd = crowd.united(QRectF(AX[k] - 0.5, AY[k] - 0.5, 1, 1));
@@ -2109,9 +2109,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                     }
                 }
             }
-            if (found.count <= p.count) return false;
-            p = std::move(found);
-            return true;
+            if (found.count > p.count) p = std::move(found);
         };
         auto allplaced = [&](const std::vector<std::size_t>& labels) {
             return std::all_of(labels.begin(), labels.end(), [&](std::size_t k) { return p.placed[k] != 0; });
