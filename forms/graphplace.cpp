@@ -27,6 +27,7 @@
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
 #include "graph/grtextfit.h"
+#include "graph/grtexts.h"
 #include "platform/eventloop.h"
 
 namespace stelk {
@@ -63,6 +64,17 @@ public:
                         bar->setValue((low + high) / 2);
                 });
             }
+        else {
+            // A graph that grew for its labels opens where those led out
+            // of a crowd stand (points squeezed onto one spot by a few far
+            // larger values, anywhere in the larger graph), not on an empty
+            // part of it: once the box has drawn itself at its new size,
+            // the view moves as little as shows them, until the user
+            // scrolls.
+            for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+                connect(bar, &QScrollBar::actionTriggered, this, [this] { scrolled_ = true; });
+            box->installEventFilter(this);
+        }
     }
     // The box's start size (its own hint follows its bitmap), or the least
     // size it keeps where that is larger.
@@ -71,7 +83,39 @@ public:
     }
     QSize minimumSizeHint() const override { return {60, 60}; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::Resize && !scrolled_)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (auto* box = qobject_cast<grpaintbox*>(widget())) box->afterpicture([this] { showledlabels(); });
+                },
+                Qt::QueuedConnection);
+        return QScrollArea::eventFilter(watched, event);
+    }
+
 private:
+    // Scrolls as little as shows the labels the last render led out to
+    // their points by leader lines, where the view can hold them all.
+    void showledlabels() {
+        auto* box = qobject_cast<grpaintbox*>(widget());
+        grcontextP g = box ? box->grc() : nullptr;
+        if (scrolled_ || !g || g->labelleaders.empty()) return;
+        if (horizontalScrollBar()->maximum() <= 0 && verticalScrollBar()->maximum() <= 0) return;
+        QRectF led;
+        for (const grtextbox& t : g->drawntexts)
+            if (std::any_of(g->labelleaders.begin(), g->labelleaders.end(), [&t](const std::pair<int, double>& l) { return l.first == t.source; }))
+                led = led.united(t.box);
+        // Labels led out all over the graph (a crowded scatter's) are
+        // no one spot to show.
+        const QSize view = viewport()->size();
+        if (led.isEmpty() || led.width() > view.width() || led.height() > view.height()) return;
+        const QPointF c = led.center();
+        ensureVisible(static_cast<int>(c.x()), static_cast<int>(c.y()), static_cast<int>(led.width() / 2) + 10,
+                      static_cast<int>(led.height() / 2) + 10);
+    }
+
     QSize start_;
     bool scrolled_ = false;
 };
@@ -227,6 +271,22 @@ std::size_t pictureof(const QImage& bitmap, const grcontext& g) {
     return seed;
 }
 
+// Up to this many points' labels are all shown at the window's own size:
+// a reader looks each of them up as he does a name. A few dozen points
+// squeezed onto one spot by values a thousand times theirs stand on that
+// spot at any size, their labels stacked beside it, and only a larger plot
+// lets the stack's leader lines reach far enough for every label: their
+// graph grows as far as names make it grow.
+constexpr std::size_t labelsallshown = 40;
+
+// The last render placed no more points' labels than are all shown.
+bool fewpointlabels(const grcontext& g) {
+    const auto names = static_cast<std::size_t>(std::count_if(g.grobjects.begin(), g.grobjects.end(), [](const grobject& o) {
+        return o.otyp == otype::Txt && o.visible && txtname(o);
+    }));
+    return g.labelsplaced <= labelsallshown + names;
+}
+
 // What a search found: the least size in this room, and the pictures the
 // graph drew then (at the size it had, and at the least size it was to
 // take). A graph that draws one of them again in the same room (a re-plot
@@ -323,19 +383,27 @@ roomfound searchleast(grcontext& g, QImage& bitmap, const roomquest& quest, cons
                                0, 9);
         } else {
             serves = !leavesout(sizeat(20));
+            // Larger and larger room, up to the largest sought.
+            auto grow = [&] {
+                while (!serves && large < mostroom) {
+                    large += 10;
+                    serves = !leavesout(sizeat(large));
+                }
+            };
+            // A graph of a few dozen points' labels grows for them as far
+            // as for names.
+            if (!namesonly && fewpointlabels(g)) grow();
             // Names left out in the room the box has.
             bool names = namesonly;
-            // Where even twice the room leaves points' labels out, it is
-            // sought for the names alone: those are never thinned.
+            // Where even that leaves points' labels out, the room is sought
+            // for the names alone: those are never thinned.
             if (!serves && !namesonly) {
                 namesonly = true;
+                large = 20;
                 names = leavesout(floor);
                 serves = names && !leavesout(sizeat(20));
             }
-            while (!serves && names && large < mostroom) {
-                large += 10;
-                serves = !leavesout(sizeat(large));
-            }
+            if (names) grow();
             fails = large - 10;
         }
         if (!serves) return QSize();

@@ -76,12 +76,14 @@ QSize squareinplace(QSize place);
 // rule, as round figures' boxes are),
 // even in its least type and with its labels led out, keeps the least size
 // at which every label finds its own place, found to a tenth of its place
-// and up to twice it, and the place scrolls. Where its place
+// and up to twice it (up to four times for a graph of up to 40 points'
+// labels, all of which are shown, or for names), and the place scrolls.
+// Where its place
 // gives every label room (again), the box fills its place as before.
 // With belowownsize, a window made smaller than its own size keeps every
 // label too (a figure whose labels are what it shows: a network's node
 // names); without, points' labels may be thinned there with a note, but
-// never a name. Where even twice its place leaves points' labels out, the
+// never a name. Where even that room leaves points' labels out, the
 // box keeps the least size that gives its names room. A graph that
 // draws the same picture again in the same room keeps what was found
 // without rendering again. Call after the box rendered its graph (endplot);

@@ -1992,6 +1992,178 @@ void placelabels(grcontext& g, QPainter& canvas) {
         namestakeroom(reach, false);
         if (namefar > reach) namestakeroom(namefar, true);
     }
+    // Stacks the labels of each crowd that left some out (see below).
+    auto stackcrowds = [&](placement& p) {
+        // The crowds: labels of points left out whose anchors stand within
+        // a few lines of each other, and the placed labels of points among
+        // them.
+        const double join = 4 * hb;
+        auto near = [&](std::size_t a, std::size_t b) { return within(QPointF(AX[a], AY[a]), QPointF(AX[b], AY[b]), join); };
+        std::vector<char> grouped(n, 0);
+        std::vector<std::vector<std::size_t>> crowds;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (p.placed[k] || named[k] || grouped[k]) continue;
+            std::vector<std::size_t> members{k};
+            grouped[k] = 1;
+            for (std::size_t i = 0; i < members.size(); ++i)
+                for (std::size_t j = 0; j < n; ++j)
+                    if (!p.placed[j] && !named[j] && !grouped[j] && near(members[i], j)) {
+                        grouped[j] = 1;
+                        members.push_back(j);
+                    }
+            crowds.push_back(std::move(members));
+        }
+        markgrid grid = base;
+        // One column: the labels `column` (in their order, top to bottom),
+        // their ink's side nearest the crowd on the line x = `edge`, on
+        // the side `side` (+1 right of the crowd, -1 left), the first
+        // tried with its middle at `top`. The places are written to q.
+        auto stackcolumn = [&](placement& q, const std::vector<std::size_t>& column, int side, double edge, double top) {
+            double next = top;
+            for (std::size_t i = 0; i < column.size(); ++i) {
+                const std::size_t k = column[i];
+                const QPointF anchor(AX[k], AY[k]);
+                const double x = side > 0 ? edge - ink[k].left() : edge - ink[k].right();
+                // Places further up or down than the rings reach from the
+                // anchor lead too far.
+                for (double y = std::max(next, AY[k] - reach - hb); y <= std::min(area.bottom(), AY[k] + reach + hb); y += 1) {
+                    const QRectF b = box(k, x, y);
+                    if (!grid.free(b, anchor)) continue;
+                    const QLineF line = leaderline(anchor, QRectF(x, y - h / 2, advance[k], h), gap[k] - 2);
+                    if (line.isNull() || line.length() > reach + 2 || !grid.leaderclear(line, b, anchor, false, true)) continue;
+                    grid.addbox(b, false);
+                    grid.addsegment(line.p1(), line.p2(), true);
+                    q.X[k] = x;
+                    q.Y[k] = y;
+                    q.placed[k] = q.leader[k] = 1;
+                    q.lines[k] = line;
+                    ++q.count;
+                    // The next label's ink keeps the gap between texts
+                    // below this one's.
+                    next = spacedtext(b).bottom() + 0.5;
+                    break;
+                }
+                if (q.placed[k] && i + 1 < column.size()) next -= ink[column[i + 1]].top();
+            }
+        };
+        // Stacks the labels `stacked`, taken off the placement, beside
+        // their crowd, where that places more labels than before.
+        auto stack = [&](const std::vector<std::size_t>& stacked) {
+            QRectF crowd;
+            for (const std::size_t k : stacked) crowd = crowd.united(QRectF(AX[k] - 0.5, AY[k] - 0.5, 1, 1));
+            std::vector<std::size_t> bytop(stacked);
+            std::stable_sort(bytop.begin(), bytop.end(), [&](std::size_t a, std::size_t b) { return AY[a] < AY[b]; });
+            // Split in two: the left half of the crowd to its left.
+            std::vector<std::size_t> byx(stacked);
+            std::stable_sort(byx.begin(), byx.end(), [&](std::size_t a, std::size_t b) { return AX[a] < AX[b]; });
+            std::vector<char> leftof(n, 0);
+            for (std::size_t i = 0; i < byx.size() / 2; ++i) leftof[byx[i]] = 1;
+            std::vector<std::size_t> lefthalf, righthalf;
+            for (const std::size_t k : bytop) (leftof[k] ? lefthalf : righthalf).push_back(k);
+            // The height a column of these labels takes.
+            auto height = [&](const std::vector<std::size_t>& column) {
+                double t = 0;
+                for (const std::size_t k : column) t += ink[k].height() + 2 * (textinkgap + 0.75) + 0.5;
+                return t;
+            };
+            placement trial = p;
+            for (const std::size_t k : stacked)
+                if (trial.placed[k]) {
+                    trial.placed[k] = trial.leader[k] = 0;
+                    --trial.count;
+                }
+            placement found = p;
+            double shortest = 0;
+            const std::size_t all = trial.count + stacked.size();
+            for (double d = hb / 2; d <= reach && found.count < all; d += hb / 2) {
+                renderstopcheck(g);
+                for (int layout = 0; layout < 3; ++layout) {
+                    const std::vector<std::vector<std::size_t>> columns =
+                        layout == 2 ? std::vector<std::vector<std::size_t>>{righthalf, lefthalf} : std::vector<std::vector<std::size_t>>{bytop};
+                    for (int start = 0; start < 3; ++start) {
+                        placement q = trial;
+                        grid.forgetadded();
+                        for (std::size_t k = 0; k < n; ++k) {
+                            if (!q.placed[k]) continue;
+                            grid.addbox(box(k, q.X[k], q.Y[k]), false);
+                            if (q.leader[k]) grid.addsegment(q.lines[k].p1(), q.lines[k].p2(), true);
+                        }
+                        for (std::size_t c = 0; c < columns.size(); ++c) {
+                            const std::vector<std::size_t>& column = columns[c];
+                            if (column.empty()) continue;
+                            const int side = layout == 1 || c == 1 ? -1 : 1;
+                            const double edge = side > 0 ? crowd.right() + d : crowd.left() - d;
+                            // Centred on the crowd, ending at it, or
+                            // starting at it.
+                            const double tall = height(column), mid = crowd.center().y();
+                            const double top = start == 0 ? mid - tall / 2 : start == 1 ? mid - tall : mid;
+                            stackcolumn(q, column, side, edge, std::max(area.top(), top) - ink[column.front()].top());
+                        }
+                        double longest = 0;
+                        for (const std::size_t k : stacked)
+                            if (q.placed[k]) longest = std::max(longest, q.lines[k].length());
+                        if (q.count > found.count || (q.count == found.count && found.count > p.count && longest < shortest)) {
+                            found = std::move(q);
+                            shortest = longest;
+                        }
+                    }
+                }
+            }
+            if (found.count > p.count) p = std::move(found);
+        };
+        auto allplaced = [&](const std::vector<std::size_t>& labels) {
+            return std::all_of(labels.begin(), labels.end(), [&](std::size_t k) { return p.placed[k] != 0; });
+        };
+        for (const std::vector<std::size_t>& members : crowds) {
+            stack(members);
+            if (allplaced(members)) continue;
+            // The placed labels of the points around close the way out for
+            // the rest: they are stacked with them.
+            std::vector<std::size_t> around;
+            for (std::size_t k = 0; k < n; ++k)
+                if (!named[k] && std::any_of(members.begin(), members.end(), [&](std::size_t m) { return near(m, k); }))
+                    around.push_back(k);
+            if (around.size() > members.size()) stack(around);
+            if (allplaced(members)) continue;
+            // Where the points stand so close that their labels would
+            // cover the spot they crowd many times over (a line of points
+            // squeezed against an axis), their labels are stacked all
+            // together. Among points spread over the plot, whose labels
+            // find places beside them, the crowd would span the plot and
+            // its labels would not cover it: they keep their places.
+            std::vector<std::size_t> whole(members);
+            std::vector<char> in(n, 0);
+            for (const std::size_t k : members) in[k] = 1;
+            for (std::size_t i = 0; i < whole.size(); ++i)
+                for (std::size_t j = 0; j < n; ++j)
+                    if (!in[j] && !named[j] && near(whole[i], j)) {
+                        in[j] = 1;
+                        whole.push_back(j);
+                    }
+            QRectF spot;
+            double cover = 0;
+            for (const std::size_t k : whole) {
+                spot = spot.united(QRectF(AX[k] - hb, AY[k] - hb, 2 * hb, 2 * hb));
+                cover += ink[k].width() * hb;
+            }
+            if (whole.size() > around.size() && cover > spot.width() * spot.height()) stack(whole);
+        }
+    };
+    // A crowd of points squeezed onto one spot (by a few values far larger
+    // than theirs) leaves labels out whatever the order: the rings around
+    // each point are taken by the labels of the points beside it, and
+    // their leader lines fence in the rest. Those labels are stacked
+    // instead in a column beside the crowd, or in two, one to either side,
+    // each column in the order of its points from top to bottom, so that
+    // the straight leader lines run side by side; each label takes the
+    // first free place down its column whose leader line reaches no
+    // further than the rings (`reach`), crosses no text and no other
+    // leader line and runs along no line of the plot. The column stands as
+    // near the crowd as the free space lets it. First only the labels left
+    // out are stacked; where that leaves some out, the crowd's placed
+    // labels are stacked with them. A graph whose labels all found places
+    // is not touched.
+    if (rings && n <= static_cast<std::size_t>(repelfarlabels) && best.count < n) stackcrowds(best);
     X = best.X;
     Y = best.Y;
     for (std::size_t k = 0; k < n; ++k) {

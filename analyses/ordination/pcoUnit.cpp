@@ -14,6 +14,7 @@
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "forms/distanceindex.h"
+#include "forms/graphplace.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
 #include "graph/grpaintbox.h"
@@ -171,6 +172,7 @@ void TpcoForm::columnsplot() {
     plotscorelayers(g, x, y, &carr);
     autoscale(g, true, true);
     PaintBox1->endplot();
+    keeproomforlabels(PaintBox1);
 }
 
 void TpcoForm::fillscores() {

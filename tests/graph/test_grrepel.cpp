@@ -989,3 +989,51 @@ TEST(GraphRepel, AGivenUpRenderStopsThePlacement) {
     grrenderstop giveup(stop);
     EXPECT_THROW(repellabels(g, canvas), ComputationStopped);
 }
+
+TEST(GraphRepel, PointsSqueezedOntoOneSpotByFarOutliersAreAllLabelled) {
+    // A few values a thousand times the rest squeeze the other points onto
+    // one spot of a few pixels, whatever the size of the graph: beside
+    // each point and on the rings around it there is room for a few of
+    // their labels only, as each ring's room is taken by the labels of the
+    // points beside it. Every label is shown all the same, its own point's
+    // by a leader line that crosses no text and no other leader line and
+    // reaches no further than a quarter of the plot's shorter side, in a
+    // graph of the size that such a crowd asks of its window (the window
+    // grows its graph and scrolls, see forms/graphplace.h).
+    struct squeeze {
+        const char* what;
+        int points;
+        std::vector<QPointF> outliers;
+        int width, height;
+    };
+    const std::vector<squeeze> cases = {
+        {"a crowd at the foot, outliers above either side", 30, {{-1500, 1400}, {1300, 1200}}, 900, 760},
+        {"a crowd in a corner, outliers above and right", 20, {{1100, 900}, {700, 1500}, {1400, 300}}, 900, 900},
+    };
+    for (const squeeze& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(c.width, c.height);
+        grcontext& g = *t;
+        const int count = c.points + static_cast<int>(c.outliers.size());
+        TarrayD x(static_cast<std::size_t>(count) + 1), y(static_cast<std::size_t>(count) + 1);
+        QStringList names;
+        for (int i = 1; i <= count; ++i) {
+            // The crowd spreads over 1 to 3 units both ways.
+            const bool far = i <= static_cast<int>(c.outliers.size());
+            x[i] = far ? c.outliers[static_cast<std::size_t>(i - 1)].x() : 1 + 2 * std::fmod(0.618034 * i, 1.0);
+            y[i] = far ? c.outliers[static_cast<std::size_t>(i - 1)].y() : 1 + 2 * std::fmod(0.414214 * i, 1.0);
+            names << QStringLiteral("Site %1").arg(i);
+        }
+        plotxy(g, x, y, colBlack, false);
+        plotlabels(g, x, y, colBlack, names, true, false);
+        autoscale(g, true, true);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " of " << count << " left out";
+        EXPECT_GE(g.labelleaders.size(), static_cast<std::size_t>(c.points) / 2);
+        stelk::test::figureneeds needs;
+        needs.ownsize = true;
+        const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g, needs);
+        const std::set<int> broken = stelk::test::brokenrules(faults);
+        for (const int rule : {1, 2, 10, 11, 15}) EXPECT_FALSE(broken.count(rule)) << "rule " << rule << "\n" << stelk::test::listfaults(faults);
+    }
+}

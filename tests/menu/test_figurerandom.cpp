@@ -63,11 +63,6 @@ const std::set<std::string> breaks = {};
 constexpr int fieldshards = 9;
 constexpr int fieldseedspershard = 12;
 const std::set<std::string> fieldbreaks = {
-    // A few values a thousand times the rest squeeze the other points into
-    // one corner, where their labels find no place at the window's own
-    // size: the labels of the squeezed points are thinned with a note.
-    "6|Principal coordinates (PCoA)|10",
-    "6|XY graph|10",
     // Two or three rows over 30 to 60 columns: 50 stacked series run out
     // of colours that differ by Delta E 20 (the stacked chart has no
     // hatching to tell them apart).
