@@ -16,6 +16,7 @@
 
 #include "forms/analysisForm.h"
 #include "graph/grcontext.h"
+#include "graph/grlayout.h"
 #include "graph/grlegend.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
@@ -208,6 +209,14 @@ QSize roomof(grpaintbox* box) {
     return !box->isVisible() || room.width() <= 1 || room.height() <= 1 ? box->bitmap().size() : room;
 }
 
+// The last render left out labels that a larger box would place: a
+// figure whose labels are what it shows (a network's node names) asks
+// room for every one of them, however many it has; another only for a
+// few dozen points' labels, or for a name.
+bool asksroom(const grcontext& g, bool everylabel) {
+    return everylabel ? !g.labelsleftout.empty() || namesneedroom(g) : labelsneedroom(g);
+}
+
 // Looks again once the box has taken a new size and drawn its graph there:
 // a window laid out after its first plot, or made larger, may leave labels
 // out where the first plot found room for all. Below the room the box had
@@ -264,7 +273,7 @@ protected:
                         const bool owns = belowownsize_ || (room.width() >= own_.width() * 9 / 10 &&
                                                             room.height() >= own_.height() * 9 / 10);
                         // Names are given room at any size.
-                        if (g && ((labelsneedroom(*g) && owns) || namesneedroom(*g)))
+                        if (g && ((asksroom(*g, belowownsize_) && owns) || namesneedroom(*g)))
                             keeproomforlabels(box_, belowownsize_);
                     });
                 },
@@ -359,7 +368,7 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
         // A graph of a few dozen labels, or a name (a biplot's variable, a
         // curve's series) among any number: on a graph of hundreds a label
         // left out is thinning, not a name the reader looks for.
-        return namesonly ? namesneedroom(*g) : labelsneedroom(*g);
+        return namesonly ? namesneedroom(*g) : asksroom(*g, belowownsize);
     };
     // Twice the room first, then halving the step between the largest size
     // that leaves labels out and the least that does not: four renders
@@ -387,16 +396,18 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
                                0, 9);
         } else {
             serves = !leavesout(base * 2);
-            // Names left out in the room the box has.
-            bool names = namesonly;
+            // Labels that are never thinned before the box has grown as
+            // far as it may: names left out in the room the box has, or
+            // every label of a figure whose labels are what it shows.
+            bool grows = namesonly || belowownsize;
             // Where even twice the room leaves points' labels out, it is
             // sought for the names alone: those are never thinned.
-            if (!serves && !namesonly) {
+            if (!serves && !grows) {
                 namesonly = true;
-                names = leavesout(room);
-                serves = names && !leavesout(base * 2);
+                grows = leavesout(room);
+                serves = grows && !leavesout(base * 2);
             }
-            while (!serves && names && large < mostroom) {
+            while (!serves && grows && large < mostroom) {
                 large += 10;
                 serves = !leavesout(base * (large / 10.0));
             }
@@ -432,7 +443,7 @@ void keeproomforlabels(grpaintbox* box, bool belowownsize) {
     box->afterpicture([box, belowownsize] { keeproomnow(box, belowownsize); });
 }
 
-void setringrange(grcontext& g, double longest, const QRectF& nodes) {
+void setringrange(grcontext& g, double longest, const QRectF& nodes, double node, bool fill) {
     // One node, or none, has no extent: the whole circle is fitted then.
     const QRectF reach = nodes.width() > 0 || nodes.height() > 0 ? nodes : QRectF(-1, -1, 2, 2);
     const double cx = reach.center().x(), cy = reach.center().y();
@@ -446,8 +457,9 @@ void setringrange(grcontext& g, double longest, const QRectF& nodes) {
     if (g.keepaspect && g.bitmap) {
         // The last render widened two opposite margins to square its
         // scales for the range it had; the ring has the bitmap within the
-        // margin it did not widen.
-        const double edge = std::min({g.xmargin, rightmargin(g), g.ymargin, bottommargin(g)});
+        // margin it did not widen. A graph not rendered yet holds the
+        // margins of no layout, far wider than its own will be.
+        const double edge = std::min({g.xmargin, rightmargin(g), g.ymargin, bottommargin(g), startmargin(g)});
         W = std::max(1.0, g.bitmap->width() - 2 * edge);
         H = std::max(1.0, g.bitmap->height() - 2 * edge);
     }
@@ -459,7 +471,13 @@ void setringrange(grcontext& g, double longest, const QRectF& nodes) {
     // and below the bottom one.
     double r = std::min(most(W - 2 * (longest + room), 1.1 * reach.width()),
                         most(H - 2 * (fm.height() / 2 + room), 1.1 * reach.height()));
-    r = std::clamp(r, 0.3 * std::min(W, H), std::min(most(W, 1.2 * reach.width()), most(H, 1.2 * reach.height())));
+    // The least ring spans 60 % of the box's shorter side with its nodes
+    // (and a pixel to spare): of the box itself, not of what its margins
+    // leave, or a ring held at its least falls short of that share.
+    const double box = g.bitmap ? std::min(g.bitmap->width(), g.bitmap->height()) : std::min(W, H);
+    const double least = (0.6 * box + 1) / (std::max(reach.width(), reach.height()) + 2 * std::max(0.0, node));
+    const double largest = std::min(most(W, 1.2 * reach.width()), most(H, 1.2 * reach.height()));
+    r = fill ? largest : std::clamp(r, std::min(least, largest), largest);
     if (!(r > 0) || !std::isfinite(W / r) || !std::isfinite(H / r)) return range(1.2, 1.2);
     range(W / 2 / r, H / 2 / r);
 }
