@@ -29,6 +29,14 @@ TparamsurfaceForm::TparamsurfaceForm(QWidget* owner)
 void TparamsurfaceForm::execute() {
     TmyarrayP fresh = takesurfaceblock();
     if (!fresh) return;
+    // Each node of the grid is a triplet of columns, and a cell needs two
+    // nodes along a row: with fewer than six columns the surface would be
+    // an empty scene that looks like a failed drawing, so say why instead.
+    if (fresh->numcolumns < 6) {
+        showError("Need at least 2 rows and 6 columns: each triplet of columns (x, y, z) is one node of the grid");
+        mainForm->freearray(fresh);
+        return;
+    }
     arr = std::move(fresh);
     colorscheme = 0;
     generateMesh();

@@ -309,10 +309,12 @@ void TdiscrimForm::columnsplot() {
         setscale(g);
         g.legend = grouplegendCheck->isChecked();
         TarrayD x(sz(m) + 1), y(sz(m) + 1);
-        double ymin = 0, ymax = 0;
+        double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
         for (int r = 1; r <= m; ++r) {
             x[r] = res.CVscores[r][a];
             y[r] = res.CVscores[r][b];
+            if (r == 1 || x[r] < xmin) xmin = x[r];
+            if (r == 1 || x[r] > xmax) xmax = x[r];
             if (r == 1 || y[r] < ymin) ymin = y[r];
             if (r == 1 || y[r] > ymax) ymax = y[r];
         }
@@ -320,10 +322,14 @@ void TdiscrimForm::columnsplot() {
         if (biplotCheck->isChecked()) {
             double big = 0;
             for (int j = 1; j <= n; ++j) big = std::max({big, std::fabs(res.CVvis[j][a]), std::fabs(res.CVvis[j][b])});
-            // Vectors of length zero everywhere cannot be scaled up.
-            const double s = big > 0 ? 0.7 * (ymax - ymin) / big : 0;
+            // Vectors of length zero everywhere cannot be scaled up. Each
+            // component takes its own axis's reach: the first axis's scores
+            // often span several times the second's, and on axes of unequal
+            // units a common scale would flatten the arrows that lie along it.
+            const double sx = big > 0 ? 0.7 * (xmax - xmin) / big : 0;
+            const double sy = big > 0 ? 0.7 * (ymax - ymin) / big : 0;
             for (int j = 1; j <= n; ++j) {
-                const double ex = s * res.CVvis[j][a], ey = s * res.CVvis[j][b];
+                const double ex = sx * res.CVvis[j][a], ey = sy * res.CVvis[j][b];
                 addbiplotarrow(g, ex, ey, 1, blue, blue, colname(j));
             }
         }

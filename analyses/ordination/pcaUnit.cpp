@@ -457,10 +457,12 @@ void TpcaForm::columnsplot1() {
     const double sx = factor(a), sy = factor(b);
 
     TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
-    double ymin = 0, ymax = 0;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     for (int i = 1; i <= M; ++i) {
         x[i] = pcascore(res, i, a, scaled);
         y[i] = pcascore(res, i, b, scaled);
+        if (i == 1 || x[i] < xmin) xmin = x[i];
+        if (i == 1 || x[i] > xmax) xmax = x[i];
         if (i == 1 || y[i] < ymin) ymin = y[i];
         if (i == 1 || y[i] > ymax) ymax = y[i];
     }
@@ -472,16 +474,22 @@ void TpcaForm::columnsplot1() {
     else
         plotscoresymbols(g, x, y);
     if (made_) made_->rows = grobjectlist();
-    const double L = 0.7 * (ymax - ymin);
+    // The plot's axes are not drawn in equal units, and in a covariance
+    // analysis the first component's scores can span a hundred times the
+    // second's. Each arrow component is therefore scaled by its own axis's
+    // reach: a variable that makes up the horizontal component reaches as
+    // far across as one that makes up the vertical reaches up, instead of
+    // shrinking to a dot beside a long vertical arrow.
+    const double Lx = 0.7 * (xmax - xmin), Ly = 0.7 * (ymax - ymin);
     const int envn = N - res.p;
     if (biplotCheck->isChecked())
         for (int j = 1; j <= res.p; ++j) {
-            const double ex = L * sx * res.V[j][a], ey = L * sy * res.V[j][b];
+            const double ex = Lx * sx * res.V[j][a], ey = Ly * sy * res.V[j][b];
             addbiplotarrow(g, ex, ey, 1, green, green, colname(j + envn));
         }
     if (triplotCheck->isChecked() && envn > 0)
         for (int e = 1; e <= envn; ++e) {
-            const double ex = L * res.envcorr[e][a], ey = L * res.envcorr[e][b];
+            const double ex = Lx * res.envcorr[e][a], ey = Ly * res.envcorr[e][b];
             addbiplotarrow(g, ex, ey, 1, blue, blue, colname(e));
         }
     if (!taken) plotscorelabels(g, x, y);

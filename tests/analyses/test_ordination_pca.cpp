@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <functional>
 #include <tuple>
 
@@ -654,5 +655,41 @@ TEST_F(PcaWindow, SelectionChecksAndFirstFailure) {
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->PaintBox1->grc(), nullptr);
     EXPECT_EQ(w->sphericityHTMLText->report(), "Sphericity tests failed<br>");
+    w->close();
+}
+
+// A covariance analysis whose first component's scores span about a
+// hundred times the second's: the variable that makes up the first
+// component must show as a long arrow across the plot, as the one that
+// makes up the second shows up it, not as a dot at the origin.
+TEST_F(PcaWindow, BiplotArrowsReachAcrossAxesOfUnequalSpan) {
+    TSheet& s = form->currentSheet();
+    const char* names[] = {"Traffic", "Depth", "Salinity"};
+    for (int j = 0; j < 3; ++j) s.setCell(4 + j, 2, names[j]);
+    for (int i = 0; i < 40; ++i) {
+        // Three unrelated wobbles of spread about 1000, 10 and 1.
+        const double t = 5000 + 1000 * std::sin(1.7 * i + 0.3), d = 20 + 10 * std::cos(2.3 * i), sal = 35 + std::sin(0.9 * i * i);
+        s.setCell(4, 3 + i, QString::number(t).toStdString());
+        s.setCell(5, 3 + i, QString::number(d).toStdString());
+        s.setCell(6, 3 + i, QString::number(sal).toStdString());
+    }
+    s.selectRange(4, 3, 6, 42);
+    auto* w = open();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    w->biplotCheck->setChecked(true);
+    const grcontext& g = *w->PaintBox1->grc();
+    std::map<QString, QPointF> tips;
+    for (std::size_t k = 0; k + 1 < g.grobjects.size(); ++k)
+        if (g.grobjects[k].otyp == otype::Line && g.grobjects[k].Color == 0xFF008000u)
+            tips[g.grobjects[k + 1].text] = {g.grobjects[k].x2, g.grobjects[k].y2};
+    ASSERT_EQ(tips.size(), 3u);
+    const double xspan = g.xscaleend - g.xscalestart, yspan = g.yscaleend - g.yscalestart;
+    ASSERT_GT(xspan, 50 * yspan);
+    // Each loading is nearly 1 on its own component: its arrow reaches a
+    // good part of the way to the plot's edge along that axis.
+    EXPECT_GT(std::fabs(tips["Traffic"].x()) / xspan, 0.2);
+    EXPECT_GT(std::fabs(tips["Depth"].y()) / yspan, 0.2);
+    // The third variable loads on neither and stays short on both.
+    EXPECT_LT(std::fabs(tips["Salinity"].x()) / xspan, 0.05);
     w->close();
 }

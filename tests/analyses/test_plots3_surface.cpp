@@ -165,18 +165,21 @@ TEST_F(ParamSurface, TripletsFormTheGridAndExtraColumnsAreIgnored) {
     EXPECT_EQ(w->Mesh1->scale.z, 0.25);
 }
 
-TEST_F(ParamSurface, FewerThanTwoTripletsFormNoCellAndFlatShapesTakeTheMiddleColour) {
+TEST_F(ParamSurface, FewerThanTwoTripletsAreRefusedAndFlatShapesTakeTheMiddleColour) {
+    // No cell can form from one triplet per row: the window says so rather
+    // than opening on an empty scene.
     for (int cols : {2, 3, 5}) {
         wipesheet(sheet());
         dialogs().clear();
         fill(std::vector<std::vector<std::string>>(static_cast<std::size_t>(cols), {"1", "2", "3"}), 3);
         auto* w = open<TparamsurfaceForm>();
         w->execute();
-        EXPECT_TRUE(dialogs().texts().isEmpty()) << cols;
-        EXPECT_TRUE(w->isVisible()) << cols;
-        EXPECT_TRUE(w->Mesh1->mesh->vertices.empty()) << cols;
+        ASSERT_EQ(dialogs().texts().size(), 1) << cols;
+        EXPECT_TRUE(dialogs().texts()[0].startsWith("Need at least 2 rows and 6 columns")) << cols;
+        EXPECT_FALSE(w->isVisible()) << cols;
         delete w;
     }
+    dialogs().clear();
     wipesheet(sheet());
     fill({{"0", "0"}, {"0", "1"}, {"5", "5"}, {"1", "1"}, {"0", "1"}, {"5", "5"}}, 2);
     auto* w = open<TparamsurfaceForm>();

@@ -14,12 +14,14 @@ using stelk::test::viewfaults;
 
 namespace {
 
-// A view of 400 x 300 seen from 3 units in front of the origin.
+// A view of 400 x 300 seen from 3 units in front of the origin, with a
+// small data mark in its lower right corner unless it is to be empty.
 struct Tview {
     TViewport3D v;
-    Tview() {
+    explicit Tview(bool data = true) {
         v.cameraposition = {0, 0, -3};
         v.resize(400, 300);
+        if (data) point({1.4, -1.0, 0}, 0.02);
     }
     // A centred text 100 x 10 units at scale 0.01 (about 120 x 12 pixels).
     Tobject3d* text(const QString& s, Tvec3 at, Ttextplace3d place) {
@@ -79,6 +81,16 @@ TEST(ViewRules, EachRuleCatchesAViewThatBreaksIt) {
         w.text("Depth", {0, 0, 0}, Ttextplace3d::Fixed);
         w.line({-0.5, 0, 0}, {0.5, 0, 0});
         EXPECT_EQ(w.rules(), std::set<int>{11});
+    }
+    {
+        Tview w(false);  // axis titles around nothing: a surface that formed no triangle
+        w.text("Depth", {0, 0.8, 0}, Ttextplace3d::Fixed);
+        Tobject3d* m = w.v.add(Tshape3d::Mesh, flatmaterial(0xFF0000FFu));
+        m->mesh = std::make_shared<Tmesh3d>();
+        EXPECT_EQ(w.rules(), std::set<int>{7});
+        m->mesh->vertices = {{0, 0, 0}, {0.5, 0, 0}, {0, 0.5, 0}};
+        m->mesh->indices = {0, 1, 2};
+        EXPECT_EQ(w.rules(), std::set<int>{});
     }
 }
 

@@ -215,6 +215,8 @@ inline const std::vector<Tfigurewindow>& figurewindows() {
         {"Individual rarefaction", "dune"},
         {"Similarity and distance indices", "dune"},
         {"SIMPER", "iris", {"Species", "Sepal.Length", "Sepal.Width", "Petal.Length", "Petal.Width"}},
+        // A grid of x, y, z triplets: a closed surface.
+        {"Parametric surface", "torus"},
     };
     return w;
 }
@@ -288,6 +290,7 @@ inline const std::vector<Tfigurewindow>& namedfigurewindows() {
         {"Scatter/bubble/line", "sites", sitepairs},
         {"Smoothing spline", "sites", sitepairs},
         {"Survival analysis", "sites", sitepairs},
+        {"Parametric surface", ""},
     };
     return w;
 }
@@ -501,7 +504,7 @@ inline std::map<QString, Tfigurefixture> loadfixtures(const QString& folder) {
     for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes", "calibration", "gorilla", "macaque",
                              "sites", "taxa", "wetlands", "stations", "soils",
                              "outcrops", "zones", "survival", "doses", "monthly", "directions", "scatter",
-                             "specimens2d", "specimens3d", "ranges", "harbours", "cities", "meadows"})
+                             "specimens2d", "specimens3d", "ranges", "harbours", "cities", "meadows", "torus"})
         out[QString::fromLatin1(name)] = loadfixture(folder, QString::fromLatin1(name));
     return out;
 }

@@ -8,6 +8,8 @@
 //   2. no name over a data mark (a point of a scatter, whatever its
 //      shape, its stick, the line through the points);
 //   3. no text cut by the picture's edge;
+//   7. the view shows data: at least one shown solid or mesh with
+//      triangles (an empty scene reads as a drawing that failed);
 //   9. a name that identifies something is never left out: every shown
 //      text of the scene (axis titles, a biplot's variable names, landmark
 //      numbers) is drawn, all but the numbers along an axis (texts placed
@@ -20,6 +22,7 @@
 #pragma once
 
 #include <QImage>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,12 +66,26 @@ inline std::vector<figurefault> viewfaults(const TViewport3D& view) {
             out.push_back({3, describe(t) + " is cut by the edge of the " + std::to_string(d.size.width()) + " x " +
                                   std::to_string(d.size.height()) + " view"});
 
-    // 9. Every shown text of the scene drawn, numbers along the axes aside.
     auto shown = [](const Tobject3d* o) {
         for (; o; o = o->parent)
             if (!o->visible) return false;
         return true;
     };
+
+    // 7. Some data shown.
+    const bool data = std::any_of(view.objects().begin(), view.objects().end(), [&](const auto& o) {
+        if (!shown(o.get())) return false;
+        switch (o->shape) {
+        case Tshape3d::Text:
+        case Tshape3d::Group:
+        case Tshape3d::Grid: return false;
+        case Tshape3d::Mesh: return o->mesh && !o->mesh->indices.empty();
+        default: return true;
+        }
+    });
+    if (!data) out.push_back({7, "the view shows no data: no solid or mesh triangle"});
+
+    // 9. Every shown text of the scene drawn, numbers along the axes aside.
     for (const auto& o : view.objects()) {
         if (o->shape != Tshape3d::Text || o->text.trimmed().isEmpty() || o->place == Ttextplace3d::Value || !shown(o.get()))
             continue;
