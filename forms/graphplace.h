@@ -120,8 +120,9 @@ private:
 // `nodes`, where given, is the box the nodes take on the unit circle (a
 // few nodes leave much of the circle empty): the range is fitted to it and
 // centred on it instead of on the whole circle, so the figure fills its box.
-// `node`: the radius of the largest node in radii of the circle, which the
-// least ring's 60 % of the box takes in. With `fill` the ring is as large
+// `node`: the radius of the smallest node in radii of the circle, which the
+// least ring's 60 % of the box takes in (the nodes at the ring's ends may be
+// the smallest). With `fill` the ring is as large
 // as the box allows, whatever room its names have.
 void setringrange(grcontext& g, double longest, const QRectF& nodes = QRectF(-1, -1, 2, 2), double node = 0,
                   bool fill = false);

@@ -528,7 +528,7 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
         // The names stand outside the circle, which leaves the longest room.
         const QFontMetricsF fm(grfont(g));
         for (int i = 1; i <= net.M; ++i) longest = std::max(longest, fm.horizontalAdvance(name(arr->rownames, i)));
-        setringrange(g, longest, QRectF(-1, -1, 2, 2), ringnoderadius(d, net.M, 1));
+        setringrange(g, longest, QRectF(-1, -1, 2, 2), ringnoderadius(d, net.M, 0));
         x1 = g.xscalestart, x2 = g.xscaleend, y1 = g.yscalestart, y2 = g.yscaleend;
     }
     g.xscalestart = x1;
@@ -537,7 +537,7 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
     g.yscaleend = y2;
     setscale(g);
     PaintBox1->endplot();
-    PaintBox1->afterpicture([this, ring, longest, node = ringnoderadius(d, net.M, 1)] {
+    PaintBox1->afterpicture([this, ring, longest, node = ringnoderadius(d, net.M, 0)] {
         // Names the circle left out even in the least type find their room
         // only in a larger box, which keeps its picture's proportions: the
         // circle takes the whole box, so that the box the names need is
