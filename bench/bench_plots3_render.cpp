@@ -5,7 +5,8 @@
 // links, and the surface plot of a 200 x 200 block and of 200,000 rows;
 // the 3D plot's scene of 200,000 points built, rendered once, as on
 // opening the window on a long selection, and painted on the shown view
-// (what the program waits for before the picture is left to a worker);
+// (what the program waits for before the picture is left to a worker),
+// and its first paint when its picture comes with it;
 // Copy of the window of 200,000 points, with its picture shown and while
 // its picture of a turned camera is under way, beside that picture drawn
 // at once.
@@ -242,6 +243,36 @@ void BM_scatter3d_200000_paint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_scatter3d_200000_paint)->Unit(benchmark::kMillisecond);
+
+// The first paint of the scene when it is handed to the view with its
+// picture, painted where the scene was built, as the window does after a
+// build in the background: against the paint above, what opening the
+// window holds the program for. `renders` counts the pictures shown per
+// paint (1: the picture handed over was shown; 0: the view fell back to
+// its worker).
+void BM_scatter3d_200000_first_paint(benchmark::State& state) {
+    TViewport3D view;
+    placescattercamera(view, -90, 20, 7);
+    placescatterlight(view, 120);
+    view.resize(640, 480);
+    view.show();
+    QApplication::processEvents();
+    const Tscatter3dinput in = scatterinput(200000);
+    const int before = view.rendercount();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Tscene3d built;
+        Tscatter3dscene scene;
+        scene.build(built, in);
+        applyoptions(scene);
+        Tpicture3d picture = TViewport3D::paintahead(built, view.sight());
+        state.ResumeTiming();
+        view.adopt(std::move(built), std::move(picture));
+        view.repaint();
+    }
+    state.counters["renders"] = static_cast<double>(view.rendercount() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_scatter3d_200000_first_paint)->Unit(benchmark::kMillisecond);
 
 // Copy in the 3D plot window of 200,000 points at 800 x 600: the time it
 // takes and the longest time the program stood still meanwhile (from the

@@ -10,12 +10,17 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "forms/analysisForm.h"
+#include "forms/backgroundTask.h"
 #include "graph/grcontext.h"
+#include "graph/grdrawapart.h"
 #include "graph/grlayout.h"
 #include "graph/grlegend.h"
 #include "graph/grpaintbox.h"
@@ -23,10 +28,14 @@
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
 #include "graph/grtextfit.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
 namespace {
+
+// Set on a box whose place scrolls from its middle (scrollfrommiddle).
+constexpr const char* middleproperty = "scrollsfrommiddle";
 
 // The scroll area that holds a paint box, or the place of its own that
 // sizes a round figure's box: as large as its start size asks, as small as
@@ -45,7 +54,7 @@ public:
         // comes to scroll opens at its middle, not at the empty corner
         // beside its apex or a quarter of its ring.
         // It stays there as the room changes until the user scrolls.
-        if (held != box)
+        if (held != box || box->property(middleproperty).toBool())
             for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
                 connect(bar, &QScrollBar::actionTriggered, this, [this] { scrolled_ = true; });
                 connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int low, int high) {
@@ -217,6 +226,157 @@ bool asksroom(const grcontext& g, bool everylabel) {
     return everylabel ? !g.labelsleftout.empty() || namesneedroom(g) : labelsneedroom(g);
 }
 
+// The picture drawn, and the point labels it was drawn from: a label left
+// out draws nothing, so a renamed or longer label that is still left out
+// changes no pixel but may need other room.
+std::size_t pictureof(const QImage& bitmap, const grcontext& g) {
+    std::size_t seed = qHashBits(bitmap.constBits(), static_cast<std::size_t>(bitmap.sizeInBytes()));
+    for (const grobject& o : g.grobjects)
+        if (o.otyp == otype::Txt && o.visible) seed = qHashMulti(seed, o.text, o.x1, o.y1);
+    return seed;
+}
+
+// What a search found: the least size in this room, and the pictures the
+// graph drew then (at the size it had, and at the least size it was to
+// take). A graph that draws one of them again in the same room (a re-plot
+// of the same figure) finds the same, so that the search is not run again.
+struct roomfound {
+    QSize room, least;
+    std::vector<std::pair<std::size_t, QSize>> pictures;
+};
+
+// Where a search begins: the room the box has, the size and the picture
+// it shows, the room it had when its labels were first placed, whether it
+// keeps its labels below that room, and whether only names ask for room
+// (below that room, points' labels may be thinned with a note). A search
+// on the window's own graph draws the size shown again at its end; one on
+// a copy, whose pictures nobody sees, leaves that out.
+struct roomquest {
+    QSize room, shown, own;
+    std::size_t picture = 0;
+    bool belowownsize = false;
+    bool namesonly = false;
+    bool drawshownagain = true;
+};
+
+// Draws g (on bitmap, g's own) at the sizes a search tries and finds the
+// least size at which its labels find room; g is drawn at the size shown
+// again at its end (drawshownagain), its labels in the places they had.
+// `heard` is called before each render, and ends a search that was given
+// up by throwing.
+roomfound searchleast(grcontext& g, QImage& bitmap, const roomquest& quest, const std::function<void()>& heard) {
+    const QSize room = quest.room, shown = quest.shown;
+    // The size found and the size shown are drawn again at the end, as
+    // they were while searching: their labels take the places found then.
+    // The window's render just placed the labels at the size shown: the
+    // search begins with those places, and draws that size again at its
+    // end without placing them anew.
+    const labelplacements placements(g, true);
+    // The bitmap holds a picture drawn only to find whether the texts fit.
+    bool fitpicture = false;
+    auto drawat = [&](QSize size) {
+        if (heard) heard();
+        bitmap = makegraphbitmap(size.width(), size.height());
+        setscale(g);
+        drawgraph(g);
+        fitpicture = false;
+    };
+    auto drawfor = [&](QSize size) {
+        if (bitmap.size() != size || fitpicture) drawat(size);
+    };
+    bool namesonly = quest.namesonly;
+    auto leavesout = [&](QSize size) {
+        if (bitmap.size() != size) {
+            // Whether the texts fit at some type size is all a size tried
+            // must tell.
+            const grfitrenders fitonly(g);
+            drawat(size);
+            fitpicture = true;
+        }
+        // A graph of a few dozen labels, or a name (a biplot's variable, a
+        // curve's series) among any number: on a graph of hundreds a label
+        // left out is thinning, not a name the reader looks for.
+        return namesonly ? namesneedroom(g) : asksroom(g, quest.belowownsize);
+    };
+    // Twice the room first, then halving the step between the largest size
+    // that leaves labels out and the least that does not: four renders
+    // find it to a tenth, where trying each tenth in turn could take ten.
+    // A box that keeps its labels below its own size looks first at the
+    // room it had there, where they found their places, and then for the
+    // least size between that and its room that still holds them: a window
+    // made small scrolls over as little as its names need.
+    const QSize base = quest.belowownsize ? room.expandedTo(quest.own) : room;
+    roomfound search{room, QSize(), {{quest.picture, shown}}};
+    // The largest room sought, in tenths of the base: names are never
+    // thinned, and a crowd of them (a triplot's variables among a tight
+    // crowd of sites) may need more than twice the room.
+    constexpr int mostroom = 40;
+    int large = 20;
+    if (leavesout(room)) {
+        bool serves = base != room && !leavesout(base);
+        // The tenths of the base known to leave labels out, below those
+        // known to serve.
+        int fails = 0;
+        if (serves) {
+            large = 10;
+            fails = std::clamp(static_cast<int>(std::floor(10.0 * std::min(double(room.width()) / base.width(),
+                                                                           double(room.height()) / base.height()))),
+                               0, 9);
+        } else {
+            serves = !leavesout(base * 2);
+            // Labels that are never thinned before the box has grown as
+            // far as it may: names left out in the room the box has, or
+            // every label of a figure whose labels are what it shows.
+            bool grows = namesonly || quest.belowownsize;
+            // Where even twice the room leaves points' labels out, it is
+            // sought for the names alone: those are never thinned.
+            if (!serves && !grows) {
+                namesonly = true;
+                grows = leavesout(room);
+                serves = grows && !leavesout(base * 2);
+            }
+            while (!serves && grows && large < mostroom) {
+                large += 10;
+                serves = !leavesout(base * (large / 10.0));
+            }
+            fails = large - 10;
+        }
+        if (serves) {
+            while (large - fails > 1) {
+                const int tenths = (fails + large) / 2;
+                (leavesout(base * (tenths / 10.0)) ? fails : large) = tenths;
+            }
+            search.least = base * (large / 10.0);
+        }
+    }
+    if (search.least.isValid()) {
+        // The picture the box will show at that size, known when the same
+        // figure is drawn there again.
+        drawfor(search.least);
+        search.pictures.emplace_back(pictureof(bitmap, g), search.least);
+    }
+    if (quest.drawshownagain) drawfor(shown);
+    return search;
+}
+
+// A search run apart from the window, on a copy of its graph: what it
+// began from, and what it found once done.
+struct roomsearch {
+    std::atomic<bool> stop{false};
+    // The window's graph the copy was made of.
+    const grcontext* graph = nullptr;
+    QImage bitmap;
+    std::unique_ptr<grcontext, void (*)(grcontextP)> copy{nullptr, freegraph};
+    roomquest quest;
+    roomfound found;
+    bool done = false;
+};
+
+// From this many objects on (a scores plot of hundreds of labelled rows),
+// the renders a search needs would hold the window for a good part of a
+// second: the search runs apart from it.
+std::size_t searchapartfrom = 1000;
+
 // Looks again once the box has taken a new size and drawn its graph there:
 // a window laid out after its first plot, or made larger, may leave labels
 // out where the first plot found room for all. Below the room the box had
@@ -227,20 +387,12 @@ public:
     explicit labelroomwatch(grpaintbox* box) : QObject(box), box_(box), own_(roomof(box)) {
         box->installEventFilter(this);
     }
+    ~labelroomwatch() override { giveupsearch(); }
     // The least size the labels asked for, invalid where they asked none.
     QSize kept() const { return last_.least; }
     // The room the box had when its labels were first placed.
     QSize own() const { return own_; }
     void keepbelowownsize(bool keep) { belowownsize_ = keep; }
-    // What the search found last: the least size in this room, and the
-    // pictures the graph drew then (at the size it had, and at the least
-    // size it was to take). A graph that draws one of them again in the
-    // same room (a re-plot of the same figure) finds the same, so that the
-    // search is not run again.
-    struct found {
-        QSize room, least;
-        std::vector<std::pair<std::size_t, QSize>> pictures;
-    };
     // The room of the search is the same where the window grew from it
     // towards the least size found (a window at its own size grows to show
     // its larger graph, as far as the screen lets it): the figure asked for
@@ -255,7 +407,43 @@ public:
         return (was == room || grown) &&
                std::find(last_.pictures.begin(), last_.pictures.end(), std::pair(picture, shown)) != last_.pictures.end();
     }
-    void keep(found search) { last_ = std::move(search); }
+    void keep(roomfound search) { last_ = std::move(search); }
+    // The box keeps what a search found: the least size its labels ask
+    // for, or none where the room serves them again (a least size its
+    // window keeps for other names stays).
+    void take(roomfound search) {
+        if (search.least.isValid() || kept().isValid())
+            keepleastsize(box_, search.least.isValid() ? search.least : QSize());
+        keep(std::move(search));
+    }
+
+    // Searches on a copy of g on a worker; the box takes what it finds
+    // where it still shows the same picture in the same room.
+    void searchapart(const grcontext& g, const QImage& bitmap, const roomquest& quest) {
+        auto search = std::make_shared<roomsearch>();
+        search->graph = &g;
+        search->quest = quest;
+        search->quest.drawshownagain = false;
+        search->bitmap = bitmap;
+        search->copy.reset(copytodraw(g, &search->bitmap));
+        running_ = search;
+        runbackground(
+            this,
+            [search] {
+                const grrenderstop hear(search->stop);
+                search->found = searchleast(*search->copy, search->bitmap, search->quest, [&search] {
+                    if (search->stop.load() || stoprequested()) throw ComputationStopped();
+                });
+                search->done = true;
+            },
+            [this, search](const QString&) { settle(search); });
+    }
+    bool searching() const { return running_ != nullptr; }
+    // A search under way is for a figure or a room that is gone.
+    void giveupsearch() {
+        if (running_) running_->stop.store(true);
+        running_.reset();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -283,36 +471,48 @@ protected:
     }
 
 private:
+    void settle(const std::shared_ptr<roomsearch>& search) {
+        // A newer search (a new plot or room) replaced it.
+        if (running_ != search) return;
+        running_.reset();
+        if (!search->done) return;
+        // Taken once the box's picture under way (a large graph's) is
+        // finished, where the box still shows what was searched.
+        box_->afterpicture([this, search] {
+            grcontextP g = box_->grc();
+            const roomquest& quest = search->quest;
+            if (running_ || g != search->graph || roomof(box_) != quest.room) return;
+            const QImage& bitmap = box_->bitmap();
+            if (bitmap.size() != quest.shown || pictureof(bitmap, *g) != quest.picture) return;
+            // As if the graph had drawn the search itself.
+            carryplacements(*search->copy, *g);
+            take(std::move(search->found));
+        });
+    }
+
     grpaintbox* box_;
     QSize own_;
-    found last_;
+    roomfound last_;
     bool belowownsize_ = false;
     bool pending_ = false;
+    std::shared_ptr<roomsearch> running_;
 };
 
-// The picture drawn, and the point labels it was drawn from: a label left
-// out draws nothing, so a renamed or longer label that is still left out
-// changes no pixel but may need other room.
-std::size_t pictureof(const QImage& bitmap, const grcontext& g) {
-    std::size_t seed = qHashBits(bitmap.constBits(), static_cast<std::size_t>(bitmap.sizeInBytes()));
-    for (const grobject& o : g.grobjects)
-        if (o.otyp == otype::Txt && o.visible) seed = qHashMulti(seed, o.text, o.x1, o.y1);
-    return seed;
+labelroomwatch* watchof(const grpaintbox* box) {
+    labelroomwatch* watch = nullptr;
+    for (QObject* child : box->children())
+        if (auto* w = dynamic_cast<labelroomwatch*>(child)) watch = w;
+    return watch;
 }
 
-}  // namespace
-
-namespace {
-
 void keeproomnow(grpaintbox* box, bool belowownsize) {
+    labelroomwatch* watch = watchof(box);
+    if (watch) watch->giveupsearch();
     grcontextP g = box->grc();
     // Only a box that can scroll (in its place, or in a page's layout that
     // can take one), and only a graph with point labels, which are placed.
     graphplace* place = placeof(box);
     if (!g || !(place || scrollableof(box))) return;
-    labelroomwatch* watch = nullptr;
-    for (QObject* child : box->children())
-        if (auto* w = dynamic_cast<labelroomwatch*>(child)) watch = w;
     if (std::none_of(g->grobjects.begin(), g->grobjects.end(),
                      [](const grobject& o) { return o.otyp == otype::Txt && o.visible; })) {
         // Labels switched off need no room: the size they asked for goes.
@@ -336,106 +536,30 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
         if (watch->kept().isValid()) keepleastsize(box, watch->kept());
         return;
     }
-    // The size found and the size shown are drawn again at the end, as
-    // they were while searching: their labels take the places found then.
-    // The window's render just placed the labels at the size shown: the
-    // search begins with those places, and draws that size again at its
-    // end without placing them anew.
-    const labelplacements placements(*g, true);
-    // The bitmap holds a picture drawn only to find whether the texts fit.
-    bool fitpicture = false;
-    auto drawat = [&](QSize size) {
-        bitmap = makegraphbitmap(size.width(), size.height());
-        setscale(*g);
-        drawgraph(*g);
-        fitpicture = false;
-    };
-    auto drawfor = [&](QSize size) {
-        if (bitmap.size() != size || fitpicture) drawat(size);
-    };
     // Below its own size (without belowownsize) a window may thin the
     // points' labels with a note, never its names.
     const QSize own = watch->own();
-    bool namesonly = !belowownsize && (room.width() < own.width() * 9 / 10 || room.height() < own.height() * 9 / 10);
-    auto leavesout = [&](QSize size) {
-        if (bitmap.size() != size) {
-            // Whether the texts fit at some type size is all a size tried
-            // must tell.
-            const grfitrenders fitonly(*g);
-            drawat(size);
-            fitpicture = true;
-        }
-        // A graph of a few dozen labels, or a name (a biplot's variable, a
-        // curve's series) among any number: on a graph of hundreds a label
-        // left out is thinning, not a name the reader looks for.
-        return namesonly ? namesneedroom(*g) : asksroom(*g, belowownsize);
-    };
-    // Twice the room first, then halving the step between the largest size
-    // that leaves labels out and the least that does not: four renders
-    // find it to a tenth, where trying each tenth in turn could take ten.
-    // A box that keeps its labels below its own size looks first at the
-    // room it had there, where they found their places, and then for the
-    // least size between that and its room that still holds them: a window
-    // made small scrolls over as little as its names need.
-    const QSize base = belowownsize ? room.expandedTo(watch->own()) : room;
-    labelroomwatch::found search{room, QSize(), {{picture, shown}}};
-    // The largest room sought, in tenths of the base: names are never
-    // thinned, and a crowd of them (a triplot's variables among a tight
-    // crowd of sites) may need more than twice the room.
-    constexpr int mostroom = 40;
-    int large = 20;
-    if (leavesout(room)) {
-        bool serves = base != room && !leavesout(base);
-        // The tenths of the base known to leave labels out, below those
-        // known to serve.
-        int fails = 0;
-        if (serves) {
-            large = 10;
-            fails = std::clamp(static_cast<int>(std::floor(10.0 * std::min(double(room.width()) / base.width(),
-                                                                           double(room.height()) / base.height()))),
-                               0, 9);
-        } else {
-            serves = !leavesout(base * 2);
-            // Labels that are never thinned before the box has grown as
-            // far as it may: names left out in the room the box has, or
-            // every label of a figure whose labels are what it shows.
-            bool grows = namesonly || belowownsize;
-            // Where even twice the room leaves points' labels out, it is
-            // sought for the names alone: those are never thinned.
-            if (!serves && !grows) {
-                namesonly = true;
-                grows = leavesout(room);
-                serves = grows && !leavesout(base * 2);
-            }
-            while (!serves && grows && large < mostroom) {
-                large += 10;
-                serves = !leavesout(base * (large / 10.0));
-            }
-            fails = large - 10;
-        }
-        if (serves) {
-            while (large - fails > 1) {
-                const int tenths = (fails + large) / 2;
-                (leavesout(base * (tenths / 10.0)) ? fails : large) = tenths;
-            }
-            search.least = base * (large / 10.0);
-        }
-    }
-    if (search.least.isValid()) {
-        // The picture the box will show at that size, known when the same
-        // figure is drawn there again.
-        drawfor(search.least);
-        search.pictures.emplace_back(pictureof(bitmap, *g), search.least);
-    }
-    drawfor(shown);
-    // The least size its labels asked for before is given up where the
-    // room serves them again; one its window keeps for other names stays.
-    if (search.least.isValid() || watch->kept().isValid())
-        keepleastsize(box, search.least.isValid() ? search.least : QSize());
-    watch->keep(std::move(search));
+    const bool namesonly =
+        !belowownsize && (room.width() < own.width() * 9 / 10 || room.height() < own.height() * 9 / 10);
+    const roomquest quest{room, shown, own, picture, belowownsize, namesonly, true};
+    // Labels that found room as the window drew them in its room ask for
+    // no render; a graph of a few objects is searched at once.
+    const bool served = shown == room && !(namesonly ? namesneedroom(*g) : asksroom(*g, belowownsize));
+    if (served || g->grobjects.size() < searchapartfrom)
+        watch->take(searchleast(*g, bitmap, quest, {}));
+    else
+        watch->searchapart(*g, bitmap, quest);
 }
 
 }  // namespace
+
+searchapartscope::searchapartscope(std::size_t objects) : saved_(searchapartfrom) { searchapartfrom = objects; }
+searchapartscope::~searchapartscope() { searchapartfrom = saved_; }
+
+bool searchesroom(const grpaintbox* box) {
+    const labelroomwatch* watch = watchof(box);
+    return watch && watch->searching();
+}
 
 void keeproomforlabels(grpaintbox* box, bool belowownsize) {
     // The labels' places are known once the picture is finished: a large
@@ -564,6 +688,8 @@ QWidget* placebyrule(grpaintbox* box, boxsizerule rule) {
 void fitruledbox(grpaintbox* box) {
     if (ruledplace* place = ruledplaceof(box)) place->fit();
 }
+
+void scrollfrommiddle(grpaintbox* box) { box->setProperty(middleproperty, true); }
 
 QSize squareinplace(QSize place) {
     const int side = std::max(1, std::min(place.width(), place.height()));

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QSize>
 #include <QStringList>
+#include <cstddef>
 #include <functional>
 
 namespace stelk {
@@ -59,6 +60,9 @@ void keepleastsize(grpaintbox* box, QSize least);
 // centred across it. Returns the place.
 using boxsizerule = std::function<QSize(QSize place)>;
 QWidget* placebyrule(grpaintbox* box, boxsizerule rule);
+// A round figure drawn straight in its box (not sized by a rule) that
+// comes to scroll opens at its middle too, as one placed by a rule does.
+void scrollfrommiddle(grpaintbox* box);
 // Applies the box's rule now (after what the rule depends on changed).
 void fitruledbox(grpaintbox* box);
 // The rule of a figure drawn on equal scales: the largest square the
@@ -82,7 +86,27 @@ QSize squareinplace(QSize place);
 // draws the same picture again in the same room keeps what was found
 // without rendering again. Call after the box rendered its graph (endplot);
 // a picture still being drawn is looked at once it is finished.
+// The search draws the graph at several sizes: a graph of many objects (a
+// scores plot of thousands of labelled rows) is searched on a copy on a
+// worker while the window answers, and the box keeps the size found once
+// the search ends, where it still shows the figure searched in the same
+// room; a new plot or size searches anew, and the older search is given up.
 void keeproomforlabels(grpaintbox* box, bool belowownsize = false);
+// A search of keeproomforlabels for box runs on a worker.
+bool searchesroom(const grpaintbox* box);
+// While an object of this class lives, searches run on a worker from this
+// many graph objects on (by default from a scores plot of some hundreds of
+// labelled rows), so that a test can search one figure both ways.
+class searchapartscope {
+public:
+    explicit searchapartscope(std::size_t objects);
+    ~searchapartscope();
+    searchapartscope(const searchapartscope&) = delete;
+    searchapartscope& operator=(const searchapartscope&) = delete;
+
+private:
+    std::size_t saved_;
+};
 
 // The scroll box of a graph drawn on a canvas of a size of its own (a
 // tree along its leaves, a relay plot along its columns). It asks for the

@@ -366,7 +366,7 @@ void addsilhouette(grcontext& g, const TarrayD& values, int layer, TColor colour
 
 void addbiplotarrow(grcontext& g, double u, double v, int layer, TColor line, TColor text, const QString& name) {
     addline(g, 0, 0, u, v, layer, line, dashstyle::Solid, -1);
-    addtxtname(g, u, v, layer, text, name);
+    addtxtarrowname(g, 0, 0, u, v, layer, text, name);
 }
 
 double arrowfill(const TarrayD& x, const TarrayD& y, const std::vector<QPointF>& arrows, double fill) {

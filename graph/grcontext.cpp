@@ -6,6 +6,7 @@
 #include "graph/grfiles.h"
 #include "graph/grprefwindow.h"
 #include "graph/grrender.h"
+#include "graph/grrepel.h"
 #include "graph/grvaluestream.h"
 #include "numlib/bigstore.h"
 #include "numlib/bigtouch.h"
@@ -134,6 +135,7 @@ void cleargraph(grcontext& g) {
 void freegraph(grcontextP g) {
     if (!g) return;
     forgetfontsize(g);
+    forgetplacements(g);
     cleargraph(*g);
     if (g->prefForm) {
         g->prefForm->close();

@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "graph/grcolorscale.h"
+#include "graph/grdrawapart.h"
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
@@ -695,6 +696,49 @@ bool renderonglobalpool(std::function<void()> render, bool queue) {
     if (pool->tryStart(std::move(task))) return true;
     widenpool(-1);
     return false;
+}
+
+grcontextP copytodraw(const grcontext& g, QImage* bitmap) {
+    // What a basket keeps of a graph (its settings, texts and range), and
+    // then what a basket leaves out but a render reads: every object whole
+    // (a name's pin among them), the settings a basket starts afresh, the
+    // plot area the last render laid out and what it drew and placed. The
+    // window's own (its paint box, preferences window and re-plot) and an
+    // export's targets stay out: no render of the copy writes a file.
+    grcontextP c = copygraph(g);
+    c->bitmap = bitmap;
+    c->plotcallback = {};
+    c->svg = c->pdf = false;
+    c->grobjects = g.grobjects;
+    c->thumbnail = g.thumbnail;
+    c->framecol = g.framecol;
+    c->doublescalefact = g.doublescalefact;
+    c->truetypes = g.truetypes;
+    c->ternarylabel1 = g.ternarylabel1;
+    c->ternarylabel2 = g.ternarylabel2;
+    c->ternarylabel3 = g.ternarylabel3;
+    c->legendcolors = g.legendcolors;
+    c->width = g.width;
+    c->height = g.height;
+    c->scalex = g.scalex;
+    c->scaley = g.scaley;
+    c->drawntexts = g.drawntexts;
+    c->textarea = g.textarea;
+    c->recordmarks = g.recordmarks;
+    c->drawnmarks = g.drawnmarks;
+    c->textsleftout = g.textsleftout;
+    c->notestrip = g.notestrip;
+    c->labelsleftout = g.labelsleftout;
+    c->labelsplaced = g.labelsplaced;
+    c->labelleaders = g.labelleaders;
+    c->labelsledfar = g.labelsledfar;
+    c->plainfills = g.plainfills;
+    {
+        const std::lock_guard<std::mutex> hold(fontsizeslock);
+        if (const auto it = shrunkfonts.find(&g); it != shrunkfonts.end()) shrunkfonts[c] = it->second;
+    }
+    carryplacements(g, *c);
+    return c;
 }
 
 void forgetfontsize(const grcontext* g) {

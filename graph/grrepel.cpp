@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <random>
@@ -1065,6 +1066,22 @@ labelplacements::~labelplacements() {
     placementsessions.erase(g_);
 }
 
+void carryplacements(const grcontext& from, const grcontext& to) {
+    if (&from == &to) return;
+    const std::lock_guard lock(placementslock);
+    const auto last = std::find_if(lastpasses.begin(), lastpasses.end(), [&from](const lastpass& p) { return p.g == &from; });
+    if (last == lastpasses.end()) return;
+    lastpass carried{&to, last->objects, last->kept};
+    std::erase_if(lastpasses, [&to](const lastpass& p) { return p.g == &to; });
+    if (lastpasses.size() >= keptlastpasses) lastpasses.erase(lastpasses.begin());
+    lastpasses.push_back(std::move(carried));
+}
+
+void forgetplacements(const grcontext* g) {
+    const std::lock_guard lock(placementslock);
+    std::erase_if(lastpasses, [g](const lastpass& p) { return p.g == g; });
+}
+
 void repellabels(grcontext& g, QPainter& canvas) {
     std::vector<double> layout;
     {
@@ -1144,6 +1161,8 @@ void placelabels(grcontext& g, QPainter& canvas) {
     const double squares = std::max(1.0, (right - leftedge) * (bottom - top) / (h * h));
     std::vector<std::size_t> untried;
     if (g.repel > 0 && static_cast<double>(labels.size()) > 2 * squares) {
+        // Names are never among those left untried.
+        std::stable_partition(labels.begin(), labels.end(), [&g](std::size_t i) { return txtname(g.grobjects[i]); });
         const auto tried = static_cast<std::ptrdiff_t>(2 * squares);
         untried.assign(labels.begin() + tried, labels.end());
         labels.resize(static_cast<std::size_t>(tried));
@@ -1264,6 +1283,41 @@ void placelabels(grcontext& g, QPainter& canvas) {
     // places before the labels of points.
     std::vector<char> named(n, 0);
     for (std::size_t k = 0; k < n; ++k) named[k] = txtname(g.grobjects[labels[k]]);
+    const std::size_t allnames = static_cast<std::size_t>(std::count(named.begin(), named.end(), 1));
+    // Names are few, and each must find a place: they search the rings,
+    // out to half the plot area's diagonal, on a graph of thousands of
+    // labels too.
+    const double namefar = allnames <= static_cast<std::size_t>(repelfarlabels) ? std::max(6 * hb, diagonal / 2) : far;
+    // The direction (radians counterclockwise from the right) of the arrow
+    // whose tip an arrow's name labels; NaN for other labels and for an
+    // arrow of no length. The leader line of the name of an arrow shorter
+    // than a line (nearly of no length, under a crowd of points) leaves
+    // the tip ahead of the arrow, off its line: in line with it, it would
+    // read as the arrow drawn longer, and pointing back or aside as an
+    // arrow of another direction, as such an arrow shows its direction by
+    // nothing else.
+    std::vector<double> arrowway(n, std::numeric_limits<double>::quiet_NaN());
+    std::vector<char> shortarrow(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const grobject& o = g.grobjects[labels[k]];
+        if (!txtarrowname(o)) continue;
+        const QPointF foot = pixel(g, o.x2r, o.y2r);
+        if (!std::isfinite(foot.x()) || !std::isfinite(foot.y()) || (foot.x() == AX[k] && foot.y() == AY[k])) continue;
+        arrowway[k] = std::atan2(-(AY[k] - foot.y()), AX[k] - foot.x());
+        shortarrow[k] = std::hypot(AX[k] - foot.x(), AY[k] - foot.y()) < hb;
+    }
+    // The least angle between such a leader line and its arrow, and the
+    // most where it leads ahead of the arrow.
+    constexpr double leastoff = 0.35, mostoff = 1.05;
+    bool anyway = false;  // set: an arrow's name may leave its tip in any direction
+    auto offarrow = [&](std::size_t k, double angle) {
+        return std::fabs(std::remainder(angle - arrowway[k], 2 * std::numbers::pi));
+    };
+    auto leadsahead = [&](std::size_t k, const QLineF& line, bool ahead) {
+        if (std::isnan(arrowway[k]) || line.isNull() || anyway || !ahead) return true;
+        const double off = offarrow(k, std::atan2(-line.dy(), line.dx()));
+        return off >= leastoff && off <= mostoff;
+    };
 
     // The places beside a label's anchor, in the order it tries them:
     // right, left, above, below, beside a half line up or down, then the
@@ -1334,20 +1388,28 @@ void placelabels(grcontext& g, QPainter& canvas) {
     auto ringsearch = [&](const markgrid& grid, std::size_t k, double from, double to, double way, bool points,
                           bool leaders, const QRectF* keepoff, std::size_t& budget) {
         const QPointF anchor(AX[k], AY[k]);
+        // Led beyond the rings' reach out of a crowd, the name of a longer
+        // arrow goes ahead of it too, where it reads as the arrow's own.
+        const bool ahead = !std::isnan(arrowway[k]) && (shortarrow[k] || from >= reach) && !anyway;
+        if (ahead) way = arrowway[k];
         for (double r = gap[k] + from; r <= gap[k] + to; r += r < gap[k] + 12 * hb ? hb / 2 : hb) {
             const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 64);
             for (int step = 0; step < directions; ++step) {
+                const int turn = (step + 1) / 2 * (step % 2 ? 1 : -1);
+                const double t = way + turn * 2 * std::numbers::pi / directions;
+                // Beyond the angles its leader line may take (the box's
+                // nearest corner may turn the line a little off t).
+                if (ahead && offarrow(k, t) > mostoff + 0.3) break;
                 if (budget == 0) return ringfind{};
                 --budget;
-                const int turn = (step + 1) / 2 * (step % 2 ? 1 : -1);
-                const QPointF at = ringspot(k, r, way + turn * 2 * std::numbers::pi / directions);
+                const QPointF at = ringspot(k, r, t);
                 const QRectF b = box(k, at.x(), at.y());
                 if ((keepoff && b.intersects(*keepoff)) || !grid.free(b, anchor)) continue;
                 const QLineF line = leaderline(anchor, QRectF(at.x(), at.y() - h / 2, advance[k], h), gap[k] - 2);
                 // A place on the ring whose box reaches round its anchor
                 // (a corner, a side held two pixels in) leads further than
                 // the ring: the line is held to the rings' reach.
-                if (line.length() > to + 2) continue;
+                if (line.length() > to + 2 || !leadsahead(k, line, ahead)) continue;
                 if (line.isNull() ? grid.ambiguous(ink[k].translated(at.x(), at.y()), anchor)
                                   : !grid.leaderclear(line, b, anchor, points, leaders))
                     continue;
@@ -1364,7 +1426,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
     auto attempt = [&](const std::vector<std::size_t>& order, bool ringsincrowds, const std::vector<double>& way) {
         renderstopcheck(g);
         std::size_t ringtries = ringtriesperattempt;
-        markgrid grid = rings ? base : std::move(base);
+        markgrid grid = rings || allnames > 0 ? base : std::move(base);
         placement p{X0, Y0, std::vector<char>(n, 0), std::vector<char>(n, 0), std::vector<QLineF>(n), 0};
         // A reader takes the label for its own point's: no other point
         // stands nearer.
@@ -1583,7 +1645,9 @@ void placelabels(grcontext& g, QPainter& canvas) {
                     if (base.ambiguous(ink[k].translated(x, y), anchor)) return;
                 } else {
                     line = leaderline(anchor, QRectF(x, y - h / 2, advance[k], h), gap[k] - 2);
-                    if (line.isNull() || line.length() > reach + 2 || !base.leaderclear(line, b, anchor, false, false)) return;
+                    if (line.isNull() || line.length() > reach + 2 || !leadsahead(k, line, shortarrow[k]) ||
+                        !base.leaderclear(line, b, anchor, false, false))
+                        return;
                     cost += 20 + 2 * line.length() / hb;
                     // A leader line through other points reads worse.
                     if (!base.leaderclear(line, b, anchor, true, false)) cost += 30;
@@ -1814,7 +1878,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
         std::vector<std::size_t> waiting;
         for (const std::size_t k : order)
             if (!best.placed[k] && named[k]) waiting.push_back(k);
-        if (!rings || waiting.empty()) return;
+        if (waiting.empty()) return;
         std::size_t tries = ringtriesperattempt;
         std::vector<std::size_t> evicted;
         for (const std::size_t k : waiting) takeroom(k, to, far, outward[k], tries, evicted);
@@ -1826,7 +1890,6 @@ void placelabels(grcontext& g, QPainter& canvas) {
         // every name is placed again so, the names fenced in so far taken
         // first: a round that frees those may fence in another, which is
         // taken first too in the rounds after it.
-        const std::size_t allnames = static_cast<std::size_t>(std::count(named.begin(), named.end(), 1));
         std::vector<char> first(n, 0);
         for (int round = 0; round < 6; ++round) {
             if (namesplaced() >= allnames) break;
@@ -1863,7 +1926,8 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 evicted = evictedbefore;
             }
         }
-        if (evicted.empty()) return;
+        // Without rings, a point's label left out stays out.
+        if (evicted.empty() || !rings) return;
         markgrid grid = base;
         for (std::size_t j = 0; j < n; ++j) {
             if (!best.placed[j]) continue;
@@ -1894,7 +1958,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
     // none is left, takes the room of points' labels there; such names
     // are counted (labelsledfar), and the render tries smaller texts for
     // them as for labels left out.
-    if (rings && best.count < n && far > reach) {
+    if (namesplaced() < allnames && namefar > reach) {
         markgrid grid = base;
         for (std::size_t k = 0; k < n; ++k) {
             if (!best.placed[k]) continue;
@@ -1906,7 +1970,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
             for (const std::size_t k : order) {
                 if (best.placed[k] || !named[k]) continue;
                 renderstopcheck(g);
-                const ringfind f = ringsearch(grid, k, reach, far, outward[k], points, true, nullptr, fartries);
+                const ringfind f = ringsearch(grid, k, reach, namefar, outward[k], points, true, nullptr, fartries);
                 if (!f.found) continue;
                 best.X[k] = f.at.x();
                 best.Y[k] = f.at.y();
@@ -1920,7 +1984,14 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 grid.addsegment(f.line.p1(), f.line.p2(), true);
             }
     }
-    if (far > reach) namestakeroom(far, true);
+    if (namefar > reach) namestakeroom(namefar, true);
+    // An arrow's name that finds no place so takes one in any direction,
+    // among the points' labels, rather than be left out.
+    if (namesplaced() < allnames && std::any_of(arrowway.begin(), arrowway.end(), [](double a) { return !std::isnan(a); })) {
+        anyway = true;
+        namestakeroom(reach, false);
+        if (namefar > reach) namestakeroom(namefar, true);
+    }
     X = best.X;
     Y = best.Y;
     for (std::size_t k = 0; k < n; ++k) {
@@ -1930,7 +2001,12 @@ void placelabels(grcontext& g, QPainter& canvas) {
         }
         write(k);
         if (best.leader[k]) g.labelleaders.emplace_back(static_cast<int>(labels[k]), gap[k] - 2);
-        g.labelsledfar += ledfar[k];
+        // An arrow's name led ahead out of a crowd, off the arrow's line,
+        // is not counted: the crowd spans as much of a larger graph, whose
+        // name would be led out as far for its size, and growing the graph
+        // for it would only make the reader scroll.
+        const double off = std::isnan(arrowway[k]) ? 0 : offarrow(k, std::atan2(-best.lines[k].dy(), best.lines[k].dx()));
+        g.labelsledfar += ledfar[k] && !(off >= leastoff && off <= mostoff);
     }
     // After those tried, so that the list stays in the graph's order.
     for (std::size_t i : untried) g.labelsleftout.push_back(static_cast<int>(i));

@@ -33,8 +33,13 @@
 // labels, by a search over the places of all labels together; what leaves
 // out fewest labels is kept. Only then, as a last resort, a name is led
 // further, out to half the plot area's diagonal for up to
-// `repelfarlabels` labels (else six lines out), and counted
-// (grcontext::labelsledfar). The rule of thinning: a label that finds no
+// `repelfarlabels` names (else six lines out), and counted
+// (grcontext::labelsledfar). Names search the rings so on a graph of any
+// number of labels: they are few, and each must be shown. The name at an
+// arrow's tip (addtxtarrowname) is led out ahead of its arrow, 20 to 60
+// degrees off its line, where the arrow is shorter than a line or the
+// name is led beyond the rings' reach; one that finds no such place takes
+// any rather than be left out. The rule of thinning: a label that finds no
 // place is left out of this render and counted in the graph's note.
 // A label left out or led far makes the render try smaller texts first
 // (drawgraph); on a graph of up to `repelfarlabels`, the ranges fitted to
@@ -140,6 +145,14 @@ private:
     const grcontext* g_;
     bool owner_;
 };
+
+// What the last pass of `from` kept (labelplacements) is kept for `to` as
+// well, as if `to` had drawn that pass: a copy of a graph drawn apart
+// (copytodraw) begins with its graph's places, and the graph takes back
+// the places its copy found. Nothing where `from` kept none.
+void carryplacements(const grcontext& from, const grcontext& to);
+// Forgets what the passes of a graph that is freed kept.
+void forgetplacements(const grcontext* g);
 
 // The leader line that joins a label drawn in `box` to its anchor: from
 // `gap` pixels plus one off the anchor (at most half way) to the nearest

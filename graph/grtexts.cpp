@@ -459,6 +459,17 @@ void addtxtname(grcontext& g, double x, double y, int tag, TColor colour, const 
     if (g.grobjects.size() > before) g.grobjects.back().pin = 1;
 }
 bool txtname(const grobject& o) { return o.otyp == otype::Txt && o.pin != 0; }
+void addtxtarrowname(grcontext& g, double footx, double footy, double x, double y, int tag, TColor colour,
+                     const QString& text) {
+    const std::size_t before = g.grobjects.size();
+    addtxtname(g, x, y, tag, colour, text);
+    if (g.grobjects.size() == before) return;
+    grobject& o = g.grobjects.back();
+    o.pin = 2;
+    o.x2r = footx;
+    o.y2r = footy;
+}
+bool txtarrowname(const grobject& o) { return o.otyp == otype::Txt && o.pin == 2; }
 void addtxtright(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible) {
     addtextkind(g, otype::TxtRight, x, y, tag, colour, text, visible);
 }

@@ -44,6 +44,15 @@ bool scalevalue(const grobject& o);
 void addtxtname(grcontext& g, double x, double y, int tag, TColor colour, const QString& text);
 // The Txt object is such a name.
 bool txtname(const grobject& o);
+// The name of an arrow drawn from (footx, footy) to its tip (x, y) (a
+// biplot's variable): a name as addtxtname's whose leader line, where an
+// arrow of nearly no length ends in a crowd, leaves the tip ahead of the
+// arrow and off its line, so that it shows the arrow's way without
+// reading as a longer arrow (grrepel.h).
+void addtxtarrowname(grcontext& g, double footx, double footy, double x, double y, int tag, TColor colour,
+                     const QString& text);
+// The Txt object is such a name; its arrow starts at (x2r, y2r).
+bool txtarrowname(const grobject& o);
 // A name that stands beyond its point, outward in the direction `angle`
 // (radians counter-clockwise from the x axis, on a graph of equal scales):
 // the name at the end of a spoke or beside a round grid. Its box stands,

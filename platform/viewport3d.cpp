@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <thread>
 #include <climits>
 #include <cmath>
@@ -274,7 +275,7 @@ struct Tview {
     QPointF screen(Tvec3 v) const { return {cx + F * v.x / v.z, cy - F * v.y / v.z}; }
 };
 
-bool makeview(const TViewport3D& vp, QSize size, Tview& v) {
+bool makeview(const Tsight3d& vp, QSize size, Tview& v) {
     const Tvec3 f = normalized(vp.cameratarget - vp.cameraposition);
     if (length(f) == 0) return false;
     const Tvec3 up{0, -1, 0};
@@ -1064,27 +1065,28 @@ struct Trenderjob {
     QFont font;
 };
 
-// Paints a collected scene and records what it drew; false when `stop`
-// was set on the way (the picture and the drawing are then unfinished).
-// `share`, when given, follows the thousandths of the work done.
-bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, const std::atomic<bool>* stop,
-               std::atomic<int>* share = nullptr) {
+// Follows a render under way: told the thousandths of the work done at
+// each step, it answers whether to go on.
+using Trenderwatch = std::function<bool(int thousandths)>;
+
+// Paints a collected scene and records what it drew; false when `goon`
+// said stop on the way (the picture and the drawing are then unfinished).
+bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, const Trenderwatch& goon) {
     const Tprimlist& prims = job.prims;
     const Tpointlist3d& points = job.points;
     const Tcolor3d background = job.background;
     const std::vector<bool>& marklines = job.marklines;
-    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     // The outlines, the order and the texts take about a third of the
     // work, the painting the rest.
-    auto done = [share](int thousandths) {
-        if (share) share->store(thousandths, std::memory_order_relaxed);
-    };
+    auto stopped = [&goon](int thousandths) { return goon && !goon(thousandths); };
     // The outline of every data mark, which names keep clear of.
     {
         std::vector<QPointF> corners;
         drawing.marks.reserve(job.marks.size());
         for (std::size_t i = 0; i < job.marks.size(); ++i) {
-            if ((i & 4095) == 0 && stopped()) return false;
+            if ((i & 4095) == 0 && stopped(static_cast<int>(100.0 * static_cast<double>(i) /
+                                                            static_cast<double>(job.marks.size()))))
+                return false;
             const Tmarkspan& m = job.marks[i];
             drawing.marks.push_back({markoutline(prims, points, m.first, m.end, corners), m.object});
         }
@@ -1099,8 +1101,7 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
         double depth;
         std::uint32_t index;
     };
-    if (stopped()) return false;
-    done(100);
+    if (stopped(100)) return false;
     std::vector<Tkey> order(prims.size());
     for (std::size_t i = 0; i < prims.size(); ++i)
         order[i] = {prims[i].kind == Tprimkind::Text, prims[i].depth, static_cast<std::uint32_t>(i)};
@@ -1115,7 +1116,7 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
         const Tprim& p = prims[key.index];
         if (p.kind == Tprimkind::Line) drawing.lines.push_back({QLineF(points[p.first], points[p.first + 1]), p.a, p.object});
     }
-    if (stopped()) return false;
+    if (stopped(150)) return false;
     QFont font = job.font;
     font.setPixelSize(90);
     const QFontMetricsF fm(font);
@@ -1144,10 +1145,9 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
         texts.push_back(std::move(t));
     }
     const std::size_t firstleader = drawing.lines.size();
-    if (stopped()) return false;
-    done(250);
+    if (stopped(250)) return false;
     laytexts(texts, drawing.size, drawing, marklines);
-    done(330);
+    if (stopped(330)) return false;
 
     canvas.setPen(Qt::NoPen);
     bool smooth = false;
@@ -1156,10 +1156,9 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
     for (const Tkey& key : order) {
         const Tprim& p = prims[key.index];
         if (p.kind == Tprimkind::Text) break;
-        if ((++painted & 1023) == 0) {
-            if (stopped()) return false;
-            done(330 + static_cast<int>(670.0 * static_cast<double>(painted) / static_cast<double>(prims.size())));
-        }
+        if ((++painted & 1023) == 0 &&
+            stopped(330 + static_cast<int>(670.0 * static_cast<double>(painted) / static_cast<double>(prims.size()))))
+            return false;
         if (p.smooth != smooth) {
             smooth = p.smooth;
             canvas.setRenderHint(QPainter::Antialiasing, smooth);
@@ -1234,7 +1233,38 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
     return true;
 }
 
+// Paints a collected scene into a picture of its size at `ratio` pixels a
+// unit, as the view's worker does, recording what it drew; false when
+// `goon` said stop on the way.
+bool paintjob(const Trenderjob& job, double ratio, QImage& picture, Tdrawing3d& drawing, const Trenderwatch& goon) {
+    picture = QImage((QSizeF(job.size) * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    drawing = Tdrawing3d{};
+    drawing.size = job.size;
+    QPainter canvas(&picture);
+    canvas.setFont(job.font);
+    canvas.fillRect(QRect(QPoint(0, 0), job.size), QColor::fromRgba(job.background));
+    return drawprims(canvas, job, drawing, goon);
+}
+
+// A view may repaint while a computation on this thread lets the event
+// loop run, and a scene built on the pool is painted under its build's
+// Stop check; render lists are no part of either, so their memory is taken
+// without that check (which would touch every page first and could throw
+// out of a paint).
+struct Tnotouchcheck {
+    BigTouchCheck saved = setbigtouchcheck(nullptr);
+    ~Tnotouchcheck() { setbigtouchcheck(saved); }
+};
+
 }  // namespace
+
+bool Tsight3d::operator==(const Tsight3d& o) const {
+    auto same = [](Tvec3 a, Tvec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    return same(cameraposition, o.cameraposition) && same(cameratarget, o.cameratarget) &&
+           angleofview == o.angleofview && same(lightangles, o.lightangles) && background == o.background &&
+           size == o.size && ratio == o.ratio && font == o.font;
+}
 
 TViewport3D::TViewport3D(QWidget* parent) : QWidget(parent), later_(std::make_unique<Tlater>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -1418,9 +1448,15 @@ QImage TViewport3D::snapshot(QSize s) const {
     return img;
 }
 
+Tsight3d TViewport3D::sightat(QSize size, double ratio, const QFont& font) const {
+    return {cameraposition, cameratarget, angleofview, lightangles, background, size, ratio, font};
+}
+
+Tsight3d TViewport3D::sight() const { return sightat(size(), devicePixelRatioF(), font()); }
+
 bool TViewport3D::project(Tvec3 point, QSize size, QPointF& pixel) const {
     Tview v;
-    if (!makeview(*this, size, v)) return false;
+    if (!makeview(sightat(size, 1, font()), size, v)) return false;
     const Tvec3 q = apply(v.world, point);
     if (q.z < v.nearz) return false;
     pixel = v.screen(q);
@@ -1442,11 +1478,10 @@ bool pixelgridof(const QPainter& canvas) {
     return raster && whole;
 }
 
-// Projects the scene as a camera of the view sees it on a canvas of `size`
-// into a render job; false when the camera sees nothing (it stands on its
-// target).
-bool collectscene(const TViewport3D& vp, QSize size, bool pixelgrid, Trenderjob& job) {
-    const auto& objects = vp.objects();
+// Projects the objects as seen from `vp` into a render job of its canvas;
+// false when the camera sees nothing (it stands on its target).
+bool collectscene(const Tobject3dlist& objects, const Tsight3d& vp, bool pixelgrid, Trenderjob& job) {
+    const QSize size = vp.size;
     // A job may hold the lists of an earlier render: a camera that sees
     // nothing leaves them empty, never painting the earlier scene.
     job.prims.clear();
@@ -1454,6 +1489,9 @@ bool collectscene(const TViewport3D& vp, QSize size, bool pixelgrid, Trenderjob&
     job.marks.clear();
     job.marklines.clear();
     job.texts.clear();
+    job.background = vp.background;
+    job.size = size;
+    job.font = vp.font;
     Tview view;
     if (!makeview(vp, size, view)) return false;
     const Tvec3 travel = applylinear(rotation(vp.lightangles), Tvec3{0, 0, 1});
@@ -1543,23 +1581,27 @@ bool collectscene(const TViewport3D& vp, QSize size, bool pixelgrid, Trenderjob&
 }  // namespace
 
 void TViewport3D::render(QPainter& canvas, QSize size) const {
-    // A view may repaint while a computation on this thread lets the event
-    // loop run; its render lists are no part of that computation, so their
-    // memory is taken without the computation's Stop check (which would
-    // touch every page first and could throw out of the paint).
-    struct Tnocheck {
-        BigTouchCheck saved = setbigtouchcheck(nullptr);
-        ~Tnocheck() { setbigtouchcheck(saved); }
-    } nocheck;
+    const Tnotouchcheck nocheck;
     drawing_ = Tdrawing3d{};
     drawing_.size = size;
     canvas.fillRect(QRect(QPoint(0, 0), size), QColor::fromRgba(background));
     Trenderjob job;
-    if (!collectscene(*this, size, pixelgridof(canvas), job)) return;
-    job.background = background;
-    job.size = size;
-    job.font = canvas.font();
-    drawprims(canvas, job, drawing_, nullptr);
+    if (!collectscene(objects(), sightat(size, 1, canvas.font()), pixelgridof(canvas), job)) return;
+    drawprims(canvas, job, drawing_, {});
+}
+
+Tpicture3d TViewport3D::paintahead(const Tscene3d& scene, const Tsight3d& sight,
+                                   const std::function<bool(int thousandths)>& goon) {
+    Tpicture3d out;
+    if (scene.objects().size() < backgroundfrom) return out;
+    const Tnotouchcheck nocheck;
+    Trenderjob job;
+    // As startpicture collects it for the worker: an unscaled picture is a
+    // raster drawn pixel for pixel.
+    collectscene(scene.objects(), sight, sight.ratio == 1, job);
+    if (!paintjob(job, sight.ratio, out.image, out.drawing, goon)) return {};
+    out.sight = sight;
+    return out;
 }
 
 // ---- Pictures painted on a worker thread -------------------------------------
@@ -1619,18 +1661,13 @@ struct TViewport3D::Tlater {
             busy = true;
             share = 0;
             hold.unlock();
-            QImage picture((QSizeF(key.size) * key.ratio).toSize().expandedTo(QSize(1, 1)),
-                           QImage::Format_ARGB32_Premultiplied);
-            picture.setDevicePixelRatio(key.ratio);
+            QImage picture;
             auto drawing = std::make_shared<Tdrawing3d>();
-            drawing->size = key.size;
-            bool finished = false;
-            {
-                QPainter canvas(&picture);
-                canvas.setFont(job->font);
-                canvas.fillRect(QRect(QPoint(0, 0), key.size), QColor::fromRgba(job->background));
-                finished = drawprims(canvas, *job, *drawing, stopped.get(), &share);
-            }
+            const bool finished = paintjob(*job, key.ratio, picture, *drawing,
+                                           [this, &stopped](int thousandths) {
+                                               share.store(thousandths, std::memory_order_relaxed);
+                                               return !stopped->load(std::memory_order_relaxed);
+                                           });
             if (finished && !stopped->load())
                 QMetaObject::invokeMethod(
                     view, [view, picture, drawing, key] { view->picturedone(picture, drawing, key); },
@@ -1682,6 +1719,20 @@ void TViewport3D::adopt(Tscene3d&& scene) {
     l.ready = false;
     if (!earlier.empty()) releaseinbackground(std::make_shared<Tscene3d>(std::move(earlier)));
     update();
+}
+
+void TViewport3D::adopt(Tscene3d&& scene, Tpicture3d&& picture) {
+    adopt(std::move(scene));
+    // A picture of another sight than the view's now is no picture of the
+    // scene as it is seen: the first paint hands the scene to the worker.
+    if (picture.image.isNull() || scene_.objects().size() < backgroundfrom || !(picture.sight == sight())) return;
+    Tlater& l = *later_;
+    l.picture = std::move(picture.image);
+    l.shown = {generation_, size(), devicePixelRatioF()};
+    l.ready = true;
+    // The record of the earlier scene holds an outline for each of its
+    // marks, hundreds of thousands of them: it goes on the pool.
+    releaseinbackground(std::make_shared<Tdrawing3d>(std::exchange(drawing_, std::move(picture.drawing))));
 }
 
 void TViewport3D::finishpicture() {
@@ -1792,16 +1843,10 @@ void TViewport3D::startpicture(const Tpicturekey& key, const QFont& font) {
     }
     if (!job) job = std::make_shared<Trenderjob>();
     {
-        struct Tnocheck {
-            BigTouchCheck saved = setbigtouchcheck(nullptr);
-            ~Tnocheck() { setbigtouchcheck(saved); }
-        } nocheck;
+        const Tnotouchcheck nocheck;
         // An unscaled picture is a raster drawn pixel for pixel.
-        collectscene(*this, key.size, key.ratio == 1, *job);
+        collectscene(objects(), sightat(key.size, key.ratio, font), key.ratio == 1, *job);
     }
-    job->background = background;
-    job->size = key.size;
-    job->font = font;
     {
         const std::lock_guard<std::mutex> hold(l.lock);
         l.next = std::move(job);

@@ -70,7 +70,11 @@
 // projected at the paint, and the picture sorted, its texts placed and
 // painted on a worker thread, the last picture staying on the view until
 // the new one is shown (snapshot() and render() always draw at once;
-// picture(), for Copy and saving, waits for the worker).
+// picture(), for Copy and saving, waits for the worker). Projecting a
+// scene of hundreds of thousands of objects still takes a fifth of a
+// second: a scene built on the pool is painted there too, as the view sees
+// it, and handed over with its picture (adopt), so that its first paint
+// only shows that picture.
 //
 // Each render keeps what it drew where (drawing()): the ink of every text
 // (the box of its glyphs), every line it drew and the outline of every
@@ -78,6 +82,7 @@
 // the 2D graphs.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QLineF>
 #include <QPixmap>
@@ -86,6 +91,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -244,6 +250,30 @@ private:
     void release() noexcept;
 };
 
+// How a view sees its scene: its camera, light and background, and the
+// canvas it paints on (its size, its screen's pixels per unit, its font).
+// A picture painted apart from the view (TViewport3D::paintahead) is the
+// view's own only while all of this is as it was when it was painted.
+struct Tsight3d {
+    Tvec3 cameraposition;
+    Tvec3 cameratarget;
+    double angleofview = 45;
+    Tvec3 lightangles;
+    Tcolor3d background = 0xFFFFFFFFu;
+    QSize size;
+    double ratio = 1;
+    QFont font;
+    bool operator==(const Tsight3d& other) const;
+};
+
+// A picture of a scene painted where the scene was built, and what it drew
+// where; empty when none was painted.
+struct Tpicture3d {
+    Tsight3d sight;
+    QImage image;
+    Tdrawing3d drawing;
+};
+
 class TViewport3D : public QWidget {
     Q_OBJECT
 public:
@@ -272,6 +302,20 @@ public:
     // background until its picture is painted), and its objects are ended
     // on the background pool (ending hundreds of thousands takes a while).
     void adopt(Tscene3d&& scene);
+    // As adopt(scene), with the scene's picture painted beside it
+    // (paintahead): the view's first paint of the scene only shows it. A
+    // picture of another sight than the view's now (the camera turned or
+    // the view resized while it was painted) is dropped, and the view's
+    // worker paints the scene as it is seen now.
+    void adopt(Tscene3d&& scene, Tpicture3d&& picture);
+    // Paints a scene of many objects (backgroundfrom or more) as a view of
+    // that sight would on its worker, on the thread that built the scene,
+    // so that the interface thread need not project it at the first paint.
+    // `goon`, when given, hears the thousandths of the work done and ends
+    // it by answering false (or by throwing). Empty for a smaller scene,
+    // which the view draws at its paint, and when ended.
+    static Tpicture3d paintahead(const Tscene3d& scene, const Tsight3d& sight,
+                                 const std::function<bool(int thousandths)>& goon = {});
     // Hands the view's scene over, with its room, leaving the view empty:
     // to build the next scene in the room of the last and adopt it.
     Tscene3d release();
@@ -282,6 +326,8 @@ public:
     double angleofview = 45;  // across the view's shorter side, degrees
     Tvec3 lightangles;
     Tcolor3d background = 0xFFFFFFFFu;
+    // How the view sees its scene now, on its own canvas.
+    Tsight3d sight() const;
 
     // ---- Drawing ----------------------------------------------------------
     // Asks for one render in the next pass of the event loop.
@@ -345,6 +391,8 @@ private:
     // The worker's picture of the scene as it is at `ratio`, waited for as
     // picture() says.
     QImage waitpicture(double ratio);
+    // The view's camera, light and background seen on a canvas of `size`.
+    Tsight3d sightat(QSize size, double ratio, const QFont& font) const;
 };
 
 }  // namespace stelk

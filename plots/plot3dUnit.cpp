@@ -79,11 +79,13 @@ void Tplot3dForm::execute() {
         const QSignalBlocker block(panel->typeComboBox);
         panel->typeComboBox->setCurrentIndex(static_cast<int>(Tscatter3dtype::Bubbles));
     }
-    plotpoints();
+    // The camera and the light are placed, and the window shown at its
+    // size, before the plot: a scene built in the background is painted
+    // there as the view will see it.
     setcamera();
     placescatterlight(*Viewport3D1, panel->lightelevation());
-    Viewport3D1->invalidate();
     show();
+    plotpoints();
 }
 
 namespace {
@@ -150,11 +152,12 @@ void applyoptions(Tscatter3dscene& scene, const Tscatter3doptions& o) {
     scene.setvisibility(o.type, o.lines);
 }
 
-// A scene built apart from the view: its objects and what the display
-// options need of them.
+// A scene built apart from the view: its objects, what the display
+// options need of them, and its first picture.
 struct Tbuilt3d {
     Tscatter3dscene scene;
     Tscene3d objects;
+    Tpicture3d picture;
 };
 
 }  // namespace
@@ -172,15 +175,19 @@ void Tplot3dForm::plotpoints() {
         built->scene.build(built->objects, scatterinput(*data, bubble, mark), progress);
         applyoptions(built->scene, chosen);
     };
-    // Adopted in one step; the options changed while the scene was built
-    // are applied to it.
+    // Adopted in one step, with the picture painted where it was built
+    // (the view drops it when it has been turned or resized meanwhile);
+    // the options changed while the scene was built are applied to it, and
+    // the view then paints it anew.
     auto show = [this, built, chosen, options] {
-        Viewport3D1->adopt(std::move(built->objects));
+        Viewport3D1->adopt(std::move(built->objects), std::move(built->picture));
         // The earlier scene's hold on its materials goes on the pool too.
         releaseinbackground(std::make_shared<Tscatter3dscene>(std::exchange(scene, std::move(built->scene))));
         scene.attach(*Viewport3D1);
-        if (const Tscatter3doptions now = options(); !(now == chosen)) applyoptions(scene, now);
-        Viewport3D1->invalidate();
+        if (const Tscatter3doptions now = options(); !(now == chosen)) {
+            applyoptions(scene, now);
+            Viewport3D1->invalidate();
+        }
     };
     const Tmyarray& a = *arr;
     const std::size_t points = static_cast<std::size_t>(std::max(a.numrows, 0)) *
@@ -193,11 +200,21 @@ void Tplot3dForm::plotpoints() {
         show();
         return;
     }
+    // Projecting hundreds of thousands of objects would hold the window at
+    // the first paint: the picture is painted on the pool after the scene,
+    // as the view sees it now.
+    const Tsight3d sight = Viewport3D1->sight();
     startbackground(
-        [build, built](const BusyProgress& progress) {
+        [build, built, sight](const BusyProgress& progress) {
             try {
                 progress(0);
-                build(progress);
+                // The scene takes about a third of the work, its picture
+                // the rest (a negative share leaves the bar).
+                build([&progress](int percent) { progress(percent < 0 ? percent : percent * 3 / 10); });
+                built->picture = TViewport3D::paintahead(built->objects, sight, [&progress](int thousandths) {
+                    progress(30 + thousandths * 7 / 100);
+                    return true;
+                });
                 // A Stop clicked while the last objects were made is heard too.
                 progress(100);
             } catch (...) {

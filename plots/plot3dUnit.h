@@ -25,9 +25,10 @@ public:
     void execute();
     // Builds the scene from the data and applies the options, then shows
     // it: a scene of backgroundfrom points or more is built on the
-    // background pool (with progress and Stop), the view showing its
-    // earlier scene until the new one is complete; a later plot overtakes
-    // one still being built.
+    // background pool (with progress and Stop), and its first picture
+    // painted there as the view sees it, the view showing its earlier
+    // scene until the new one is complete; a later plot overtakes one
+    // still being built.
     void plotpoints();
     static constexpr std::size_t backgroundfrom = 30000;
     void setcamera();

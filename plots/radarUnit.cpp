@@ -4,7 +4,9 @@
 #include <QFontMetricsF>
 #include <QPointF>
 #include <QGroupBox>
+#include <QImage>
 #include <QRadioButton>
+#include <QRectF>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include "graph/grformat.h"
 #include "graph/grlines.h"
 #include "graph/grrecord.h"
+#include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "graph/grrender.h"
 #include "graph/grtextfit.h"
@@ -38,11 +41,80 @@ constexpr int mostseries = 1000;
 // with its spoke names keeps under its legend.
 constexpr QSize ownbox(390, 380);
 constexpr int leastchart = 200;
+// The largest side the box grows to for its spoke names: eighty spokes of
+// names 25 characters long need some 3000 pixels. A chart of hundreds of
+// spokes would need more than that, and a box much larger takes the
+// window many seconds to draw; it shows what this size holds and counts
+// the rest in a note.
+constexpr int mostnamesbox = 4000;
+
+// The room the spoke names need in the least type: the radius (pixels) of
+// the spokes' ends at which no two names, each set outward of its end
+// (addtxtoutward), come nearer each other than the gap between texts,
+// and the box around the spokes and names at that radius, with 8 pixels
+// of margin each side. A chart of a few spokes needs no radius for this;
+// one of fifty needs a large one: near the upright spokes the names stand
+// side by side, each reaching across to its neighbours' places, and only
+// a wider circle spreads their ends by as much as a name is wide. The
+// render shrinks the names to the least type before it would leave one
+// out, so the box that holds them there is the least the chart keeps.
+QSize spokenamesroom(const grcontext& g, const QStringList& spokes, const std::vector<double>& angle) {
+    grcontext least;
+    least.font = g.font;
+    least.fontsize = leastfontsize;
+    QImage raster = makegraphbitmap(1, 1);
+    const QFontMetricsF fm(grfont(least), &raster);
+    const double h = fm.height(), apart = textinkgap + 1;
+    const std::size_t K = std::min(static_cast<std::size_t>(spokes.size()), angle.size() - 1);
+    // Each name's box at the radius R: centred at R * along + offset.
+    std::vector<QPointF> along(K), offset(K);
+    std::vector<double> width(K);
+    for (std::size_t j = 0; j < K; ++j) {
+        grobject o;
+        o.otyp = otype::TxtCenter;
+        o.pin = 1;
+        o.a1 = angle[j + 1];
+        width[j] = fm.horizontalAdvance(spokes[static_cast<qsizetype>(j)]);
+        along[j] = QPointF(std::cos(o.a1), -std::sin(o.a1));
+        offset[j] = outwardoffset(o, width[j], h);
+    }
+    // The radii at which |a R + b| < c: an interval, empty, or every R.
+    struct span {
+        double lo, hi;
+    };
+    auto within = [](double a, double b, double c) -> span {
+        if (std::fabs(a) < 1e-12) return std::fabs(b) < c ? span{-HUGE_VAL, HUGE_VAL} : span{0, 0};
+        const double r1 = (-c - b) / a, r2 = (c - b) / a;
+        return {std::min(r1, r2), std::max(r1, r2)};
+    };
+    // Two names clash where their boxes come nearer than the gap both
+    // across and up and down; beyond the largest radius at which any two
+    // do, none does.
+    double radius = 0;
+    for (std::size_t i = 0; i < K; ++i)
+        for (std::size_t j = i + 1; j < K; ++j) {
+            const QPointF da = along[i] - along[j], db = offset[i] - offset[j];
+            const span x = within(da.x(), db.x(), (width[i] + width[j]) / 2 + apart);
+            const span y = within(da.y(), db.y(), h + apart);
+            const double lo = std::max({x.lo, y.lo, 0.0}), hi = std::min(x.hi, y.hi);
+            if (lo < hi && std::isfinite(hi)) radius = std::max(radius, hi);
+        }
+    if (radius <= 0) return {};
+    QRectF box(-radius, -radius, 2 * radius, 2 * radius);
+    for (std::size_t j = 0; j < K; ++j) {
+        const QPointF c = along[j] * radius + offset[j];
+        box |= QRectF(c.x() - width[j] / 2, c.y() - h / 2, width[j], h);
+    }
+    auto side = [](double length) { return static_cast<int>(std::min<double>(std::ceil(length + 16), mostnamesbox)); };
+    return {side(box.width()), side(box.height())};
+}
 
 // The least size of a chart's box: as wide as the spoke names need to
 // stand whole beside a chart of some 60 pixels' radius, each beyond its
-// spoke's end (addtxtoutward), and the legend above the chart with every
-// name whole, in as many columns as the width holds (laylegend): where a
+// spoke's end (addtxtoutward), as large as a chart of many spokes needs
+// to keep its names apart (spokenamesroom), and the legend above the
+// chart with every name whole, in as many columns as the width holds
+// (laylegend): where a
 // legend of many series would take more than three fifths of the box over
 // the chart's least room, or could not keep every name whole, the box
 // widens until it holds the names in more columns, and grows taller as
@@ -62,11 +134,13 @@ QSize leastradarbox(const grcontext& g, const QStringList& legend, const QString
     }
     double widest = 0;
     for (const QString& name : legend) widest = std::max(widest, fm.horizontalAdvance(name));
-    const int wide = static_cast<int>(std::ceil(std::max({static_cast<double>(leastchart), widest + 24, 2 * half + 16})));
-    if (legend.isEmpty()) return QSize(wide, leastchart).boundedTo(ownbox);
+    const QSize names = spokenamesroom(g, spokes, angle);
+    const int wide = static_cast<int>(
+        std::ceil(std::max({static_cast<double>(leastchart), widest + 24, 2 * half + 16, static_cast<double>(names.width())})));
+    if (legend.isEmpty()) return QSize(wide, leastchart).boundedTo(ownbox).expandedTo(names);
     // Under a legend the chart keeps as much height as its spoke names need
     // across, and a line for a note below it.
-    const double chart = std::max<double>(leastchart, 2 * half + 16) + fm.height();
+    const double chart = std::max({static_cast<double>(leastchart), 2 * half + 16, static_cast<double>(names.height())}) + fm.height();
     // The legend spans the box less 4 pixels each side, its columns equally
     // wide; an entry is its swatch (15 pixels) and its name, 6 pixels
     // before the next column; columns hold four entries at least.
@@ -178,6 +252,9 @@ TradarForm::TradarForm(QWidget* owner)
     densityFinebutton = addradio("densityFinebutton", "Fine", false, densityGroup);
     pointsCheck = addoption("pointsCheck", "Show points", false);
     finishpanel();
+    // A chart of many spokes keeps a box larger than a small window: it
+    // opens on the middle of its rings, not on a corner of its names.
+    scrollfrommiddle(PaintBox1);
 }
 
 void TradarForm::execute() {

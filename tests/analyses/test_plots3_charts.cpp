@@ -7,9 +7,12 @@
 #include <QPolygonF>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -59,6 +62,18 @@ QStringList outwardtexts(const grcontext& g, bool outward = true) {
     return out;
 }
 QStringList ringvalues(const grcontext& g) { return outwardtexts(g, false); }
+
+// How many of the texts set outward drew their text in the last render,
+// whole or shortened.
+std::size_t drawnoutwardtexts(const grcontext& g) {
+    std::set<int> drawn;
+    for (const grtextbox& t : g.drawntexts) {
+        if (t.source < 0) continue;
+        const grobject& o = g.grobjects[static_cast<std::size_t>(t.source)];
+        if (o.otyp == otype::TxtCenter && o.pin != 0) drawn.insert(t.source);
+    }
+    return drawn.size();
+}
 
 // The foot of a chart's legend, in pixels of its last render.
 double legendfoot(const grcontext& g) {
@@ -440,6 +455,64 @@ TEST_F(Radar, LongSpokeNamesStayWholeAndTheChartStandsCentred) {
             EXPECT_TRUE(f.rule != 4 && f.rule != 5 && f.rule != 7 && f.rule != 9) << "rule " << f.rule << ": " << f.what;
     }
     delete w;
+}
+
+// Fifty spokes named by minerals and their fractions (6 to 20 characters):
+// three rows of fifty columns (a polygon each, under a legend) and one
+// column of fifty rows (one polygon, no legend). Near the upright spokes
+// the names stand side by side, each reaching across to its neighbours'
+// places; at the window's own size and made small, every spoke name is
+// still drawn, clear of the others, the box keeping the size that holds
+// them and its place scrolling.
+TEST_F(Radar, FiftySpokesNameEverySpokeAtTheOwnSizeAndMadeSmall) {
+    const std::vector<std::string> minerals = {"Quartz", "Calcite", "Dolomite", "Illite", "Kaolinite",
+                                               "Smectite", "Chlorite", "Plagioclase", "K-feldspar", "Pyrite"};
+    const std::vector<std::string> fractions = {"", " (clay)", " (silt)", " (sand)", " (gravel)"};
+    std::vector<std::string> names;
+    for (int j = 0; j < 50; ++j) names.push_back(minerals[j % 10] + fractions[j / 10]);
+    auto value = [](int i, int j) { return std::to_string(3 + (i * 13 + j * 7) % 29); };
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "3 rows of 50 columns" : "1 column of 50 rows");
+        sheet().setSize(std::max(sheet().colCount(), 60), std::max(sheet().rowCount(), 60));
+        wipesheet(sheet(), 60, 60);
+        if (wide) {
+            for (int j = 0; j < 50; ++j) column(4 + j, names[j], {value(0, j), value(1, j), value(2, j)});
+            rownames({"Core A", "Core B", "Core C"});
+            select(4, 53, 3);
+        } else {
+            std::vector<std::string> cells;
+            for (int j = 0; j < 50; ++j) cells.push_back(value(0, j));
+            column(4, "Core A", cells);
+            rownames(names);
+            select(4, 4, 50);
+        }
+        auto* w = open<TradarForm>();
+        w->execute();
+        const QSize own = w->size();
+        for (const QSize size : {own, own * 0.6}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+            resizewindow(w, size);
+            grcontext& g = *w->grc();
+            ASSERT_TRUE(renderrecorded(g));
+            ASSERT_EQ(outwardtexts(g).size(), 50);
+            EXPECT_EQ(drawnoutwardtexts(g), 50u);
+            for (const figurefault& f : figurefaults(g))
+                EXPECT_TRUE(f.rule != 1 && f.rule != 4 && f.rule != 5 && f.rule != 9) << "rule " << f.rule << ": " << f.what;
+            // A box larger than its place scrolls from the rings' middle.
+            QScrollArea* place = nullptr;
+            for (QWidget* p = w->PaintBox1->parentWidget(); p && !place; p = p->parentWidget())
+                place = qobject_cast<QScrollArea*>(p);
+            ASSERT_NE(place, nullptr);
+            int scrolling = 0;
+            for (QScrollBar* bar : {place->horizontalScrollBar(), place->verticalScrollBar()})
+                if (bar->maximum() > bar->minimum()) {
+                    ++scrolling;
+                    EXPECT_NEAR(bar->value(), (bar->minimum() + bar->maximum()) / 2, 1);
+                }
+            if (size != own) EXPECT_GT(scrolling, 0);
+        }
+        delete w;
+    }
 }
 
 // Twenty taxa over five samples (tests/data/taxa.csv): the polygons crowd

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColor>
 #include <QComboBox>
 #include <QFile>
 #include <QDial>
@@ -27,6 +28,7 @@
 #include "plots3support.h"
 #include "plotsfixture.h"
 #include "support/picturediff.h"
+#include "support/samedrawing3d.h"
 #include "support/waitidle.h"
 #include "support/workstop.h"
 
@@ -632,6 +634,63 @@ TEST_F(Plot3dBackground, TheSceneAdoptedIsTheSceneBuiltAtOnce) {
         scene.setcolours(Tscatter3dtype::Bubbles, shown.scheme);
         scene.setvisibility(Tscatter3dtype::Bubbles, false);
         EXPECT_TRUE(samescene(*w->Viewport3D1, direct));
+        delete w;
+    }
+}
+
+// The first picture of a scene built in the background is painted with it:
+// the window's first paint of the scene shows it, with nothing left to a
+// worker, and it is the scene drawn at once. A camera turned while the
+// scene was built leaves that picture unseen: the view shows its
+// background until its worker has painted the scene as the camera now
+// sees it.
+TEST_F(Plot3dBackground, TheFirstPictureComesWithTheSceneUnlessTheCameraTurnedMeanwhile) {
+    const int rows = static_cast<int>(Tplot3dForm::backgroundfrom) + 2000;
+    fill(cloud(rows, 0), false);
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned during the build" : "left as it was");
+        auto* w = open<Tplot3dForm>();
+        w->execute();
+        ASSERT_TRUE(w->processing);
+        TViewport3D& v = *w->Viewport3D1;
+        const Tvec3 camera = v.cameraposition;
+        if (turned) w->panel->AziDial->setValue(w->panel->AziDial->value() + 40);
+        ASSERT_TRUE(waitidle(w));
+        ASSERT_GE(v.objects().size(), TViewport3D::backgroundfrom);
+        // The view's first paint of the scene; whatever its worker may
+        // have finished meanwhile is not taken in before it.
+        const QImage first = v.grab().toImage();
+        const Tdrawing3d drawn = v.drawing();
+        if (!turned) {
+            EXPECT_EQ(v.cameraposition.x, camera.x);
+            expectthesceneasitis(first, v);
+            // It is the picture the view's worker paints of the scene, to
+            // the pixel and in all it drew (the window's font placing the
+            // names as on the view, which a snapshot's does not).
+            v.invalidate();
+            QApplication::processEvents();
+            v.finishpicture();
+            QApplication::processEvents();
+            EXPECT_EQ(pixelsapart(v.grab().toImage(), first), 0);
+            EXPECT_TRUE(samedrawing(drawn, v.drawing()));
+            delete w;
+            continue;
+        }
+        EXPECT_NE(v.cameraposition.x, camera.x);
+        QImage background(first.size(), QImage::Format_ARGB32);
+        background.fill(QColor::fromRgba(v.background));
+        EXPECT_EQ(pixelsapart(first, background), 0);
+        QApplication::processEvents();
+        v.finishpicture();
+        QApplication::processEvents();
+        const QImage later = v.grab().toImage();
+        const Tdrawing3d turneddrawing = v.drawing();
+        expectthesceneasitis(later, v);
+        // Every point where the turned camera puts it.
+        const Tdrawing3d& atonce = v.drawing();
+        ASSERT_EQ(turneddrawing.marks.size(), atonce.marks.size());
+        for (std::size_t i = 0; i < atonce.marks.size(); ++i)
+            ASSERT_EQ(turneddrawing.marks[i].outline, atonce.marks[i].outline) << "mark " << i;
         delete w;
     }
 }

@@ -3,23 +3,33 @@
 // figure's box stays within its place and lets the window be made small
 // again, a graph that keeps a least size for its names opens whole where
 // the screen has room, and a computation leaves the window's least size as
-// it was.
+// it was; a figure's least sizes over rounds of its names switched off and
+// on are the same searched on a worker or at once.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
 
+#include "app/mainUnit.h"
 #include "forms/analysisForm.h"
 #include "forms/graphplace.h"
 #include "forms/optioncolumn.h"
 #include "graph/grpaintbox.h"
+#include "graph/grrepel.h"
+#include "support/commandrun.h"
 #include "support/figurecheck.h"
+#include "support/testdialogs.h"
 
 using namespace stelk;
 using stelk::test::resizewindow;
@@ -213,4 +223,86 @@ TEST(GraphPlace, ARoundFigureThatScrollsShowsItsMiddle) {
     place->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
     resizewindow(&w, QSize(440, 330));
     EXPECT_EQ(place->verticalScrollBar()->value(), 0);
+}
+
+namespace {
+
+// Runs the events until the window computes nothing, its scores plot is
+// drawn and no search for its least size is under way, and the size found
+// has been taken and drawn.
+void settlescores(TanalysisForm* w, grpaintbox* box) {
+    for (int pass = 0; pass < 3; ++pass) {
+        ASSERT_TRUE(stelk::test::waitallidle());
+        box->finishpicture();
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(w->processing || box->rendering() || searchesroom(box));
+}
+
+}  // namespace
+
+// The principal components scores plot of 2,000 named rows: with Biplot
+// ticked, the variables' names are all shown among the rows' labels, at
+// whatever size the search keeps; Biplot unticked gives any size kept up.
+// Over rounds of ticks and unticks the search on a worker finds, round by
+// round, the size the search on the interface thread finds, and the window
+// takes the same size.
+TEST(GraphPlace, ANamedFigureTickedAndUntickedFindsTheSameSizesOnAWorker) {
+    stelk::test::dialogs().clear();
+    auto text = [](QSize size) { return std::to_string(size.width()) + " x " + std::to_string(size.height()); };
+    std::vector<std::string> found[2];
+    std::string windows[2];
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "searched on a worker" : "searched at once");
+        const searchapartscope scope(apart ? 0 : SIZE_MAX);
+        TmainForm form;
+        form.show();
+        TSheet& s = form.currentSheet();
+        constexpr int rows = 2000;
+        s.beginUpdate();
+        s.setSize(14, rows + 10);
+        std::uint32_t x = 99;
+        for (int i = 0; i < rows; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                x = 1664525u * x + 1013904223u;
+                s.setCell(4 + j, 3 + i, std::to_string(x % 100000 / 1000.0 + j));
+            }
+            s.setCell(3, 3 + i, "Site " + std::to_string(i + 1));
+        }
+        s.endUpdate();
+        s.selectRange(4, 3, 7, 2 + rows);
+        const QSet<QWidget*> opened = stelk::test::runcommand("Principal components (PCA)");
+        ASSERT_EQ(opened.size(), 1);
+        auto* w = qobject_cast<TanalysisForm*>(*opened.begin());
+        ASSERT_NE(w, nullptr);
+        auto* box = w->findChild<grpaintbox*>("PaintBox1");
+        auto* labels = w->findChild<QCheckBox*>("labelsCheck");
+        auto* biplot = w->findChild<QCheckBox*>("biplotCheck");
+        ASSERT_TRUE(box && labels && biplot);
+        if (auto* tabs = w->findChild<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(box)) tabs->setCurrentIndex(i);
+        labels->setChecked(true);
+        settlescores(w, box);
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE("tick " + std::to_string(round));
+            biplot->setChecked(true);
+            settlescores(w, box);
+            // The names have their room, in the window's size or the size
+            // kept.
+            EXPECT_FALSE(namesneedroom(*box->grc()));
+            found[apart].push_back(text(box->minimumSize()));
+            biplot->setChecked(false);
+            settlescores(w, box);
+            // No least size kept: the box's own minimum of a pixel at most.
+            EXPECT_LE(box->minimumWidth(), 1);
+            EXPECT_LE(box->minimumHeight(), 1);
+        }
+        windows[apart] = text(w->size());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(found[true], found[false]);
+    EXPECT_EQ(windows[true], windows[false]);
+    EXPECT_TRUE(stelk::test::dialogs().texts().isEmpty()) << stelk::test::dialogs().texts().join(" | ").toStdString();
 }

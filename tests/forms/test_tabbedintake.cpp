@@ -11,19 +11,23 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "app/mainUnit.h"
+#include "platform/eventloop.h"
 #include "forms/graphplace.h"
 #include "forms/timeseriesFrame.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
+#include "graph/grrepel.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "support/figurecheck.h"
 #include "support/layoutcheck.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -338,6 +342,100 @@ TEST(TabbedGraphTab, TheSameCrowdInTheSameRoomIsNotSearchedAgain) {
     EXPECT_GT(renders, fewer);
     EXPECT_EQ(box->minimumSize(), QSize(0, 0));
     w.close();
+}
+
+namespace {
+
+// A scores plot: `count` points named `stem` 1, 2, ... in a round cloud, and
+// four variables drawn as arrows from the origin into it, each named: among
+// hundreds of labels the names find no room at a window's size.
+void plotscores(grpaintbox* box, int count, const QString& stem = QStringLiteral("Site")) {
+    grcontext& g = box->beginplot({});
+    setscale(g);
+    TarrayD x(static_cast<std::size_t>(count) + 1), y(static_cast<std::size_t>(count) + 1);
+    QStringList names;
+    for (int i = 1; i <= count; ++i) {
+        const double r = std::sqrt(i / static_cast<double>(count)), a = 2.399963 * i;
+        x[i] = r * std::cos(a);
+        y[i] = r * std::sin(a);
+        names << QStringLiteral("%1 %2").arg(stem).arg(i);
+    }
+    plotxy(g, x, y, colBlack, false);
+    plotlabels(g, x, y, colBlack, names, true, false);
+    const double arrows[4][2] = {{0.55, 0.2}, {-0.3, 0.5}, {-0.45, -0.3}, {0.25, -0.55}};
+    for (int j = 0; j < 4; ++j)
+        addbiplotarrow(g, arrows[j][0], arrows[j][1], 1, 0xFF008000u, 0xFF008000u, QStringLiteral("Variable %1").arg(j + 1));
+    autoscale(g, true, true);
+    box->endplot();
+}
+
+}  // namespace
+
+TEST(TabbedGraphTab, ASearchOnAWorkerKeepsTheSizeAndPictureOfASearchAtOnce) {
+    for (const bool belowownsize : {false, true}) {
+        SCOPED_TRACE(belowownsize ? "labels kept below the window's own size" : "labels thinned below it");
+        crowdwindow now, apart;
+        QSize least;
+        {
+            const searchapartscope never(SIZE_MAX);
+            plotscores(now.box, 450);
+            keeproomforlabels(now.box, belowownsize);
+            EXPECT_FALSE(searchesroom(now.box));
+            ASSERT_TRUE(stelk::test::searchedwithin(now.box));
+            least = now.box->minimumSize();
+        }
+        // The names asked for more room than the window gives, and have it.
+        ASSERT_GT(least.width(), 1);
+        ASSERT_FALSE(namesneedroom(*now.box->grc()));
+        {
+            const searchapartscope always(0);
+            const QSize before = apart.box->minimumSize();
+            plotscores(apart.box, 450);
+            keeproomforlabels(apart.box, belowownsize);
+            // The window is not held for the search: nothing is kept yet.
+            EXPECT_TRUE(searchesroom(apart.box));
+            EXPECT_EQ(apart.box->minimumSize(), before);
+            ASSERT_TRUE(stelk::test::searchedwithin(apart.box));
+        }
+        EXPECT_EQ(apart.box->minimumSize(), least);
+        EXPECT_EQ(apart.box->size(), now.box->size());
+        EXPECT_TRUE(apart.box->bitmap() == now.box->bitmap());
+        EXPECT_EQ(apart.box->grc()->labelsleftout, now.box->grc()->labelsleftout);
+        EXPECT_EQ(apart.box->grc()->fontsize, now.box->grc()->fontsize);
+    }
+}
+
+TEST(TabbedGraphTab, ASearchUnderWayIsGivenUpForANewerFigureOrAClosedWindow) {
+    const searchapartscope always(0);
+    auto t = std::make_unique<crowdwindow>();
+    grpaintbox* box = t->box;
+    const QSize before = box->minimumSize();
+    // A newer plot whose labels all find room at the window's size: the
+    // older figure's size never comes.
+    plotscores(box, 600);
+    keeproomforlabels(box);
+    ASSERT_TRUE(searchesroom(box));
+    plotcrowd(box, 6);
+    keeproomforlabels(box);
+    EXPECT_FALSE(searchesroom(box));
+    ASSERT_TRUE(stelk::test::searchedwithin(box));
+    EXPECT_EQ(box->minimumSize(), before);
+    // A figure drawn anew with other names (the window asks no search for
+    // it): what was found for the figure before is not taken.
+    plotscores(box, 600);
+    keeproomforlabels(box);
+    ASSERT_TRUE(searchesroom(box));
+    plotscores(box, 600, QStringLiteral("Station"));
+    ASSERT_TRUE(stelk::test::searchedwithin(box));
+    EXPECT_EQ(box->minimumSize(), before);
+    // A window closed while its search runs: the search ends, and its
+    // finishing step finds no window.
+    plotscores(box, 600);
+    keeproomforlabels(box);
+    ASSERT_TRUE(searchesroom(box));
+    t.reset();
+    EXPECT_TRUE(waitcomputations(stelk::test::endwaitms));
+    QCoreApplication::processEvents();
 }
 
 TEST(TabbedGraphTab, ResultsSetOnAHiddenTabShowWholeWhenItIsShown) {

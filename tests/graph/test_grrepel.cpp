@@ -925,6 +925,50 @@ TEST(GraphRepel, ACrowdedTriplotKeepsEveryVariablesName) {
     }
 }
 
+TEST(GraphRepel, AShortArrowsNameUnderACrowdIsLedAheadOffItsLine) {
+    // Arrows of nearly no length at the centre of a cloud of 1,500
+    // labelled points (more than the rings are searched for, for points'
+    // labels): each name is shown, its leader line leaving the tip ahead
+    // of the arrow at 20 to 60 degrees off its line, neither in line with
+    // it (a longer arrow) nor aside or back (an arrow of another way).
+    testgraph t(480, 360);
+    grcontext& g = *t;
+    std::mt19937 random(11);
+    std::normal_distribution<double> z(0, 1);
+    for (int i = 0; i < 1500; ++i) {
+        const double x = 0.3 * z(random), y = 0.3 * z(random);
+        adddot(g, x, y, 1, colBlack);
+        addtxt(g, x, y, 2, colBlack, QStringLiteral("S%1").arg(i + 1), true);
+    }
+    const std::vector<std::pair<QPointF, QString>> arrows = {
+        {{0.004, 0.003}, QStringLiteral("Temperature")}, {{-0.002, 0.004}, QStringLiteral("Wind")}, {{0.001, -0.003}, QStringLiteral("pH")}};
+    std::vector<int> names;
+    for (const auto& [tip, name] : arrows) {
+        addbiplotarrow(g, tip.x(), tip.y(), 1, 0xFF008000u, 0xFF008000u, name);
+        names.push_back(static_cast<int>(g.grobjects.size()) - 1);
+    }
+    autoscale(g, true, true);
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    for (std::size_t a = 0; a < arrows.size(); ++a) {
+        SCOPED_TRACE(arrows[a].second.toStdString());
+        EXPECT_FALSE(labelleftout(g, names[a]));
+        double fx = 0, fy = 0, tx = arrows[a].first.x(), ty = arrows[a].first.y();
+        topixel(g, fx, fy);
+        topixel(g, tx, ty);
+        const QLineF arrow(QPointF(fx, fy), QPointF(tx, ty));
+        const auto leader = std::find_if(g.drawnmarks.begin(), g.drawnmarks.end(), [&](const grmarkbox& m) {
+            return m.kind == grmarkkind::Leader && m.source == names[a];
+        });
+        ASSERT_NE(leader, g.drawnmarks.end()) << "no leader line leads the name out of the crowd";
+        const QLineF line(leader->shape.front(), leader->shape.back());
+        const double off = std::min(arrow.angleTo(line), line.angleTo(arrow));
+        EXPECT_GE(off, 19);
+        EXPECT_LE(off, 61);
+    }
+    for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+        EXPECT_TRUE(f.rule != 2 && f.rule != 9 && f.rule != 11 && f.rule != 15) << "rule " << f.rule << ": " << f.what;
+}
+
 TEST(GraphRepel, AGivenUpRenderStopsThePlacement) {
     // Placing labels is a long step of a render: a render given up (a newer
     // plot replaces it) ends there, not after every untangling round.

@@ -68,11 +68,9 @@ const std::set<std::string> fieldbreaks = {
     // size: the labels of the squeezed points are thinned with a note.
     "6|Principal coordinates (PCoA)|10",
     "6|XY graph|10",
-    // Two or three rows over 30 to 60 columns: a radar of 50 spokes leaves
-    // spoke names out where the spokes stand near upright and the names
-    // stack, and 50 stacked series run out of colours that differ by Delta
-    // E 20 (the stacked chart has no hatching to tell them apart).
-    "8|Radar chart|9",
+    // Two or three rows over 30 to 60 columns: 50 stacked series run out
+    // of colours that differ by Delta E 20 (the stacked chart has no
+    // hatching to tell them apart).
     "8|Stacked chart|12",
 };
 
@@ -377,6 +375,56 @@ TEST_P(FigureField, EveryRuleHoldsOnFieldTables) {
         runs.push_back({f.window, f.table, f.what});
     }
     checkruns(GetParam(), runs, fieldbreaks);
+}
+
+// A biplot of thousands of rows in columns of units far apart: the arrows
+// of the columns of small units are nearly of no length, their tips under
+// the dense cloud of points around the origin, where no name has room.
+// Each name is still shown, led out of the cloud and tied to its tip (the
+// names of Temperature and Wind were left out of the first table's
+// biplot; the second puts four such names at the origin together, and the
+// arrows of its two large columns end inside the cloud too). Each column
+// is normal, its mean and spread given, the first two of a table sharing
+// a common part (`shared`, a correlation of its square).
+TEST(FigureDense, ABiplotOfThousandsOfRowsNamesEveryArrow) {
+    struct column {
+        const char* name;
+        double mean, spread, shared;
+    };
+    struct dense {
+        int rows;
+        std::vector<column> columns;
+    };
+    const std::vector<dense> tables = {
+        {2000, {{"Elevation", 500, 200, 0.55}, {"Rainfall", 1000, 300, 0.55}, {"Temperature", 10, 2, 0}, {"Wind", 12, 4, 0}}},
+        {1200,
+         {{"Depth", 2500, 900, 0.6},
+          {"Chlorophyll", 150, 50, 0.6},
+          {"Salinity", 34, 1, 0},
+          {"pH", 7.5, 0.3, 0},
+          {"Oxygen", 6, 2, 0},
+          {"Nitrate", 0.02, 0.008, 0}}},
+    };
+    std::vector<generated> runs;
+    std::mt19937 r(2026);
+    std::normal_distribution<double> z(0, 1);
+    for (const dense& d : tables) {
+        generated run;
+        for (int i = 1; i <= d.rows; ++i) run.table.rownames.push_back("S" + std::to_string(i));
+        std::vector<double> common(static_cast<std::size_t>(d.rows));
+        for (double& f : common) f = z(r);
+        for (const column& c : d.columns) {
+            run.table.columns.push_back({"-", c.name, {}});
+            for (const double f : common)
+                run.table.columns.back().cells.push_back(
+                    number(c.mean + c.spread * (c.shared * f + std::sqrt(1 - c.shared * c.shared) * z(r))));
+        }
+        run.window = {"Principal components (PCA)", "dense", {}, {}, {"labelsCheck", "biplotCheck"}};
+        run.labels = d.rows;
+        run.what = "a biplot of " + std::to_string(d.rows) + " rows in " + std::to_string(d.columns.size()) + " columns";
+        runs.push_back(std::move(run));
+    }
+    checkruns(0, runs, {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, FigureRandom, ::testing::Range(0, shards));

@@ -21,9 +21,11 @@
 #include "platform/rasterfill.h"
 #include "numlib/bigtouch.h"
 #include "support/picturediff.h"
+#include "support/samedrawing3d.h"
 
 using namespace stelk;
 using stelk::test::pixelsapart;
+using stelk::test::samedrawing;
 
 namespace {
 
@@ -899,6 +901,66 @@ TEST(Viewport3D, APictureOfManyObjectsPaintedOnAWorkerIsTheRenderAtOnce) {
         EXPECT_EQ(shown.marks[i].object, d.marks[i].object);
         EXPECT_EQ(shown.marks[i].outline, d.marks[i].outline);
     }
+}
+
+// A scene built apart from the view and painted where it was built: the
+// view's first paint shows that picture, which is the scene drawn at once,
+// as long as the view still sees the scene as the picture does. A view
+// turned or resized meanwhile shows nothing of it (its background until
+// its worker has painted the scene as it sees it now).
+TEST(Viewport3D, APicturePaintedWithItsSceneIsShownFirstOnlyWhileTheViewSeesItSo) {
+    enum class Tmeanwhile { Nothing, Turned, Resized };
+    for (const Tmeanwhile meanwhile : {Tmeanwhile::Nothing, Tmeanwhile::Turned, Tmeanwhile::Resized}) {
+        SCOPED_TRACE(static_cast<int>(meanwhile));
+        TViewport3D v;
+        v.cameraposition = {0, 0, -3};
+        v.resize(300, 220);
+        v.show();
+        QApplication::processEvents();
+        TViewport3D builder;
+        addcloud(builder, 7000, blue);
+        Tscene3d scene = builder.release();
+        Tpicture3d picture = TViewport3D::paintahead(scene, v.sight());
+        ASSERT_FALSE(picture.image.isNull());
+        if (meanwhile == Tmeanwhile::Turned) v.cameraposition = {0.4, 0.2, -3};
+        if (meanwhile == Tmeanwhile::Resized) v.resize(280, 220);
+        const int before = v.rendercount();
+        v.adopt(std::move(scene), std::move(picture));
+        const QImage first = v.grab().toImage();
+        const Tdrawing3d shown = v.drawing();
+        if (meanwhile == Tmeanwhile::Nothing) {
+            EXPECT_EQ(v.rendercount(), before + 1);
+            const QImage atonce = v.snapshot(v.size());
+            EXPECT_EQ(pixelsapart(first, atonce), 0);
+            EXPECT_TRUE(samedrawing(shown, v.drawing()));
+            continue;
+        }
+        EXPECT_EQ(pixelsnot(first, v.background), 0);
+        ASSERT_TRUE(paintedafter(v, v.rendercount()));
+        const QImage later = v.grab().toImage();
+        const Tdrawing3d drawn = v.drawing();
+        EXPECT_EQ(pixelsapart(later, v.snapshot(v.size())), 0);
+        EXPECT_TRUE(samedrawing(drawn, v.drawing()));
+    }
+}
+
+// Painting ahead hears when to stop, and paints no scene a view draws at
+// its paint.
+TEST(Viewport3D, APictureStoppedOrOfASmallSceneIsNotPaintedAhead) {
+    TViewport3D builder;
+    addcloud(builder, 7000, blue);
+    Tsight3d sight = builder.sight();
+    sight.size = {200, 150};
+    sight.cameraposition = {0, 0, -3};
+    int heard = 0;
+    const Tpicture3d stopped = TViewport3D::paintahead(builder.release(), sight, [&heard](int thousandths) {
+        ++heard;
+        return thousandths < 300;
+    });
+    EXPECT_GT(heard, 1);
+    EXPECT_TRUE(stopped.image.isNull());
+    addcloud(builder, 100, blue);
+    EXPECT_TRUE(TViewport3D::paintahead(builder.release(), sight).image.isNull());
 }
 
 TEST(Viewport3D, APictureOfAnEarlierSceneIsNeverTakenForTheSceneAsItIs) {

@@ -19,6 +19,8 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysisForm.h"
+#include "forms/graphplace.h"
+#include "graph/grpaintbox.h"
 #include "menu/menuTable.h"
 
 namespace stelk::test {
@@ -65,7 +67,8 @@ inline QSet<QWidget*> shownwindows() {
     return out;
 }
 
-// Waits (letting the event loop run) until no analysis window computes.
+// Waits (letting the event loop run) until no analysis window computes
+// and no graph searches its least size on a worker (keeproomforlabels).
 // Work on the small tables of these tests ends in seconds; a window still
 // busy after a minute (ten under the sanitizers) fails the test by name
 // instead of letting the next step read half-made results.
@@ -81,6 +84,8 @@ inline bool waitallidle() {
         QStringList titles;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<TanalysisForm*>(w); f && f->processing) titles << f->windowTitle();
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* b = qobject_cast<grpaintbox*>(w); b && searchesroom(b)) titles << b->window()->windowTitle();
         return titles;
     };
     while (!busy().isEmpty() && t.elapsed() < limit) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -78,7 +78,12 @@
 //      pixels), and a point label's leader line is no longer than a
 //      quarter of the plot area's shorter side: a label is tried beside
 //      its point, then where the force puts it, then on rings, and a
-//      longer line is a last resort that this rule reports.
+//      longer line is a last resort that this rule reports. The name at an
+//      arrow's tip (grtexts.h addtxtarrowname) may be led further where
+//      its tip stands in a crowd (an arrow of nearly no length under a
+//      cloud of thousands of points), as it must be shown (rule 9): only
+//      ahead of the arrow, at 15 to 65 degrees off its line, so that the
+//      line reads neither as the arrow drawn longer nor as another arrow.
 // Where the exported files disagree with the screen the fault is counted
 // under exportrule (figureexport.h).
 // The windows are checked at their own size and at a small one.
@@ -884,10 +889,24 @@ inline void leaderfaults(const grcontext& g, std::vector<figurefault>& out) {
             if (pointsegment(leader.pointAt(static_cast<double>(i) / samples), line.p1(), line.p2()) <= 2.5) ++near;
         return near > 1 && (near - 1) * la / samples > 6;
     };
+    // A leader line that leads an arrow's name ahead of its arrow, off
+    // its line.
+    auto aheadofarrow = [&g](int source, const QLineF& leader) {
+        const grobject& o = g.grobjects[static_cast<std::size_t>(source)];
+        if (!txtarrowname(o)) return false;
+        double fx = g.logx ? safelog10(o.x2r) : o.x2r, fy = g.logy ? safelog10(o.y2r) : o.y2r;
+        double tx = g.logx ? safelog10(o.x1r) : o.x1r, ty = g.logy ? safelog10(o.y1r) : o.y1r;
+        topixel(g, fx, fy);
+        topixel(g, tx, ty);
+        const QLineF arrow(QPointF(fx, fy), QPointF(tx, ty));
+        if (!(arrow.length() > 0) || !std::isfinite(arrow.length())) return false;
+        const double off = std::min(arrow.angleTo(leader), leader.angleTo(arrow));
+        return off >= 15 && off <= 65;
+    };
     for (const grmarkbox& m : g.drawnmarks) {
         if (m.kind != grmarkkind::Leader || m.shape.size() < 2) continue;
         const QLineF leader(m.shape.front(), m.shape.back());
-        if (pointlabel(g, m.source) && leader.length() > most + 2)
+        if (pointlabel(g, m.source) && leader.length() > most + 2 && !aheadofarrow(m.source, leader))
             out.push_back({15, "the " + describemark(m) + " is " + std::to_string(std::lround(leader.length())) +
                                    " px long, more than a quarter of the plot's shorter side (" + std::to_string(std::lround(most)) + ")"});
         for (const QLineF& l : lines)

@@ -11,6 +11,8 @@
 #include <QPointer>
 
 #include "forms/analysisForm.h"
+#include "forms/graphplace.h"
+#include "graph/grpaintbox.h"
 
 namespace stelk::test {
 
@@ -26,6 +28,20 @@ inline bool idlewithin(const TanalysisForm* w, int ms = endwaitms) {
 }
 
 inline bool waitidle(const TanalysisForm* w) { return idlewithin(w); }
+
+// Runs the event loop until the box's search for the least size of its
+// labels (keeproomforlabels) has ended and the box took what it found, and
+// its picture at that size is drawn; false when that takes over ms.
+inline bool searchedwithin(grpaintbox* box, int ms = endwaitms) {
+    QElapsedTimer t;
+    t.start();
+    auto busy = [box] { return searchesroom(box) || box->rendering(); };
+    while (busy() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The size taken lays the window out and draws the box again.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    box->finishpicture();
+    return !busy();
+}
 
 // Runs the event loop, deferred deletions included, until the object is
 // gone or ms milliseconds have passed; true when it is gone.
