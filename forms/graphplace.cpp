@@ -21,6 +21,7 @@
 #include "forms/backgroundTask.h"
 #include "graph/grcontext.h"
 #include "graph/grdrawapart.h"
+#include "graph/grfitrange.h"
 #include "graph/grlayout.h"
 #include "graph/grlegend.h"
 #include "graph/grpaintbox.h"
@@ -567,13 +568,17 @@ void keeproomforlabels(grpaintbox* box, bool belowownsize) {
     box->afterpicture([box, belowownsize] { keeproomnow(box, belowownsize); });
 }
 
-void setringrange(grcontext& g, double longest, const QRectF& nodes, double node, bool fill) {
+namespace {
+
+// setringrange on the graph alone: its preferences window, which a
+// worker's render must not touch, is left to show the range later.
+void fitring(grcontext& g, double longest, const QRectF& nodes, double node, bool fill) {
     // One node, or none, has no extent: the whole circle is fitted then.
     const QRectF reach = nodes.width() > 0 || nodes.height() > 0 ? nodes : QRectF(-1, -1, 2, 2);
     const double cx = reach.center().x(), cy = reach.center().y();
     auto range = [&g, cx, cy](double x, double y) {
         g.xscalestart = cx - x, g.xscaleend = cx + x, g.yscalestart = cy - y, g.yscaleend = cy + y;
-        setscale(g);
+        fitscale(g);
     };
     fitscale(g);
     const QFontMetricsF fm(grfont(g));
@@ -604,6 +609,18 @@ void setringrange(grcontext& g, double longest, const QRectF& nodes, double node
     r = fill ? largest : std::clamp(r, std::min(least, largest), largest);
     if (!(r > 0) || !std::isfinite(W / r) || !std::isfinite(H / r)) return range(1.2, 1.2);
     range(W / 2 / r, H / 2 / r);
+}
+
+}  // namespace
+
+void setringrange(grcontext& g, double longest, const QRectF& nodes, double node, bool fill) {
+    fitring(g, longest, nodes, node, fill);
+    setscale(g);
+}
+
+void keepringfitted(grcontext& g, double longest, const QRectF& nodes, double node, bool fill) {
+    keeprangefitted(g, [longest, nodes, node, fill](grcontext& c) { fitring(c, longest, nodes, node, fill); });
+    setringrange(g, longest, nodes, node, fill);
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include "forms/mixeddistForm.h"
 #include "graph/grarcs.h"
 #include "graph/grbuilders.h"
+#include "graph/grfitrange.h"
 #include "graph/grhandover.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -521,6 +522,7 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
     double x1 = -1.2, x2 = 1.2, y1 = -1.2, y2 = 1.2;
     const bool ring = d.algo == Tnetworkalgorithm::Circular && d.labels && g.bitmap && net.M >= 1;
     double longest = 0;
+    keeprangefitted(g, {});
     if (d.algo == Tnetworkalgorithm::BipartiteLinear) {
         const int m = std::max(net.M, net.N);
         x1 = -0.5, x2 = 1.5, y1 = -m / 2.0 - 1.5, y2 = m / 2.0 + 1.5;
@@ -528,7 +530,7 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
         // The names stand outside the circle, which leaves the longest room.
         const QFontMetricsF fm(grfont(g));
         for (int i = 1; i <= net.M; ++i) longest = std::max(longest, fm.horizontalAdvance(name(arr->rownames, i)));
-        setringrange(g, longest, QRectF(-1, -1, 2, 2), ringnoderadius(d, net.M, 0));
+        keepringfitted(g, longest, QRectF(-1, -1, 2, 2), ringnoderadius(d, net.M, 0));
         x1 = g.xscalestart, x2 = g.xscaleend, y1 = g.yscalestart, y2 = g.yscaleend;
     }
     g.xscalestart = x1;
@@ -544,7 +546,7 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
         // filled by it and by them rather than by a ring of its least size.
         grcontextP shown = PaintBox1->grc();
         if (ring && shown && !shown->labelsleftout.empty()) {
-            setringrange(*shown, longest, QRectF(-1, -1, 2, 2), node, true);
+            keepringfitted(*shown, longest, QRectF(-1, -1, 2, 2), node, true);
             PaintBox1->endplot();
         }
         // A network's node names are what it shows: where they find no

@@ -22,6 +22,7 @@
 #include "support/busystop.h"
 #include "support/waitidle.h"
 #include "support/figurecheck.h"
+#include "support/figureexport.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -491,10 +492,10 @@ TEST_F(NetworkWindow, LongNamesOfGeneratedSitesKeepOffNodesEdgesAndTheNote) {
 // Generated tables of named rows (names of 4 to 14 letters) with four
 // groups of correlated columns, on the circle with its names: the circle
 // stands centred in its box and spans at least 60 % of it with its nodes.
-// Seventy names are all shown, at the window's own size and in a window made
-// smaller, the box keeping the size they need while its place scrolls (the
-// names above sixty were once thinned around a ring drawn off-centre, in 58 %
-// of the box). A hundred and fifty names, more than a box grown as far as
+// Seventy and a hundred names are all shown, at the window's own size and in
+// a window made smaller, the box keeping the size they need while its place
+// scrolls (the names above sixty were once thinned around a ring drawn
+// off-centre, in 58 % of the box). A hundred and fifty names, more than a box grown as far as
 // it may holds, are thinned with the note that counts them, around a
 // circle as large and as well centred.
 TEST_F(NetworkWindow, ACircleOfManyNamesIsCentredFillsItsBoxAndShowsThemAll) {
@@ -502,7 +503,7 @@ TEST_F(NetworkWindow, ACircleOfManyNamesIsCentredFillsItsBoxAndShowsThemAll) {
         int rows;
         bool allshown;  // also in a window made smaller
     };
-    for (const trial t : {trial{70, true}, trial{150, false}}) {
+    for (const trial t : {trial{70, true}, trial{100, true}, trial{150, false}}) {
         SCOPED_TRACE(std::to_string(t.rows) + " rows");
         form = std::make_unique<TmainForm>();
         std::mt19937 r(static_cast<unsigned>(t.rows));
@@ -537,12 +538,18 @@ TEST_F(NetworkWindow, ACircleOfManyNamesIsCentredFillsItsBoxAndShowsThemAll) {
             SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
             resizewindow(w, size);
             ASSERT_TRUE(stelk::test::waitidle(w));
+            // A ring of a hundred names draws thousands of arcs: the least
+            // size its names need is searched on a worker.
+            ASSERT_TRUE(stelk::test::searchedwithin(w->PaintBox1));
             grpaintbox* box = w->PaintBox1;
             grcontext& g = *box->grc();
             ASSERT_TRUE(renderrecorded(g));
             round.ownsize = size == own;
-            for (const figurefault& f : figurefaults(g, round))
-                EXPECT_TRUE(f.rule != 7 && f.rule != 10 && f.rule != 13) << f.rule << ": " << f.what;
+            // At its own size the files are held to the screen too: the
+            // arcs of a large ring between nearly opposite nodes once
+            // went missing from the PDF.
+            for (const figurefault& f : size == own ? allfigurefaults(g, round) : figurefaults(g, round))
+                EXPECT_TRUE(f.rule != 7 && f.rule != 10 && f.rule != 13 && f.rule != exportrule) << f.rule << ": " << f.what;
             // The nodes' ring: centred, and 60 % of the box's shorter side.
             QRectF ring;
             for (const grmarkbox& m : g.drawnmarks)
