@@ -509,7 +509,9 @@ TEST_F(Radar, FiftySpokesNameEverySpokeAtTheOwnSizeAndMadeSmall) {
                     ++scrolling;
                     EXPECT_NEAR(bar->value(), (bar->minimum() + bar->maximum()) / 2, 1);
                 }
-            if (size != own) EXPECT_GT(scrolling, 0);
+            if (size != own) {
+                EXPECT_GT(scrolling, 0);
+            }
         }
         delete w;
     }

@@ -923,12 +923,15 @@ TEST_F(PlotWindows, HistogramOfManyValuesIsMadeInTheBackground) {
     }
     sheet().selectRange(4, 3, 5, 2 + n);
     auto* w = open<ThistogramForm>();
-    // Shown first, so that Stop follows the start of the work at once (a
-    // first showing takes longer than finding the bins).
     w->show();
-    w->execute();
-    ASSERT_TRUE(w->processing);
-    w->stopButton->click();
+    {
+        // The work waits in the pool until Stop is clicked: finding the bins
+        // may otherwise end before the click on any machine.
+        stelk::test::poolhold hold;
+        w->execute();
+        ASSERT_TRUE(w->processing);
+        w->stopButton->click();
+    }
     ASSERT_TRUE(stelk::test::idlewithin(w));
     EXPECT_TRUE(w->grc() == nullptr || w->grc()->grobjects.empty());
     w->confidenceCheck->setChecked(true);  // no bins yet: nothing to plot
@@ -955,9 +958,12 @@ TEST_F(PlotWindows, HistogramOfManyValuesIsMadeInTheBackground) {
     const std::size_t shown = w->grc()->grobjects.size();
     ASSERT_GT(count(*w->grc(), otype::Rec), 0);
 
-    w->binsSpin->setValue(10);
-    ASSERT_TRUE(w->processing);
-    w->stopButton->click();
+    {
+        stelk::test::poolhold hold;
+        w->binsSpin->setValue(10);
+        ASSERT_TRUE(w->processing);
+        w->stopButton->click();
+    }
     ASSERT_TRUE(stelk::test::idlewithin(w));
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(w->grc()->grobjects.size(), shown);

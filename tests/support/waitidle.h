@@ -9,10 +9,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+#include <memory>
 
 #include "forms/analysisForm.h"
 #include "forms/graphplace.h"
 #include "graph/grpaintbox.h"
+#include "platform/eventloop.h"
 
 namespace stelk::test {
 
@@ -55,5 +60,35 @@ bool gonewithin(const QPointer<T>& o, int ms = endwaitms) {
     }
     return !o;
 }
+
+// Keeps every thread of the background pool busy until it is released (or
+// goes), so that a computation started meanwhile waits in the pool's queue:
+// a test clicks Stop before the work has begun, however short the work and
+// however loaded the machine, where otherwise the work may have ended on
+// its thread while the click was still to come. Nothing on the interface
+// thread may wait for the pool while it is held.
+class poolhold {
+public:
+    poolhold() {
+        QThreadPool& pool = backgroundpool();
+        const int threads = pool.maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool.start([gate = gate_, running = running_] {
+                ++*running;
+                while (!*gate) QThread::msleep(1);
+            });
+        // Every thread taken before the work is started: only then does the
+        // work queue behind them.
+        while (*running_ < threads) QThread::msleep(1);
+    }
+    ~poolhold() { release(); }
+    poolhold(const poolhold&) = delete;
+    poolhold& operator=(const poolhold&) = delete;
+    void release() { *gate_ = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> gate_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
+};
 
 }  // namespace stelk::test
