@@ -21,6 +21,8 @@
 #include "forms/backgroundTask.h"
 #include "graph/grcontext.h"
 #include "graph/grdrawapart.h"
+#include "graph/grfitrange.h"
+#include "graph/grlayout.h"
 #include "graph/grlegend.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
@@ -261,6 +263,14 @@ QSize roomof(grpaintbox* box) {
     return !box->isVisible() || room.width() <= 1 || room.height() <= 1 ? box->bitmap().size() : room;
 }
 
+// The last render left out labels that a larger box would place: a
+// figure whose labels are what it shows (a network's node names) asks
+// room for every one of them, however many it has; another only for a
+// few dozen points' labels, or for a name.
+bool asksroom(const grcontext& g, bool everylabel) {
+    return everylabel ? !g.labelsleftout.empty() || namesneedroom(g) : labelsneedroom(g);
+}
+
 // The picture drawn, and the point labels it was drawn from: a label left
 // out draws nothing, so a renamed or longer label that is still left out
 // changes no pixel but may need other room.
@@ -347,7 +357,7 @@ roomfound searchleast(grcontext& g, QImage& bitmap, const roomquest& quest, cons
         // A graph of a few dozen labels, or a name (a biplot's variable, a
         // curve's series) among any number: on a graph of hundreds a label
         // left out is thinning, not a name the reader looks for.
-        return namesonly ? namesneedroom(g) : labelsneedroom(g);
+        return namesonly ? namesneedroom(g) : asksroom(g, quest.belowownsize);
     };
     // Twice the room first, then halving the step between the largest size
     // that leaves labels out and the least that does not: four renders
@@ -390,14 +400,16 @@ roomfound searchleast(grcontext& g, QImage& bitmap, const roomquest& quest, cons
                     serves = !leavesout(sizeat(large));
                 }
             };
+            // Labels that are never thinned before the box has grown as
+            // far as it may: names left out in the room the box has, and
+            // every label of a figure whose labels are what it shows.
+            bool names = namesonly || quest.belowownsize;
             // A graph of a few dozen points' labels grows for them as far
             // as for names.
-            if (!namesonly && fewpointlabels(g)) grow();
-            // Names left out in the room the box has.
-            bool names = namesonly;
+            if (!names && fewpointlabels(g)) grow();
             // Where even that leaves points' labels out, the room is sought
             // for the names alone: those are never thinned.
-            if (!serves && !namesonly) {
+            if (!serves && !names) {
                 namesonly = true;
                 large = 20;
                 names = leavesout(floor);
@@ -544,7 +556,7 @@ protected:
                         const bool owns = belowownsize_ || (room.width() >= own_.width() * 9 / 10 &&
                                                             room.height() >= own_.height() * 9 / 10);
                         // Names are given room at any size.
-                        if (g && ((labelsneedroom(*g) && owns) || namesneedroom(*g)))
+                        if (g && ((asksroom(*g, belowownsize_) && owns) || namesneedroom(*g)))
                             keeproomforlabels(box_, belowownsize_);
                     });
                 },
@@ -628,7 +640,7 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
     // Labels that found room as the window drew them in their own room ask
     // for no render (in a room past it, the own room is looked at); a graph
     // of a few objects is searched at once.
-    const bool served = shown == room && room == own && !(namesonly ? namesneedroom(*g) : labelsneedroom(*g));
+    const bool served = shown == room && room == own && !(namesonly ? namesneedroom(*g) : asksroom(*g, belowownsize));
     if (served || g->grobjects.size() < searchapartfrom)
         watch->take(searchleast(*g, bitmap, quest, {}));
     else
@@ -651,13 +663,17 @@ void keeproomforlabels(grpaintbox* box, bool belowownsize) {
     box->afterpicture([box, belowownsize] { keeproomnow(box, belowownsize); });
 }
 
-void setringrange(grcontext& g, double longest, const QRectF& nodes) {
+namespace {
+
+// setringrange on the graph alone: its preferences window, which a
+// worker's render must not touch, is left to show the range later.
+void fitring(grcontext& g, double longest, const QRectF& nodes, double node, bool fill) {
     // One node, or none, has no extent: the whole circle is fitted then.
     const QRectF reach = nodes.width() > 0 || nodes.height() > 0 ? nodes : QRectF(-1, -1, 2, 2);
     const double cx = reach.center().x(), cy = reach.center().y();
     auto range = [&g, cx, cy](double x, double y) {
         g.xscalestart = cx - x, g.xscaleend = cx + x, g.yscalestart = cy - y, g.yscaleend = cy + y;
-        setscale(g);
+        fitscale(g);
     };
     fitscale(g);
     const QFontMetricsF fm(grfont(g));
@@ -665,8 +681,9 @@ void setringrange(grcontext& g, double longest, const QRectF& nodes) {
     if (g.keepaspect && g.bitmap) {
         // The last render widened two opposite margins to square its
         // scales for the range it had; the ring has the bitmap within the
-        // margin it did not widen.
-        const double edge = std::min({g.xmargin, rightmargin(g), g.ymargin, bottommargin(g)});
+        // margin it did not widen. A graph not rendered yet holds the
+        // margins of no layout, far wider than its own will be.
+        const double edge = std::min({g.xmargin, rightmargin(g), g.ymargin, bottommargin(g), startmargin(g)});
         W = std::max(1.0, g.bitmap->width() - 2 * edge);
         H = std::max(1.0, g.bitmap->height() - 2 * edge);
     }
@@ -678,9 +695,27 @@ void setringrange(grcontext& g, double longest, const QRectF& nodes) {
     // and below the bottom one.
     double r = std::min(most(W - 2 * (longest + room), 1.1 * reach.width()),
                         most(H - 2 * (fm.height() / 2 + room), 1.1 * reach.height()));
-    r = std::clamp(r, 0.3 * std::min(W, H), std::min(most(W, 1.2 * reach.width()), most(H, 1.2 * reach.height())));
+    // The least ring spans 60 % of the box's shorter side with its nodes
+    // (and a pixel to spare): of the box itself, not of what its margins
+    // leave, or a ring held at its least falls short of that share.
+    const double box = g.bitmap ? std::min(g.bitmap->width(), g.bitmap->height()) : std::min(W, H);
+    const double least = (0.6 * box + 1) / (std::max(reach.width(), reach.height()) + 2 * std::max(0.0, node));
+    const double largest = std::min(most(W, 1.2 * reach.width()), most(H, 1.2 * reach.height()));
+    r = fill ? largest : std::clamp(r, std::min(least, largest), largest);
     if (!(r > 0) || !std::isfinite(W / r) || !std::isfinite(H / r)) return range(1.2, 1.2);
     range(W / 2 / r, H / 2 / r);
+}
+
+}  // namespace
+
+void setringrange(grcontext& g, double longest, const QRectF& nodes, double node, bool fill) {
+    fitring(g, longest, nodes, node, fill);
+    setscale(g);
+}
+
+void keepringfitted(grcontext& g, double longest, const QRectF& nodes, double node, bool fill) {
+    keeprangefitted(g, [longest, nodes, node, fill](grcontext& c) { fitring(c, longest, nodes, node, fill); });
+    setringrange(g, longest, nodes, node, fill);
 }
 
 namespace {

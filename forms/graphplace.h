@@ -146,7 +146,19 @@ private:
 // `nodes`, where given, is the box the nodes take on the unit circle (a
 // few nodes leave much of the circle empty): the range is fitted to it and
 // centred on it instead of on the whole circle, so the figure fills its box.
-void setringrange(grcontext& g, double longest, const QRectF& nodes = QRectF(-1, -1, 2, 2));
+// `node`: the radius of the smallest node in radii of the circle, which the
+// least ring's 60 % of the box takes in (the nodes at the ring's ends may be
+// the smallest). With `fill` the ring is as large
+// as the box allows, whatever room its names have.
+void setringrange(grcontext& g, double longest, const QRectF& nodes = QRectF(-1, -1, 2, 2), double node = 0,
+                  bool fill = false);
+// The same, and fitted again before every render at the size it is drawn
+// at (a window made smaller or larger, the sizes a search for the least
+// size tries, an export): a ring fitted once keeps the share of the box
+// it had at the first size, which leaves its names too little room in a
+// smaller box and a larger box half empty.
+void keepringfitted(grcontext& g, double longest, const QRectF& nodes = QRectF(-1, -1, 2, 2), double node = 0,
+                    bool fill = false);
 
 // Ends the plot begun on box: drawn now where the box is on view, else once
 // it comes into view (its page chosen, its window shown), at the size it

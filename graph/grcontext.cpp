@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "graph/grfiles.h"
+#include "graph/grfitrange.h"
 #include "graph/grprefwindow.h"
 #include "graph/grrender.h"
 #include "graph/grrepel.h"
@@ -135,6 +136,7 @@ void cleargraph(grcontext& g) {
 void freegraph(grcontextP g) {
     if (!g) return;
     forgetfontsize(g);
+    forgetrangefit(g);
     forgetplacements(g);
     cleargraph(*g);
     if (g->prefForm) {

@@ -217,6 +217,12 @@ void centreternary(grcontext& g, const QFontMetricsF& fm, int strip) {
 
 }  // namespace
 
+int startmargin(const grcontext& g) {
+    auto start = [](int margin, int want, int laid, bool asked) { return margin != laid ? margin : asked ? want : edgemargin; };
+    return std::min(start(g.xmargin, g.wantxmargin, g.laidxmargin, g.xmarginasked),
+                    start(g.ymargin, g.wantymargin, g.laidymargin, g.ymarginasked));
+}
+
 bool centredblock(const grcontext& g) { return g.keepaspect && !g.frame && g.legend && !g.legendstringlist.isEmpty(); }
 
 void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {

@@ -48,6 +48,10 @@ bool centredblock(const grcontext& g);
 // one axis, centred, so that both scales are equal. With notestrip the
 // bottom margin holds a line more, for the note of texts left out.
 void laygraph(grcontext& g, const QPainter& canvas, bool notestrip = false);
+// The smaller of the left and top margins a layout of g starts from before
+// its texts widen them: those asked for, else the few pixels at the
+// bitmap's edge. A graph not laid out yet holds no margins of its own.
+int startmargin(const grcontext& g);
 
 // The axes draw some texts inside the plot area (tick labels of axes
 // through the origin, ternary corner labels) after the objects: their

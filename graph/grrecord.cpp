@@ -78,6 +78,20 @@ namespace {
 // Chords of at most 5 degrees, at least 4.
 int chords(double degrees) { return std::clamp(static_cast<int>(std::ceil(std::fabs(degrees) / 5)), 4, 720); }
 
+// Chords of an arc of this radius (pixels) that stray from it by at most a
+// quarter of a pixel, and of at most 5 degrees: an arc of a circle many
+// times the box's size (a network's edge between nearly opposite nodes)
+// bulges by pixels between chords of 5 degrees, and its outline would
+// cut the corner its stroke takes.
+int chords(double degrees, double radius) {
+    constexpr double stray = 0.25;
+    const int even = chords(degrees);
+    if (!(radius > stray) || !std::isfinite(radius)) return even;
+    const double step = 2 * std::acos(1 - stray / radius) * 180 / std::numbers::pi;
+    const double fine = std::ceil(std::fabs(degrees) / step);
+    return std::max(even, static_cast<int>(std::min(fine, 4096.0)));
+}
+
 }  // namespace
 
 double polygonarea(const QPolygonF& p) {
@@ -105,7 +119,7 @@ QPolygonF ellipseoutline(QPointF centre, double rx, double ry, double turn) {
 }
 
 QPolygonF arcoutline(QPointF centre, double rx, double ry, double from, double sweep) {
-    const int n = chords(sweep);
+    const int n = chords(sweep, std::max(std::fabs(rx), std::fabs(ry)));
     QPolygonF p;
     p.reserve(n + 1);
     for (int i = 0; i <= n; ++i) {

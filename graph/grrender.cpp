@@ -17,6 +17,7 @@
 #include "graph/grcolorscale.h"
 #include "graph/grdrawapart.h"
 #include "graph/grfiles.h"
+#include "graph/grfitrange.h"
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
 #include "graph/grrecord.h"
@@ -461,7 +462,31 @@ struct fontsizes {
 std::mutex fontsizeslock;
 std::unordered_map<const grcontext*, fontsizes> shrunkfonts;
 
+// The graphs whose range is fitted to their bitmap before each render
+// (grfitrange.h), and how.
+std::mutex rangefitslock;
+std::unordered_map<const grcontext*, std::function<void(grcontext&)>> rangefits;
+
+std::function<void(grcontext&)> rangefitof(const grcontext& g) {
+    const std::lock_guard<std::mutex> hold(rangefitslock);
+    const auto it = rangefits.find(&g);
+    return it == rangefits.end() ? std::function<void(grcontext&)>() : it->second;
+}
+
 }  // namespace
+
+void keeprangefitted(const grcontext& g, std::function<void(grcontext&)> fit) {
+    const std::lock_guard<std::mutex> hold(rangefitslock);
+    if (fit)
+        rangefits[&g] = std::move(fit);
+    else
+        rangefits.erase(&g);
+}
+
+void forgetrangefit(const grcontext* g) {
+    const std::lock_guard<std::mutex> hold(rangefitslock);
+    rangefits.erase(g);
+}
 
 float askedfontsize(const grcontext& g) {
     const std::lock_guard<std::mutex> hold(fontsizeslock);
@@ -737,6 +762,7 @@ grcontextP copytodraw(const grcontext& g, QImage* bitmap) {
         const std::lock_guard<std::mutex> hold(fontsizeslock);
         if (const auto it = shrunkfonts.find(&g); it != shrunkfonts.end()) shrunkfonts[c] = it->second;
     }
+    keeprangefitted(*c, rangefitof(g));
     carryplacements(g, *c);
     return c;
 }
@@ -758,6 +784,8 @@ bool drawgraph(grcontext& g) {
             if (w) w->rendering.store(false);
         }
     } done{exporting ? w : nullptr};
+    if (g.bitmap && !g.bitmap->isNull())
+        if (const std::function<void(grcontext&)> fit = rangefitof(g)) fit(g);
     return drawwhole(g);
 }
 

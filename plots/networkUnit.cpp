@@ -22,6 +22,7 @@
 #include "forms/mixeddistForm.h"
 #include "graph/grarcs.h"
 #include "graph/grbuilders.h"
+#include "graph/grfitrange.h"
 #include "graph/grhandover.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -56,6 +57,13 @@ bool rowgraph(Tnetworkalgorithm a) {
 // Between rows of edges: a stop asked for is heard.
 void hear(const Tnetworkprogress& progress) {
     if (progress) progress(-1);
+}
+
+// The radius of a node of the circular layout (in radii of the circle) with
+// this share of the largest degree.
+double ringnoderadius(const Tnetworkdrawing& p, int M, double share) {
+    const double b = M < 20 ? 0.5 : 1.0;
+    return p.scalenodes ? b * p.nodesize / 100 * share / M + 0.01 : b * p.nodesize / 100 / M;
 }
 
 // Algorithms 0 to 2: edges (arcs on the circle), nodes, labels.
@@ -106,8 +114,7 @@ void addrowgraph(grcontext& g, const Tnetworkdrawing& p, const Tnetwork& net, co
         const double share = double(net.cardinality[i]) / net.maxcard;
         double r;
         if (circular) {
-            const double b = M < 20 ? 0.5 : 1.0;
-            r = p.scalenodes ? b * T / 100 * share / M + 0.01 : b * T / 100 / M;
+            r = ringnoderadius(p, M, share);
         } else {
             const double b = M < 20 ? 0.1 : 0.2;
             r = p.scalenodes ? b * T / 100 * (share + 0.05) / std::sqrt(double(M)) : b * T / 100 / std::sqrt(double(M));
@@ -513,15 +520,17 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
     // far as they must. The bipartite linear drawing keeps the setting.
     if (d.algo != Tnetworkalgorithm::BipartiteLinear) g.fixedlabels = false;
     double x1 = -1.2, x2 = 1.2, y1 = -1.2, y2 = 1.2;
+    const bool ring = d.algo == Tnetworkalgorithm::Circular && d.labels && g.bitmap && net.M >= 1;
+    double longest = 0;
+    keeprangefitted(g, {});
     if (d.algo == Tnetworkalgorithm::BipartiteLinear) {
         const int m = std::max(net.M, net.N);
         x1 = -0.5, x2 = 1.5, y1 = -m / 2.0 - 1.5, y2 = m / 2.0 + 1.5;
-    } else if (d.algo == Tnetworkalgorithm::Circular && d.labels && g.bitmap && net.M >= 1) {
+    } else if (ring) {
         // The names stand outside the circle, which leaves the longest room.
         const QFontMetricsF fm(grfont(g));
-        double longest = 0;
         for (int i = 1; i <= net.M; ++i) longest = std::max(longest, fm.horizontalAdvance(name(arr->rownames, i)));
-        setringrange(g, longest);
+        keepringfitted(g, longest, QRectF(-1, -1, 2, 2), ringnoderadius(d, net.M, 0));
         x1 = g.xscalestart, x2 = g.xscaleend, y1 = g.yscalestart, y2 = g.yscaleend;
     }
     g.xscalestart = x1;
@@ -530,10 +539,21 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
     g.yscaleend = y2;
     setscale(g);
     PaintBox1->endplot();
-    // A network's node names are what it shows: where they find no room,
-    // also in a window made smaller, the box keeps the size they need and
-    // its place scrolls.
-    keeproomforlabels(PaintBox1, true);
+    PaintBox1->afterpicture([this, ring, longest, node = ringnoderadius(d, net.M, 0)] {
+        // Names the circle left out even in the least type find their room
+        // only in a larger box, which keeps its picture's proportions: the
+        // circle takes the whole box, so that the box the names need is
+        // filled by it and by them rather than by a ring of its least size.
+        grcontextP shown = PaintBox1->grc();
+        if (ring && shown && !shown->labelsleftout.empty()) {
+            keepringfitted(*shown, longest, QRectF(-1, -1, 2, 2), node, true);
+            PaintBox1->endplot();
+        }
+        // A network's node names are what it shows: where they find no
+        // room, also in a window made smaller, the box keeps the size they
+        // need and its place scrolls.
+        keeproomforlabels(PaintBox1, true);
+    });
     // Options changed while the objects were made: drawn again with them.
     if (made && drawing() != d) plotlater();
 }

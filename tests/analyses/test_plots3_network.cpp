@@ -22,6 +22,7 @@
 #include "support/busystop.h"
 #include "support/waitidle.h"
 #include "support/figurecheck.h"
+#include "support/figureexport.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -415,8 +416,11 @@ TEST_F(NetworkWindow, NodeNamesAllShowInAWindowMadeSmallerAndItsPlaceScrolls) {
             ASSERT_NE(place, nullptr);
             const bool scrolls = place->viewport()->width() < box->width() || place->viewport()->height() < box->height();
             EXPECT_EQ(scrolls, size != own);
+            // Never larger than the names need: a ring that keeps 60 % of
+            // its box leaves no room to spare at the own size, so the box
+            // made smaller keeps at most its own size.
             if (size != own && c.roomtospare) {
-                EXPECT_LT(box->width(), ownbox.width());
+                EXPECT_LE(box->width(), ownbox.width());
             }
         }
         delete w;
@@ -483,6 +487,93 @@ TEST_F(NetworkWindow, LongNamesOfGeneratedSitesKeepOffNodesEdgesAndTheNote) {
             // no line through a text.
             for (const figurefault& f : figurefaults(g, round))
                 EXPECT_TRUE(f.rule != 1 && f.rule != 2 && f.rule != 3 && f.rule != 11) << f.rule << ": " << f.what;
+        }
+        delete w;
+    }
+}
+
+// Generated tables of named rows (names of 4 to 14 letters) with four
+// groups of correlated columns, on the circle with its names: the circle
+// stands centred in its box and spans at least 60 % of it with its nodes.
+// Seventy and a hundred names are all shown, at the window's own size and in
+// a window made smaller, the box keeping the size they need while its place
+// scrolls (the names above sixty were once thinned around a ring drawn
+// off-centre, in 58 % of the box). A hundred and fifty names, more than a box grown as far as
+// it may holds, are thinned with the note that counts them, around a
+// circle as large and as well centred.
+TEST_F(NetworkWindow, ACircleOfManyNamesIsCentredFillsItsBoxAndShowsThemAll) {
+    struct trial {
+        int rows;
+        bool allshown;  // also in a window made smaller
+    };
+    for (const trial t : {trial{70, true}, trial{100, true}, trial{150, false}}) {
+        SCOPED_TRACE(std::to_string(t.rows) + " rows");
+        form = std::make_unique<TmainForm>();
+        std::mt19937 r(static_cast<unsigned>(t.rows));
+        std::normal_distribution<double> z(0, 1);
+        std::vector<std::string> names;
+        while (static_cast<int>(names.size()) < t.rows) {
+            std::string s(1, static_cast<char>('A' + r() % 26));
+            const int length = 4 + static_cast<int>(r() % 11);
+            while (static_cast<int>(s.size()) < length) s += static_cast<char>('a' + r() % 26);
+            if (std::find(names.begin(), names.end(), s) == names.end()) names.push_back(s);
+        }
+        std::vector<std::vector<std::string>> cells(6);
+        for (int i = 0; i < t.rows; ++i) {
+            const double shared = z(r);
+            for (int j = 0; j < 6; ++j) cells[j].push_back(std::to_string(10 * (i % 4 == j % 4) + 2 * shared + z(r)));
+        }
+        sheet().setRowCount(t.rows + 3);
+        for (int j = 0; j < 6; ++j) column(4 + j, "v" + std::to_string(j + 1), cells[j]);
+        rownames(names);
+        select(4, 9, t.rows);
+        auto* w = open<TnetworkForm>();
+        w->execute();
+        ASSERT_TRUE(w->isVisible());
+        ASSERT_TRUE(stelk::test::waitidle(w));
+        ASSERT_EQ(w->net.M, t.rows);
+        ASSERT_EQ(w->algoCombo->currentIndex(), 0);
+        ASSERT_TRUE(w->labelsCheck->isChecked());
+        const QSize own = w->size();
+        figureneeds round;
+        round.round = true;
+        for (const QSize size : t.allshown ? std::vector<QSize>{own, own * 0.6} : std::vector<QSize>{own}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+            resizewindow(w, size);
+            ASSERT_TRUE(stelk::test::waitidle(w));
+            // A ring of a hundred names draws thousands of arcs: the least
+            // size its names need is searched on a worker.
+            ASSERT_TRUE(stelk::test::searchedwithin(w->PaintBox1));
+            grpaintbox* box = w->PaintBox1;
+            grcontext& g = *box->grc();
+            ASSERT_TRUE(renderrecorded(g));
+            round.ownsize = size == own;
+            // At its own size the files are held to the screen too: the
+            // arcs of a large ring between nearly opposite nodes once
+            // went missing from the PDF.
+            for (const figurefault& f : size == own ? allfigurefaults(g, round) : figurefaults(g, round))
+                EXPECT_TRUE(f.rule != 7 && f.rule != 10 && f.rule != 13 && f.rule != exportrule) << f.rule << ": " << f.what;
+            // The nodes' ring: centred, and 60 % of the box's shorter side.
+            QRectF ring;
+            for (const grmarkbox& m : g.drawnmarks)
+                if (m.kind == grmarkkind::Bubble && m.source >= 0) ring = ring.isNull() ? m.box : ring.united(m.box);
+            const QRectF whole(QPointF(0, 0), QSizeF(g.bitmap->size()));
+            const double side = std::min(whole.width(), whole.height());
+            EXPECT_GE(std::min(ring.width(), ring.height()), 0.6 * side);
+            EXPECT_LE(std::abs(ring.center().x() - whole.center().x()), 0.02 * side);
+            EXPECT_LE(std::abs(ring.center().y() - whole.center().y()), 0.02 * side);
+            const QStringList drawn = drawntexts(g);
+            if (!t.allshown) {
+                ASSERT_FALSE(g.labelsleftout.empty());
+                EXPECT_TRUE(drawn.contains(QString("%1 labels not shown").arg(g.labelsleftout.size())))
+                    << drawn.join("|").toStdString();
+                continue;
+            }
+            EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " left out";
+            for (const std::string& name : names) EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << name;
+            auto* place = qobject_cast<QScrollArea*>(box->parentWidget()->parentWidget()->parentWidget());
+            ASSERT_NE(place, nullptr);
+            EXPECT_TRUE(place->viewport()->width() < box->width() && place->viewport()->height() < box->height());
         }
         delete w;
     }

@@ -1455,6 +1455,66 @@ TEST(FigureExport, TheFilesPaintEveryMarkAsTheScreenDoes) {
     EXPECT_NE(f[0].what.find("drawn as a triangle up in the exported PDF, as a circle on screen"), std::string::npos) << f[0].what;
 }
 
+// Arcs of circles many times the box's size, as a large network's edges
+// between nearly opposite nodes are: the outline recorded of each stands
+// where the arc is (its box worked out from the circle), and both files
+// paint each one there. An outline of chords of 5 degrees cut the bulge of
+// such an arc by pixels, and the PDF, which paints the arc itself, was
+// then found to lack it. The bisector of each pair of nodes is turned so
+// that the arc's lowest point falls midway between two such chords.
+TEST(FigureExport, ArcsOfCirclesLargerThanTheBoxStandWhereTheyAreDrawn) {
+    struct Tcase {
+        double apart;   // the nodes' angle apart on the unit circle, degrees
+        double middle;  // the direction of the point midway between them
+    };
+    const Tcase cases[] = {{120, 117.5}, {150, 102.5}, {160, 97.5}, {170, 93.75}};
+    testgraph t(1500, 1500);
+    grcontext& g = *t;
+    g.axes = false;
+    g.frame = false;
+    g.xmargin = g.ymargin = 50;
+    stelk::test::setrange(g, -1.2, 1.2, -1.2, 1.2);
+    const double scale = 1400 / 2.4;
+    auto pixel = [scale](double x, double y) { return QPointF(50 + (x + 1.2) * scale, 50 + (1.2 - y) * scale); };
+    const double deg = std::numbers::pi / 180;
+    std::vector<QRectF> expected;
+    for (const Tcase& c : cases) {
+        // The circle through both nodes that meets the unit circle at right
+        // angles: centred beyond their midpoint at 1 / cos(apart / 2), of
+        // radius tan(apart / 2); it runs between them through the angles
+        // about its centre that face the unit circle's centre.
+        const double half = c.apart / 2 * deg, m = c.middle * deg;
+        const double d = 1 / std::cos(half), r = std::tan(half);
+        const double cx = d * std::cos(m), cy = d * std::sin(m);
+        const double sweep = std::numbers::pi - c.apart * deg;
+        const double a1 = m + std::numbers::pi - sweep / 2, a2 = a1 + sweep;
+        addarc(g, cx, -cy, a1, a2, r, 1, 0, colBlack, dashstyle::Solid);
+        // Its box: both ends, and the points where it turns across or up
+        // and down between them.
+        QPolygonF extremes{pixel(cx + r * std::cos(a1), cy + r * std::sin(a1)), pixel(cx + r * std::cos(a2), cy + r * std::sin(a2))};
+        for (int k = 0; k < 8; ++k) {
+            const double a = k * std::numbers::pi / 2;
+            if (a > a1 && a < a2) extremes << pixel(cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+        expected.push_back(extremes.boundingRect());
+    }
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    ASSERT_EQ(g.drawnmarks.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(cases[k].apart);
+        EXPECT_TRUE(near(g.drawnmarks[k].box, expected[k], 0.5))
+            << boxtext(g.drawnmarks[k].box) << " instead of " << boxtext(expected[k]);
+    }
+    const QByteArray svg = stelk::test::exportrecorded(g);
+    ASSERT_FALSE(svg.isEmpty());
+    EXPECT_EQ(stelk::test::listfaults(stelk::test::exportfaults(g, svg)), "");
+    g.recordmarks = true;
+    const QByteArray pdf = stelk::test::exportpdf(g);
+    g.recordmarks = false;
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(stelk::test::listfaults(stelk::test::pdfpaintfaults(g, pdf)), "");
+}
+
 TEST(FigureExport, MarksTheFileClipsAtThePlotAreaAreCut) {
     // Without a frame the screen draws up to the bitmap's edge, and so does
     // the file; a file that clipped at the plot area would lose half the

@@ -152,7 +152,13 @@ inline void arcpoints(QPointF p0, double rx, double ry, double phi, bool large, 
     double dt = angle((x1 - cx1) / rx, (y1 - cy1) / ry, (-x1 - cx1) / rx, (-y1 - cy1) / ry);
     if (!sweep && dt > 0) dt -= 2 * std::numbers::pi;
     if (sweep && dt < 0) dt += 2 * std::numbers::pi;
-    const int n = std::max(4, static_cast<int>(std::ceil(std::fabs(dt) / (std::numbers::pi / 36))));
+    // Steps of at most 5 degrees, and short enough that the chords stray
+    // from the arc by under a quarter of a pixel: an arc of a circle much
+    // larger than the box bulges by pixels between steps of 5 degrees.
+    const double radius = std::max(rx, ry);
+    const double fine = radius > 0.25 ? 2 * std::acos(1 - 0.25 / radius) : std::numbers::pi / 36;
+    const double step = std::min(std::numbers::pi / 36, fine);
+    const int n = std::max(4, static_cast<int>(std::min(4096.0, std::ceil(std::fabs(dt) / step))));
     for (int i = 1; i <= n; ++i) {
         const double t = t1 + dt * i / n;
         out << QPointF(cx + rx * std::cos(t) * c - ry * std::sin(t) * s, cy + rx * std::cos(t) * s + ry * std::sin(t) * c);
