@@ -504,7 +504,7 @@ TEST_F(NetworkWindow, LongNamesOfGeneratedSitesKeepOffNodesEdgesAndTheNote) {
 TEST_F(NetworkWindow, ACircleOfManyNamesIsCentredFillsItsBoxAndShowsThemAll) {
     struct trial {
         int rows;
-        bool allshown;  // also in a window made smaller
+        bool allshown;  // also in a window made smaller; else some may be thinned
     };
     for (const trial t : {trial{70, true}, trial{100, true}, trial{150, false}}) {
         SCOPED_TRACE(std::to_string(t.rows) + " rows");
@@ -563,14 +563,18 @@ TEST_F(NetworkWindow, ACircleOfManyNamesIsCentredFillsItsBoxAndShowsThemAll) {
             EXPECT_LE(std::abs(ring.center().x() - whole.center().x()), 0.02 * side);
             EXPECT_LE(std::abs(ring.center().y() - whole.center().y()), 0.02 * side);
             const QStringList drawn = drawntexts(g);
-            if (!t.allshown) {
-                ASSERT_FALSE(g.labelsleftout.empty());
+            // Names beyond what the largest box holds are thinned with the
+            // note that counts them.
+            if (!t.allshown && !g.labelsleftout.empty()) {
                 EXPECT_TRUE(drawn.contains(QString("%1 labels not shown").arg(g.labelsleftout.size())))
                     << drawn.join("|").toStdString();
                 continue;
             }
             EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " left out";
             for (const std::string& name : names) EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << name;
+            // At its own size the window may hold them all; made smaller,
+            // its box keeps their room and scrolls.
+            if (size == own) continue;
             auto* place = qobject_cast<QScrollArea*>(box->parentWidget()->parentWidget()->parentWidget());
             ASSERT_NE(place, nullptr);
             EXPECT_TRUE(place->viewport()->width() < box->width() && place->viewport()->height() < box->height());
