@@ -76,6 +76,7 @@ public:
             for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
                 connect(bar, &QScrollBar::actionTriggered, this, [this] { scrolled_ = true; });
             box->installEventFilter(this);
+            ledlabels_ = true;
         }
     }
     // The box's start size (its own hint follows its bitmap), or the least
@@ -87,17 +88,25 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget() && event->type() == QEvent::Resize && !scrolled_)
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (auto* box = qobject_cast<grpaintbox*>(widget())) box->afterpicture([this] { showledlabels(); });
-                },
-                Qt::QueuedConnection);
+        if (watched == widget() && event->type() == QEvent::Resize) showledlater();
         return QScrollArea::eventFilter(watched, event);
+    }
+    // A window made smaller keeps its box's size: the view shrinks alone.
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        if (ledlabels_) showledlater();
     }
 
 private:
+    void showledlater() {
+        if (scrolled_) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (auto* box = qobject_cast<grpaintbox*>(widget())) box->afterpicture([this] { showledlabels(); });
+            },
+            Qt::QueuedConnection);
+    }
     // Scrolls as little as shows the labels the last render led out to
     // their points by leader lines, where the view can hold them all.
     void showledlabels() {
@@ -110,16 +119,20 @@ private:
             if (std::any_of(g->labelleaders.begin(), g->labelleaders.end(), [&t](const std::pair<int, double>& l) { return l.first == t.source; }))
                 led = led.united(t.box);
         // Labels led out all over the graph (a crowded scatter's) are
-        // no one spot to show.
+        // no one spot to show. A spot larger than the view (a window made
+        // small) shows its middle, rather than the empty part the view
+        // stood on.
         const QSize view = viewport()->size();
-        if (led.isEmpty() || led.width() > view.width() || led.height() > view.height()) return;
+        if (led.isEmpty() || led.width() > box->width() / 2.0 || led.height() > box->height() / 2.0) return;
         const QPointF c = led.center();
-        ensureVisible(static_cast<int>(c.x()), static_cast<int>(c.y()), static_cast<int>(led.width() / 2) + 10,
-                      static_cast<int>(led.height() / 2) + 10);
+        ensureVisible(static_cast<int>(c.x()), static_cast<int>(c.y()),
+                      std::min(static_cast<int>(led.width() / 2) + 10, view.width() / 2 - 1),
+                      std::min(static_cast<int>(led.height() / 2) + 10, view.height() / 2 - 1));
     }
 
     QSize start_;
     bool scrolled_ = false;
+    bool ledlabels_ = false;  // the view follows the labels led out of a crowd
 };
 
 QFontMetricsF leastmetrics() {

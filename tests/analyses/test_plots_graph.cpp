@@ -3,6 +3,9 @@
 // objects they hold.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -23,6 +26,7 @@
 #include "plots/graphXYerrorUnit.h"
 #include "support/figureexport.h"
 #include "support/testdialogs.h"
+#include "support/layoutcheck.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
@@ -1047,4 +1051,46 @@ TEST_F(PlotWindows, ConstantColumnStandsInTheMiddleOfItsRange) {
     ASSERT_NE(line->grc(), nullptr);
     centred(*line->grc(), "line graph");
     delete line;
+}
+
+// Seventeen points squeezed onto one spot by a far larger one: their labels
+// are led out beside them, and the graph grows to hold them. Made small, the
+// window shows those labels, not the empty part of its grown graph.
+TEST_F(PlotWindows, AWindowMadeSmallShowsTheLabelsLedOutOfACrowd) {
+    std::vector<std::string> xs, ys;
+    for (int i = 0; i < 17; ++i) {
+        xs.push_back(std::to_string(i % 5 * 0.7));
+        ys.push_back(std::to_string(i / 5 * 0.9));
+    }
+    xs.push_back("700");
+    ys.push_back("4400");
+    column(4, "x", xs);
+    column(5, "y", ys);
+    for (int i = 0; i < 18; ++i) sheet().setCell(3, 3 + i, "Site " + std::to_string(i + 1));
+    sheet().selectRange(4, 3, 5, 20);
+    auto* w = open<TgraphXYForm>();
+    w->execute();
+    w->labelsCheck->setChecked(true);
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    grpaintbox* box = w->PaintBox1;
+    ASSERT_TRUE(stelk::test::searchedwithin(box));
+    stelk::test::resizewindow(w, w->size() * 0.6);
+    ASSERT_TRUE(stelk::test::searchedwithin(box));
+    for (int k = 0; k < 5; ++k) QApplication::processEvents();
+    const grcontext& g = *w->grc();
+    ASSERT_FALSE(g.labelleaders.empty());
+    const QAbstractScrollArea* area = stelk::test::graphscroll(box);
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible());
+    const QRect shown(QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()),
+                      area->viewport()->size());
+    int led = 0, inview = 0;
+    for (const grtextbox& t : g.drawntexts)
+        if (std::any_of(g.labelleaders.begin(), g.labelleaders.end(), [&t](const auto& l) { return l.first == t.source; })) {
+            ++led;
+            inview += shown.intersects(t.box.toAlignedRect());
+        }
+    ASSERT_GT(led, 0);
+    EXPECT_GE(inview, led / 2) << led << " led labels, " << inview << " in the view " << shown.x() << "," << shown.y();
+    delete w;
 }
