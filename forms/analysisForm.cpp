@@ -11,10 +11,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QScrollArea>
@@ -392,9 +394,110 @@ int missingonpages(QWidget* window, QWidget* within, int room) {
     return missing;
 }
 
+// Whether a graph's scroll area is out of view only because its tab is
+// not chosen (rather than hidden by its window, or in a window not shown).
+bool onpageoffview(const QWidget* window, const QWidget* area) {
+    bool offview = false;
+    for (const QWidget* w = area; w && w != window; w = w->parentWidget()) {
+        if (!w->isHidden()) continue;
+        const auto* stack = qobject_cast<const QStackedWidget*>(w->parentWidget());
+        if (!stack || stack->currentWidget() == w) return false;
+        offview = true;
+    }
+    return offview && window->isVisible();
+}
+
+// A page whose tab is not chosen keeps the geometry it had when last on
+// view, or none: what stands on it is laid out as it will be once chosen
+// (the room of the page on view), without showing it, so that a graph's
+// place there has the size it will have on view: until then it has the
+// room of another window size, or none, and what its graph lacks cannot
+// be told. Layouts of widgets on view are left alone.
+void layoutoffview(QWidget* window, QScrollArea* area) {
+    std::vector<QWidget*> chain;
+    for (QWidget* w = area->parentWidget(); w && w != window; w = w->parentWidget()) chain.push_back(w);
+    for (auto up = chain.rbegin(); up != chain.rend(); ++up) {
+        QWidget* w = *up;
+        if (w->isVisible()) continue;
+        if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()); stack && stack->currentWidget() != w)
+            w->setGeometry(stack->currentWidget() ? stack->currentWidget()->geometry() : stack->contentsRect());
+        if (QLayout* l = w->layout()) {
+            l->invalidate();
+            l->activate();
+        }
+    }
+    // A canvas that its window sizes after its view (as wide as the view,
+    // or as its columns need where that is more) is sized for the view's
+    // new room, as it would be when shown: one sized for the room the view
+    // had before asks for that room.
+    if (!area->widgetResizable()) {
+        QResizeEvent laid(area->size(), area->size());
+        QCoreApplication::sendEvent(area, &laid);
+        QWidget* view = area->viewport();
+        QResizeEvent viewed(view->size(), view->size());
+        QCoreApplication::sendEvent(view, &viewed);
+    }
+}
+
+// What a graph's scroll area asks for to show its graph whole: the least
+// size its paint box keeps (a box that fills its place), or the canvas of
+// a size of its own, in each direction the area scrolls (a canvas that
+// follows its view one way asks nothing there).
+QSize graphneed(const QScrollArea* area) {
+    const QWidget* held = area->widget();
+    QSize need = area->widgetResizable() ? held->minimumSize() : held->size();
+    if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) need.setWidth(0);
+    if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) need.setHeight(0);
+    return need;
+}
+
+// How much larger than its room the area asks to be for `need`. Where the
+// window cannot grow by what one direction asks (`free`: what the screen's
+// room leaves it), the graph scrolls that way and the scroll bar takes
+// from the other direction too.
+QSize graphshortfall(const QScrollArea* area, QSize need, QSize free) {
+    const int frame = 2 * area->frameWidth();
+    const QSize has = area->size() - QSize(frame, frame);
+    const int hbar = area->horizontalScrollBar()->sizeHint().height();
+    const int vbar = area->verticalScrollBar()->sizeHint().width();
+    int across = need.width() - has.width(), down = need.height() - has.height();
+    // Either bar may bring on the other: twice covers both orders.
+    for (int turn = 0; turn < 2; ++turn) {
+        if (across > free.width() && need.height() > 0) down = need.height() + hbar - has.height();
+        if (down > free.height() && need.width() > 0) across = need.width() + vbar - has.width();
+    }
+    return {std::max(0, across), std::max(0, down)};
+}
+
+// The window grows where a graph on view, or on a page not on view, asks
+// for more room than its place has (a least size for its labels or
+// names, a canvas wider than its view), within a usual screen. A graph
+// scrolls only where the screen has no more room. True when it grew.
+bool fitgraphs(QWidget* window) {
+    const QSize most = window->size().expandedTo(screenroom(window->screen()));
+    const QSize free = most - window->size();
+    if (free.width() <= 0 && free.height() <= 0) return false;
+    QSize grow(0, 0);
+    for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+        if (area->window() != window || !area->widget() || !area->findChild<grpaintbox*>()) continue;
+        // A box that fills its place whatever its size asks for nothing.
+        if (graphneed(area).isNull()) continue;
+        if (!area->isVisible()) {
+            if (!onpageoffview(window, area)) continue;
+            layoutoffview(window, area);
+        }
+        grow = grow.expandedTo(graphshortfall(area, graphneed(area), free));
+    }
+    grow = grow.boundedTo(free);
+    if (grow.isNull()) return false;
+    window->resize(window->size() + grow);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return true;
+}
+
 // Once shown (its content laid out) the window grows until its tabs and
-// tables show whole, on view and on the pages not on view, within a usual
-// screen. True when it grew.
+// tables show whole, on view and on the pages not on view, and then until
+// its graphs do (fitgraphs), within a usual screen. True when it grew.
 bool fitcontent(QWidget* window) {
     const int most = std::max(window->width(), screenroom(window->screen()).width());
     bool grew = false;
@@ -410,7 +513,7 @@ bool fitcontent(QWidget* window) {
     }
     // A page put on view for its measure may have taken the focus along.
     if (focus && window->focusWidget() != focus && focus->isVisible()) focus->setFocus();
-    return grew;
+    return fitgraphs(window) || grew;
 }
 
 }  // namespace
@@ -474,42 +577,7 @@ void TanalysisForm::regrow() {
     // made larger (a result wider than its room) is still at its own size.
     if (!isVisible() || ownsize_.isEmpty() || size() != ownsize_.expandedTo(minimumSize())) return;
     fitstartsize();
-    bool grew = fitcontent(this);
-    // A graph whose labels asked for more height than its place shows
-    // scrolls up and down: the window grows by what is missing, where the
-    // screen has room, as it grows across for what is missing there.
-    const int most = std::max(height(), screenroom(screen()).height());
-    int missing = 0;
-    for (QAbstractScrollArea* area : findChildren<QAbstractScrollArea*>()) {
-        auto* scroll = qobject_cast<QScrollArea*>(area);
-        if (!scroll || scroll->window() != this || !scroll->isVisible() || !scroll->widget() ||
-            !scroll->findChild<grpaintbox*>())
-            continue;
-        missing = std::max(missing, scroll->widget()->minimumHeight() - scroll->viewport()->height());
-    }
-    if (missing > 0 && height() < most) {
-        resize(width(), std::min(height() + missing, most));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        grew = true;
-    }
-    // A graph taller than the screen shows scrolls up and down, and its
-    // scroll bar takes from its width: where the graph's least width with
-    // the bar beside it fits the screen, the window grows across by what
-    // the bar took, rather than scroll sideways too.
-    const int widest = std::max(width(), screenroom(screen()).width());
-    int across = 0;
-    for (QScrollArea* scroll : findChildren<QScrollArea*>()) {
-        if (scroll->window() != this || !scroll->isVisible() || !scroll->widget() || !scroll->findChild<grpaintbox*>() ||
-            !scroll->verticalScrollBar()->isVisible())
-            continue;
-        const int short_ = scroll->widget()->minimumWidth() - scroll->viewport()->width();
-        if (short_ > 0 && width() + short_ <= widest) across = std::max(across, short_);
-    }
-    if (across > 0) {
-        resize(width() + across, height());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        grew = true;
-    }
+    const bool grew = fitcontent(this);
     if (grew) ownsize_ = size();
 }
 

@@ -109,9 +109,11 @@ public:
     // chosen another.
     QSize ownsize() const { return ownsize_; }
     // A window still at its own size grows (as at its first showing) where
-    // its pages now ask for more room: results that arrived, a graph that
-    // keeps a larger least size for its names. A size the user chose is
-    // left alone.
+    // its pages, on view or not, now ask for more room: results that
+    // arrived, a graph that keeps a larger least size for its names or a
+    // canvas sized for its columns, with the scroll bar that one direction
+    // the screen has no room for takes from the other. A size the user
+    // chose is left alone.
     void regrow();
 
 protected:

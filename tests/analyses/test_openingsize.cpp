@@ -123,6 +123,10 @@ TEST_F(OpeningSize, GraphsOfWholeTablesOpenUnscrolled) {
         // Labels and arrows of fifty named rows on axes of unequal span ask
         // for a graph wider than the window first opened: it grows across.
         {"Principal components (PCA)", mixedunits(50, 21), check({"labelsCheck", "biplotCheck"})},
+        // The relay plot's canvas is sized for thirty species while its
+        // tab is not on view: the window opens as wide as the screen lets
+        // it, not at the size it had before.
+        {"Correspondence (CA)", counts(20, 30, "Site", "Species", 20), {}},
         {"Classical clustering", counts(20, 30, "Site", "Species", 12), check({"twowayCheck"})},
         {"Classical clustering", counts(70, 35, "Sample", "Taxon", 13), check({"twowayCheck"})},
         {"Mosaic plot", counts(50, 2, "Borehole sample", "Fraction", 14), {}},

@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
                 QImage picture;
                 figureneeds needs = w.needs;
                 needs.ownsize = QLatin1String(size) == QLatin1String("default");
-                const std::vector<figurefault> faults = allfigurefaults(g, needs, &picture);
+                std::vector<figurefault> faults = allfigurefaults(g, needs, &picture);
+                if (needs.ownsize)
+                    for (figurefault& f : openscropped(win, v.box)) faults.push_back(std::move(f));
                 const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
                 picture.save(out.filePath(file));
                 // The whole window beside it: a graph can be sound and

@@ -93,7 +93,9 @@ TEST_P(FigureWalk, EveryGraphWindowReadsAsAFinishedFigure) {
                         if (!renderrecorded(g)) return;
                         figureneeds needs = run.window.needs;
                         needs.ownsize = std::strcmp(size, "default") == 0;
-                        const std::vector<figurefault> faults = allfigurefaults(g, needs);
+                        std::vector<figurefault> faults = allfigurefaults(g, needs);
+                        if (needs.ownsize)
+                            for (figurefault& f : openscropped(win, v.box)) faults.push_back(std::move(f));
                         for (const figurefault& f : faults) {
                             const std::string k = key(name, v, size, f.rule);
                             if (found.insert(k).second) first[k] = f.what;

@@ -123,6 +123,14 @@
 //      and opacity, and each point symbol in its own shape
 //      (support/figureexport.h, exportlookrule).
 // ---- end of rule 16 -----------------------------------------------------------
+// ---- Rule 17 ------------------------------------------------------------------
+//  17. a window opens at a size that shows its whole graph where the screen
+//      has room: at the window's own size, once the graph has found the
+//      room its labels need, no graph on view scrolls sideways unless the
+//      window is as wide as the screen's room, nor up and down unless it
+//      is as tall (support/figurewalk.h, openscropped; the graphs on tabs
+//      not on view at the first showing too).
+// ---- end of rule 17 -----------------------------------------------------------
 
 namespace stelk::test {
 
@@ -202,6 +210,9 @@ struct figurefault {
 // The number under which the exported files' disagreements with the
 // screen are counted: past the rules of the screen's figure.
 inline constexpr int exportrule = 16;
+// The number under which a graph scrolled at its window's own size is
+// counted (rule 17).
+inline constexpr int openingrule = 17;
 
 // What a figure must show that its graph cannot tell by itself: which axes
 // show a named data column, whether colour stands for values (a colour

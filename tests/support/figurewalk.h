@@ -28,8 +28,10 @@
 #include "platform/viewport3d.h"
 #include "support/commandrun.h"
 #include "support/figurecheck.h"
+#include "support/layoutcheck.h"
 #include "support/sweeplayouts.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 namespace stelk::test {
 
@@ -623,6 +625,19 @@ inline bool visitbothsizes(QWidget* window, const std::function<void(const Tfigu
         });
     });
     return any;
+}
+
+// Rule 17 for one graph of a window at its own size: once the graph has
+// found the room its labels need (and the window has grown for it where
+// it may), the graph scrolls only where the window is already as wide, or
+// as tall, as the screen's room (croppedgraphs, support/layoutcheck.h).
+inline std::vector<figurefault> openscropped(QWidget* window, grpaintbox* box) {
+    searchedwithin(box);
+    std::vector<figurefault> out;
+    const std::string name = controlname(box, QString());
+    for (layoutfault& f : croppedgraphs(window))
+        if (f.control == name) out.push_back({openingrule, std::move(f.what)});
+    return out;
 }
 
 // Visits every 3D view of the window at both sizes, tab by tab; each
