@@ -1043,11 +1043,12 @@ TEST(GraphRepel, LabelsLedOutOfATightCrowdTakeTheNearerPlaces) {
     // spread over a 480 x 414 graph: most of the crowd's labels are led
     // out of it. The first placement led the last of them to whatever
     // free place their turn left, out to the rings' reach (a quarter of
-    // the plot's shorter side, 0.23 of it in these crowds); the labels
+    // the plot's shorter side, 0.20 to 0.23 of it here); the labels
     // placed before held the nearer places, beside their own points or on
-    // shorter rings. After those places are traded the longest leader line
-    // is about half as long, within a sixth of the shorter side, where a
-    // reader still follows it at a glance, with no label left out, none
+    // shorter rings (76 to 89 pixels of 386 in these four). After those
+    // places are traded the longest leader line is a third to a half
+    // shorter (46 to 57 pixels), within a sixth of the shorter side, where
+    // a reader still follows it at a glance, with no label left out, none
     // meeting another and no leader line crossing another or a text.
     for (const unsigned seed : {8u, 9u, 18u, 30u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
