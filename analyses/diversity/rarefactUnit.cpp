@@ -37,6 +37,13 @@ int truncatedcount(double v) {
 
 }  // namespace
 
+bool anyspecimen(const TarrayDD& counts, int countsn, int M) {
+    for (int t = 1; t <= countsn; ++t)
+        for (int i = 1; i <= M; ++i)
+            if (truncatedcount(counts[t][i]) > 0) return true;
+    return false;
+}
+
 RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M, bool stepbyone,
                                      const std::function<void(int)>& progress) {
     RarefactionResult r;
@@ -244,6 +251,13 @@ void TrarefactForm::execute() {
     if (!magnitudesok(*fresh)) return;
     if (fresh->numrows < 3) {
         showError("More than two rows must be given");
+        mainForm->freearray(fresh);
+        return;
+    }
+    // A table of zeros, negatives or fractions below one holds no specimen:
+    // the curves would all stay at nought, an empty graph that says nothing.
+    if (!anyspecimen(fresh->arr, fresh->numrows, fresh->numcolumns)) {
+        showError("No specimens to rarefy: every count is below 1 (zero and negative values count as absent)");
         mainForm->freearray(fresh);
         return;
     }

@@ -50,6 +50,10 @@ struct RarefactionResult {
 RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M, bool stepbyone,
                                      const std::function<void(int)>& progress = {});
 
+// Whether any sample of the table holds a specimen (a count of at least 1
+// after truncation): without one there is nothing to rarefy.
+bool anyspecimen(const TarrayDD& counts, int countsn, int M);
+
 // The index choices, in the order of the index selector.
 enum class RarefactIndex { Richness = 0, ShannonExp = 1, SimpsonInv = 2, ShannonH = 3 };
 // The value a table cell and the plot show for a point of a sample.

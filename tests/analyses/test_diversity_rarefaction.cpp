@@ -240,6 +240,33 @@ TEST_F(DiversityWindows, IndividualRarefactionWindow) {
     w->close();
 }
 
+// A table without a single specimen (negatives, zeros, fractions below
+// one) is refused with the reason, not opened on an empty graph; one
+// specimen anywhere is enough to draw.
+TEST_F(DiversityWindows, IndividualRarefactionRefusesATableWithoutSpecimens) {
+    const std::vector<std::pair<std::vector<std::vector<std::string>>, bool>> cases = {
+        {{{"-3", "-1"}, {"-2", "-7"}, {"-5", "-4"}}, false},
+        {{{"0", "0.5"}, {"0.9", "0"}, {"-1", "0"}}, false},
+        {{{"0", "0.5"}, {"1", "0"}, {"-1", "0"}}, true},
+    };
+    for (const auto& [rows, draws] : cases) {
+        SCOPED_TRACE(rows[0][0] + " " + rows[0][1]);
+        dialogs().clear();
+        fill(rows);
+        sheet().selectRange(4, 3, 5, 5);
+        auto* w = openform<TrarefactForm>(form.get());
+        w->execute();
+        EXPECT_EQ(w->isVisible(), draws);
+        if (draws) {
+            EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        } else {
+            EXPECT_EQ(dialogs().texts(),
+                      QStringList({"No specimens to rarefy: every count is below 1 (zero and negative values count as absent)"}));
+        }
+        w->close();
+    }
+}
+
 TEST_F(DiversityWindows, SampleRarefactionWindow) {
     fill({{"1", "1"}});
     sheet().selectRange(4, 3, 5, 3);

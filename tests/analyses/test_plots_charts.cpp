@@ -303,6 +303,36 @@ TEST_F(PieChart, SixColumnsAreRefused) {
     delete w;
 }
 
+// A slice is a share of a positive total. Negative values only (anomalies,
+// deficits) leave nothing to draw: the window says so and stays shut,
+// where it opened blank. Mixed with positive ones, a negative value is
+// left out with a word, where its sector ran backwards over its
+// neighbours': the slices shown make one full turn, none over another.
+TEST_F(PieChart, NegativeValuesHaveNoSlice) {
+    column(4, "a", {"-3", "-1", "-2"});
+    select(4, 4, 3);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Nothing to draw: no value is above zero, and a pie shows shares of a positive total"});
+    EXPECT_FALSE(w->isVisible());
+    delete w;
+
+    dialogs().clear();
+    column(4, "a", {"3", "-1", "1"});
+    select(4, 4, 3);
+    w = open<TpiechartForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Negative values are left out: a pie shows shares of a positive total"});
+    ASSERT_TRUE(w->isVisible());
+    const auto s = slices(*w->grc());
+    ASSERT_EQ(s.size(), 2u);
+    // 3 of 4 from the top clockwise, then 1 of 4.
+    EXPECT_DOUBLE_EQ(s[0].a2 - s[0].a1, 270);
+    EXPECT_DOUBLE_EQ(s[1].a2 - s[1].a1, 90);
+    EXPECT_DOUBLE_EQ(s[1].a2, s[0].a1);
+    delete w;
+}
+
 TEST_F(PieChart, MoreSlicesThanAPieCanShowAreRefusedAtOnce) {
     // A thousand slices are drawn; one more would be thinner than a pixel
     // at the rim, and two hundred thousand held the window for a minute.
