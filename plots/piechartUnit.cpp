@@ -203,6 +203,10 @@ TpiechartForm::TpiechartForm(QWidget* owner)
     explodeCombo = new QComboBox(Panel2);
     explodeCombo->setObjectName("explodeCombo");
     explodeCombo->addItem("None");
+    // The list holds the row names: a long one must not widen the options
+    // beside the pies, which left a small window a sliver of a graph.
+    explodeCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    explodeCombo->setMinimumContentsLength(12);
     panellayout()->addWidget(explodeCombo);
     legendCheck = addoption("legendCheck", "Legend", true);
     finishpanel();

@@ -292,6 +292,26 @@ TEST_F(PieChart, ASmallWindowKeepsEveryLegendEntrysName) {
     delete w;
 }
 
+// Row names of a station register, 45 letters and more, fill the list of
+// slices to pull out: the options beside the pie stay as wide as with short
+// names, and the pie keeps most of a small window (it kept a sliver 64
+// pixels wide, its legend swatches without names).
+TEST_F(PieChart, LongRowNamesLeaveTheGraphItsWidth) {
+    std::vector<std::string> names, cells;
+    for (int i = 1; i <= 60; ++i) {
+        names.push_back("Lower Kettle River at Burnt Mill Crossing station " + std::to_string(i));
+        cells.push_back(std::to_string(1 + i % 9));
+    }
+    column(4, "Discharge", cells);
+    rownames(names);
+    select(4, 4, 60);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    resizewindow(w, QSize(430, 340));
+    EXPECT_GE(w->PaintBox1->width(), 430 / 2);
+    delete w;
+}
+
 TEST_F(PieChart, SixColumnsAreRefused) {
     for (int c = 4; c <= 9; ++c) column(c, "c", {"1"});
     select(4, 9, 1);
