@@ -37,11 +37,16 @@ int truncatedcount(double v) {
 
 }  // namespace
 
-bool anyspecimen(const TarrayDD& counts, int countsn, int M) {
-    for (int t = 1; t <= countsn; ++t)
-        for (int i = 1; i <= M; ++i)
-            if (truncatedcount(counts[t][i]) > 0) return true;
-    return false;
+std::string rarefactionrefusal(const TarrayDD& counts, int countsn, int M) {
+    bool specimen = false;
+    for (int i = 1; i <= M; ++i) {
+        double total = 0;
+        for (int t = 1; t <= countsn; ++t) total += truncatedcount(counts[t][i]);
+        if (!(total <= largestcounttotal)) return toolargetext;
+        specimen = specimen || total > 0;
+    }
+    if (!specimen) return "No specimens to rarefy: every count is below 1 (zero and negative values count as absent)";
+    return {};
 }
 
 RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M, bool stepbyone,
@@ -254,10 +259,11 @@ void TrarefactForm::execute() {
         mainForm->freearray(fresh);
         return;
     }
-    // A table of zeros, negatives or fractions below one holds no specimen:
-    // the curves would all stay at nought, an empty graph that says nothing.
-    if (!anyspecimen(fresh->arr, fresh->numrows, fresh->numcolumns)) {
-        showError("No specimens to rarefy: every count is below 1 (zero and negative values count as absent)");
+    // A table of zeros, negatives or fractions below one holds no specimen,
+    // and one too large cannot be computed: either is said before the
+    // window opens, not over an empty graph.
+    if (const std::string refusal = rarefactionrefusal(fresh->arr, fresh->numrows, fresh->numcolumns); !refusal.empty()) {
+        showError(QString::fromStdString(refusal));
         mainForm->freearray(fresh);
         return;
     }

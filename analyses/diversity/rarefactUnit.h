@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "analyses/diversity/rarefactionFrame.h"
@@ -50,9 +51,10 @@ struct RarefactionResult {
 RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M, bool stepbyone,
                                      const std::function<void(int)>& progress = {});
 
-// Whether any sample of the table holds a specimen (a count of at least 1
-// after truncation): without one there is nothing to rarefy.
-bool anyspecimen(const TarrayDD& counts, int countsn, int M);
+// Why the table cannot be rarefied, or nothing: a sample of more than
+// largestcounttotal individuals (toolargetext), or no specimen in any
+// sample (no count of at least 1 after truncation).
+std::string rarefactionrefusal(const TarrayDD& counts, int countsn, int M);
 
 // The index choices, in the order of the index selector.
 enum class RarefactIndex { Richness = 0, ShannonExp = 1, SimpsonInv = 2, ShannonH = 3 };
