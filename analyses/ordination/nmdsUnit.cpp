@@ -290,7 +290,7 @@ void TnmdsForm::plotshepard() {
     // were numbered 1.25, 1.50, ... between the ranks.
     g.wholex = g.wholey = true;
     if (res.T > 0) plotxy(g, res.shepvec1, res.shepvec2, 0xFF000000u, false);
-    autoscale(g, false, false);
+    autoscale(g, true, true);
     PaintBox2->endplot();
     prundelHTMLText->setReport("<i>Prundel says:</i> The stress value is " + fmt(res.beststress) + ". " +
                                nmdsadvice(res.beststress));
