@@ -235,6 +235,7 @@ void TpiechartForm::execute() {
         return;
     }
     if (toomanyshapes(columns->numrows, mostslices, "pie slices", "rows")) return;
+    numberunnamedrows(columns->rownames, columns->gridrows);
     // A slice is its value's share of the column's positive total: a
     // negative value has no share, and a column without a positive value
     // has no pie. Nothing to draw at all is said rather than shown blank.

@@ -312,6 +312,21 @@ TEST_F(PieChart, LongRowNamesLeaveTheGraphItsWidth) {
     delete w;
 }
 
+// A slice of a row whose name cell is empty is keyed and labelled by the
+// row's number, as the sheet's row header shows it; it stood in the legend
+// as a swatch without a name.
+TEST_F(PieChart, UnnamedRowsAreKeyedByTheirNumbers) {
+    column(4, "a", {"1", "2", "3"});
+    rownames({"x", "", ""});
+    select(4, 4, 3);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    w->rowlabelsCheck->setChecked(true);
+    EXPECT_EQ(w->grc()->legendstringlist, (QStringList{"x", "2", "3"}));
+    EXPECT_EQ(w->explodeCombo->itemText(3), "3");
+    delete w;
+}
+
 TEST_F(PieChart, SixColumnsAreRefused) {
     for (int c = 4; c <= 9; ++c) column(c, "c", {"1"});
     select(4, 9, 1);
