@@ -289,6 +289,11 @@ TarrayD presentvalues(const Tcolumn& col, int from) {
     return presentvalues(Tcolumns(), col, unused, from);
 }
 
+void numberunnamedrows(TStringList& names, const TarrayI& gridrows) {
+    for (std::size_t i = 0; i < names.size() && i + 1 < gridrows.length(); ++i)
+        if (names[i].empty()) names[i] = std::to_string(gridrows[i + 1] - 2);
+}
+
 TarrayD presentvalues(const Tcolumns& c, const Tcolumn& col, TarrayI& rows, int from) {
     const bool split = col.groupnum1 != 0;
     // The column's entries follow the block rows from its first one on: the

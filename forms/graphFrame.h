@@ -206,6 +206,12 @@ TarrayD presentvalues(const Tcolumn& col, int from = 1);
 // column, whose entries carry no row of their own).
 TarrayD presentvalues(const Tcolumns& c, const Tcolumn& col, TarrayI& rows, int from = 1);
 
+// Names a row whose name cell is empty by its number in the sheet, as the
+// sheet's row header shows it (grid row 3 is row 1): a key of the rows
+// (a pie's or a radar's legend) then never shows a swatch without a name.
+// gridrows[i] is the grid row of names[i - 1].
+void numberunnamedrows(TStringList& names, const TarrayI& gridrows);
+
 // The colours of n series drawn as filled shapes (bars, slices, tiles),
 // as a 1-based colour array: each clearly different from the others
 // (filledseries, grcolors.h).

@@ -675,13 +675,23 @@ void drawaxes(grcontext& g, QPainter& canvas) {
 
     // 1. Axis lines.
     if (g.centerAx) {
-        p.canvasline(xm + x0, ym, xm + x0, H - bm);
-        p.canvasline(xm, H - bm - y0, W - rm, H - bm - y0);
-        p.svgaxisline(xm + x0, ym, xm + x0, H - bm);
-        p.svgaxisline(xm, H - bm - y0, W - rm, H - bm - y0);
-        if (g.pdf)
-            pdfcontent(g, QStringLiteral("0 0 0 RG 1 w %1 %2 m %1 %3 l %4 %5 m %6 %5 l S ")
-                              .arg(grnum(xm + x0), grnum(H - ym), grnum(bm), grnum(xm), grnum(bm + y0), grnum(W - rm)));
+        // A plot of one axis (scores along a single constrained axis) has
+        // no vertical axis to draw.
+        if (!g.novertaxis) {
+            p.canvasline(xm + x0, ym, xm + x0, H - bm);
+            p.svgaxisline(xm + x0, ym, xm + x0, H - bm);
+        }
+        if (!g.nohorizaxis) {
+            p.canvasline(xm, H - bm - y0, W - rm, H - bm - y0);
+            p.svgaxisline(xm, H - bm - y0, W - rm, H - bm - y0);
+        }
+        if (g.pdf && !(g.novertaxis && g.nohorizaxis))
+            pdfcontent(g, QStringLiteral("0 0 0 RG 1 w ") +
+                              (g.novertaxis ? QString()
+                                            : QStringLiteral("%1 %2 m %1 %3 l ").arg(grnum(xm + x0), grnum(H - ym), grnum(bm))) +
+                              (g.nohorizaxis ? QString()
+                                             : QStringLiteral("%1 %2 m %3 %2 l ").arg(grnum(xm), grnum(bm + y0), grnum(W - rm))) +
+                              QStringLiteral("S "));
         // Numbers set along an edge have their axis there, which a frame
         // draws or this line does.
         if (!g.frame && !centredscale(g, false) && verticalticksshown(g)) p.line(xm, ym, xm, H - bm, xm, H - ym, xm, bm);

@@ -1352,6 +1352,16 @@ void placelabels(grcontext& g, QPainter& canvas) {
         std::vector<QLineF> lines;  // the leader lines, where leader is set
         std::size_t count = 0;
     };
+    // The grid of marks again with the labels placed in p and their leader
+    // lines, leaving out the labels `without1` and `without2`.
+    auto refile = [&](markgrid& grid, const placement& p, std::size_t without1, std::size_t without2) {
+        grid.forgetadded();
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!p.placed[k] || k == without1 || k == without2) continue;
+            grid.addbox(box(k, p.X[k], p.Y[k]), false);
+            if (p.leader[k]) grid.addsegment(p.lines[k].p1(), p.lines[k].p2(), true);
+        }
+    };
     // A label in a crowd: other marks stand within two lines of its own.
     // Led out of it, it stands clear of the crowd's box with a line's
     // room around it, where the leader lines of the crowd fan out. Only
@@ -1385,8 +1395,10 @@ void placelabels(grcontext& g, QPainter& canvas) {
     // once it is spent: a crowd of labels that find no place would each
     // try every place on every ring, and the placement of a few hundred
     // would hold the window for seconds.
+    // `towards`, where given: only the places whose box meets it are tried
+    // (and spend nothing from the budget), the room another label left.
     auto ringsearch = [&](const markgrid& grid, std::size_t k, double from, double to, double way, bool points,
-                          bool leaders, const QRectF* keepoff, std::size_t& budget) {
+                          bool leaders, const QRectF* keepoff, std::size_t& budget, const QRectF* towards = nullptr) {
         const QPointF anchor(AX[k], AY[k]);
         // Led beyond the rings' reach out of a crowd, the name of a longer
         // arrow goes ahead of it too, where it reads as the arrow's own.
@@ -1400,10 +1412,11 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 // Beyond the angles its leader line may take (the box's
                 // nearest corner may turn the line a little off t).
                 if (ahead && offarrow(k, t) > mostoff + 0.3) break;
-                if (budget == 0) return ringfind{};
-                --budget;
                 const QPointF at = ringspot(k, r, t);
                 const QRectF b = box(k, at.x(), at.y());
+                if (towards && !b.intersects(*towards)) continue;
+                if (budget == 0) return ringfind{};
+                --budget;
                 if ((keepoff && b.intersects(*keepoff)) || !grid.free(b, anchor)) continue;
                 const QLineF line = leaderline(anchor, QRectF(at.x(), at.y() - h / 2, advance[k], h), gap[k] - 2);
                 // A place on the ring whose box reaches round its anchor
@@ -1505,16 +1518,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
             for (const std::size_t k : order)
                 if (rings && !p.placed[k]) ringplace(k, points, false);
 
-        // The grid of marks with the labels placed and their leader lines,
-        // leaving out the labels `without`.
-        auto rebuild = [&](std::size_t without1, std::size_t without2) {
-            grid.forgetadded();
-            for (std::size_t k = 0; k < n; ++k) {
-                if (!p.placed[k] || k == without1 || k == without2) continue;
-                grid.addbox(box(k, p.X[k], p.Y[k]), false);
-                if (p.leader[k]) grid.addsegment(p.lines[k].p1(), p.lines[k].p2(), true);
-            }
-        };
+        auto rebuild = [&](std::size_t without1, std::size_t without2) { refile(grid, p, without1, without2); };
         // Two labels whose leader lines cross change places (each centred
         // where the other stood), where both fit there: the two lines are
         // then mostly shorter together. A pair that cannot change places
@@ -2164,6 +2168,110 @@ void placelabels(grcontext& g, QPainter& canvas) {
     // labels are stacked with them. A graph whose labels all found places
     // is not touched.
     if (rings && n <= static_cast<std::size_t>(repelfarlabels) && best.count < n) stackcrowds(best);
+
+    // The leader lines the placement left long: a label led out of a crowd
+    // took the first free place its turn left it, and the labels placed
+    // before it may hold the places nearer its point, beside their own
+    // points at the crowd's edge or on shorter rings. The longest lines
+    // are shortened, longest first: the label tries a nearer free place by
+    // itself, else the room of one of the few labels nearest its point,
+    // which then takes another free place, beside its own point or on its
+    // rings. A change is kept only where the longer line of the two labels
+    // is shorter than before, so that the graph's longest line never
+    // grows, and every place keeps the rules of the placement: it meets no
+    // text, reads as its point's where it has no leader line, and its
+    // line crosses no text, no other leader line and no other point. No
+    // label is left out or led far by it; the work is bounded by a budget
+    // of places on rings and a few sweeps.
+    auto shortenleaders = [&](placement& p) {
+        const auto length = [&](std::size_t k) { return p.placed[k] && p.leader[k] ? p.lines[k].length() : 0.0; };
+        // Names and arrows' names keep their places (names are placed
+        // before the points' labels, and an arrow's name leads ahead of
+        // its arrow).
+        const auto movable = [&](std::size_t k) { return p.placed[k] && !named[k] && std::isnan(arrowway[k]); };
+        markgrid grid = base;
+        auto fileall = [&](std::size_t without1, std::size_t without2) { refile(grid, p, without1, without2); };
+        auto file = [&](std::size_t k, const ringfind& f) {
+            grid.addbox(box(k, f.at.x(), f.at.y()), false);
+            if (!f.line.isNull()) grid.addsegment(f.line.p1(), f.line.p2(), true);
+        };
+        auto put = [&](std::size_t k, const ringfind& f) {
+            p.X[k] = f.at.x();
+            p.Y[k] = f.at.y();
+            p.leader[k] = !f.line.isNull();
+            p.lines[k] = f.line;
+        };
+        auto beside = [&](std::size_t k) {
+            const QPointF anchor(AX[k], AY[k]);
+            for (const QPointF& c : besideplaces(k))
+                if (grid.free(box(k, c.x(), c.y()), anchor) && !grid.ambiguous(ink[k].translated(c.x(), c.y()), anchor))
+                    return ringfind{true, c, QLineF()};
+            return ringfind{};
+        };
+        // Lines of up to two lines' height read at a glance.
+        const double shortline = 2 * hb;
+        constexpr std::size_t neighbours = 16;
+        std::size_t tries = ringtriesperattempt;
+        for (int sweep = 0; sweep < 3 && tries > 0; ++sweep) {
+            renderstopcheck(g);
+            std::vector<std::size_t> led;
+            for (std::size_t k = 0; k < n; ++k)
+                if (movable(k) && length(k) > shortline) led.push_back(k);
+            std::stable_sort(led.begin(), led.end(), [&](std::size_t a, std::size_t b) { return length(a) > length(b); });
+            bool shortened = false;
+            for (const std::size_t i : led) {
+                const double was = length(i);
+                if (was <= shortline || tries == 0) continue;
+                const QPointF anchor(AX[i], AY[i]);
+                fileall(i, n);
+                // A line that passes other points may be replaced by a
+                // shorter one that does too; one clear of them only by
+                // one clear of them.
+                const bool clearofpoints = grid.leaderclear(p.lines[i], box(i, p.X[i], p.Y[i]), anchor, true);
+                ringfind alone;
+                for (const bool points : {true, false})
+                    if (!alone.found && (points || !clearofpoints))
+                        alone = ringsearch(grid, i, hb / 2, was - hb / 2, outward[i], points, true, nullptr, tries);
+                if (alone.found && alone.line.length() < was - 1) {
+                    put(i, alone);
+                    shortened = true;
+                    continue;
+                }
+                std::vector<std::pair<double, std::size_t>> near;
+                for (std::size_t j = 0; j < n; ++j) {
+                    if (j == i || !movable(j)) continue;
+                    const double d = markgrid::boxgap(box(j, p.X[j], p.Y[j]), QRectF(anchor, QSizeF(0, 0)));
+                    if (d < was - hb) near.emplace_back(d, j);
+                }
+                std::sort(near.begin(), near.end());
+                if (near.size() > neighbours) near.resize(neighbours);
+                for (const auto& [d, j] : near) {
+                    fileall(i, j);
+                    // The room j's label and its line leave.
+                    QRectF freed = box(j, p.X[j], p.Y[j]);
+                    if (p.leader[j]) freed = freed.united(QRectF(p.lines[j].p1(), p.lines[j].p2()).normalized());
+                    const bool jclear = !p.leader[j] || grid.leaderclear(p.lines[j], box(j, p.X[j], p.Y[j]), QPointF(AX[j], AY[j]), true);
+                    ringfind fi;
+                    for (const bool points : {true, false})
+                        if (!fi.found && (points || !clearofpoints))
+                            fi = ringsearch(grid, i, hb / 2, was - hb / 2, outward[i], points, true, nullptr, tries, &freed);
+                    if (!fi.found || fi.line.length() >= was - 1) continue;
+                    file(i, fi);
+                    ringfind fj = beside(j);
+                    for (const bool points : {true, false})
+                        if (!fj.found && (points || !jclear))
+                            fj = ringsearch(grid, j, hb / 2, was - hb / 2, outward[j], points, true, nullptr, tries);
+                    if (!fj.found || std::max(fi.line.length(), fj.line.length()) >= std::max(was, length(j)) - 1) continue;
+                    put(i, fi);
+                    put(j, fj);
+                    shortened = true;
+                    break;
+                }
+            }
+            if (!shortened) break;
+        }
+    };
+    if (rings && n <= static_cast<std::size_t>(repelfarlabels)) shortenleaders(best);
     X = best.X;
     Y = best.Y;
     for (std::size_t k = 0; k < n; ++k) {

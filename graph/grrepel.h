@@ -41,6 +41,12 @@
 // name is led beyond the rings' reach; one that finds no such place takes
 // any rather than be left out. The rule of thinning: a label that finds no
 // place is left out of this render and counted in the graph's note.
+// Once the labels have their places, the longest leader lines are
+// shortened, longest first: a label takes a nearer free place, or the
+// room of a label near its point, which then takes another place beside
+// its own point or on its rings, where that makes the longer line of the
+// two shorter; no label is left out by it, and a budget of places and a
+// few sweeps bound the work.
 // A label left out or led far makes the render try smaller texts first
 // (drawgraph); on a graph of up to `repelfarlabels`, the ranges fitted to
 // the data leave the names room beside the points at their ends

@@ -203,6 +203,10 @@ TpiechartForm::TpiechartForm(QWidget* owner)
     explodeCombo = new QComboBox(Panel2);
     explodeCombo->setObjectName("explodeCombo");
     explodeCombo->addItem("None");
+    // The list holds the row names: a long one must not widen the options
+    // beside the pies, which left a small window a sliver of a graph.
+    explodeCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    explodeCombo->setMinimumContentsLength(12);
     panellayout()->addWidget(explodeCombo);
     legendCheck = addoption("legendCheck", "Legend", true);
     finishpanel();
@@ -231,6 +235,24 @@ void TpiechartForm::execute() {
         return;
     }
     if (toomanyshapes(columns->numrows, mostslices, "pie slices", "rows")) return;
+    numberunnamedrows(columns->rownames, columns->gridrows);
+    // A slice is its value's share of the column's positive total: a
+    // negative value has no share, and a column without a positive value
+    // has no pie. Nothing to draw at all is said rather than shown blank.
+    bool positive = false, negative = false;
+    for (const auto& col : columns->columnlist) {
+        const TarrayD v = presentvalues(*col);
+        for (std::size_t i = 1; i < v.length(); ++i) {
+            positive = positive || v[i] > 0;
+            negative = negative || v[i] < 0;
+        }
+    }
+    if (!positive) {
+        showError("Nothing to draw: no value is above zero, and a pie shows shares of a positive total");
+        mainForm->freecolumns(columns);
+        return;
+    }
+    if (negative) showError("Negative values are left out: a pie shows shares of a positive total");
     // Slices, legend entries and explode items all go by the selection's
     // rows, so that a column starting lower keeps each value with its row.
     const bool old = explodeCombo->blockSignals(true);
@@ -294,10 +316,11 @@ void TpiechartForm::columnsplot() {
         TarrayI blockrows;
         const TarrayD v = presentvalues(c, col, blockrows);
         double S = 0;
-        for (std::size_t i = 1; i < v.length(); ++i) S += v[i];
+        for (std::size_t i = 1; i < v.length(); ++i) S += std::max(v[i], 0.0);
         if (S <= 0) continue;
         double f = 90;
         for (std::size_t i = 1; i < v.length(); ++i) {
+            if (v[i] < 0) continue;
             const int r = blockrows[i];
             double m = (f - 180 * v[i] / S) * std::numbers::pi / 180;
             if (m < 0) m += 2 * std::numbers::pi;

@@ -268,6 +268,7 @@ void TradarForm::execute() {
     if (arr->numcolumns == 1 ? toomanyshapes(arr->numrows, mostseries, "spokes", "rows")
                              : toomanyshapes(arr->numrows, mostseries, "polygons", "rows"))
         return;
+    numberunnamedrows(arr->rownames, arr->gridrows);
     // Shown first, so that the chart is drawn once, at the size it is shown
     // at: drawing many translucent polygons is what takes long here.
     show();

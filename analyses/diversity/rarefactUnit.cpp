@@ -37,6 +37,18 @@ int truncatedcount(double v) {
 
 }  // namespace
 
+std::string rarefactionrefusal(const TarrayDD& counts, int countsn, int M) {
+    bool specimen = false;
+    for (int i = 1; i <= M; ++i) {
+        double total = 0;
+        for (int t = 1; t <= countsn; ++t) total += truncatedcount(counts[t][i]);
+        if (!(total <= largestcounttotal)) return toolargetext;
+        specimen = specimen || total > 0;
+    }
+    if (!specimen) return "No specimens to rarefy: every count is below 1 (zero and negative values count as absent)";
+    return {};
+}
+
 RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M, bool stepbyone,
                                      const std::function<void(int)>& progress) {
     RarefactionResult r;
@@ -244,6 +256,14 @@ void TrarefactForm::execute() {
     if (!magnitudesok(*fresh)) return;
     if (fresh->numrows < 3) {
         showError("More than two rows must be given");
+        mainForm->freearray(fresh);
+        return;
+    }
+    // A table of zeros, negatives or fractions below one holds no specimen,
+    // and one too large cannot be computed: either is said before the
+    // window opens, not over an empty graph.
+    if (const std::string refusal = rarefactionrefusal(fresh->arr, fresh->numrows, fresh->numcolumns); !refusal.empty()) {
+        showError(QString::fromStdString(refusal));
         mainForm->freearray(fresh);
         return;
     }

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "analyses/diversity/rarefactionFrame.h"
@@ -49,6 +50,11 @@ struct RarefactionResult {
 // progress is called at a steady pace and may stop the computation.
 RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M, bool stepbyone,
                                      const std::function<void(int)>& progress = {});
+
+// Why the table cannot be rarefied, or nothing: a sample of more than
+// largestcounttotal individuals (toolargetext), or no specimen in any
+// sample (no count of at least 1 after truncation).
+std::string rarefactionrefusal(const TarrayDD& counts, int countsn, int M);
 
 // The index choices, in the order of the index selector.
 enum class RarefactIndex { Richness = 0, ShannonExp = 1, SimpsonInv = 2, ShannonH = 3 };

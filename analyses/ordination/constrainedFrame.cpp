@@ -183,12 +183,20 @@ void TconstrainedForm::scatplot() {
                                      grouplegendCheck->isChecked(), a, b);
     if (!plot) return;
     grcontext& g = *plot;
+    // One constrained axis (two species, or one variable): the scores lie
+    // along it alone. Plotted against itself they made a diagonal under
+    // two axes both called Axis 1; they stand on the axis instead, with no
+    // second one drawn.
+    const bool oneaxis = numaxes < 2;
+    g.novertaxis = oneaxis;
+    if (oneaxis) g.ylabeltext.clear();
+    const auto along = [oneaxis](double score) { return oneaxis ? 0.0 : score; };
 
     if (dotCheck->isChecked() || labelCheck->isChecked()) {
         TarrayD x(static_cast<std::size_t>(P) + 1), y(static_cast<std::size_t>(P) + 1);
         for (int j = 1; j <= P; ++j) {
             x[j] = columnplotscore(j, a);
-            y[j] = columnplotscore(j, b);
+            y[j] = along(columnplotscore(j, b));
         }
         if (dotCheck->isChecked()) plotxy(g, x, y, 0xFF0000FFu, false);
         QStringList names;
@@ -201,7 +209,7 @@ void TconstrainedForm::scatplot() {
         TarrayD x(static_cast<std::size_t>(rows) + 1, MISSING), y(static_cast<std::size_t>(rows) + 1, MISSING);
         for (int i = 1; i <= shown; ++i) {
             x[i] = sitescore(i, a);
-            y[i] = sitescore(i, b);
+            y[i] = along(sitescore(i, b));
         }
         if (rowCheck->isChecked()) plotscoresymbols(g, x, y);
         // Every row is a site.
@@ -217,7 +225,7 @@ void TconstrainedForm::scatplot() {
         // stand apart among the points rather than over each other in the
         // middle.
         std::vector<QPointF> tips;
-        for (int i = 1; i <= M; ++i) tips.emplace_back(envscore(i, a), envscore(i, b));
+        for (int i = 1; i <= M; ++i) tips.emplace_back(envscore(i, a), along(envscore(i, b)));
         double fill = 1;
         if (!g.grobjects.empty()) {
             autoscale(g, true, true);

@@ -142,6 +142,14 @@ void TdetrendForm::execute() {
     if (!fresh) return;
     fillmissingmeanorzero(fresh->arr, fresh->numrows, fresh->numcolumns);
     if (fresh->numcolumns < 2 || fresh->numrows < 4) return refuse(fresh, "At least 4 rows and 2 coumns required");
+    // Zero and negative values count as absent: a table without a positive
+    // value has no species in any sample, and the first axis cannot be
+    // found. Said so here rather than as a failed eigenanalysis.
+    bool present = false;
+    for (int i = 1; i <= fresh->numrows && !present; ++i)
+        for (int j = 1; j <= fresh->numcolumns && !present; ++j) present = fresh->arr[i][j] > 0;
+    if (!present)
+        return refuse(fresh, "No positive values: detrended correspondence analysis counts zero and negative values as absent");
     show();
     const int N = fresh->numrows, M = fresh->numcolumns;
     auto species = std::make_shared<TarrayDD>(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(N) + 1);

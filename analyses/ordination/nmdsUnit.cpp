@@ -286,8 +286,11 @@ void TnmdsForm::plotshepard() {
     R2Caption3->setVisible(numdim == 3);
     R2Label3->setVisible(numdim == 3);
     setscale(g);
+    // Ranks are whole numbers: a few of them (three rows give three pairs)
+    // were numbered 1.25, 1.50, ... between the ranks.
+    g.wholex = g.wholey = true;
     if (res.T > 0) plotxy(g, res.shepvec1, res.shepvec2, 0xFF000000u, false);
-    autoscale(g, false, false);
+    autoscale(g, true, true);
     PaintBox2->endplot();
     prundelHTMLText->setReport("<i>Prundel says:</i> The stress value is " + fmt(res.beststress) + ". " +
                                nmdsadvice(res.beststress));

@@ -240,6 +240,31 @@ TEST_F(DiversityWindows, IndividualRarefactionWindow) {
     w->close();
 }
 
+// A table without a single specimen (negatives, zeros, fractions below
+// one) is refused with the reason, not opened on an empty graph; one
+// specimen anywhere is enough to draw. A sample too large to compute is
+// refused before the window opens too, where it left it open and empty.
+TEST_F(DiversityWindows, IndividualRarefactionRefusesWhatItCannotDraw) {
+    const QString none = "No specimens to rarefy: every count is below 1 (zero and negative values count as absent)";
+    const std::vector<std::pair<std::vector<std::vector<std::string>>, QString>> cases = {
+        {{{"-3", "-1"}, {"-2", "-7"}, {"-5", "-4"}}, none},
+        {{{"0", "0.5"}, {"0.9", "0"}, {"-1", "0"}}, none},
+        {{{"3", "5"}, {"6000000", "1"}, {"5000000", "2"}}, toolargetext},
+        {{{"0", "0.5"}, {"1", "0"}, {"-1", "0"}}, QString()},
+    };
+    for (const auto& [rows, refusal] : cases) {
+        SCOPED_TRACE(rows[1][0] + " " + rows[1][1]);
+        dialogs().clear();
+        fill(rows);
+        sheet().selectRange(4, 3, 5, 5);
+        auto* w = openform<TrarefactForm>(form.get());
+        w->execute();
+        EXPECT_EQ(w->isVisible(), refusal.isEmpty());
+        EXPECT_EQ(dialogs().texts(), refusal.isEmpty() ? QStringList() : QStringList({refusal}));
+        w->close();
+    }
+}
+
 TEST_F(DiversityWindows, SampleRarefactionWindow) {
     fill({{"1", "1"}});
     sheet().selectRange(4, 3, 5, 3);

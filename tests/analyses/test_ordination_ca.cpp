@@ -553,6 +553,20 @@ TEST_F(CaWindows, DetrendedPlotFollowsBoxesChangedWhileItRuns) {
     w->close();
 }
 
+// A table of negative values only (anomalies, deficits) has no species
+// present anywhere: the window says so and does not open on an empty graph;
+// a single positive value is enough to try.
+TEST_F(CaWindows, DetrendedRefusesATableWithoutPositiveValues) {
+    fill(4, 2, {-5, -1, -3, -2, -1, -4, -2, -6});
+    auto* w = openform<TdetrendForm>(form.get());
+    w->execute();
+    EXPECT_TRUE(stelk::test::waitidle(w));
+    EXPECT_EQ(dialogs().texts(),
+              QStringList({"No positive values: detrended correspondence analysis counts zero and negative values as absent"}));
+    EXPECT_FALSE(w->isVisible());
+    w->close();
+}
+
 // Two species leave one axis: the engine fails on axis 2, the window says so
 // and still shows axis 1 with zero scores on the axes after it.
 TEST_F(CaWindows, DetrendedSmallestTable) {

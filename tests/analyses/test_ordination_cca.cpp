@@ -19,11 +19,13 @@
 #include "analyses/ordination/rdaUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "numlib/rtlrandom.h"
 #include "platform/reportview.h"
 #include "forms/virtualGrid.h"
 #include "support/waitidle.h"
+#include "support/figurecheck.h"
 #include "support/largetable.h"
 #include "support/testdialogs.h"
 
@@ -399,6 +401,45 @@ TEST_F(ConstrainedWindow, CcaMysteryRowsMustStandAtTheBottom) {
     EXPECT_EQ(text(w->TMSFNCGrid1, 0, 14), "r10");
     // The mystery rows change nothing of the fit. R: cca(Y ~ ., data=X)$CCA$eig
     EXPECT_NEAR(w->results().lambda[1], 0.346383509054355, 1e-10);
+    w->close();
+}
+
+// Two species under two variables leave one constrained axis. The plot
+// showed it against itself, a diagonal under two axes both captioned
+// Axis 1; the scores, the sites' and the variables' tips, stand on that
+// one axis, with no vertical axis and no second caption.
+TEST_F(ConstrainedWindow, OneAxisIsPlottedAlongItself) {
+    fill(8);
+    form->currentSheet().selectRange(5, 3, 8, 10);  // e2, e3, s1, s2
+    auto* w = openform<TccaForm>(form.get());
+    answerNext(true, "2");
+    w->execute();
+    ASSERT_TRUE(w->isVisible()) << dialogs().texts().join("|").toStdString();
+    w->findChild<QCheckBox*>("triplotCheck")->setChecked(true);
+    const grcontext& g = *w->PaintBox1->grc();
+    EXPECT_EQ(g.xlabeltext, "Axis 1");
+    EXPECT_TRUE(g.ylabeltext.isEmpty());
+    EXPECT_TRUE(g.novertaxis);
+    int dots = 0, arrows = 0;
+    double spread = 0;
+    for (const grobject& o : g.grobjects) {
+        if (o.otyp == otype::Line) {
+            ++arrows;
+            EXPECT_EQ(o.y1, 0.0);
+            EXPECT_EQ(o.y2, 0.0);
+        } else if (o.otyp == otype::Dot) {
+            ++dots;
+            EXPECT_EQ(o.y1, 0.0);
+            spread = std::max(spread, std::fabs(o.x1));
+        }
+    }
+    EXPECT_EQ(dots, 8 + 2);  // the sites and the species
+    EXPECT_EQ(arrows, 2);    // the variables
+    EXPECT_GT(spread, 0.0);
+    // And it reads as a finished figure.
+    grcontext& shown = *w->PaintBox1->grc();
+    ASSERT_TRUE(stelk::test::renderrecorded(shown));
+    for (const stelk::test::figurefault& f : stelk::test::figurefaults(shown)) ADD_FAILURE() << f.rule << ": " << f.what;
     w->close();
 }
 

@@ -39,6 +39,8 @@
 #include "numlib/parallel.h"
 #include "numlib/rtlrandom.h"
 #include "platform/reportview.h"
+#include "support/figurecheck.h"
+#include "support/pageopen.h"
 #include "support/testdialogs.h"
 #include "support/threadcount.h"
 #include "support/stopprobe.h"
@@ -652,6 +654,32 @@ TEST_F(OrdinationWindow, NmdsStressLabelIsThatOfTheScoresShown) {
             ASSERT_EQ(dots[l].second, l + 1.0) << l;
         }
     }
+}
+
+// Three specimens give three pairs, ranked 1 to 3: the Shepard plot's
+// axes are numbered by whole ranks only, where they were numbered 1.25,
+// 1.50, ... between them.
+TEST_F(OrdinationWindow, NmdsShepardPlotNumbersWholeRanks) {
+    const double three[12] = {3.2, 1.1, 0.4, 12, 2.9, 1.5, 0.3, 15, 3.6, 0.9, 0.6, 9};
+    fill(3, 4, three);
+    auto* w = openform<TnmdsForm>(form.get());
+    w->execute();
+    w->recomputeButton->click();
+    waitidle(w);
+    ASSERT_TRUE(w->iscomputed()) << dialogs().texts().join("|").toStdString();
+    stelk::test::openpageof(w, w->PaintBox2);
+    grcontext& g = *w->PaintBox2->grc();
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    int numbers = 0;
+    for (const grtextbox& t : g.drawntexts) {
+        bool ok = false;
+        const double v = QString(t.text).replace(',', '.').toDouble(&ok);
+        if (t.role != grtextrole::Axis || !ok) continue;
+        ++numbers;
+        EXPECT_EQ(v, std::round(v)) << t.text.toStdString();
+    }
+    EXPECT_GE(numbers, 4);  // two numbers on each axis at least
+    w->close();
 }
 
 TEST_F(OrdinationWindow, NmdsChecksAndComputesOnDemand) {

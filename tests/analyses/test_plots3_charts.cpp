@@ -102,6 +102,20 @@ TEST_F(Radar, RefusesTwoColumns) {
     EXPECT_FALSE(w->isVisible());
 }
 
+// Rows whose name cells are empty are keyed by their row numbers, as the
+// sheet's row header shows them (rows 2 and 4 of a selection from row 2):
+// the legend showed swatches without a name.
+TEST_F(Radar, UnnamedRowsAreKeyedByTheirNumbers) {
+    for (int c = 4; c <= 6; ++c) column(c, "c", {"9", "1", "2", "3"});
+    rownames({"first", "", "Core B", ""});
+    sheet().selectRange(4, 4, 6, 6);
+    auto* w = open<TradarForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->grc()->legendstringlist, (QStringList{"2", "Core B", "4"}));
+    delete w;
+}
+
 TEST_F(Radar, MorePolygonsOrSpokesThanCanBeToldApartAreRefusedAtOnce) {
     // A thousand rows draw; one more is refused before a polygon or spoke
     // is made, as polygons of three columns or as spokes of one.

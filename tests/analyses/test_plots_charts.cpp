@@ -292,6 +292,41 @@ TEST_F(PieChart, ASmallWindowKeepsEveryLegendEntrysName) {
     delete w;
 }
 
+// Row names of a station register, 45 letters and more, fill the list of
+// slices to pull out: the options beside the pie stay as wide as with short
+// names, and the pie keeps most of a small window (it kept a sliver 64
+// pixels wide, its legend swatches without names).
+TEST_F(PieChart, LongRowNamesLeaveTheGraphItsWidth) {
+    std::vector<std::string> names, cells;
+    for (int i = 1; i <= 60; ++i) {
+        names.push_back("Lower Kettle River at Burnt Mill Crossing station " + std::to_string(i));
+        cells.push_back(std::to_string(1 + i % 9));
+    }
+    column(4, "Discharge", cells);
+    rownames(names);
+    select(4, 4, 60);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    resizewindow(w, QSize(430, 340));
+    EXPECT_GE(w->PaintBox1->width(), 430 / 2);
+    delete w;
+}
+
+// A slice of a row whose name cell is empty is keyed and labelled by the
+// row's number, as the sheet's row header shows it; it stood in the legend
+// as a swatch without a name.
+TEST_F(PieChart, UnnamedRowsAreKeyedByTheirNumbers) {
+    column(4, "a", {"1", "2", "3"});
+    rownames({"x", "", ""});
+    select(4, 4, 3);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    w->rowlabelsCheck->setChecked(true);
+    EXPECT_EQ(w->grc()->legendstringlist, (QStringList{"x", "2", "3"}));
+    EXPECT_EQ(w->explodeCombo->itemText(3), "3");
+    delete w;
+}
+
 TEST_F(PieChart, SixColumnsAreRefused) {
     for (int c = 4; c <= 9; ++c) column(c, "c", {"1"});
     select(4, 9, 1);
@@ -300,6 +335,36 @@ TEST_F(PieChart, SixColumnsAreRefused) {
     EXPECT_EQ(dialogs().texts(), QStringList{"Max 5 columns"});
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->grc(), nullptr);
+    delete w;
+}
+
+// A slice is a share of a positive total. Negative values only (anomalies,
+// deficits) leave nothing to draw: the window says so and stays shut,
+// where it opened blank. Mixed with positive ones, a negative value is
+// left out with a word, where its sector ran backwards over its
+// neighbours': the slices shown make one full turn, none over another.
+TEST_F(PieChart, NegativeValuesHaveNoSlice) {
+    column(4, "a", {"-3", "-1", "-2"});
+    select(4, 4, 3);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Nothing to draw: no value is above zero, and a pie shows shares of a positive total"});
+    EXPECT_FALSE(w->isVisible());
+    delete w;
+
+    dialogs().clear();
+    column(4, "a", {"3", "-1", "1"});
+    select(4, 4, 3);
+    w = open<TpiechartForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Negative values are left out: a pie shows shares of a positive total"});
+    ASSERT_TRUE(w->isVisible());
+    const auto s = slices(*w->grc());
+    ASSERT_EQ(s.size(), 2u);
+    // 3 of 4 from the top clockwise, then 1 of 4.
+    EXPECT_DOUBLE_EQ(s[0].a2 - s[0].a1, 270);
+    EXPECT_DOUBLE_EQ(s[1].a2 - s[1].a1, 90);
+    EXPECT_DOUBLE_EQ(s[1].a2, s[0].a1);
     delete w;
 }
 

@@ -6,9 +6,13 @@
 // the figure check finds in each; the 3D views too, with what their check
 // finds (support/viewcheck3d.h).
 //
-//   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [--small=WxH] [--field=FIRST-LAST] [CAPTION...]
+//   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [--small=WxH] [--field=FIRST-LAST] [--table=FILE] [CAPTION...]
 //
 // --small shows the windows at that size in place of 60 % of their own.
+// --table opens the windows named (they must be named) on that one CSV
+// file (first column the row names, as the fixtures), all its numeric
+// columns selected, or those named after the caption, "XY graph=a|b";
+// "@combo:item" after it chooses an item, "PCoA@corrCombo:User-supplied distance".
 // --field shows the field tables of those seeds (support/fieldtables.h)
 // in the windows the seeds open them in, in place of the fixtures.
 // With captions, only those windows (a caption with its fixture,
@@ -17,8 +21,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
+#include <deque>
 
 #include "forms/mixeddistForm.h"
 #include "menu/mainMenu.h"
@@ -43,6 +49,7 @@ int main(int argc, char** argv) {
     const QString data = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(STELK_TEST_DATA);
     QStringList only;
     int firstfield = 0, lastfield = -1;
+    QString table;
     for (int i = 3; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(QLatin1String("--small="))) {
@@ -52,6 +59,8 @@ int main(int argc, char** argv) {
             const QStringList range = arg.mid(8).split(QLatin1Char('-'));
             firstfield = range.value(0).toInt();
             lastfield = range.size() > 1 ? range.value(1).toInt() : firstfield;
+        } else if (arg.startsWith(QLatin1String("--table="))) {
+            table = arg.mid(8);
         } else {
             only << arg;
         }
@@ -68,7 +77,31 @@ int main(int argc, char** argv) {
         std::map<QString, Tfigurefixture> own;  // a field table, when not empty
     };
     std::vector<Tgalleryrun> runs;
-    if (lastfield >= firstfield) {
+    // Column names outlive the runs that point at them.
+    std::deque<std::string> names;
+    if (!table.isEmpty()) {
+        const QFileInfo file(table);
+        const QByteArray base = file.completeBaseName().toUtf8();
+        const char* fixture = names.emplace_back(base.constData()).c_str();
+        const std::map<QString, Tfigurefixture> own = {{QString::fromUtf8(base), loadfixture(file.absolutePath(), file.completeBaseName())}};
+        for (const QString& each : only) {
+            const QStringList choice = each.split(QLatin1Char('@'));
+            const QStringList parts = choice[0].split(QLatin1Char('='));
+            Tfigurewindow w = figurewindow(names.emplace_back(parts[0].toStdString()).c_str());
+            w.caption = names.back().c_str();
+            w.fixture = fixture;
+            w.columns.clear();
+            w.layout = nullptr;
+            if (parts.size() > 1)
+                for (const QString& c : parts[1].split(QLatin1Char('|'))) w.columns.push_back(names.emplace_back(c.toStdString()).c_str());
+            if (choice.size() > 1) {
+                const QStringList item = choice[1].split(QLatin1Char(':'));
+                const char* combo = names.emplace_back(item[0].toStdString()).c_str();
+                w.choices = {{combo, names.emplace_back(item.value(1).toStdString()).c_str()}};
+            }
+            runs.push_back({{w, parts[0].toStdString() + " [" + base.toStdString() + "]"}, own});
+        }
+    } else if (lastfield >= firstfield) {
         for (int seed = firstfield; seed <= lastfield; ++seed) {
             Tfieldtable f = fieldtable(seed);
             runs.push_back({{f.window, f.what}, {{QString::fromLatin1(f.window.fixture), f.table}}});

@@ -1037,3 +1037,44 @@ TEST(GraphRepel, PointsSqueezedOntoOneSpotByFarOutliersAreAllLabelled) {
         for (const int rule : {1, 2, 10, 11, 15}) EXPECT_FALSE(broken.count(rule)) << "rule " << rule << "\n" << stelk::test::listfaults(faults);
     }
 }
+
+TEST(GraphRepel, LabelsLedOutOfATightCrowdTakeTheNearerPlaces) {
+    // Thirty labelled points in a tight crowd left of the middle and six
+    // spread over a 480 x 414 graph: most of the crowd's labels are led
+    // out of it. The first placement led the last of them to whatever
+    // free place their turn left, out to the rings' reach (a quarter of
+    // the plot's shorter side, 0.20 to 0.23 of it here); the labels
+    // placed before held the nearer places, beside their own points or on
+    // shorter rings (76 to 89 pixels of 386 in these four). After those
+    // places are traded the longest leader line is a third to a half
+    // shorter (46 to 57 pixels), within a sixth of the shorter side, where
+    // a reader still follows it at a glance, with no label left out, none
+    // meeting another and no leader line crossing another or a text.
+    for (const unsigned seed : {8u, 9u, 18u, 30u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        testgraph t(480, 414);
+        grcontext& g = *t;
+        std::mt19937 random(seed);
+        std::normal_distribution<double> z(0, 1);
+        std::uniform_real_distribution<double> u(-1, 1);
+        const QStringList stems = {"Wyn", "Islis", "Lunhaven", "Stomouth", "Gul", "Treock", "Brye", "Polmouth Sound", "Ash", "Falvik"};
+        for (int i = 0; i < 36; ++i) {
+            const bool crowd = i < 30;
+            const double x = crowd ? -0.3 + 0.2 * z(random) : u(random), y = crowd ? 0.1 + 0.2 * z(random) : u(random);
+            adddot(g, x, y, 1, colBlack);
+            addtxt(g, x, y, 2, colBlack, QStringLiteral("%1 %2").arg(stems[i % 10]).arg(i + 1), true);
+        }
+        setrange(g, -1.1, 1.1, -1.1, 1.1);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " left out";
+        double longest = 0;
+        for (const grmarkbox& m : g.drawnmarks)
+            if (m.kind == grmarkkind::Leader && m.shape.size() >= 2)
+                longest = std::max(longest, QLineF(m.shape.front(), m.shape.back()).length());
+        const QRectF plot = stelk::test::figure::plotrect(g);
+        EXPECT_GT(g.labelleaders.size(), 8u);
+        EXPECT_LE(longest, std::min(plot.width(), plot.height()) / 6);
+        const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g);
+        for (const int rule : {1, 2, 10, 11, 15}) EXPECT_FALSE(stelk::test::brokenrules(faults).count(rule)) << stelk::test::listfaults(faults);
+    }
+}
