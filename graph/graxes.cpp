@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "graph/grbounds.h"
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
@@ -221,8 +222,8 @@ tickrow steprow(double min, double max, double step) {
 std::vector<axistick> rowticks(const grcontext& g, bool horizontal, const tickrow& row) {
     std::vector<axistick> out;
     if (row.err != 0 || !(row.step > 0)) return out;
-    const double start = horizontal ? g.xscalestart : g.yscalestart;
-    const double end = horizontal ? g.xscaleend : g.yscaleend;
+    // No tick stands in the strip beyond a bound the range is held at.
+    const auto [start, end] = tickspan(g, horizontal);
     const double H = g.bitmap ? g.bitmap->height() : 0;
     // A row has at most a few dozen ticks; the bound only guards against a
     // step lost in rounding.
@@ -317,8 +318,9 @@ double originx(const grcontext& g) {
 double originy(const grcontext& g) { return originoffset(g.yscalestart, g.yscaleend, g.scaley); }
 
 std::vector<axistick> axisticks(const grcontext& g, bool horizontal, const QFontMetricsF& fm) {
-    const double lo = horizontal ? g.xscalestart : g.yscalestart;
-    const double hi = horizontal ? g.xscaleend : g.yscaleend;
+    // A range held at a bound is ticked as the bounded span it shows: the
+    // bound's tick ends the row.
+    const auto [lo, hi] = tickspan(g, horizontal);
     tickrow row = niceticks(lo, hi, horizontal ? g.mintick : g.mintick2);
     // An axis of rows or columns is numbered at them: a step below one or
     // between whole numbers (2.5) gives way to the next whole one of 1, 2

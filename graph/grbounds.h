@@ -3,6 +3,7 @@
 #pragma once
 
 #include <limits>
+#include <utility>
 
 namespace stelk {
 
@@ -19,8 +20,23 @@ struct axisbounds {
 // quantity cannot take is shown as possible (a survival that never falls
 // opened to 0.9 and 1.1): an axis bounded at both ends shows the whole
 // interval, as a probability reads against its whole scale; one bounded at
-// one end is cut there. Objects beyond a bound still show. The ends held
-// count as the window's own, which the render's padding for symbols keeps.
+// one end is cut there. Objects beyond a bound still show. An end held at
+// its bound keeps the bound's tick, and the range reaches a narrow strip
+// beyond it that carries no tick (padheld): a curve along the bound (a
+// survival of 1 that never falls, one that falls to 0) would else be drawn
+// on the frame's line and read as the frame. The ends held count as the
+// window's own, which the render's padding for symbols keeps.
 void holdbounds(grcontext& g, const axisbounds& b);
+
+// Sets the strip beyond each end held at a bound, and still where
+// holdbounds or the last render set it, for the plot's present size: a
+// twenty-fifth of the span and at least 5 pixels. The render calls it once
+// its margins are laid out.
+void padheld(grcontext& g);
+
+// The part of the horizontal (vertical) axis's range that carries ticks and
+// grid lines, in axis units: the range, without the strip beyond an end
+// that holdbounds held at a bound and that nothing set since.
+std::pair<double, double> tickspan(const grcontext& g, bool horizontal);
 
 }  // namespace stelk

@@ -215,6 +215,8 @@ grcontextP copygraph(const grcontext& s) {
     c->legenddrop = s.legenddrop;
     std::copy(std::begin(s.autofit), std::end(s.autofit), std::begin(c->autofit));
     std::copy(std::begin(s.autoset), std::end(s.autoset), std::begin(c->autoset));
+    std::copy(std::begin(s.heldbound), std::end(s.heldbound), std::begin(c->heldbound));
+    std::copy(std::begin(s.heldset), std::end(s.heldset), std::begin(c->heldset));
     c->autoscaled = s.autoscaled;
     c->xmarginasked = s.xmarginasked;
     c->ymarginasked = s.ymarginasked;

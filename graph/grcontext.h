@@ -408,6 +408,16 @@ struct grcontext {
     double autofit[4] = {0, 0, 0, 0};  // x start, x end, y start, y end
     double autoset[4] = {0, 0, 0, 0};
     bool autoscaled = false;
+    // The ends of the range a window held at the bounds of its quantity
+    // (grbounds.h), in axis units (x start, x end, y start, y end; infinite
+    // for an end not held), and the range end set a little beyond each for
+    // the plot's size (holdbounds, and padheld at each render), so that a
+    // line at the bound stands clear of the frame. While an end is still
+    // the one set there, the ticks stop at the bound; a range set since
+    // ticks as any other.
+    static constexpr double unheld = std::numeric_limits<double>::infinity();
+    double heldbound[4] = {-unheld, unheld, -unheld, unheld};
+    double heldset[4] = {0, 0, 0, 0};
     float fontsize = 0;         // size of all graph texts
     bool xlabels = false;       // x axis shows xlabelstringlist
     bool ylabels = false;       // y axis shows ylabelstringlist

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "graph/graxes.h"
+#include "graph/grbounds.h"
 #include "graph/grcolorscale.h"
 #include "graph/grscale.h"
 
@@ -328,8 +329,10 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
         const int l = side(n.left, basex, std::max(capleft, static_cast<int>(W * 0.6) - r), g.xmargin);
         const int t = side(n.top, basey, std::max(captop, static_cast<int>(H * 0.6) - b - strip), g.ymargin);
         setmargins(g, l, t, r, b + strip);
-        // Symbols and turned names at the ends of a fitted range are kept
-        // whole at the size the plot area now has.
+        // A line along a bound the range is held at, and the symbols and
+        // turned names at the ends of a fitted range, are kept clear of the
+        // frame at the size the plot area now has.
+        padheld(g);
         padsymbols(g, &fm);
     };
     auto keepaspect = [&] {

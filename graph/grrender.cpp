@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "graph/grbounds.h"
 #include "graph/grcolorscale.h"
 #include "graph/grdrawapart.h"
 #include "graph/grfiles.h"
@@ -79,8 +80,26 @@ std::vector<double> gridvalues(double start, double end, bool ytop) {
 
 }  // namespace
 
-std::vector<double> gridvaluesx(const grcontext& g) { return gridvalues(g.xscalestart, g.xscaleend, false); }
-std::vector<double> gridvaluesy(const grcontext& g) { return gridvalues(g.yscalestart, g.yscaleend, true); }
+namespace {
+
+// The grid lines within the span that carries ticks: none in the strip
+// beyond a bound the range is held at. Grid positions are multiples of a
+// power of ten taken in single precision (1.00000001490116 for 10 times
+// 0.1), so a line on the bound is kept within a millionth of the span.
+std::vector<double> gridwithin(std::vector<double> v, std::pair<double, double> span) {
+    const double slack = 1e-6 * (span.second - span.first);
+    std::erase_if(v, [&](double x) { return x < span.first - slack || x > span.second + slack; });
+    return v;
+}
+
+}  // namespace
+
+std::vector<double> gridvaluesx(const grcontext& g) {
+    return gridwithin(gridvalues(g.xscalestart, g.xscaleend, false), tickspan(g, true));
+}
+std::vector<double> gridvaluesy(const grcontext& g) {
+    return gridwithin(gridvalues(g.yscalestart, g.yscaleend, true), tickspan(g, false));
+}
 
 void drawgrid(grcontext& g, QPainter& canvas) {
     if (g.polargrid) return;

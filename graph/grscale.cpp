@@ -211,6 +211,22 @@ double logbound(double b, bool log, bool upper) {
     return upper ? HUGE_VAL : -HUGE_VAL;
 }
 
+// The strip a range held at a bound reaches beyond it: a twenty-fifth of
+// the span, so that it reads as room, not as values beyond the bound, and
+// at least a few pixels, so that a line along the bound stays clear of the
+// frame on a small plot too.
+constexpr double heldstrip = 0.04;
+constexpr double heldpixels = 5;
+
+// A range fitted anew is held at no bound until the window holds it again.
+void clearheld(grcontext& g) {
+    for (int i = 0; i < 4; ++i) g.heldbound[i] = i % 2 == 0 ? -grcontext::unheld : grcontext::unheld;
+}
+
+// The range's end `at` (x start, x end, y start, y end) has the value `v`
+// set there for a bound it is held at, which nothing has changed since.
+bool heldat(const grcontext& g, int at, double v) { return std::isfinite(g.heldbound[at]) && v == g.heldset[at]; }
+
 // Widens the y range of g so that the bubbles, whose radius is in x units,
 // show whole at the scale of the range. A wider range shrinks the y scale
 // and so makes the circles taller in y units: a few rounds settle it.
@@ -459,6 +475,7 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
 }
 
 void fitrange(grcontext& g, double x0, double x1, double y0, double y1) {
+    clearheld(g);
     g.xscalestart = g.autofit[0] = g.autoset[0] = x0;
     g.xscaleend = g.autofit[1] = g.autoset[1] = x1;
     g.yscalestart = g.autofit[2] = g.autoset[2] = y0;
@@ -540,20 +557,62 @@ std::pair<extent, extent> objectextents(const grcontext& g) {
 
 void holdbounds(grcontext& g, const axisbounds& b) {
     const auto [ex, ey] = objectextents(g);
+    clearheld(g);
     // An end held at a bound is no longer the one autoscale set, and the
     // render's padding for symbols (padsymbols) leaves it where it is.
-    auto hold = [](double& lo, double& hi, const extent& e, bool log, double blo, double bhi) {
+    auto hold = [&g](int at, double& lo, double& hi, const extent& e, bool log, double blo, double bhi) {
         if (!e.any) return;
         const double dmin = log ? safelog10(e.lo) : e.lo, dmax = log ? safelog10(e.hi) : e.hi;
-        holdwithin(lo, hi, dmin, dmax, logbound(blo, log, false), logbound(bhi, log, true));
+        const double lb = logbound(blo, log, false), hb = logbound(bhi, log, true);
+        holdwithin(lo, hi, dmin, dmax, lb, hb);
+        if (!(lo < hi)) return;
+        if (lo == lb) {
+            g.heldbound[at] = lb;
+            g.heldset[at] = lo;
+        }
+        if (hi == hb) {
+            g.heldbound[at + 1] = hb;
+            g.heldset[at + 1] = hi;
+        }
     };
-    hold(g.xscalestart, g.xscaleend, ex, g.logx, b.xlo, b.xhi);
-    hold(g.yscalestart, g.yscaleend, ey, g.logy, b.ylo, b.yhi);
+    hold(0, g.xscalestart, g.xscaleend, ex, g.logx, b.xlo, b.xhi);
+    hold(2, g.yscalestart, g.yscaleend, ey, g.logy, b.ylo, b.yhi);
+    padheld(g);
     setscale(g);
+}
+
+void padheld(grcontext& g) {
+    auto pad = [&g](int at, double& lo, double& hi, double pixels) {
+        const bool holdlo = heldat(g, at, lo), holdhi = heldat(g, at + 1, hi);
+        if (!holdlo && !holdhi) return;
+        // From the bounds each time, so that the strip fits the plot's
+        // present size: the span between them keeps what the strips leave
+        // of the plot.
+        const double from = holdlo ? g.heldbound[at] : lo, to = holdhi ? g.heldbound[at + 1] : hi;
+        const double span = to - from, ends = holdlo + holdhi;
+        double strip = heldstrip * span;
+        // A plot too small to spare the pixels gets the share only.
+        if (pixels > 4 * ends * heldpixels) strip = std::max(strip, heldpixels * span / (pixels - ends * heldpixels));
+        if (!std::isfinite(strip) || !(strip > 0)) return;
+        if (holdlo) g.heldset[at] = lo = from - strip;
+        if (holdhi) g.heldset[at + 1] = hi = to + strip;
+    };
+    pad(0, g.xscalestart, g.xscaleend, g.width);
+    pad(2, g.yscalestart, g.yscaleend, g.height);
+    fitscale(g);
+}
+
+std::pair<double, double> tickspan(const grcontext& g, bool horizontal) {
+    const int at = horizontal ? 0 : 2;
+    double lo = horizontal ? g.xscalestart : g.yscalestart, hi = horizontal ? g.xscaleend : g.yscaleend;
+    if (heldat(g, at, lo)) lo = g.heldbound[at];
+    if (heldat(g, at + 1, hi)) hi = g.heldbound[at + 1];
+    return {lo, hi};
 }
 
 void autoscale(grcontext& g, bool xflag, bool yflag) {
     if (g.grobjects.empty()) return;
+    clearheld(g);
     const auto [ex, ey] = objectextents(g);
     // An axis without a single finite coordinate keeps its range.
     double xmin = g.xscalestart, xmax = g.xscaleend, ymin = g.yscalestart, ymax = g.yscaleend;

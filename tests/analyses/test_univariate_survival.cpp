@@ -5,15 +5,19 @@
 #include <QGuiApplication>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "analyses/univariate/survivalUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "graph/grbounds.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "platform/numtext.h"
 #include "platform/reportview.h"
+#include "support/figurecheck.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -251,7 +255,9 @@ TEST_F(SurvivalWindow, GroupWithoutUsablePairIsRefused) {
 // times from 0, whatever the curve: one that never falls (no events) once
 // stood in the middle of an axis from 0.9 to 1.1, a censoring mark at a
 // survival of 1 lifted the axis to 1.02, and events all at time 0 opened
-// the time axis to -1.
+// the time axis to -1. The axes tick from those bounds; the range reaches
+// a narrow strip beyond them without ticks, since a curve held at 1 (or
+// fallen to 0) was drawn on the frame's line and could not be told from it.
 TEST_F(SurvivalWindow, AxesKeepToProbabilitiesAndTimesFromZero) {
     const struct {
         std::vector<std::string> times, events;
@@ -262,13 +268,14 @@ TEST_F(SurvivalWindow, AxesKeepToProbabilitiesAndTimesFromZero) {
         {{"5", "5", "5", "5"}, {"1", "1", "1", "1"}, "all events at one time"},
         {{"0", "0", "0"}, {"1", "1", "1"}, "all events at time 0"},
     };
+    auto clearsheet = [this] {
+        for (int c = 4; c <= 7; ++c)
+            for (int r = 3; r < 12; ++r) sheet().setCell(c, r, "");
+    };
     for (const auto& c : cases)
         for (const bool marks : {false, true}) {
             TSheet& s = sheet();
-            for (int r = 3; r < 12; ++r) {
-                s.setCell(4, r, "");
-                s.setCell(5, r, "");
-            }
+            clearsheet();
             fillColumn(s, 4, c.times);
             fillColumn(s, 5, c.events);
             s.selectRange(4, 3, 5, 2 + static_cast<int>(c.times.size()));
@@ -277,10 +284,65 @@ TEST_F(SurvivalWindow, AxesKeepToProbabilitiesAndTimesFromZero) {
             w->execute();
             ASSERT_TRUE(dialogs().requests.empty()) << c.why << ": " << dialogs().texts().join("|").toStdString();
             const grcontext& g = *w->PaintBox1->grc();
-            EXPECT_EQ(g.yscalestart, 0) << c.why << " marks " << marks;
-            EXPECT_EQ(g.yscaleend, 1) << c.why << " marks " << marks;
-            EXPECT_EQ(g.xscalestart, 0) << c.why << " marks " << marks;
+            EXPECT_EQ(tickspan(g, false), std::pair(0.0, 1.0)) << c.why << " marks " << marks;
+            EXPECT_LT(g.yscalestart, 0) << c.why << " marks " << marks;
+            EXPECT_GT(g.yscaleend, 1) << c.why << " marks " << marks;
+            EXPECT_EQ(tickspan(g, true).first, 0) << c.why << " marks " << marks;
+            EXPECT_LT(g.xscalestart, 0) << c.why << " marks " << marks;
             EXPECT_GT(g.xscaleend, 0) << c.why << " marks " << marks;
             w->close();
         }
+
+    // Drawn: a group that never falls and one that falls to 0, at the
+    // window's own size and smaller. Each curve keeps clear of the frame's
+    // line (half a pixel wide) by some pixels beside its own half stroke,
+    // the probabilities are numbered from 0 to 1 with 1 on top, and the
+    // times from 0.
+    TSheet& s = sheet();
+    clearsheet();
+    fillColumn(s, 4, {"2", "4", "6", "9", "12"});
+    fillColumn(s, 5, {"0", "0", "0", "0", "0"});
+    fillColumn(s, 6, {"1", "3", "5", "8", "10"});
+    fillColumn(s, 7, {"1", "1", "1", "1", "1"});
+    s.selectRange(4, 3, 7, 7);
+    auto* w = openform<TsurvivalForm>(form.get());
+    w->censorCheck->setChecked(true);
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const QSize own = w->size();
+    for (const QSize size : {own, own * 0.6}) {
+        test::resizewindow(w, size);
+        grcontext& g = *w->PaintBox1->grc();
+        ASSERT_TRUE(test::renderrecorded(g)) << size.width();
+        const QRectF plot = test::figure::plotrect(g);
+        int curves = 0;
+        for (const grmarkbox& m : g.drawnmarks) {
+            if (m.guide || m.legendentry != 0 || m.kind != grmarkkind::Polyline) continue;
+            ++curves;
+            const double half = m.stroke / 2 + 0.5;
+            EXPECT_GE(m.box.top() - plot.top() - half, 2) << size.width() << ": a curve at 1 on the frame";
+            EXPECT_GE(plot.bottom() - m.box.bottom() - half, 2) << size.width() << ": a curve at 0 on the axis";
+        }
+        EXPECT_EQ(curves, 2) << size.width();
+        // Tick labels left of the plot number the probabilities, those
+        // under it the times: (place along the axis, value).
+        std::vector<std::pair<double, double>> probabilities, times;
+        for (const grtextbox& t : g.drawntexts) {
+            if (t.role != grtextrole::Axis || !test::figure::number(t.text)) continue;
+            if (t.box.right() <= plot.left()) probabilities.emplace_back(t.box.center().y(), t.text.toDouble());
+            if (t.box.top() >= plot.bottom()) times.emplace_back(t.box.center().x(), t.text.toDouble());
+        }
+        ASSERT_FALSE(probabilities.empty()) << size.width();
+        ASSERT_FALSE(times.empty()) << size.width();
+        std::sort(probabilities.begin(), probabilities.end());
+        std::sort(times.begin(), times.end());
+        for (const auto& [at, p] : probabilities) {
+            EXPECT_GE(p, 0) << size.width() << ": a probability below 0 on the axis";
+            EXPECT_LE(p, 1) << size.width() << ": a probability above 1 on the axis";
+        }
+        EXPECT_EQ(probabilities.front().second, 1) << size.width() << ": the top tick";
+        for (const auto& [at, t] : times) EXPECT_GE(t, 0) << size.width() << ": a time before 0 on the axis";
+        EXPECT_EQ(times.front().second, 0) << size.width() << ": the first time";
+    }
+    w->close();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "graph/grbounds.h"
 #include "graph/grlines.h"
 #include "graph/grrecord.h"
+#include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
 #include "grtesthelp.h"
@@ -255,43 +257,95 @@ TEST(GraphScale, AConstantStandsInTheMiddleOfARoundRange) {
 
 // A window that knows its quantity's bounds holds the range within them:
 // an axis bounded at both ends shows the whole interval, one bounded at
-// one end is cut there, and objects beyond a bound are never cut off.
+// one end is cut there, and objects beyond a bound are never cut off. An
+// end held at its bound carries the bound's tick and reaches a narrow
+// strip beyond it without ticks, so that a line along the bound is not
+// drawn on the frame; an end the data set is left as it was.
 TEST(GraphScale, BoundsHoldTheRangeAndNeverCutTheData) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     const struct {
         double y1, y2;
         axisbounds b;
-        double ylo, yhi;
+        double ylo, yhi;     // the span that carries ticks
+        bool heldlo, heldhi;  // the range reaches beyond that end
         const char* why;
     } cases[] = {
-        {1, 1, {.ylo = 0, .yhi = 1}, 0, 1, "a probability that stays 1 reads against 0 to 1, not 0.9 to 1.1"},
-        {0.3, 0.9, {.ylo = 0, .yhi = 1}, 0, 1, "a probability's whole scale"},
-        {0.3, 1.02, {.ylo = 0, .yhi = 1}, 0, 1.02, "a mark beyond the bound still shows"},
-        {0, 0, {.ylo = 0}, 0, 1, "a constant 0 of a quantity that is never negative opens upward only"},
-        {2, 7, {.ylo = 0, .yhi = inf}, 2, 7, "a bound the range does not reach changes nothing"},
+        {1, 1, {.ylo = 0, .yhi = 1}, 0, 1, true, true, "a probability that stays 1 reads against 0 to 1, not 0.9 to 1.1"},
+        {0.3, 0.9, {.ylo = 0, .yhi = 1}, 0, 1, true, true, "a probability's whole scale"},
+        {0, 1, {.ylo = 0, .yhi = 1}, 0, 1, true, true, "a curve from 1 down to 0"},
+        {0.3, 1.02, {.ylo = 0, .yhi = 1}, 0, 1.02, true, false, "a mark beyond the bound still shows"},
+        {0, 0, {.ylo = 0}, 0, 1, true, false, "a constant 0 of a quantity that is never negative opens upward only"},
+        {2, 7, {.ylo = 0, .yhi = inf}, 2, 7, false, false, "a bound the range does not reach changes nothing"},
     };
     for (const auto& c : cases) {
         testgraph t;
         addline(*t, 1, c.y1, 9, c.y2, 1, colBlack, dashstyle::Solid, -1);
         autoscale(*t, false, false);
         holdbounds(*t, c.b);
-        EXPECT_NEAR(t->yscalestart, c.ylo, 1e-12) << c.why;
-        EXPECT_NEAR(t->yscaleend, c.yhi, 1e-12) << c.why;
+        const auto [lo, hi] = tickspan(*t, false);
+        EXPECT_NEAR(lo, c.ylo, 1e-12) << c.why;
+        EXPECT_NEAR(hi, c.yhi, 1e-12) << c.why;
+        // The strip beyond a held end is narrow: a few pixels, not a step
+        // of the ticks.
+        const double span = c.yhi - c.ylo;
+        auto strip = [&](double beyond, bool held) {
+            if (!held) {
+                EXPECT_EQ(beyond, 0) << c.why;
+                return;
+            }
+            EXPECT_GT(beyond, 0.01 * span) << c.why;
+            EXPECT_LT(beyond, 0.06 * span) << c.why;
+        };
+        strip(c.ylo - t->yscalestart, c.heldlo);
+        strip(t->yscaleend - c.yhi, c.heldhi);
         // The x axis has no bounds and keeps its fitted range.
         EXPECT_EQ(t->xscalestart, 1) << c.why;
         EXPECT_EQ(t->xscaleend, 9) << c.why;
+        EXPECT_EQ(tickspan(*t, true), std::pair(1.0, 9.0)) << c.why;
+        // The bound's tick ends the row; none stands in the strip.
+        const QFontMetricsF fm(grfont(*t));
+        const std::vector<axistick> ticks = axisticks(*t, false, fm);
+        ASSERT_FALSE(ticks.empty()) << c.why;
+        for (const axistick& k : ticks) {
+            EXPECT_GE(k.value, c.ylo - 1e-9) << c.why;
+            EXPECT_LE(k.value, c.yhi + 1e-9) << c.why;
+        }
+        if (c.heldlo) {
+            EXPECT_NEAR(ticks.front().value, c.ylo, 1e-9) << c.why;
+        }
+        if (c.heldhi) {
+            EXPECT_NEAR(ticks.back().value, c.yhi, 1e-9) << c.why;
+        }
     }
-    // The render's padding for symbols leaves a held end where it is: a
-    // symbol at a survival of 1 does not lift the axis above 1.
+    // Drawn, the strip is a few pixels at least, on a small plot too, and
+    // the render's padding for symbols leaves a held end where the strip
+    // puts it: a symbol at a survival of 1 does not lift the axis to ticks
+    // above 1.
+    for (const QSize size : {QSize(480, 414), QSize(200, 110)}) {
+        testgraph t(size.width(), size.height());
+        t->symbolsize = 3;
+        addline(*t, 1, 1, 9, 1, 1, colBlack, dashstyle::Solid, -1);
+        adddot(*t, 5, 1, 1, colBlack);
+        autoscale(*t, true, true);
+        holdbounds(*t, {.ylo = 0, .yhi = 1});
+        ASSERT_TRUE(drawgraph(*t));
+        EXPECT_EQ(tickspan(*t, false), std::pair(0.0, 1.0)) << size.height();
+        EXPECT_GE(-t->yscalestart * t->scaley, 5 - 1e-9) << size.height();
+        EXPECT_GE((t->yscaleend - 1) * t->scaley, 5 - 1e-9) << size.height();
+        EXPECT_LE((t->yscaleend - 1) * t->scaley, std::max(5.0, 0.05 * t->height) + 1e-9) << size.height();
+    }
     testgraph t;
-    t->symbolsize = 3;
-    addline(*t, 1, 1, 9, 1, 1, colBlack, dashstyle::Solid, -1);
-    adddot(*t, 5, 1, 1, colBlack);
+    addline(*t, 1, 1, 9, 0, 1, colBlack, dashstyle::Solid, -1);
     autoscale(*t, true, true);
     holdbounds(*t, {.ylo = 0, .yhi = 1});
-    ASSERT_TRUE(drawgraph(*t));
-    EXPECT_EQ(t->yscalestart, 0);
-    EXPECT_EQ(t->yscaleend, 1);
+    // An end set since (the preferences, a zoom) ticks to its end, the
+    // other still held stops at its bound; a range fitted anew is held at
+    // nothing until the window holds it.
+    t->yscaleend = 1.5;
+    EXPECT_EQ(tickspan(*t, false), std::pair(0.0, 1.5));
+    holdbounds(*t, {.ylo = 0, .yhi = 1});
+    autoscale(*t, true, true);
+    EXPECT_EQ(tickspan(*t, false), std::pair(t->yscalestart, t->yscaleend));
 }
 
 TEST(GraphScale, NonFiniteCoordinatesAreIgnored) {
