@@ -771,6 +771,19 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
     g.drawntexts = all;
     g.drawntexts[7].text = QStringLiteral("Navicula\u2026radiosa");
     EXPECT_TRUE(brokenwithin(g, {9}).empty()) << stelk::test::listfaults(figurefaults(g));
+    // An entry of no name (a row whose name cell is empty) keyed by a
+    // swatch tells the reader nothing; without a swatch it is no entry.
+    g.drawntexts = all;
+    g.legendstringlist = {QStringLiteral("Navicula radiosa"), QString()};
+    EXPECT_TRUE(brokenwithin(g, {9}).empty()) << stelk::test::listfaults(figurefaults(g));
+    grmarkbox swatch;
+    swatch.kind = grmarkkind::Key;
+    swatch.box = QRectF(190, 75, 8, 8);
+    swatch.legendentry = 2;
+    g.drawnmarks.push_back(swatch);
+    EXPECT_EQ(brokenwithin(g, {9}), std::set<int>{9}) << stelk::test::listfaults(figurefaults(g));
+    g.drawnmarks.pop_back();
+    g.legendstringlist = {QStringLiteral("Navicula radiosa")};
 
     // The corners of a ternary plot.
     testgraph u(400, 300);

@@ -940,7 +940,14 @@ inline std::vector<figurefault> namefaults(const grcontext& g) {
     if (g.legend)
         for (qsizetype i = 0; i < g.legendstringlist.size(); ++i) {
             const QString& name = g.legendstringlist[i];
-            if (name.trimmed().isEmpty()) continue;
+            if (name.trimmed().isEmpty()) {
+                // A swatch keyed to no name tells the reader nothing: a
+                // row without a name is keyed by something that says which.
+                const bool swatch = std::any_of(g.drawnmarks.begin(), g.drawnmarks.end(),
+                                                [&](const grmarkbox& m) { return m.legendentry == i + 1; });
+                if (swatch) out.push_back({9, "legend entry " + std::to_string(i + 1) + " has a swatch but no name"});
+                continue;
+            }
             legendnames << name.trimmed();
             const bool named = std::any_of(T.begin(), T.end(), [&](const grtextbox& t) {
                 return t.role == grtextrole::Legend && t.legendentry == i + 1 && showsname(t.text, name);
