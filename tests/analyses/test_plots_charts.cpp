@@ -324,6 +324,10 @@ TEST_F(PieChart, UnnamedRowsAreKeyedByTheirNumbers) {
     w->rowlabelsCheck->setChecked(true);
     EXPECT_EQ(w->grc()->legendstringlist, (QStringList{"x", "2", "3"}));
     EXPECT_EQ(w->explodeCombo->itemText(3), "3");
+    // A selection that starts lower keeps the sheet's numbers, not its own.
+    sheet().selectRange(4, 4, 4, 5);
+    w->execute();
+    EXPECT_EQ(w->grc()->legendstringlist, (QStringList{"2", "3"}));
     delete w;
 }
 
