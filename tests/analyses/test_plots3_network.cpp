@@ -259,7 +259,34 @@ TEST(NetworkCompute, ForceLayoutsAreReproducibleFromASeedAndFillTheSquare) {
 }
 
 namespace {
-using NetworkWindow = PlotFixture;
+class NetworkWindow : public PlotFixture {
+protected:
+    // A fresh sheet with these columns (named v1, v2, ...) and row names
+    // (none where empty), selected, and the network window opened on it at
+    // its defaults once its network is drawn; null where it did not open.
+    TnetworkForm* openon(const std::vector<std::vector<std::string>>& cells, const std::vector<std::string>& names) {
+        form = std::make_unique<TmainForm>();
+        const int rows = static_cast<int>(cells.front().size()), cols = static_cast<int>(cells.size());
+        sheet().setRowCount(rows + 3);
+        for (int j = 0; j < cols; ++j) column(4 + j, "v" + std::to_string(j + 1), cells[static_cast<std::size_t>(j)]);
+        if (!names.empty()) rownames(names);
+        select(4, 3 + cols, rows);
+        auto* w = open<TnetworkForm>();
+        w->execute();
+        const bool drawn = w->isVisible() && stelk::test::waitidle(w) && w->net.M == rows;
+        EXPECT_TRUE(drawn);
+        return drawn ? w : nullptr;
+    }
+    // The window's graph drawn again, with its record, at this window size;
+    // null where it was not.
+    static grcontext* recordedat(TnetworkForm* w, QSize size) {
+        resizewindow(w, size);
+        grcontext* g = stelk::test::waitidle(w) ? w->PaintBox1->grc() : nullptr;
+        const bool recorded = g && renderrecorded(*g);
+        EXPECT_TRUE(recorded);
+        return recorded ? g : nullptr;
+    }
+};
 
 void fillx(TSheet& s) {
     for (int j = 0; j < 4; ++j) {
@@ -508,7 +535,6 @@ TEST_F(NetworkWindow, ACircleOfManyNamesIsCentredFillsItsBoxAndShowsThemAll) {
     };
     for (const trial t : {trial{70, true}, trial{100, true}, trial{150, false}}) {
         SCOPED_TRACE(std::to_string(t.rows) + " rows");
-        form = std::make_unique<TmainForm>();
         std::mt19937 r(static_cast<unsigned>(t.rows));
         std::normal_distribution<double> z(0, 1);
         std::vector<std::string> names;
@@ -523,15 +549,8 @@ TEST_F(NetworkWindow, ACircleOfManyNamesIsCentredFillsItsBoxAndShowsThemAll) {
             const double shared = z(r);
             for (int j = 0; j < 6; ++j) cells[j].push_back(std::to_string(10 * (i % 4 == j % 4) + 2 * shared + z(r)));
         }
-        sheet().setRowCount(t.rows + 3);
-        for (int j = 0; j < 6; ++j) column(4 + j, "v" + std::to_string(j + 1), cells[j]);
-        rownames(names);
-        select(4, 9, t.rows);
-        auto* w = open<TnetworkForm>();
-        w->execute();
-        ASSERT_TRUE(w->isVisible());
-        ASSERT_TRUE(stelk::test::waitidle(w));
-        ASSERT_EQ(w->net.M, t.rows);
+        auto* w = openon(cells, names);
+        ASSERT_NE(w, nullptr);
         ASSERT_EQ(w->algoCombo->currentIndex(), 0);
         ASSERT_TRUE(w->labelsCheck->isChecked());
         const QSize own = w->size();
@@ -732,7 +751,6 @@ TEST_F(NetworkWindow, ManyEdgesShowAsToneAndTheRingAsItsNodes) {
     };
     for (const trial t : {trial{200, true}, trial{12, false}}) {
         SCOPED_TRACE(std::to_string(t.rows) + " rows");
-        form = std::make_unique<TmainForm>();
         std::mt19937 r(static_cast<unsigned>(t.rows));
         std::normal_distribution<double> z(0, 1);
         std::uniform_real_distribution<double> wide(0, 100);
@@ -744,14 +762,8 @@ TEST_F(NetworkWindow, ManyEdgesShowAsToneAndTheRingAsItsNodes) {
             cells[2].push_back(std::to_string(std::abs(z(r)) + 0.5));
             cells[3].push_back(std::to_string(wide(r)));
         }
-        sheet().setRowCount(t.rows + 3);
-        for (int j = 0; j < 4; ++j) column(4 + j, "v" + std::to_string(j + 1), cells[static_cast<std::size_t>(j)]);
-        select(4, 7, t.rows);
-        auto* w = open<TnetworkForm>();
-        w->execute();
-        ASSERT_TRUE(w->isVisible());
-        ASSERT_TRUE(stelk::test::waitidle(w));
-        ASSERT_EQ(w->net.M, t.rows);
+        auto* w = openon(cells, {});
+        ASSERT_NE(w, nullptr);
         ASSERT_EQ(w->algoCombo->currentIndex(), 0);
         // The edges the network has at the cut-off, each with the width its
         // similarity gives it.
@@ -766,10 +778,9 @@ TEST_F(NetworkWindow, ManyEdgesShowAsToneAndTheRingAsItsNodes) {
         const QSize own = w->size();
         for (const QSize size : {own, own * 0.6}) {
             SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
-            resizewindow(w, size);
-            ASSERT_TRUE(stelk::test::waitidle(w));
-            grcontext& g = *w->PaintBox1->grc();
-            ASSERT_TRUE(renderrecorded(g));
+            grcontext* recorded = recordedat(w, size);
+            ASSERT_NE(recorded, nullptr);
+            const grcontext& g = *recorded;
             std::vector<double> drawn;
             for (const grmarkbox& m : g.drawnmarks)
                 if (edgemark(m)) drawn.push_back(m.stroke);
@@ -807,29 +818,22 @@ TEST_F(NetworkWindow, AFewNodesFillTheirBox) {
         {"3.0", "1.2", "0.5", "11"}, {"3.4", "1.0", "0.2", "14"}};
     for (const int rows : {3, 5}) {
         SCOPED_TRACE(std::to_string(rows) + " rows");
-        form = std::make_unique<TmainForm>();
-        for (int j = 0; j < 4; ++j) {
-            std::vector<std::string> cells;
-            for (int i = 0; i < rows; ++i) cells.push_back(table[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]);
-            column(4 + j, "v" + std::to_string(j + 1), cells);
-        }
+        std::vector<std::vector<std::string>> cells(4);
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < rows; ++i)
+                cells[static_cast<std::size_t>(j)].push_back(table[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]);
         std::vector<std::string> names;
         for (int i = 0; i < rows; ++i) names.push_back("Specimen " + std::string(1, static_cast<char>('A' + i)));
-        rownames(names);
-        select(4, 7, rows);
-        auto* w = open<TnetworkForm>();
-        w->execute();
-        ASSERT_TRUE(w->isVisible());
-        ASSERT_TRUE(stelk::test::waitidle(w));
+        auto* w = openon(cells, names);
+        ASSERT_NE(w, nullptr);
         const QSize own = w->size();
         figureneeds round;
         round.round = true;
         for (const QSize size : {own, own * 0.6}) {
             SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
-            resizewindow(w, size);
-            ASSERT_TRUE(stelk::test::waitidle(w));
-            grcontext& g = *w->PaintBox1->grc();
-            ASSERT_TRUE(renderrecorded(g));
+            grcontext* recorded = recordedat(w, size);
+            ASSERT_NE(recorded, nullptr);
+            const grcontext& g = *recorded;
             round.ownsize = size == own;
             for (const figurefault& f : figurefaults(g, round)) ADD_FAILURE() << f.rule << ": " << f.what;
             for (const std::string& name : names) EXPECT_TRUE(drawntexts(g).contains(QString::fromStdString(name))) << name;
