@@ -362,10 +362,16 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
             double x1 = l.x1(), y1 = l.y1(), x2 = l.x2(), y2 = l.y2();
             return clipline(x1, y1, x2, y2, r.left(), r.right(), r.top(), r.bottom());
         };
+        // Nor may it slide onto a shape it does not belong to: a slice
+        // name moved in over the pie would read as another slice's.
+        const double away = y < ay ? -h - 1 : h + 1, from = y;
+        const double slide = 3 * std::fabs(away) + h, wide = fm.horizontalAdvance(o.text);
+        const otherareas others(g, QPointF(ax, ay), QRectF(x - wide, from - slide, 2 * wide, 2 * slide));
         auto spaced = [&](const QString& t) {
             const QPolygonF ink = inkof(t);
             const QRectF inkbox = ink.boundingRect();
             if (!area.contains(inkbox) || textclashes(g, QPolygonF(inkbox.adjusted(-2, -2, 2, 2)))) return false;
+            if (others.meets(inkbox)) return false;
             const QRectF clear = inkbox.adjusted(-1, -1, 1, 1);
             for (const QLineF& l : g.drawnleaders)
                 if (crosses(l, clear)) return false;
@@ -374,7 +380,6 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
             return std::none_of(g.drawntexts.begin(), g.drawntexts.end(),
                                 [&](const grtextbox& d) { return crosses(own, d.box.adjusted(-1, -1, 1, 1)); });
         };
-        const double away = y < ay ? -h - 1 : h + 1, from = y;
         const double shifts[] = {0, away, -away, 2 * away, -2 * away, 3 * away, -3 * away};
         for (const bool whole : {true, false}) {
             for (const double d : shifts) {
