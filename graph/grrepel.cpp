@@ -1195,6 +1195,9 @@ void placelabels(grcontext& g, QPainter& canvas) {
     for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
         const grobject& o = g.grobjects[i];
         if (o.otyp != otype::Txt || !o.visible) continue;
+        // A label with nothing to read (a row without a name) takes no room
+        // and is never counted as left out.
+        if (o.text.trimmed().isEmpty()) continue;
         // A label without a finite anchor (a score of a degenerate axis)
         // has no place.
         if (!std::isfinite(o.x1r) || !std::isfinite(o.y1r)) continue;

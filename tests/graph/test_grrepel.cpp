@@ -247,6 +247,32 @@ TEST(GraphRepel, CrowdedLabelsAreLedToTheirMarksOrCounted) {
     }
 }
 
+// Rows without names give labels with nothing to read: they take no room
+// from the named ones and are never counted in the note (a network of 200
+// unnamed rows said "74 labels not shown" of labels that had no text).
+TEST(GraphRepel, LabelsWithoutTextAreNeitherPlacedNorCounted) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "every other named" : "none named");
+        testgraph t;
+        grcontext& g = *t;
+        pixelworld(g);
+        int names = 0;
+        for (int i = 0; i < 40; ++i) {
+            const double x = 150 + (i % 8) * 5, y = 120 + (i / 8) * 5;
+            adddot(g, x, y, 1, colBlack);
+            const bool has = named && i % 2 == 0;
+            names += has;
+            addtxt(g, x, y, 2, colBlack, has ? QStringLiteral("s%1").arg(i + 1) : QStringLiteral(" "), true);
+        }
+        const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
+        int shown = 0;
+        for (int i = 0; i < 40; ++i) shown += svg.contains(QStringLiteral(">s%1</text>").arg(i + 1));
+        EXPECT_EQ(g.labelsplaced, static_cast<std::size_t>(names));
+        EXPECT_EQ(shown + g.textsleftout, names);
+        if (!named) EXPECT_FALSE(svg.contains(QStringLiteral("not shown")));
+    }
+}
+
 TEST(GraphRepel, ThousandsOfLabelsArePlacedOrCounted) {
     // More labels than the plot can hold, among a few hundred dots: none
     // overlaps another, and those drawn and those counted as not shown make
