@@ -289,9 +289,15 @@ TarrayD presentvalues(const Tcolumn& col, int from) {
     return presentvalues(Tcolumns(), col, unused, from);
 }
 
+std::string sheetrowname(const TStringList& names, const TarrayI& gridrows, int i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (i >= 1 && k <= names.size() && !names[k - 1].empty()) return names[k - 1];
+    return std::to_string(i >= 1 && k < gridrows.length() ? gridrows[k] - 2 : i);
+}
+
 void numberunnamedrows(TStringList& names, const TarrayI& gridrows) {
     for (std::size_t i = 0; i < names.size() && i + 1 < gridrows.length(); ++i)
-        if (names[i].empty()) names[i] = std::to_string(gridrows[i + 1] - 2);
+        if (names[i].empty()) names[i] = sheetrowname(names, gridrows, static_cast<int>(i + 1));
 }
 
 TarrayD presentvalues(const Tcolumns& c, const Tcolumn& col, TarrayI& rows, int from) {

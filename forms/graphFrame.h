@@ -42,6 +42,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/selection.h"
@@ -206,10 +207,14 @@ TarrayD presentvalues(const Tcolumn& col, int from = 1);
 // column, whose entries carry no row of their own).
 TarrayD presentvalues(const Tcolumns& c, const Tcolumn& col, TarrayI& rows, int from = 1);
 
-// Names a row whose name cell is empty by its number in the sheet, as the
-// sheet's row header shows it (grid row 3 is row 1): a key of the rows
-// (a pie's or a radar's legend) then never shows a swatch without a name.
-// gridrows[i] is the grid row of names[i - 1].
+// Row i (from 1) as the sheet shows it: its name, or where its name cell
+// is empty its number in the sheet's row header (grid row 3 is row 1), so
+// that a message or a key always says which row. gridrows[i] is the grid
+// row of names[i - 1].
+std::string sheetrowname(const TStringList& names, const TarrayI& gridrows, int i);
+// Names every row whose name cell is empty by its number (sheetrowname):
+// a key of the rows (a pie's or a radar's legend) then never shows a
+// swatch without a name.
 void numberunnamedrows(TStringList& names, const TarrayI& gridrows);
 
 // The colours of n series drawn as filled shapes (bars, slices, tiles),

@@ -1,5 +1,7 @@
 #include "forms/graphplace.h"
 
+#include <optional>
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHash>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -680,11 +683,11 @@ namespace {
 
 // setringrange on the graph alone: its preferences window, which a
 // worker's render must not touch, is left to show the range later.
-void fitring(grcontext& g, double longest, const QRectF& nodes, double node, bool fill) {
+void fitring(grcontext& g, double longest, const QRectF& nodes, double node, bool fill, const QMarginsF* overhang) {
     // One node, or none, has no extent: the whole circle is fitted then.
     const QRectF reach = nodes.width() > 0 || nodes.height() > 0 ? nodes : QRectF(-1, -1, 2, 2);
-    const double cx = reach.center().x(), cy = reach.center().y();
-    auto range = [&g, cx, cy](double x, double y) {
+    double cx = reach.center().x(), cy = reach.center().y();
+    auto range = [&g, &cx, &cy](double x, double y) {
         g.xscalestart = cx - x, g.xscaleend = cx + x, g.yscalestart = cy - y, g.yscaleend = cy + y;
         fitscale(g);
     };
@@ -706,29 +709,42 @@ void fitring(grcontext& g, double longest, const QRectF& nodes, double node, boo
     auto most = [](double space, double extent) { return extent > 0 ? space / extent : HUGE_VAL; };
     // A name is centred on its line: half a line stands above the top node
     // and below the bottom one.
-    double r = std::min(most(W - 2 * (longest + room), 1.1 * reach.width()),
-                        most(H - 2 * (fm.height() / 2 + room), 1.1 * reach.height()));
+    double r = overhang ? std::min(most(W - overhang->left() - overhang->right() - 2 * room, reach.width()),
+                                   most(H - overhang->top() - overhang->bottom() - 2 * room, reach.height()))
+                        : std::min(most(W - 2 * (longest + room), 1.1 * reach.width()),
+                                   most(H - 2 * (fm.height() / 2 + room), 1.1 * reach.height()));
     // The least ring spans 60 % of the box's shorter side with its nodes
     // (and a pixel to spare): of the box itself, not of what its margins
     // leave, or a ring held at its least falls short of that share.
     const double box = g.bitmap ? std::min(g.bitmap->width(), g.bitmap->height()) : std::min(W, H);
     const double least = (0.6 * box + 1) / (std::max(reach.width(), reach.height()) + 2 * std::max(0.0, node));
-    const double largest = std::min(most(W, 1.2 * reach.width()), most(H, 1.2 * reach.height()));
+    // A fifth around the ring, unless what stands beyond it is known.
+    const double around = overhang ? 1.0 : 1.2;
+    const double largest = std::min(most(W, around * reach.width()), most(H, around * reach.height()));
     r = fill ? largest : std::clamp(r, std::min(least, largest), largest);
     if (!(r > 0) || !std::isfinite(W / r) || !std::isfinite(H / r)) return range(1.2, 1.2);
+    if (overhang) {
+        // What stands further out on one side moves the ring towards the
+        // other (world y runs up).
+        cx += (overhang->right() - overhang->left()) / 2 / r;
+        cy += (overhang->top() - overhang->bottom()) / 2 / r;
+    }
     range(W / 2 / r, H / 2 / r);
 }
 
 }  // namespace
 
-void setringrange(grcontext& g, double longest, const QRectF& nodes, double node, bool fill) {
-    fitring(g, longest, nodes, node, fill);
+void setringrange(grcontext& g, double longest, const QRectF& nodes, double node, bool fill, const QMarginsF* overhang) {
+    fitring(g, longest, nodes, node, fill, overhang);
     setscale(g);
 }
 
-void keepringfitted(grcontext& g, double longest, const QRectF& nodes, double node, bool fill) {
-    keeprangefitted(g, [longest, nodes, node, fill](grcontext& c) { fitring(c, longest, nodes, node, fill); });
-    setringrange(g, longest, nodes, node, fill);
+void keepringfitted(grcontext& g, double longest, const QRectF& nodes, double node, bool fill, const QMarginsF* overhang) {
+    const std::optional<QMarginsF> kept = overhang ? std::optional<QMarginsF>(*overhang) : std::nullopt;
+    keeprangefitted(g, [longest, nodes, node, fill, kept](grcontext& c) {
+        fitring(c, longest, nodes, node, fill, kept ? &*kept : nullptr);
+    });
+    setringrange(g, longest, nodes, node, fill, overhang);
 }
 
 namespace {

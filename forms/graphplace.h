@@ -8,6 +8,7 @@
 // did before.
 #pragma once
 
+#include <QMargins>
 #include <QRectF>
 #include <QScrollArea>
 #include <QSize>
@@ -149,16 +150,20 @@ private:
 // `node`: the radius of the smallest node in radii of the circle, which the
 // least ring's 60 % of the box takes in (the nodes at the ring's ends may be
 // the smallest). With `fill` the ring is as large
-// as the box allows, whatever room its names have.
+// as the box allows, whatever room its names have. `overhang`, where given,
+// is how far (pixels) the names and nodes stood beyond the box of the
+// nodes' centres on each side as a picture drew them: it replaces the
+// room guessed from the longest name, and the figure is centred with them
+// (a few nodes' names stand on one side of the ring more than another).
 void setringrange(grcontext& g, double longest, const QRectF& nodes = QRectF(-1, -1, 2, 2), double node = 0,
-                  bool fill = false);
+                  bool fill = false, const QMarginsF* overhang = nullptr);
 // The same, and fitted again before every render at the size it is drawn
 // at (a window made smaller or larger, the sizes a search for the least
 // size tries, an export): a ring fitted once keeps the share of the box
 // it had at the first size, which leaves its names too little room in a
 // smaller box and a larger box half empty.
 void keepringfitted(grcontext& g, double longest, const QRectF& nodes = QRectF(-1, -1, 2, 2), double node = 0,
-                    bool fill = false);
+                    bool fill = false, const QMarginsF* overhang = nullptr);
 
 // Ends the plot begun on box: drawn now where the box is on view, else once
 // it comes into view (its page chosen, its window shown), at the size it

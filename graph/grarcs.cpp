@@ -163,15 +163,60 @@ void drawarc(grcontext& g, int index, QPainter& canvas) {
     }
 }
 
-void drawsector(grcontext& g, int index, QPainter& canvas) {
-    const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
+namespace {
+
+// The box a Sector object's circle stands in, in bitmap pixels; false
+// where it does not map or lies wholly outside the world range.
+bool sectorbox(const grcontext& g, const grobject& o, QRectF& box) {
     double X1 = o.x1 + o.x1r, Y1 = o.y1 + o.y1r, X2 = o.x2 + o.x1r, Y2 = o.y2 + o.y1r;
-    if (!finite({X1, Y1, X2, Y2, o.a1, o.a2})) return;
-    if (isoutsideline(g, X1, Y1, X2, Y2)) return;
+    if (!finite({X1, Y1, X2, Y2, o.a1, o.a2})) return false;
+    if (isoutsideline(g, X1, Y1, X2, Y2)) return false;
     topixel(g, X1, Y1);
     topixel(g, X2, Y2);
-    const double cx = (X1 + X2) / 2, cy = (Y1 + Y2) / 2;
-    const double rx = std::fabs(X2 - X1) / 2, ry = std::fabs(Y2 - Y1) / 2;
+    box = QRectF(QPointF(X1, Y1), QPointF(X2, Y2)).normalized();
+    return true;
+}
+
+}  // namespace
+
+bool sectoroutline(const grcontext& g, const grobject& o, QPolygonF& wedge) {
+    QRectF box;
+    if (!sectorbox(g, o, box)) return false;
+    wedge = arcoutline(box.center(), box.width() / 2, box.height() / 2, o.a2, -std::fabs(o.a2 - o.a1));
+    wedge.prepend(box.center());
+    return true;
+}
+
+bool sectorextent(const grcontext& g, const grobject& o, QRectF& extent) {
+    QRectF box;
+    if (!sectorbox(g, o, box)) return false;
+    const QPointF c = box.center();
+    const double rx = box.width() / 2, ry = box.height() / 2;
+    const double from = std::min(o.a1, o.a2), to = std::max(o.a1, o.a2);
+    double left = c.x(), right = c.x(), top = c.y(), bottom = c.y();
+    auto take = [&](double degrees) {
+        const double t = degrees * pi / 180;
+        const double x = c.x() + rx * std::cos(t), y = c.y() - ry * std::sin(t);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    };
+    take(from);
+    take(to);
+    // The quarters the arc passes, at most four of them in a whole circle.
+    const double first = std::ceil(from / 90) * 90;
+    for (int k = 0; k < 4 && first + 90 * k < to; ++k) take(first + 90 * k);
+    extent = QRectF(QPointF(left, top), QPointF(right, bottom));
+    return true;
+}
+
+void drawsector(grcontext& g, int index, QPainter& canvas) {
+    const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
+    QRectF circle;
+    if (!sectorbox(g, o, circle)) return;
+    const double cx = circle.center().x(), cy = circle.center().y();
+    const double rx = circle.width() / 2, ry = circle.height() / 2;
     const TColor fill = g.colors ? o.Color : sectorgrey;
     const double sweep = std::fabs(o.a2 - o.a1);
 
@@ -185,11 +230,9 @@ void drawsector(grcontext& g, int index, QPainter& canvas) {
     path.closeSubpath();
     canvas.drawPath(path);
     canvas.setBrush(Qt::NoBrush);
-    if (recordingmarks(g)) {
-        QPolygonF wedge = arcoutline(QPointF(cx, cy), rx, ry, o.a2, -sweep);
-        wedge.prepend(QPointF(cx, cy));
+    QPolygonF wedge;
+    if (recordingmarks(g) && sectoroutline(g, o, wedge))
         recordmark(g, grmarkkind::Sector, wedge, true, g.penwidth, grmarklook{otype::Line, colBlack, fill, dashstyle::Solid});
-    }
 
     if (g.svg) {
         const double a1 = o.a1 * pi / 180, a2 = o.a2 * pi / 180;

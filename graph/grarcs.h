@@ -13,6 +13,8 @@
 #include "graph/grcontext.h"
 
 class QPainter;
+class QPolygonF;
+class QRectF;
 
 namespace stelk {
 
@@ -28,6 +30,14 @@ void addarc(grcontext& g, double cx, double cy, double a1, double a2, double r, 
 // radius, layer 2, black.
 void addsector(grcontext& g, double a1, double a2, double value, double cx, double cy, int tag, TColor colour,
                dashstyle style, bool equalarea, bool label);
+// The wedge a Sector object fills, in bitmap pixels at g's scale: its
+// centre, then its arc. False where the sector does not map (no finite
+// corners, or wholly outside the world range), as its drawer draws nothing.
+bool sectoroutline(const grcontext& g, const grobject& o, QPolygonF& wedge);
+// The box of that wedge, found from its ends and the quarters of the
+// circle it spans rather than from its outline: a quick look at whether
+// it can reach a place.
+bool sectorextent(const grcontext& g, const grobject& o, QRectF& extent);
 
 // Drawers (the render pass's rows).
 void drawarc(grcontext& g, int index, QPainter& canvas);

@@ -334,7 +334,6 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     }
     const grpasshooks& hooks = renderhooks();
     if (scaled && !g.fixedlabels && hooks.repellabels) hooks.repellabels(g, canvas);
-    if (scaled && g.fixedlabels) stacksidenames(g, canvas);
 
     // The clip ends with the layers, also when a drawer fails.
     struct cliprestore {

@@ -15,9 +15,11 @@
 #include <random>
 #include <unordered_map>
 
+#include "graph/grarcs.h"
 #include "graph/graxes.h"
 #include "graph/grconfellipse.h"
 #include "graph/grlines.h"
+#include "graph/grrecord.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
@@ -808,6 +810,32 @@ void objectoutline(const grcontext& g, const grobject& o, L&& line, M&& mark) {
     }
 }
 
+// The outline (pixels) of an object that covers an area: a sector, a
+// rectangle, a polygon, a bubble or an ellipse; false for other kinds.
+bool areaoutline(const grcontext& g, const grobject& o, QPolygonF& shape) {
+    shape.clear();
+    switch (o.otyp) {
+        case otype::Sector:
+            return sectoroutline(g, o, shape);
+        case otype::Rec:
+        case otype::Polygon:
+        case otype::Ellipse:
+        case otype::Bubble:
+            // The outline's segments join end to end; a bubble gives the
+            // box of its circle.
+            objectoutline(
+                g, o,
+                [&](QPointF a, QPointF b) {
+                    if (shape.isEmpty()) shape << a;
+                    shape << b;
+                },
+                [&](const QRectF& box) { shape = ellipseoutline(box.center(), box.width() / 2, box.height() / 2); });
+            return shape.size() >= 3;
+        default:
+            return false;
+    }
+}
+
 // Files the marks of the graph's layers 0 to 3.
 void filemarks(const grcontext& g, markgrid& grid) {
     for (const grobject& o : g.grobjects) {
@@ -918,6 +946,46 @@ std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& bo
     const QPointF none(-HUGE_VAL, -HUGE_VAL);
     for (std::size_t i = 0; i < boxes.size(); ++i) out[i] = grid.free(boxes[i], none, 0);
     return out;
+}
+
+otherareas::otherareas(const grcontext& g, QPointF anchor, const QRectF& near) : stroke_(g.penwidth) {
+    // Boxes are taken with the outline's stroke around them: a slice of
+    // no width still has its edge drawn, and a box without width would
+    // meet nothing.
+    const double h = std::max(0.5, stroke_ / 2);
+    auto stroked = [h](const QRectF& b) { return b.adjusted(-h, -h, h, h); };
+    QPolygonF shape;
+    QRectF extent;
+    for (const grobject& o : g.grobjects) {
+        if (o.tag < 0 || o.tag > 3 || o.guide) continue;
+        // A pie of a thousand slices has as many names: its slices far
+        // from the name are passed over without drawing their outlines.
+        if (o.otyp == otype::Sector && !(sectorextent(g, o, extent) && stroked(extent).intersects(stroked(near))))
+            continue;
+        if (!areaoutline(g, o, shape)) continue;
+        const QRectF box = stroked(shape.boundingRect());
+        if (!box.intersects(stroked(near)) || shape.containsPoint(anchor, Qt::OddEvenFill)) continue;
+        shapes_.push_back(shape);
+        boxes_.push_back(box);
+    }
+}
+
+bool otherareas::meets(const QRectF& ink) const {
+    // The outline is stroked half the pen's width beyond the shape.
+    const double h = stroke_ / 2;
+    const QRectF r = ink.adjusted(-h, -h, h, h);
+    for (std::size_t i = 0; i < shapes_.size(); ++i) {
+        if (!boxes_[i].intersects(r)) continue;
+        const QPolygonF& p = shapes_[i];
+        // An edge that reaches into the box, or the box wholly inside.
+        for (qsizetype k = 0; k < p.size(); ++k) {
+            const QPointF a = p[k], b = p[(k + 1) % p.size()];
+            double x1 = a.x(), y1 = a.y(), x2 = b.x(), y2 = b.y();
+            if (clipline(x1, y1, x2, y2, r.left(), r.right(), r.top(), r.bottom())) return true;
+        }
+        if (p.containsPoint(r.center(), Qt::OddEvenFill)) return true;
+    }
+    return false;
 }
 
 bool labelsreachmargins(const grcontext& g) { return g.ternary && g.axes && !g.frame && !g.fixedlabels; }

@@ -57,6 +57,7 @@
 #pragma once
 
 #include <QLineF>
+#include <QPolygonF>
 #include <QRectF>
 #include <cstddef>
 #include <vector>
@@ -105,6 +106,27 @@ std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& bo
 // the guide objects' lines and outlines (grobject::guide: grids, spokes,
 // rings), the axes through the origin with their ticks and the grid.
 std::vector<QLineF> guidesegments(const grcontext& g, const QFontMetricsF& fm);
+
+// The areas of g's layers 0 to 3 (sectors, rectangles, polygons, bubbles,
+// ellipses; guides aside) near a text tied by its window to a mark
+// elsewhere (a pie's slice name at the end of its leader line, a count
+// led out of its region), but those that hold its anchor: where the text
+// slides to find room it must not come to stand over a shape it does not
+// belong to, which would read as that shape's name.
+class otherareas {
+public:
+    // near: the pixels the text may take wherever it slides; anchor: the
+    // pixel it is tied to.
+    otherareas(const grcontext& g, QPointF anchor, const QRectF& near);
+    // Whether the ink box meets one of the areas (its outline's stroke
+    // included), or stands inside one.
+    bool meets(const QRectF& ink) const;
+
+private:
+    std::vector<QPolygonF> shapes_;
+    std::vector<QRectF> boxes_;
+    double stroke_;
+};
 
 // The room, in pixels of a canvas W x H, that the labels of g's points
 // may take: the plot area, which a frame closes or an axis runs along.

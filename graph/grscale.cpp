@@ -401,9 +401,7 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
         const bool sidename = o.otyp == otype::TxtRight && o.pin != 0;
         if ((o.otyp == otype::Txt || o.otyp == otype::TxtRight) && g.fixedlabels && fm && o.visible && (naming(o) || sidename)) {
             const double x = o.otyp == otype::Txt && g.logx ? safelog10(o.x1) : o.x1;
-            // A side name (grtexts.h) counts at its row: the render sets its
-            // place in the column anew each time.
-            const double y = o.otyp == otype::Txt && g.logy ? safelog10(o.y1) : sidename ? o.y1r : o.y1;
+            const double y = o.otyp == otype::Txt && g.logy ? safelog10(o.y1) : o.y1;
             if (!std::isfinite(x) || !std::isfinite(y)) continue;
             const double w = fm->horizontalAdvance(o.text), h = fm->height() / 2;
             const bool right = (o.otyp == otype::Txt) != g.reversex;

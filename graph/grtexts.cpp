@@ -362,10 +362,16 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
             double x1 = l.x1(), y1 = l.y1(), x2 = l.x2(), y2 = l.y2();
             return clipline(x1, y1, x2, y2, r.left(), r.right(), r.top(), r.bottom());
         };
+        // Nor may it slide onto a shape it does not belong to: a slice
+        // name moved in over the pie would read as another slice's.
+        const double away = y < ay ? -h - 1 : h + 1, from = y;
+        const double slide = 3 * std::fabs(away) + h, wide = fm.horizontalAdvance(o.text);
+        const otherareas others(g, QPointF(ax, ay), QRectF(x - wide, from - slide, 2 * wide, 2 * slide));
         auto spaced = [&](const QString& t) {
             const QPolygonF ink = inkof(t);
             const QRectF inkbox = ink.boundingRect();
             if (!area.contains(inkbox) || textclashes(g, QPolygonF(inkbox.adjusted(-2, -2, 2, 2)))) return false;
+            if (others.meets(inkbox)) return false;
             const QRectF clear = inkbox.adjusted(-1, -1, 1, 1);
             for (const QLineF& l : g.drawnleaders)
                 if (crosses(l, clear)) return false;
@@ -374,7 +380,6 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
             return std::none_of(g.drawntexts.begin(), g.drawntexts.end(),
                                 [&](const grtextbox& d) { return crosses(own, d.box.adjusted(-1, -1, 1, 1)); });
         };
-        const double away = y < ay ? -h - 1 : h + 1, from = y;
         const double shifts[] = {0, away, -away, 2 * away, -2 * away, 3 * away, -3 * away};
         for (const bool whole : {true, false}) {
             for (const double d : shifts) {
@@ -473,79 +478,10 @@ bool txtarrowname(const grobject& o) { return o.otyp == otype::Txt && o.pin == 2
 void addtxtright(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible) {
     addtextkind(g, otype::TxtRight, x, y, tag, colour, text, visible);
 }
-void addsidename(grcontext& g, double x, double y, double anchorx, int tag, TColor colour, const QString& text) {
-    if (ismissing(anchorx)) return;
-    // Two blanks keep the name's ink off the leaders that leave the column
-    // beside it (a blank's width from the next name's line at least).
-    const QString padded = text + QStringLiteral("  ");
-    addtextkind(g, otype::TxtRight, x, y, tag, colour, padded, true);
-    if (g.grobjects.empty() || g.grobjects.back().text != padded) return;
-    g.grobjects.back().x1r = anchorx;
-    g.grobjects.back().pin = 1;
-}
-
-void stacksidenames(grcontext& g, const QPainter& canvas) {
-    if (!g.bitmap || !(g.scaley > 0)) return;
-    // The columns: names that end at the same x.
-    std::map<double, std::vector<std::size_t>> columns;
-    for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
-        const grobject& o = g.grobjects[i];
-        if (o.otyp == otype::TxtRight && o.pin != 0 && o.visible && std::isfinite(o.y1r)) columns[o.x1].push_back(i);
-    }
-    if (columns.empty()) return;
-    const QFontMetricsF fm(canvas.font(), canvas.device());
-    // A line and a gap: the inks of two names stay more than two pixels
-    // apart however their letters reach up and down, so that the drawer
-    // finds each free where the column puts it.
-    const double pitch = fm.height() + 5;
-    const double bottom = g.ymargin + g.height;
-    const double top = g.ymargin + fm.height() / 2, last = bottom - fm.height() / 2;
-    for (auto& [x, names] : columns) {
-        // Top to bottom on the screen, by their anchors.
-        std::vector<std::pair<double, std::size_t>> want;
-        for (std::size_t i : names) {
-            double ax = 0, ay = g.grobjects[i].y1r;
-            topixel(g, ax, ay);
-            want.push_back({ay, i});
-        }
-        std::stable_sort(want.begin(), want.end());
-        // With the k-th name's place less k pitches, the places are a
-        // non-decreasing sequence nearest (in squares) to the wanted ones:
-        // pooled adjacent violators, then held within the plot's height.
-        const std::size_t n = want.size();
-        std::vector<double> level, weight;
-        std::vector<std::size_t> count;
-        for (std::size_t k = 0; k < n; ++k) {
-            level.push_back(want[k].first - static_cast<double>(k) * pitch);
-            weight.push_back(1);
-            count.push_back(1);
-            while (level.size() > 1 && level[level.size() - 2] > level.back()) {
-                const std::size_t b = level.size() - 1;
-                level[b - 1] = (level[b - 1] * weight[b - 1] + level[b] * weight[b]) / (weight[b - 1] + weight[b]);
-                weight[b - 1] += weight[b];
-                count[b - 1] += count[b];
-                level.pop_back();
-                weight.pop_back();
-                count.pop_back();
-            }
-        }
-        // A column longer than the plot is pressed into it: its names then
-        // clash and are counted as left out, and the render tries them in
-        // smaller type, rather than set them beyond the range unseen.
-        const double step = n > 1 ? std::min(pitch, (last - top) / static_cast<double>(n - 1)) : pitch;
-        if (step < pitch) {
-            level.assign(1, top);
-            count.assign(1, n);
-        }
-        const double hi = std::max(top, last - static_cast<double>(n - 1) * step);
-        std::size_t k = 0;
-        for (std::size_t b = 0; b < level.size(); ++b)
-            for (std::size_t c = 0; c < count[b]; ++c, ++k) {
-                const double y = std::clamp(level[b], top, hi) + static_cast<double>(k) * step;
-                grobject& o = g.grobjects[want[k].second];
-                o.y1 = g.yscalestart + (bottom - y) / g.scaley;
-            }
-    }
+void addsidename(grcontext& g, double x, double y, int tag, TColor colour, const QString& text) {
+    const std::size_t before = g.grobjects.size();
+    addtextkind(g, otype::TxtRight, x, y, tag, colour, text, true);
+    if (g.grobjects.size() > before) g.grobjects.back().pin = 1;
 }
 
 void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible) {

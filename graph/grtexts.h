@@ -69,15 +69,13 @@ QPointF outwardoffset(const grobject& o, double w, double h);
 // x2, y2 hold the box's corner), else counted in the graph's note.
 void addtxtin(grcontext& g, double left, double bottom, double right, double top, int tag, TColor colour,
               const QString& text);
-// A name in a column of names beside the marks it names (a mosaic's
-// rows): it ends at x, level with y where there is room, and is tied by a
-// leader line to (anchorx, y); stacksidenames keeps the column in order,
-// a line apart.
-void addsidename(grcontext& g, double x, double y, double anchorx, int tag, TColor colour, const QString& text);
-// Sets the names of each column of side names (addsidename) at the render's
-// scale: in the order of their anchors, a line apart, each as near to its
-// anchor's height as the others let it be, within the plot area's height.
-void stacksidenames(grcontext& g, const QPainter& canvas);
+// A name beside the band of marks it names (a mosaic's row): it ends at x,
+// level with y, the middle of its band, and stays there, never led from
+// elsewhere. Where the names of neighbouring bands take that room, the
+// render draws its texts smaller, and at the least size leaves it out and
+// counts it in its note: a window adds the names of its widest bands
+// first, so that theirs are the names shown.
+void addsidename(grcontext& g, double x, double y, int tag, TColor colour, const QString& text);
 // A turned text: pin 0 moves it off its point by the text's height; any
 // other pin centres it on its point along its line.
 void addtxtrot(grcontext& g, double x, double y, int tag, int pin, TColor colour, const QString& text);

@@ -85,17 +85,18 @@ bool fillsdistinct(int n, int scheme) {
     return std::all_of(looks.begin(), looks.end(), [](const serieslook& l) { return l.round == 0; });
 }
 
-// Leaves in the graph's legend only the categories not named beside their
-// tiles (their tile hidden as an empty cell), and shows no legend where
-// every one is named there: a key of more fills than can be told apart
-// keys nothing, and with seventy names it takes the tiles' width.
-// Returns the names the legend keeps.
-QStringList unnamedkey(grcontext& g, const QStringList& names, const TarrayCol& colours, const std::vector<bool>& named) {
+// Keys in the graph's legend only the categories kept (k from 1), and
+// shows no legend where none is: a category without a tile has no fill to
+// key, and a key of more fills than can be told apart keys nothing, so
+// that where there are more categories than fills that differ only those
+// not named beside their tiles are keyed (with seventy names the key
+// would take the tiles' width). Returns the names the legend keeps.
+QStringList keyonly(grcontext& g, const QStringList& names, const TarrayCol& colours, const std::vector<bool>& keep) {
     QStringList kept;
     std::vector<TColor> keptcolours;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const std::size_t k = static_cast<std::size_t>(i) + 1;
-        if (k < named.size() && named[k]) continue;
+        if (k >= keep.size() || !keep[k]) continue;
         kept << names[i];
         keptcolours.push_back(colours[k]);
     }
@@ -182,40 +183,48 @@ void TmosaicForm::columnsplot() {
     double T = 0;
     for (std::size_t c = 0; c < t.counts.size(); ++c)
         if (t.present[c]) T += t.counts[c];
-    auto tile = [&](double x, double top, double w, double h, TColor colour, double count) {
-        addrec(g, x, top, x + w, top - h, 1, colour, false, false);
+    // The tiles' colours stand for the categories of the factor that cuts
+    // each column into tiles: the legend is their key, naming every
+    // category that has a tile even where its tiles are too thin for a
+    // name beside them (a two-way table of more rows than fills that
+    // differ names its rows beside the first column, and keys only those
+    // it cannot name there).
+    g.grouplegend = false;
+    const TarrayCol colour = palettecolours(t.dims == 2 ? t.N1 : t.N3, g.discretecolorscheme);
+    // The categories of the colouring factor that have a tile drawn.
+    std::vector<bool> inked(static_cast<std::size_t>(t.dims == 2 ? t.N1 : t.N3) + 1, false);
+    auto tile = [&](double x, double top, double w, double h, int category, double count) {
+        // A zero count has a place in its column but no area: an outline
+        // of no height would read as a thin tile of data.
+        if (h > 0) {
+            addrec(g, x, top, x + w, top - h, 1, colour[category], false, false);
+            inked[static_cast<std::size_t>(category)] = true;
+        }
         // The value stands inside its tile, or is left out (and counted)
         // where the tile is too thin to hold it.
         const QString text = annotation(count, T);
         if (!text.isEmpty()) addtxtin(g, x, top - h, x + w, top, 2, colBlack, text);
     };
 
-    // The tiles' colours stand for the categories of the factor that cuts
-    // each column into tiles: the legend is their key, naming every
-    // category even where its tiles are too thin for a name beside them
-    // (a two-way table of more rows than fills that differ names its rows
-    // beside the first column, and keys only those it cannot name there).
-    QStringList keyed = t.dims == 2 ? t.names1 : t.names3;
-    const TarrayCol colour = palettecolours(t.dims == 2 ? t.N1 : t.N3, g.discretecolorscheme);
-    g.legend = true;
-    g.grouplegend = false;
-    g.legendstringlist = keyed;
-    g.legendcolors = colour;
-
-    // The names along the left side stand turned, centred on the tile or
-    // block they name so that each is level with it; the tallest tiles
-    // name themselves first, so that where thin tiles crowd the side it is
-    // their names that are shortened or left out (the legend names them
-    // all the same).
+    // The names along the left side stand level with the middle of the
+    // tile or block they name: a two-way table's rows across, beside the
+    // first column, the three-way blocks and tiles turned. The tallest
+    // tiles name themselves first, so that where thin tiles crowd the side
+    // it is their names that are shortened or left out and counted.
     struct sidename {
         double x, y, h;
         int tag;
+        bool turned;
         QString name;
     };
     std::vector<sidename> side;
     auto sidenames = [&] {
         std::stable_sort(side.begin(), side.end(), [](const sidename& a, const sidename& b) { return a.h > b.h; });
-        for (const sidename& n : side) addtxtrot(g, n.x, n.y, n.tag, 1, colBlack, n.name);
+        for (const sidename& n : side)
+            if (n.turned)
+                addtxtrot(g, n.x, n.y, n.tag, 1, colBlack, n.name);
+            else
+                addsidename(g, n.x, n.y, n.tag, colBlack, n.name);
     };
 
     // Rows named beside their tiles need no key where their fills cannot
@@ -235,13 +244,9 @@ void TmosaicForm::columnsplot() {
                 if (!t.has(i, j)) continue;
                 const double h = 100 * share(t.count(i, j), Cj);
                 if (!(h <= 0 && hide)) {
-                    tile(x, top, w, h, colour[i], t.count(i, j));
-                    // Each row is named beside the first column, level
-                    // with its tile where there is room, else in the
-                    // column of names with a leader to its tile: thin rows
-                    // are named too.
+                    tile(x, top, w, h, i, t.count(i, j));
                     if (j == 1) {
-                        addsidename(g, -2, top - h / 2, 0, 2, colBlack, t.names1.value(i - 1));
+                        side.push_back({-2, top - h / 2, h, 2, false, t.names1.value(i - 1)});
                         namedbeside[static_cast<std::size_t>(i)] = true;
                     }
                 }
@@ -251,7 +256,8 @@ void TmosaicForm::columnsplot() {
         }
         // The render widens the range on the left for the rows' names.
         fitrange(g, -2, t.N2 * a + 100, 0, t.N1 * a + 122);
-        if (!fillsdistinct(t.N1, g.discretecolorscheme)) keyed = unnamedkey(g, t.names1, colour, namedbeside);
+        if (!fillsdistinct(t.N1, g.discretecolorscheme))
+            for (std::size_t k = 1; k < inked.size(); ++k) inked[k] = inked[k] && !namedbeside[k];
     } else {
         double Y = (t.N1 - 1) * 2 * a + 100 + (t.N3 - 1) * t.N1 * a;
         for (int k = 1; k <= t.N1; ++k) {
@@ -260,7 +266,7 @@ void TmosaicForm::columnsplot() {
                 for (int i = 1; i <= t.N3; ++i)
                     if (t.has(k, j, i)) B += t.count(k, j, i);
             const double H = 100 * share(B, T);
-            side.push_back({-14, Y - H / 2, H, 1, t.names1.value(k - 1)});
+            side.push_back({-14, Y - H / 2, H, 1, true, t.names1.value(k - 1)});
             double x = 0, top = Y;
             for (int j = 1; j <= t.N2; ++j) {
                 if (k == 1) addtxtname(g, x, Y + 13, 1, colBlack, t.names2.value(j - 1));
@@ -273,8 +279,8 @@ void TmosaicForm::columnsplot() {
                     if (!t.has(k, j, i)) continue;
                     const double h = H * share(t.count(k, j, i), C);
                     if (!(h <= 0 && hide)) {
-                        tile(x, top, w, h, colour[i], t.count(k, j, i));
-                        if (j == 1) side.push_back({-8, top - h / 2, h, 2, t.names3.value(i - 1)});
+                        tile(x, top, w, h, i, t.count(k, j, i));
+                        if (j == 1) side.push_back({-8, top - h / 2, h, 2, true, t.names3.value(i - 1)});
                     }
                     top = top - h - a;
                 }
@@ -287,10 +293,11 @@ void TmosaicForm::columnsplot() {
         g.yscalestart = 0;
         g.yscaleend = (t.N1 - 1) * 2 * a + 122 + (t.N3 - 1) * t.N1 * a;
     }
+    const QStringList keyed = keyonly(g, t.dims == 2 ? t.names1 : t.names3, colour, inked);
     sidenames();
     setscale(g);
-    // The legend names every category, and a table of two columns names
-    // its rows a line apart beside the tiles: a box too small for them at
+    // The legend names the categories it keys, and a table of two columns
+    // names its rows beside the tiles: a box too small for them at
     // the least text size keeps the size they need above tiles of a useful
     // size, and its place scrolls.
     // The row names stand beside the tiles, five pixels between lines, and

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,11 +60,54 @@ void hear(const Tnetworkprogress& progress) {
     if (progress) progress(-1);
 }
 
+// The radius (pixels) of the ring of the window at its own size.
+constexpr double ownringpixels = 180;
+
 // The radius of a node of the circular layout (in radii of the circle) with
-// this share of the largest degree.
+// this share of the largest degree. The least radius a node keeps (a
+// hundredth of the circle's) makes the nodes of a ring of a hundred and
+// more touch and merge into a band: all the radii are then scaled down
+// together, so that on the ring of the window at its own size the largest
+// node at the size of 100 % leaves a pixel between its circle (drawn a
+// pixel and half a pen beyond its radius) and its neighbour's, or, on a
+// ring of several hundred nodes, where no dots stand apart, reaches an
+// eighth of the way to its neighbour's centre.
 double ringnoderadius(const Tnetworkdrawing& p, int M, double share) {
     const double b = M < 20 ? 0.5 : 1.0;
-    return p.scalenodes ? b * p.nodesize / 100 * share / M + 0.01 : b * p.nodesize / 100 / M;
+    const double r = p.scalenodes ? b * p.nodesize / 100 * share / M + 0.01 : b * p.nodesize / 100 / M;
+    const double largest = p.scalenodes ? b / M + 0.01 : b / M;
+    const double apart = M >= 2 ? 2 * std::sin(std::numbers::pi / M) : 2.0;
+    const double room = std::max((apart * ownringpixels - 4) / (2 * ownringpixels), apart / 8);
+    return r * std::min(1.0, room / largest);
+}
+
+// Where the label of the circle's node at (x, y) starts: a tenth of the
+// radius beyond it, outward.
+QPointF ringlabelanchor(double x, double y) {
+    const double d = 0.1 * std::cos(std::numbers::pi * y / 2);
+    return {x < 0 ? x - d : x + d, y + 0.1 * std::sin(std::numbers::pi * y / 2)};
+}
+
+// The width of an edge at similarity s: -1 for the pen's own.
+double edgewidth(const Tnetworkdrawing& p, double s) {
+    // At a cut-off of 100 or more every edge drawn has the thinnest width.
+    return !p.edgewidths ? -1.0 : p.cutoff < 100 ? (s - p.cutoff) * 2 / (100 - p.cutoff) + 0.1 : 0.1;
+}
+
+// The share of its width every edge keeps, for edges whose widths times
+// their chords (in radii of the circle) sum to `ink`. Drawn at their own
+// widths, the edges of a network of thousands of links (a cut-off of half
+// the similarity scale links most pairs of rows) lay dozens of coats of
+// ink on every pixel of the ring, which then reads as a black disk. The
+// widths are scaled down together, as far as it takes for the ink of all
+// edges to cover six tenths of the ring's disk on the ring of the window
+// at its own size (a window made smaller shows them darker): they then
+// build up tone where they are many, and their relative widths still show
+// the similarities. A network of few edges keeps its widths.
+double edgeinkshare(double ink) {
+    constexpr double coats = 0.6;
+    const double room = coats * std::numbers::pi * ownringpixels;
+    return ink > room ? room / ink : 1.0;
 }
 
 // Algorithms 0 to 2: edges (arcs on the circle), nodes, labels.
@@ -75,21 +119,30 @@ void addrowgraph(grcontext& g, const Tnetworkdrawing& p, const Tnetwork& net, co
     const double T = p.nodesize;
     const TarrayD& x = net.Vposx;
     const TarrayD& y = net.Vposy;
+    const double penwidth = std::max<double>(1, g.penwidth);
     // Room for every edge, node and label at once: a list of millions of
     // objects that doubled as it grew would move them all several times.
     std::size_t edges = 0;
+    double ink = 0;
     for (int i = 2; i <= M; ++i) {
+        if (i % 64 == 0) hear(progress);
         const double* row = net.carr[i].data();
-        edges += static_cast<std::size_t>(std::count_if(row + 1, row + i, [cutoff](double s) { return s >= cutoff; }));
+        for (int j = 1; j < i; ++j)
+            if (row[j] >= cutoff) {
+                ++edges;
+                const double w = edgewidth(p, row[j]);
+                ink += std::hypot(x[i] - x[j], y[i] - y[j]) * (w < 0 ? penwidth : w);
+            }
     }
     reserveobjects(g, edges + 2 * static_cast<std::size_t>(M));
+    const double thin = edgeinkshare(ink);
     for (int i = 2; i <= M; ++i) {
         if (i % 64 == 0) hear(progress);
         for (int j = 1; j < i; ++j) {
             const double s = net.carr[i][j];
             if (s < cutoff) continue;
-            // At a cut-off of 100 or more every edge drawn has the thinnest width.
-            const double w = !p.edgewidths ? -1.0 : cutoff < 100 ? (s - cutoff) * 2 / (100 - cutoff) + 0.1 : 0.1;
+            double w = edgewidth(p, s);
+            if (thin < 1) w = (w < 0 ? penwidth : w) * thin;
             const double D = x[i] * y[j] - y[i] * x[j];
             if (!circular || 2 * std::abs(i - j) == M || std::abs(D) < 1e-12) {
                 addline(g, x[i], y[i], x[j], y[j], 0, colBlack, dashstyle::Solid, w);
@@ -128,9 +181,8 @@ void addrowgraph(grcontext& g, const Tnetworkdrawing& p, const Tnetwork& net, co
                 addtxt(g, x[i], y[i], 2, a.rowcolors[i], text, true);
                 continue;
             }
-            const double yy = y[i] + 0.1 * std::sin(std::numbers::pi * y[i] / 2);
-            const double d = 0.1 * std::cos(std::numbers::pi * y[i] / 2);
-            addtxt(g, x[i] < 0 ? x[i] - d : x[i] + d, yy, 2, a.rowcolors[i], text, true);
+            const QPointF at = ringlabelanchor(x[i], y[i]);
+            addtxt(g, at.x(), at.y(), 2, a.rowcolors[i], text, true);
         }
 }
 
@@ -286,6 +338,7 @@ TnetworkForm::TnetworkForm(QWidget* owner) : TtabbedForm(owner, "Network plot", 
     // The paint box stays square inside its place, so that the arcs of the
     // circular layout, drawn in x units, meet their nodes.
     placebyrule(PaintBox1, squareinplace);
+    PaintBox1->installEventFilter(this);
 
     connect(corrCombo, &QComboBox::currentIndexChanged, this, [this] { recomputeandplot(); });
     connect(algoCombo, &QComboBox::currentIndexChanged, this, [this] {
@@ -522,6 +575,24 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
     double x1 = -1.2, x2 = 1.2, y1 = -1.2, y2 = 1.2;
     const bool ring = d.algo == Tnetworkalgorithm::Circular && d.labels && g.bitmap && net.M >= 1;
     double longest = 0;
+    // The box the nodes take on the circle: three or five nodes leave part
+    // of it empty, and the figure is fitted and centred on them.
+    QRectF nodes(-1, -1, 2, 2);
+    if (ring) {
+        const auto [left, right] = std::minmax_element(&net.Vposx[1], &net.Vposx[1] + net.M);
+        const auto [bottom, top] = std::minmax_element(&net.Vposy[1], &net.Vposy[1] + net.M);
+        nodes = QRectF(QPointF(*left, *bottom), QPointF(*right, *top));
+    }
+    // The box of the nodes and of the points their names start from, which
+    // stand further out as the ring grows: what the names take beyond it
+    // is the same at every size.
+    QRectF anchors = nodes;
+    if (ring)
+        for (int i = 1; i <= net.M; ++i) {
+            const QPointF at = ringlabelanchor(net.Vposx[i], net.Vposy[i]);
+            anchors.setCoords(std::min(anchors.left(), at.x()), std::min(anchors.top(), at.y()),
+                              std::max(anchors.right(), at.x()), std::max(anchors.bottom(), at.y()));
+        }
     keeprangefitted(g, {});
     if (d.algo == Tnetworkalgorithm::BipartiteLinear) {
         const int m = std::max(net.M, net.N);
@@ -530,7 +601,7 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
         // The names stand outside the circle, which leaves the longest room.
         const QFontMetricsF fm(grfont(g));
         for (int i = 1; i <= net.M; ++i) longest = std::max(longest, fm.horizontalAdvance(name(arr->rownames, i)));
-        keepringfitted(g, longest, QRectF(-1, -1, 2, 2), ringnoderadius(d, net.M, 0));
+        keepringfitted(g, longest, nodes, ringnoderadius(d, net.M, 0));
         x1 = g.xscalestart, x2 = g.xscaleend, y1 = g.yscalestart, y2 = g.yscaleend;
     }
     g.xscalestart = x1;
@@ -539,15 +610,21 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
     g.yscaleend = y2;
     setscale(g);
     PaintBox1->endplot();
-    PaintBox1->afterpicture([this, ring, longest, node = ringnoderadius(d, net.M, 0)] {
+    ringfit_.reset();
+    PaintBox1->afterpicture([this, d, ring, longest, nodes, anchors, node = ringnoderadius(d, net.M, 0)] {
         // Names the circle left out even in the least type find their room
         // only in a larger box, which keeps its picture's proportions: the
         // circle takes the whole box, so that the box the names need is
         // filled by it and by them rather than by a ring of its least size.
         grcontextP shown = PaintBox1->grc();
         if (ring && shown && !shown->labelsleftout.empty()) {
-            keepringfitted(*shown, longest, QRectF(-1, -1, 2, 2), node, true);
+            keepringfitted(*shown, longest, nodes, node, true);
             PaintBox1->endplot();
+        } else if (ring && shown && std::min(nodes.width(), nodes.height()) < 1.95) {
+            // A few nodes leave part of the circle empty (a ring of many
+            // stands centred as it is, its names all round it).
+            ringfit_ = {d, longest, anchors, node};
+            fitringtonames(3);
         }
         // A network's node names are what it shows: where they find no
         // room, also in a window made smaller, the box keeps the size they
@@ -556,6 +633,56 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
     });
     // Options changed while the objects were made: drawn again with them.
     if (made && drawing() != d) plotlater();
+}
+
+void TnetworkForm::fitringtonames(int tries) {
+    grcontextP shown = PaintBox1->grc();
+    if (!ringfit_ || !shown || !shown->bitmap || !shown->labelsleftout.empty() || tries <= 0) return;
+    // The fit guessed the longest name on either side of the ring; the
+    // label placement puts a few nodes' names where it finds room (above a
+    // node, beside it), which leaves the figure off-centre and short of its
+    // box. It is fitted again to where they stand, which can move them in
+    // turn: a few times at most.
+    const ringfit& f = *ringfit_;
+    QRectF drawn;
+    const QMarginsF stand = ringoverhang(*shown, f.drawing, f.anchors, drawn);
+    const QRectF whole(QPointF(0, 0), QSizeF(shown->bitmap->size()));
+    const QPointF off = drawn.center() - whole.center();
+    const bool centred = std::abs(off.x()) <= 0.01 * whole.width() && std::abs(off.y()) <= 0.01 * whole.height();
+    const bool fills = drawn.width() >= 0.88 * whole.width() || drawn.height() >= 0.88 * whole.height();
+    if (centred && fills) return;
+    keepringfitted(*shown, f.longest, f.anchors, f.node, false, &stand);
+    PaintBox1->endplot();
+    PaintBox1->afterpicture([this, tries] { fitringtonames(tries - 1); });
+}
+
+bool TnetworkForm::eventFilter(QObject* watched, QEvent* event) {
+    // The names keep their size in pixels as the ring grows or shrinks with
+    // the box: the ring is fitted to them again at the box's new size.
+    if (watched == PaintBox1 && event->type() == QEvent::Resize && ringfit_)
+        QMetaObject::invokeMethod(
+            this, [this] { PaintBox1->afterpicture([this] { fitringtonames(3); }); }, Qt::QueuedConnection);
+    return TtabbedForm::eventFilter(watched, event);
+}
+
+QMarginsF TnetworkForm::ringoverhang(const grcontext& g, const Tnetworkdrawing& d, const QRectF& nodes, QRectF& drawn) const {
+    auto pixel = [&g](double x, double y) {
+        topixel(g, x, y);
+        return QPointF(x, y);
+    };
+    const QRectF centres = QRectF(pixel(nodes.left(), nodes.bottom()), pixel(nodes.right(), nodes.top())).normalized();
+    drawn = centres;
+    for (int i = 1; i <= net.M; ++i) {
+        // A node's circle stands a pixel and half its pen beyond its radius.
+        const double R = ringnoderadius(d, net.M, double(net.cardinality[i]) / net.maxcard) * g.scalex + 1 +
+                         std::max(1, g.penwidth) / 2.0;
+        const QPointF c = pixel(net.Vposx[i], net.Vposy[i]);
+        drawn = drawn.united(QRectF(c.x() - R, c.y() - R, 2 * R, 2 * R));
+    }
+    for (const grtextbox& t : g.drawntexts)
+        if (t.source >= 0) drawn = drawn.united(t.box);
+    return QMarginsF(centres.left() - drawn.left(), centres.top() - drawn.top(), drawn.right() - centres.right(),
+                     drawn.bottom() - centres.bottom());
 }
 
 void TnetworkForm::plotlater() {

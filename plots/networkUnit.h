@@ -6,6 +6,10 @@
 // cells.
 #pragma once
 
+#include <QMargins>
+#include <QRectF>
+#include <optional>
+
 #include "app/selection.h"
 #include "graph/grcontext.h"
 #include "forms/tabbedForm.h"
@@ -79,6 +83,22 @@ private:
     // Draws the network on view: with the objects made (on the pool) for
     // `d`, or, without them, making them now.
     void drawnetwork(const Tnetworkdrawing& d, grobjectlist* made = nullptr);
+    // How far (pixels) the nodes and their names stand beyond the box of
+    // the nodes' centres (`nodes`, world units) in g's last picture, and
+    // the box they and the names take (`drawn`, pixels).
+    QMarginsF ringoverhang(const grcontext& g, const Tnetworkdrawing& d, const QRectF& nodes, QRectF& drawn) const;
+    // The ring on view with its names, as fitted to them.
+    struct ringfit {
+        Tnetworkdrawing drawing;
+        double longest = 0;
+        QRectF anchors;  // nodes and the points their names start from
+        double node = 0;
+    };
+    std::optional<ringfit> ringfit_;
+    // Fits the ring again where its names left it off-centre or short of
+    // its box, at most `tries` times.
+    void fitringtonames(int tries);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // plotonly once the events have run.
     void plotlater();
     // An option of the drawing changed while a computation ran, and the

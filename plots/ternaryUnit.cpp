@@ -69,11 +69,42 @@ void TternaryForm::showbubbleoptions(bool shown) {
     subtractCheck->setVisible(shown);
 }
 
+namespace {
+
+// The first row that cannot stand in the triangle, named as the sheet shows
+// it, or empty when every row can. The parts of a row are shares of one
+// whole: three zeros share nothing out, and a negative share has no place
+// in the triangle (its point would fall outside it, where no mixture of the
+// three lies). Either makes the diagram wrong as a whole, so it is refused
+// before the window opens, rather than drawing the rest as if they were
+// all. Rows with a missing part are left out of the diagram, and so of
+// this check.
+QString compositionrefusal(const Tmyarray& a) {
+    for (int r = 1; r <= a.numrows; ++r) {
+        const double part[3] = {a.arr[r][1], a.arr[r][2], a.arr[r][3]};
+        if (part[0] == MISSING || part[1] == MISSING || part[2] == MISSING) continue;
+        const QString row = QString::fromStdString(sheetrowname(a.rownames, a.gridrows, r));
+        for (int c = 0; c < 3; ++c)
+            if (part[c] < 0)
+                return "A row contains a negative value (row " + row + ", column " +
+                       QString::fromStdString(a.colnames[static_cast<std::size_t>(c)]) + ")";
+        if (part[0] == 0 && part[1] == 0 && part[2] == 0) return "A row contains all zeros (row " + row + ")";
+    }
+    return QString();
+}
+
+}  // namespace
+
 void TternaryForm::execute() {
     startexecute();
     if (!mainForm->getarray(arr, false)) return;
     if (arr->numcolumns != 3 && arr->numcolumns != 4) {
         showError("3 or 4 columns required");
+        mainForm->freearray(arr);
+        return;
+    }
+    if (const QString refusal = compositionrefusal(*arr); !refusal.isEmpty()) {
+        showError(refusal);
         mainForm->freearray(arr);
         return;
     }
@@ -90,9 +121,7 @@ namespace {
 struct Tternaryplot {
     bool bubbles = false, labels = false, hulls = false, grouplabels = false, grouplegend = false, finegrid = false;
     double f = 0, m = 0;  // bubble size factor and the value subtracted
-    // What the build found: a row of zeros (the diagram is refused), and
-    // the group legend.
-    bool allzeros = false;
+    // What the build found: the group legend.
     QStringList legendnames, legendsymbols;
     TarrayCol legendcolours;
 };
@@ -123,13 +152,8 @@ void addternaryobjects(grcontext& g, const Tmyarray& a, Tternaryplot& q, TarrayD
     for (int i = 1; i <= n; ++i) {
         const int r = order[i];
         const double c1 = a.arr[r][1], c2 = a.arr[r][2], c3 = a.arr[r][3];
-        if (c1 == MISSING || c2 == MISSING || c3 == MISSING) continue;
-        if (c1 == 0 && c2 == 0 && c3 == 0) {
-            q.allzeros = true;
-            return;
-        }
-        // A composition that sums to 0 has no point; it is left out like a
-        // row with a missing value.
+        // Rows with a missing part have no point; execute refused the rows
+        // of zeros and the negative parts.
         double x, y;
         if (!ternarypoint(c1, c2, c3, x, y)) continue;
         X[r] = x;
@@ -214,20 +238,13 @@ void TternaryForm::columnsplot() {
         [this, plot, table = arr.get(), density, map](grcontext& g, const BusyProgress* progress) {
             TarrayD X, Y;
             addternaryobjects(g, *table, *plot, X, Y, progress);
-            if (plot->allzeros) return;
             if (density)
                 tridensity(g, *table, densitycache);
             else if (map)
                 M2 = trigrid(g, *table, gridcache);
             addternarygroups(g, *table, *plot, X, Y);
         },
-        [this, plot, settings](grcontext& g) {
-            if (plot->allzeros) {
-                showError("A row contains all zeros");
-                return;
-            }
-            settings(g, *arr, *plot);
-        },
+        [this, plot, settings](grcontext& g) { settings(g, *arr, *plot); },
         {Panel2});
 }
 

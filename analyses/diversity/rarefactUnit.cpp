@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "analyses/diversity/divformhelpers.h"
 #include "app/mainUnit.h"
@@ -188,6 +189,18 @@ double rarefactvalue(const RarefactionResult& r, RarefactIndex index, int point,
     }
 }
 
+std::pair<double, double> rarefactlimits(const RarefactionResult& r, int point, int sample, bool conditional) {
+    const double e = r.rfv[point][sample];
+    const double sd = conditional ? r.sdv[point][sample] : r.sdvopen[point][sample];
+    // The normal approximation knows nothing of what a subsample can hold:
+    // never fewer than one taxon, never more taxa than specimens, and, given
+    // the sample, never more than the sample's own taxa, which its last
+    // point holds exactly. A limit beyond those is no limit at all.
+    double most = r.nv[point];
+    if (conditional) most = std::min(most, r.rfv[r.veclens[sample]][sample]);
+    return {std::max(e - 1.96 * sd, std::min(1.0, e)), std::min(e + 1.96 * sd, std::max(most, e))};
+}
+
 void addbandpolygon(grcontext& g, const std::vector<double>& x, const std::vector<double>& lower,
                     const std::vector<double>& upper, int layer, TColor colour) {
     std::vector<double> px, py;
@@ -323,7 +336,6 @@ void TrarefactForm::columnsplot() {
     g.ylabeltext = index == RarefactIndex::Richness && conf != 0 ? "Taxa S (95% confidence)"
                                                                  : titles[static_cast<int>(index)];
     setscale(g);
-    auto sd = [&](int k, int i) { return conf == 1 ? res.sdv[k][i] : res.sdvopen[k][i]; };
     auto name = [&](int i) { return QString::fromStdString(arr->colnames[i - 1]); };
 
     if (!oneNCheck->isChecked()) {
@@ -342,8 +354,7 @@ void TrarefactForm::columnsplot() {
             for (int k = 1; k <= n; ++k) {
                 xs[k] = res.nv[k];
                 ys[k] = rarefactvalue(res, index, k, i);
-                lo[k] = ys[k] - 1.96 * sd(k, i);
-                hi[k] = ys[k] + 1.96 * sd(k, i);
+                std::tie(lo[k], hi[k]) = rarefactlimits(res, k, i, conf == 1);
             }
             addpolyline(g, xs, ys, 2, curve, single ? dashstyle::Solid : seriesdash(palette[static_cast<std::size_t>(i - 1)].round), false, -1.0);
             if (limits) plotband(g, xs, lo, hi, band);
@@ -364,7 +375,7 @@ void TrarefactForm::columnsplot() {
         for (int i = 1; i <= M; ++i) {
             ys[i] = rarefactvalue(res, index, k, i);
             if (limits) {
-                const double lo = ys[i] - 1.96 * sd(k, i), hi = ys[i] + 1.96 * sd(k, i);
+                const auto [lo, hi] = rarefactlimits(res, k, i, conf == 1);
                 if (lo != hi) addvertbarline(g, lo, hi, i, 0, colBlack, dashstyle::Solid);
             }
         }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyses/diversity/rarefactionFrame.h"
@@ -60,6 +61,11 @@ std::string rarefactionrefusal(const TarrayDD& counts, int countsn, int M);
 enum class RarefactIndex { Richness = 0, ShannonExp = 1, SimpsonInv = 2, ShannonH = 3 };
 // The value a table cell and the plot show for a point of a sample.
 double rarefactvalue(const RarefactionResult& r, RarefactIndex index, int point, int sample);
+
+// The 95 % limits of E(S_n) that the plot draws at a point of a sample:
+// E(S_n) -+ 1.96 sd (conditional or unconditional), kept to what a
+// subsample of n specimens can hold.
+std::pair<double, double> rarefactlimits(const RarefactionResult& r, int point, int sample, bool conditional);
 
 // A confidence band as one Polygon in `layer`: along the lower limit from
 // the first point to the last and back along the upper limit, stroke and

@@ -13,6 +13,7 @@
 
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "forms/graphplace.h"
 #include "forms/valuerange.h"
 #include "graph/grcolors.h"
 #include "graph/grellipse.h"
@@ -350,6 +351,10 @@ void TcorrelationForm::columnsplot() {
     g.yscalestart = 0;
     g.yscaleend = dN;
     setscale(g);
+    // Every variable keeps its name, down the side and along the top: a box
+    // too small for them at the least type keeps the size they need (square
+    // cells a line high, beside the colour key) and its place scrolls.
+    keepleastsize(PaintBox1, leastsizefornames(names, names, {}, QSize(90, 20)));
     PaintBox1->endplot();
 }
 

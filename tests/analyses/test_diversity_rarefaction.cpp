@@ -240,6 +240,54 @@ TEST_F(DiversityWindows, IndividualRarefactionWindow) {
     w->close();
 }
 
+// The 95 % limits are E(S_n) -+ 1.96 sd, but a subsample of n specimens
+// holds at least one taxon and at most n, and, given the sample, at most the
+// sample's own taxa. Three taxa of very unequal counts put the plain limits
+// at 3.6 of 3 and below 1; the band and the bars stay within what can be.
+TEST_F(DiversityWindows, RichnessLimitsStayWithinWhatASubsampleCanHold) {
+    // Sample A: 3 taxa (12, 1, 1); sample B: 2 taxa (3, 0, 4).
+    fill({{"12", "3"}, {"1", "0"}, {"1", "4"}});
+    sheet().selectRange(4, 3, 5, 5);
+    auto* w = openform<TrarefactForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const double taxa[] = {3, 2};
+    for (int conf : {1, 2}) {
+        SCOPED_TRACE(conf == 1 ? "conditional" : "unconditional");
+        w->confCombo->setCurrentIndex(conf);
+        w->oneNCheck->setChecked(false);
+        int bands = 0;
+        bool spread = false;
+        for (const grobject& o : w->PaintBox1->grc()->grobjects) {
+            if (o.otyp != otype::Polygon) continue;
+            const double most = taxa[bands++];
+            const std::vector<double>&xs = *o.pointlistx, &ys = *o.pointlisty;
+            for (std::size_t k = 0; k < xs.size(); ++k) {
+                const double n = xs[k], y = ys[k];
+                EXPECT_GE(y, 1.0 - 1e-12) << "n=" << n;
+                EXPECT_LE(y, n + 1e-12) << "n=" << n;
+                if (conf == 1) EXPECT_LE(y, most + 1e-12) << "n=" << n;
+            }
+            // Clamped, not collapsed: somewhere the band still has a width.
+            for (std::size_t k = 0, m = ys.size(); k < m / 2; ++k) spread = spread || ys[m - 1 - k] - ys[k] > 0.3;
+        }
+        EXPECT_EQ(bands, 2);
+        EXPECT_TRUE(spread);
+        // The same limits as bars at the smallest sample's size (7).
+        w->oneNCheck->setChecked(true);
+        int bars = 0;
+        for (const grobject& o : w->PaintBox1->grc()->grobjects) {
+            if (o.otyp != otype::Vertbarline) continue;
+            ++bars;
+            EXPECT_GE(std::min(o.y1, o.y2), 1.0 - 1e-12);
+            if (conf == 1) EXPECT_LE(std::max(o.y1, o.y2), taxa[static_cast<int>(std::lround(o.x1)) - 1] + 1e-12);
+        }
+        // Sample B ends at 7 specimens, where its limits meet: no bar.
+        EXPECT_EQ(bars, 1);
+    }
+    w->close();
+}
+
 // A table without a single specimen (negatives, zeros, fractions below
 // one) is refused with the reason, not opened on an empty graph; one
 // specimen anywhere is enough to draw. A sample too large to compute is

@@ -259,7 +259,34 @@ TEST(NetworkCompute, ForceLayoutsAreReproducibleFromASeedAndFillTheSquare) {
 }
 
 namespace {
-using NetworkWindow = PlotFixture;
+class NetworkWindow : public PlotFixture {
+protected:
+    // A fresh sheet with these columns (named v1, v2, ...) and row names
+    // (none where empty), selected, and the network window opened on it at
+    // its defaults once its network is drawn; null where it did not open.
+    TnetworkForm* openon(const std::vector<std::vector<std::string>>& cells, const std::vector<std::string>& names) {
+        form = std::make_unique<TmainForm>();
+        const int rows = static_cast<int>(cells.front().size()), cols = static_cast<int>(cells.size());
+        sheet().setRowCount(rows + 3);
+        for (int j = 0; j < cols; ++j) column(4 + j, "v" + std::to_string(j + 1), cells[static_cast<std::size_t>(j)]);
+        if (!names.empty()) rownames(names);
+        select(4, 3 + cols, rows);
+        auto* w = open<TnetworkForm>();
+        w->execute();
+        const bool drawn = w->isVisible() && stelk::test::waitidle(w) && w->net.M == rows;
+        EXPECT_TRUE(drawn);
+        return drawn ? w : nullptr;
+    }
+    // The window's graph drawn again, with its record, at this window size;
+    // null where it was not.
+    static grcontext* recordedat(TnetworkForm* w, QSize size) {
+        resizewindow(w, size);
+        grcontext* g = stelk::test::waitidle(w) ? w->PaintBox1->grc() : nullptr;
+        const bool recorded = g && renderrecorded(*g);
+        EXPECT_TRUE(recorded);
+        return recorded ? g : nullptr;
+    }
+};
 
 void fillx(TSheet& s) {
     for (int j = 0; j < 4; ++j) {
@@ -508,7 +535,6 @@ TEST_F(NetworkWindow, ACircleOfManyNamesIsCentredFillsItsBoxAndShowsThemAll) {
     };
     for (const trial t : {trial{70, true}, trial{100, true}, trial{150, false}}) {
         SCOPED_TRACE(std::to_string(t.rows) + " rows");
-        form = std::make_unique<TmainForm>();
         std::mt19937 r(static_cast<unsigned>(t.rows));
         std::normal_distribution<double> z(0, 1);
         std::vector<std::string> names;
@@ -523,15 +549,8 @@ TEST_F(NetworkWindow, ACircleOfManyNamesIsCentredFillsItsBoxAndShowsThemAll) {
             const double shared = z(r);
             for (int j = 0; j < 6; ++j) cells[j].push_back(std::to_string(10 * (i % 4 == j % 4) + 2 * shared + z(r)));
         }
-        sheet().setRowCount(t.rows + 3);
-        for (int j = 0; j < 6; ++j) column(4 + j, "v" + std::to_string(j + 1), cells[j]);
-        rownames(names);
-        select(4, 9, t.rows);
-        auto* w = open<TnetworkForm>();
-        w->execute();
-        ASSERT_TRUE(w->isVisible());
-        ASSERT_TRUE(stelk::test::waitidle(w));
-        ASSERT_EQ(w->net.M, t.rows);
+        auto* w = openon(cells, names);
+        ASSERT_NE(w, nullptr);
         ASSERT_EQ(w->algoCombo->currentIndex(), 0);
         ASSERT_TRUE(w->labelsCheck->isChecked());
         const QSize own = w->size();
@@ -632,11 +651,13 @@ TEST_F(NetworkWindow, ALargeNetworkIsDrawnInTheBackgroundWithTheOptionsChangedMe
     for (int i = 2; i <= rows; ++i)
         for (int j = 1; j < i; ++j) edges += w->net.carr[i][j] >= 50;
     ASSERT_GT(edges, 20000);
+    std::vector<double> full;
     {
         const grcontext& g = *w->PaintBox1->grc();
         EXPECT_EQ(count(g, otype::Arc) + count(g, otype::Line), edges);
         EXPECT_EQ(count(g, otype::Bubble), rows);
         EXPECT_EQ(texts(g, otype::Txt).size(), static_cast<qsizetype>(rows));
+        for (const grobject* o : objects(g, otype::Bubble)) full.push_back(o->r);
     }
 
     // The labels go, and while their drawing is made the nodes shrink to
@@ -653,8 +674,170 @@ TEST_F(NetworkWindow, ALargeNetworkIsDrawnInTheBackgroundWithTheOptionsChangedMe
     EXPECT_EQ(count(g, otype::Arc) + count(g, otype::Line), edges);
     const auto nodes = objects(g, otype::Bubble);
     ASSERT_EQ(nodes.size(), static_cast<std::size_t>(rows));
-    for (int i = 1; i <= rows; i += 37)
-        EXPECT_DOUBLE_EQ(nodes[static_cast<std::size_t>(i - 1)]->r,
-                         0.5 * w->net.cardinality[i] / w->net.maxcard / rows + 0.01)
+    // Each node's radius at half the size, to its radius at the full size,
+    // as the similarities' degrees make it (a ring of 300 nodes scales all
+    // its radii down alike).
+    for (int i = 1; i <= rows; i += 37) {
+        const double share = double(w->net.cardinality[i]) / w->net.maxcard;
+        EXPECT_NEAR(nodes[static_cast<std::size_t>(i - 1)]->r / full[static_cast<std::size_t>(i - 1)],
+                    (0.5 * share / rows + 0.01) / (share / rows + 0.01), 1e-12)
             << i;
+    }
+}
+
+namespace {
+
+// The data marks of the last render drawn by edges (arcs and lines) and by
+// nodes (bubbles).
+bool edgemark(const grmarkbox& m) {
+    return !m.guide && m.source >= 0 && (m.kind == grmarkkind::Arc || m.kind == grmarkkind::Segment);
+}
+std::vector<const grmarkbox*> nodemarks(const grcontext& g) {
+    std::vector<const grmarkbox*> out;
+    for (const grmarkbox& m : g.drawnmarks)
+        if (m.kind == grmarkkind::Bubble && m.source >= 0) out.push_back(&m);
+    return out;
+}
+
+// How many times over the edges' ink (each edge's drawn length times its
+// stroke) would cover the disk of the nodes' ring.
+double edgecoats(const grcontext& g) {
+    QRectF ring;
+    for (const grmarkbox* m : nodemarks(g)) ring = ring.isNull() ? m->box : ring.united(m->box);
+    double ink = 0;
+    for (const grmarkbox& m : g.drawnmarks) {
+        if (!edgemark(m)) continue;
+        for (qsizetype k = 1; k < m.shape.size(); ++k) ink += QLineF(m.shape[k - 1], m.shape[k]).length() * m.stroke;
+    }
+    const double R = std::min(ring.width(), ring.height()) / 2;
+    return ink / (M_PI * R * R);
+}
+
+// The least blank (pixels) between the outlines of two nodes neighbouring
+// on the ring.
+double ringgap(const grcontext& g) {
+    std::vector<const grmarkbox*> nodes = nodemarks(g);
+    QRectF ring;
+    for (const grmarkbox* m : nodes) ring = ring.isNull() ? m->box : ring.united(m->box);
+    const QPointF c = ring.center();
+    auto angle = [c](const grmarkbox* m) { return std::atan2(m->box.center().y() - c.y(), m->box.center().x() - c.x()); };
+    std::sort(nodes.begin(), nodes.end(), [&](const grmarkbox* a, const grmarkbox* b) { return angle(a) < angle(b); });
+    double least = HUGE_VAL;
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        const grmarkbox* a = nodes[k];
+        const grmarkbox* b = nodes[(k + 1) % nodes.size()];
+        const double apart = QLineF(a->box.center(), b->box.center()).length();
+        least = std::min(least, apart - a->box.width() / 2 - b->box.width() / 2 - (a->stroke + b->stroke) / 2);
+    }
+    return least;
+}
+
+}  // namespace
+
+// A network of 200 unnamed rows in four columns of mixed sign, one of them
+// wide (values 0..100), on the circle at the default cut-off, which links
+// three pairs of rows in four: every one of its 15,000 edges drawn at its
+// own width laid some thirty coats of ink on the ring, a black disk, and its
+// nodes touched one another in a black band. Now the edges are all drawn,
+// their ink covering about half the ring's disk, so that their density
+// shows as tone (neither a black mass nor gone), with the wider edges of
+// the more similar pairs still wider; the nodes stand apart in the window
+// at its own size. A network of
+// twelve rows keeps the widths the similarities give its edges.
+TEST_F(NetworkWindow, ManyEdgesShowAsToneAndTheRingAsItsNodes) {
+    struct trial {
+        int rows;
+        bool thinned;  // the edges are drawn thinner than their own widths
+    };
+    for (const trial t : {trial{200, true}, trial{12, false}}) {
+        SCOPED_TRACE(std::to_string(t.rows) + " rows");
+        std::mt19937 r(static_cast<unsigned>(t.rows));
+        std::normal_distribution<double> z(0, 1);
+        std::uniform_real_distribution<double> wide(0, 100);
+        std::vector<std::vector<std::string>> cells(4);
+        for (int i = 0; i < t.rows; ++i) {
+            const double shared = z(r);
+            cells[0].push_back(std::to_string(shared));
+            cells[1].push_back(std::to_string(2.5 * shared + z(r)));
+            cells[2].push_back(std::to_string(std::abs(z(r)) + 0.5));
+            cells[3].push_back(std::to_string(wide(r)));
+        }
+        auto* w = openon(cells, {});
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->algoCombo->currentIndex(), 0);
+        // The edges the network has at the cut-off, each with the width its
+        // similarity gives it.
+        std::vector<double> widths;
+        for (int i = 2; i <= t.rows; ++i)
+            for (int j = 1; j < i; ++j)
+                if (w->net.carr[i][j] >= 50) widths.push_back((w->net.carr[i][j] - 50) * 2 / 50 + 0.1);
+        if (t.thinned) {
+            ASSERT_GT(widths.size(), 10000u);
+        }
+        std::sort(widths.begin(), widths.end());
+        const QSize own = w->size();
+        for (const QSize size : {own, own * 0.6}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+            grcontext* recorded = recordedat(w, size);
+            ASSERT_NE(recorded, nullptr);
+            const grcontext& g = *recorded;
+            std::vector<double> drawn;
+            for (const grmarkbox& m : g.drawnmarks)
+                if (edgemark(m)) drawn.push_back(m.stroke);
+            ASSERT_EQ(drawn.size(), widths.size());
+            std::sort(drawn.begin(), drawn.end());
+            if (!t.thinned) {
+                for (std::size_t k = 0; k < drawn.size(); ++k) EXPECT_NEAR(drawn[k], widths[k], 1e-6);
+                continue;
+            }
+            // Scaled down together: the widest edge is still the widest by
+            // as much.
+            EXPECT_NEAR(drawn.back() / drawn.front(), widths.back() / widths.front(), 1e-3 * widths.back() / widths.front());
+            const double coats = edgecoats(g);
+            EXPECT_GT(coats, 0.3);
+            EXPECT_LT(coats, size == own ? 1.0 : 2.0);
+            // Neighbouring nodes stand apart where the ring has room for
+            // it (a node's circle is drawn a pixel beyond its radius, and
+            // 200 nodes stand under 3 pixels apart on the smaller ring).
+            if (size == own) {
+                EXPECT_GE(ringgap(g), 0.5);
+            }
+        }
+        delete w;
+    }
+}
+
+// Three or five rows on the circle leave part of it empty (three nodes
+// span three quarters of its width): the figure was fitted to the whole
+// circle and stood small and off-centre in its box, three nodes in 62 % of
+// it. Fitted to its nodes, it fills the box in one direction and stands
+// centred in both, at the window's own size and made smaller.
+TEST_F(NetworkWindow, AFewNodesFillTheirBox) {
+    const std::vector<std::vector<std::string>> table = {
+        {"3.2", "1.1", "0.4", "12"}, {"2.9", "1.5", "0.3", "15"}, {"3.6", "0.9", "0.6", "9"},
+        {"3.0", "1.2", "0.5", "11"}, {"3.4", "1.0", "0.2", "14"}};
+    for (const int rows : {3, 5}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        std::vector<std::vector<std::string>> cells(4);
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < rows; ++i)
+                cells[static_cast<std::size_t>(j)].push_back(table[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]);
+        std::vector<std::string> names;
+        for (int i = 0; i < rows; ++i) names.push_back("Specimen " + std::string(1, static_cast<char>('A' + i)));
+        auto* w = openon(cells, names);
+        ASSERT_NE(w, nullptr);
+        const QSize own = w->size();
+        figureneeds round;
+        round.round = true;
+        for (const QSize size : {own, own * 0.6}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+            grcontext* recorded = recordedat(w, size);
+            ASSERT_NE(recorded, nullptr);
+            const grcontext& g = *recorded;
+            round.ownsize = size == own;
+            for (const figurefault& f : figurefaults(g, round)) ADD_FAILURE() << f.rule << ": " << f.what;
+            for (const std::string& name : names) EXPECT_TRUE(drawntexts(g).contains(QString::fromStdString(name))) << name;
+        }
+        delete w;
+    }
 }

@@ -187,6 +187,64 @@ TEST_F(PieChart, LabelsDoughnutTitlesAndAColumnThatStartsLower) {
     delete w;
 }
 
+// Forty rows, most of them thin slices side by side at the top and the
+// bottom of the pie, where a name that finds no room beside its
+// neighbours' slid in over the pie (" S2" lay over the slices next to its
+// own). A name stands off the pie with its leader, or is left out and
+// counted in the note; it never covers a slice, least of all another's.
+TEST_F(PieChart, NamesOfThinSlicesStayOffTheOtherSlices) {
+    // Twelve slices of 1 right of the top, one of 150, thirteen of 1 at
+    // the bottom, one of 150, thirteen of 1 left of the top.
+    std::vector<std::string> names, cells;
+    for (int i = 1; i <= 40; ++i) {
+        names.push_back("S" + std::to_string(i));
+        cells.push_back(i == 13 || i == 27 ? "150" : "1");
+    }
+    column(4, "Grade", cells);
+    rownames(names);
+    select(4, 4, 40);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    w->rowlabelsCheck->setChecked(true);
+    for (const QSize size : {QSize(540, 450), QSize(430, 340)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        resizewindow(w, size);
+        grcontext& g = *w->grc();
+        ASSERT_TRUE(renderrecorded(g));
+        // Every name follows its slice among the graph's objects.
+        std::vector<int> sliceof(g.grobjects.size(), -1);
+        int labels = 0, last = -1;
+        for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
+            const otype k = g.grobjects[i].otyp;
+            if (k == otype::Sector) last = static_cast<int>(i);
+            if (k == otype::Txt || k == otype::TxtRight) {
+                sliceof[i] = last;
+                ++labels;
+            }
+        }
+        ASSERT_EQ(labels, 40);
+        int drawn = 0;
+        for (const grtextbox& t : g.drawntexts) {
+            if (t.source < 0 || sliceof[static_cast<std::size_t>(t.source)] < 0) continue;
+            ++drawn;
+            const QPolygonF ink = figure::shrunk(t.shape);
+            for (const grmarkbox& m : g.drawnmarks)
+                if (m.kind == grmarkkind::Sector && m.source != sliceof[static_cast<std::size_t>(t.source)])
+                    EXPECT_FALSE(figure::textovermark(ink, m) || figure::standsinside(ink, m))
+                        << t.text.toStdString() << " lies over the slice of object " << m.source;
+        }
+        EXPECT_GT(drawn, 0);
+        // What is left out is said: the note counts every name not drawn.
+        EXPECT_EQ(g.textsleftout, labels - drawn);
+        const int out = labels - drawn;
+        if (out > 0)
+            EXPECT_TRUE(drawntexts(g).contains(out == 1 ? QStringLiteral("1 label not shown")
+                                                        : QStringLiteral("%1 labels not shown").arg(out)))
+                << drawntexts(g).join("|").toStdString();
+    }
+    delete w;
+}
+
 TEST_F(PieChart, ARerunKeepsTheGraphSettingsAndThePiesKeepEqualScales) {
     column(4, "a", {"1", "2"});
     column(5, "b", {"3", "4"});

@@ -543,17 +543,16 @@ TEST_F(MosaicPlot, TwoWayTilesAndPercentages) {
     EXPECT_EQ(rect(*recs[2]), (std::array<double, 4>{50, 25, 100, 100}));
     EXPECT_EQ(rect(*recs[3]), (std::array<double, 4>{50, 0, 100, 25}));
     EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"c1", "c2"}));
-    // The row names stand in a column left of the first column, in the
-    // rows' order, each tied to the middle of its tile's left edge.
+    // The row names stand left of the first column, each level with the
+    // middle of its tile, the taller tile's first.
     const auto names = objects(*w->grc(), otype::TxtRight);
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0]->text.trimmed(), "r1");
-    EXPECT_EQ(names[1]->text.trimmed(), "r2");
+    EXPECT_EQ(names[0]->text, "r2");
+    EXPECT_EQ(names[1]->text, "r1");
     for (const grobject* o : names) {
         EXPECT_EQ(o->pin, 1);
-        EXPECT_EQ(o->x1r, 0);
         EXPECT_LT(o->x1, 0);
-        EXPECT_EQ(o->y1r, o->text.trimmed() == "r1" ? 87.5 : 37.5) << o->text.toStdString();
+        EXPECT_EQ(o->y1, o->text == "r1" ? 87.5 : 37.5) << o->text.toStdString();
     }
     EXPECT_TRUE(objects(*w->grc(), otype::TxtRot).empty());
     delete w;
@@ -579,7 +578,7 @@ TEST_F(MosaicPlot, TwoWayTilesAndPercentages) {
 
 TEST_F(MosaicPlot, OneRowWithAMissingCellAndLargeCounts) {
     // A missing cell of the table counts 0: the second column has no width
-    // and its tile no height (0 / 0 read as 0).
+    // and its count no tile (0 / 0 read as 0).
     column(4, "c1", {"2500000.5"});
     column(5, "c2", {"?"});
     select(4, 5, 1);
@@ -589,9 +588,8 @@ TEST_F(MosaicPlot, OneRowWithAMissingCellAndLargeCounts) {
     w->spacingTrack->setValue(0);
     w->givenRadio->setChecked(true);
     const auto recs = objects(*w->grc(), otype::Rec);
-    ASSERT_EQ(recs.size(), 2u);
+    ASSERT_EQ(recs.size(), 1u);
     EXPECT_EQ(rect(*recs[0]), (std::array<double, 4>{0, 0, 100, 100}));
-    EXPECT_EQ(rect(*recs[1]), (std::array<double, 4>{100, 100, 100, 100}));
     EXPECT_EQ(texts(*w->grc(), otype::TxtCenter), (QStringList{"2500000.5", "0"}));
     delete w;
 }
@@ -618,14 +616,17 @@ TEST_F(MosaicPlot, GroupLayoutsMissingAndZeroCounts) {
     EXPECT_NEAR(rect(*recs[0])[3] - rect(*recs[0])[1], 100.0 * 15 / 21 * 4 / 6, 1e-12);
     EXPECT_EQ(w->grc()->xscalestart, -16);
 
-    // A column of zeros gives zero-size tiles instead of 0/0.
+    // A column of zeros (a, x) reads 0 / 0 as 0 and draws no tile for its
+    // counts; its tiles' names (p, q) stay unless zero cells are hidden.
     column(4, "n", {"0", "0", "6", "3", "", "1", "5", "8"});
     w->execute();
-    for (const grobject* r : objects(*w->grc(), otype::Rec)) {
-        EXPECT_TRUE(std::isfinite(r->x1) && std::isfinite(r->x2) && std::isfinite(r->y1) && std::isfinite(r->y2));
+    for (const bool hide : {false, true}) {
+        w->hidezeroCheck->setChecked(hide);
+        const auto tiles = objects(*w->grc(), otype::Rec);
+        EXPECT_EQ(tiles.size(), 4u);
+        for (const grobject* r : tiles) EXPECT_GT((rect(*r)[2] - rect(*r)[0]) * (rect(*r)[3] - rect(*r)[1]), 0);
+        EXPECT_EQ(count(*w->grc(), otype::TxtRot), hide ? 3 : 5);
     }
-    w->hidezeroCheck->setChecked(true);
-    EXPECT_EQ(count(*w->grc(), otype::Rec), 4);
     delete w;
 
     const struct {
@@ -683,5 +684,127 @@ TEST_F(MosaicPlot, ValuesStandInsideTheirTilesOrAreCounted) {
     for (const char* v : {"112", "96", "87", "72"}) EXPECT_TRUE(drawn.contains(v)) << v;
     EXPECT_LT(values, 20);
     EXPECT_GE(g.textsleftout, 20 - values);
+    delete w;
+}
+
+// Row names against the tiles they name. Forty rows of small counts with a
+// spacing that makes every band thinner than a line, and thirty rows of
+// very unequal totals (two of them all zero, two zero in the first
+// column): each name shown stands level with its own row's band in the
+// first column (never in an even column that drifts from the tiles, nor
+// led to its row by a slanting line), a name that finds no room there is
+// left out and counted in the note, and the tallest bands are named. The
+// bands are worked out from the counts: 100 c / C tall, the spacing
+// between them, from N a + 100 down.
+TEST_F(MosaicPlot, RowNamesStandLevelWithTheirOwnBands) {
+    struct Tcase {
+        const char* what;
+        std::vector<int> first, second;
+        std::vector<std::string> names;
+        QStringList tallest;
+        bool thinned;
+    };
+    std::vector<Tcase> cases(2);
+    cases[0] = {"forty small counts",
+                {2, 2, 3, 3, 2, 1, 3, 3, 2, 2, 3, 3, 2, 2, 2, 1, 2, 1, 2, 3, 2, 1, 1, 3, 3, 3, 3, 3, 2, 3, 1, 3, 1, 2, 3, 2, 1, 2, 2, 1},
+                std::vector<int>(40, 10), {}, {"S3", "S4", "S7"}, false};
+    for (const int r : {4, 5, 16, 17, 21, 24, 26, 31, 33}) cases[0].second[static_cast<std::size_t>(r - 1)] = 20;
+    for (int r = 1; r <= 40; ++r) cases[0].names.push_back("S" + std::to_string(r));
+    cases[1] = {"thirty unequal totals",
+                {2, 14, 16, 1, 1, 0, 14, 0, 65, 22, 117, 125, 1, 6, 2, 33, 7, 0, 49, 0, 8, 159, 3, 30, 51, 170, 13, 1, 1, 110},
+                {7, 76, 25, 1, 1, 1, 4, 0, 11, 31, 732, 251, 2, 2, 2, 50, 37, 1, 61, 0, 15, 82, 2, 8, 103, 702, 5, 1, 0, 87},
+                {}, {"Taxon 11", "Taxon 12", "Taxon 22", "Taxon 26", "Taxon 30"}, true};
+    for (int r = 1; r <= 30; ++r) cases[1].names.push_back("Taxon " + std::to_string(r));
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t n = c.names.size();
+        std::vector<std::string> first, second;
+        for (std::size_t r = 0; r < n; ++r) {
+            first.push_back(std::to_string(c.first[r]));
+            second.push_back(std::to_string(c.second[r]));
+        }
+        sheet().setRowCount(static_cast<int>(n) + 3);
+        column(4, "Core 1", first);
+        column(5, "Core 2", second);
+        rownames(c.names);
+        select(4, 5, static_cast<int>(n));
+        auto* w = open<TmosaicForm>();
+        w->execute();
+        ASSERT_TRUE(w->isVisible());
+        const double a = w->spacingTrack->value();
+        double C = 0;
+        for (const int v : c.first) C += v;
+        for (const QSize size : {QSize(540, 400), QSize(430, 340)}) {
+            SCOPED_TRACE(size.width());
+            stelk::test::resizewindow(w, size);
+            grcontext& g = *w->grc();
+            ASSERT_TRUE(stelk::test::renderrecorded(g));
+            std::vector<std::pair<double, double>> bands;
+            double top = static_cast<double>(n) * a + 100;
+            for (std::size_t r = 0; r < n; ++r) {
+                const double h = 100 * c.first[r] / C;
+                double x = 0, upper = top, lower = top - h;
+                topixel(g, x, upper);
+                topixel(g, x, lower);
+                bands.push_back({upper, lower});
+                top -= h + a;
+            }
+            int shown = 0;
+            for (const grtextbox& t : g.drawntexts) {
+                if (t.source < 0 || g.grobjects[static_cast<std::size_t>(t.source)].otyp != otype::TxtRight) continue;
+                const std::string name = g.grobjects[static_cast<std::size_t>(t.source)].text.toStdString();
+                const auto row = static_cast<std::size_t>(std::find(c.names.begin(), c.names.end(), name) - c.names.begin());
+                ASSERT_LT(row, n) << name;
+                ++shown;
+                // Ink is centred on its line within a pixel or two.
+                EXPECT_GE(t.box.center().y(), bands[row].first - 2) << name;
+                EXPECT_LE(t.box.center().y(), bands[row].second + 2) << name;
+            }
+            EXPECT_EQ(shown < static_cast<int>(n), c.thinned) << shown;
+            EXPECT_GE(g.textsleftout, static_cast<int>(n) - shown);
+            const QStringList drawn = stelk::test::drawntexts(g);
+            for (const QString& tall : c.tallest) EXPECT_TRUE(drawn.contains(tall)) << tall.toStdString();
+            for (const grmarkbox& m : g.drawnmarks) EXPECT_NE(m.kind, grmarkkind::Leader);
+            for (const auto& f : stelk::test::figurefaults(g)) EXPECT_NE(f.rule, 9) << f.what;
+        }
+        delete w;
+    }
+}
+
+// Rows whose counts are all zero, and zero cells among others: a zero
+// count draws no tile (an outline of no height reads as a thin tile), its
+// row keeps its place, and hiding zero cells moves no tile.
+TEST_F(MosaicPlot, ZeroCountsDrawNoTile) {
+    column(4, "Core 1", {"0", "41", "0", "0", "58", "0", "6"});
+    column(5, "Core 2", {"0", "0", "28", "0", "0", "53", "0"});
+    rownames({"Sample 1", "Sample 2", "Sample 3", "Sample 4", "Sample 5", "Sample 6", "Sample 7"});
+    select(4, 5, 7);
+    auto* w = open<TmosaicForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    w->givenRadio->setChecked(true);
+    std::vector<std::array<double, 4>> shown;
+    for (const grobject* r : objects(*w->grc(), otype::Rec)) shown.push_back(rect(*r));
+    // Five counts above zero: five tiles, each of some area.
+    ASSERT_EQ(shown.size(), 5u);
+    for (const auto& r : shown) EXPECT_GT((r[2] - r[0]) * (r[3] - r[1]), 0);
+    grcontext& g = *w->grc();
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    for (const grmarkbox& m : g.drawnmarks)
+        EXPECT_TRUE(m.kind != grmarkkind::Rectangle || m.legendentry != 0 || m.box.height() > 0.5) << m.box.height();
+    // The key keys the rows that have a tile, each with its tiles' fill;
+    // the rows of zeros keep their names beside their places.
+    const QStringList inked{"Sample 2", "Sample 3", "Sample 5", "Sample 6", "Sample 7"};
+    EXPECT_EQ(g.legendstringlist, inked);
+    for (const auto& f : stelk::test::figurefaults(g)) EXPECT_NE(f.rule, 6) << f.what;
+    EXPECT_EQ(texts(g, otype::TxtRight).size(), 7);
+    w->hidezeroCheck->setChecked(true);
+    std::vector<std::array<double, 4>> hidden;
+    for (const grobject* r : objects(*w->grc(), otype::Rec)) hidden.push_back(rect(*r));
+    EXPECT_EQ(hidden, shown);
+    EXPECT_EQ(w->grc()->legendstringlist, inked);
+    // Hidden, a zero cell of the first column takes its row's name too:
+    // those left are named tallest first.
+    EXPECT_EQ(texts(*w->grc(), otype::TxtRight), (QStringList{"Sample 5", "Sample 2", "Sample 7"}));
     delete w;
 }

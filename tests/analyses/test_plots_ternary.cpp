@@ -75,7 +75,8 @@ protected:
 
 // The diagram of a large table is made in the background: each row's point
 // where its proportions put it; Stop ends a new diagram and the one shown
-// before stays; a row of zeros is refused as it is on a small table.
+// before stays; a row of zeros is refused as it is on a small table, and
+// the window then shows no diagram.
 TEST_F(TernaryPlot, LargeTableIsPlottedInTheBackground) {
     const int n = 60000;
     sheet().setSize(12, n + 10);
@@ -116,20 +117,21 @@ TEST_F(TernaryPlot, LargeTableIsPlottedInTheBackground) {
     ASSERT_TRUE(waitidle(w));
     EXPECT_EQ(w->grc()->grobjects.size(), total + 24 + 9);
     check(*w->grc());
-    // A row of zeros.
+    // A row of zeros, named by its number in the sheet.
     for (int col = 0; col < 3; ++col) sheet().setCell(4 + col, 2 + n / 2, "0");
     w->execute();
     ASSERT_TRUE(waitidle(w));
-    EXPECT_EQ(dialogs().texts(), QStringList{"A row contains all zeros"});
+    EXPECT_EQ(dialogs().texts().join("|").toStdString(), "A row contains all zeros (row " + std::to_string(n / 2) + ")");
+    EXPECT_EQ(w->grc(), nullptr) << "the earlier diagram is still shown";
     delete w;
 }
 
 TEST_F(TernaryPlot, CornersGridAndProportionalRows) {
-    column(4, "top", {"1", "0", "0", "1", "2", "1", "?"});
-    column(5, "left", {"0", "1", "0", "1", "2", "-1", "1"});
-    column(6, "right", {"0", "0", "1", "1", "2", "0", "1"});
-    rowsymbols({"Square", "Square", "Square", "Square", "Square", "Square", "Square"});
-    auto* w = run(4, 6, 7);
+    column(4, "top", {"1", "0", "0", "1", "2", "?"});
+    column(5, "left", {"0", "1", "0", "1", "2", "1"});
+    column(6, "right", {"0", "0", "1", "1", "2", "1"});
+    rowsymbols({"Square", "Square", "Square", "Square", "Square", "Square"});
+    auto* w = run(4, 6, 6);
     ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->isVisible());
     EXPECT_FALSE(w->GroupBox1->isVisibleTo(w));
@@ -141,7 +143,7 @@ TEST_F(TernaryPlot, CornersGridAndProportionalRows) {
     EXPECT_EQ(g.xscaleend, 1);
     EXPECT_EQ(g.yscaleend, ternarytoproom);
     const auto p = points(g);
-    // The row summing to 0 and the row with a missing value have no point.
+    // The row with a missing value has no point.
     ASSERT_EQ(p.size(), 5u);
     const double expected[5][2] = {{0.5, h3}, {0, 0}, {1, 0}, {0.5, h3 / 3}, {0.5, h3 / 3}};
     for (int i = 0; i < 5; ++i) {
@@ -265,20 +267,73 @@ TEST_F(TernaryPlot, GriddingMessagesComeWithTheWindowShown) {
     setNlMessageSink(old);
     delete w;
 
-    column(4, "a", {"1", "0"});
-    column(5, "b", {"1", "0"});
-    column(6, "c", {"1", "0"});
-    dialogs().clear();
-    w = run(4, 6, 2);
-    EXPECT_EQ(dialogs().texts(), QStringList{"A row contains all zeros"});
-    EXPECT_TRUE(w->isVisible());
-    delete w;
-
     dialogs().clear();
     w = run(4, 5, 2);
     EXPECT_EQ(dialogs().texts(), QStringList{"3 or 4 columns required"});
     EXPECT_FALSE(w->isVisible());
     delete w;
+}
+
+// A row of three zeros shares nothing out, and a negative share would put
+// its point outside the triangle: the diagram is refused, naming the first
+// such row in the sheet's order as the sheet shows it (its name, else its
+// number in the sheet, not in the selection), and no window opens on a bare
+// triangle. A row with a missing part is left out, negative or not.
+TEST_F(TernaryPlot, RowsThatHaveNoPlaceInTheTriangleAreRefusedByName) {
+    struct Tcase {
+        const char* what;
+        std::vector<std::string> names, a, b, c, v;  // v: a fourth column, shown as bubbles
+        int firstrow;                                // sheet row the selection starts at
+        const char* message;                         // empty: the diagram is drawn
+    } cases[] = {
+        {"zeros, named", {"Core A", "Core B", "Core C"}, {"1", "0", "2"}, {"1", "0", "1"}, {"1", "0", "0"}, {}, 1,
+         "A row contains all zeros (row Core B)"},
+        // Numbered as the sheet numbers it (5), not as the selection (4).
+        {"zeros, unnamed, the selection starting lower", {"", "", "", "", ""}, {"1", "2", "3", "0", "1"},
+         {"1", "1", "1", "0", "2"}, {"1", "1", "1", "0", "3"}, {}, 2, "A row contains all zeros (row 5)"},
+        {"a negative part summing to 0", {"", "", ""}, {"1", "1", "2"}, {"1", "-1", "1"}, {"1", "0", "1"}, {}, 1,
+         "A row contains a negative value (row 2, column b)"},
+        {"a negative part summing to more", {"S1", "S2", "S3"}, {"0.3", "0.2", "0.5"}, {"0.3", "0.9", "0.2"},
+         {"0.4", "-0.1", "0.3"}, {}, 1, "A row contains a negative value (row S2, column c)"},
+        // The bubbles are drawn largest first: the message still names the
+        // first row of the sheet, not the first drawn.
+        {"the first in the sheet's order, with bubbles", {"P", "Q", "R", "S"}, {"1", "0", "1", "-2"},
+         {"1", "0", "1", "1"}, {"1", "0", "1", "3"}, {"5", "1", "2", "9"}, 1, "A row contains all zeros (row Q)"},
+        {"a negative part beside a missing one", {"", "", ""}, {"1", "-1", "2"}, {"1", "?", "1"}, {"1", "1", "1"}, {}, 1,
+         ""},
+    };
+    for (const Tcase& t : cases) {
+        SCOPED_TRACE(t.what);
+        sheet().setSize(12, 20);
+        for (int row = 1; row <= 20; ++row)
+            for (int col = 3; col <= 7; ++col) sheet().setCell(col, row, "");
+        const int n = static_cast<int>(t.a.size()), skip = t.firstrow - 1;
+        auto shifted = [skip](std::vector<std::string> cells) {
+            cells.insert(cells.begin(), static_cast<std::size_t>(skip), "5");
+            return cells;
+        };
+        column(4, "a", shifted(t.a));
+        column(5, "b", shifted(t.b));
+        column(6, "c", shifted(t.c));
+        if (!t.v.empty()) column(7, "v", shifted(t.v));
+        rownames(shifted(t.names));
+        dialogs().clear();
+        sheet().selectRange(4, 2 + t.firstrow, t.v.empty() ? 6 : 7, 2 + skip + n);
+        auto* w = open<TternaryForm>();
+        w->execute();
+        ASSERT_TRUE(waitidle(w));
+        if (*t.message) {
+            EXPECT_EQ(dialogs().texts().join("|").toStdString(), t.message);
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(w->grc(), nullptr);
+        } else {
+            EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+            EXPECT_TRUE(w->isVisible());
+            ASSERT_NE(w->grc(), nullptr);
+            EXPECT_EQ(points(*w->grc()).size(), 2u);
+        }
+        delete w;
+    }
 }
 
 TEST_F(TernaryPlot, GroupHullsLabelsAndLegend) {

@@ -14,6 +14,7 @@
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
+#include "support/figurecheck.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -534,5 +535,34 @@ TEST_F(CorrelationWindow, NotAvailablePairsShowNAAndLeaveTheirCellsEmpty) {
         EXPECT_EQ(gridcell(w->corrGrid, 2, 1), "NA") << format->text().toStdString();
     }
     EXPECT_EQ(objects(w, otype::Colcircle).size(), 2u);
+    w->close();
+}
+
+// Fifteen variables of long names in a window made small: every name stays,
+// down the side and along the top, and the graph scrolls rather than thin
+// or shorten them. It drew every other name, cut to "Globigerin...des".
+TEST_F(CorrelationWindow, EveryVariableKeepsItsNameInASmallWindow) {
+    const std::vector<std::string> genera = {"Globigerina", "Neogloboquadrina", "Orbulina", "Globorotalia", "Turborotalita"};
+    std::vector<std::vector<double>> cols;
+    std::vector<std::string> names;
+    for (int j = 0; j < 15; ++j) {
+        names.push_back(genera[static_cast<std::size_t>(j) % genera.size()] + " specimen " + std::to_string(j + 1));
+        std::vector<double> c;
+        for (int i = 0; i < 20; ++i) c.push_back(std::sin(1.7 * i * (j + 1)) + 0.1 * j * i);
+        cols.push_back(c);
+    }
+    fill(cols, names);
+    auto* w = open();
+    w->TabControl1->setCurrentIndex(1);
+    for (const QSize size : {w->size(), QSize(430, 340)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        stelk::test::resizewindow(w, size);
+        grcontext& g = *w->PaintBox1->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+            if (f.rule == 9) ADD_FAILURE() << f.what;
+        const QStringList drawn = stelk::test::drawntexts(g);
+        for (const std::string& n : names) EXPECT_EQ(drawn.count(QString::fromStdString(n)), 2) << n;
+    }
     w->close();
 }

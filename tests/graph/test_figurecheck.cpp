@@ -823,20 +823,37 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
     addsymbol(k, 7, 0, 1, QStringLiteral("Dot"), QString(), colBlack);
     k.drawnmarks.push_back(mark(grmarkkind::Symbol, QPolygonF(pxbox(6.9, 0.1, 7.1, -0.1)), true, 4));
     EXPECT_TRUE(brokenwithin(k, {9}).empty()) << stelk::test::listfaults(figurefaults(k));
-    // A thin row named beside its tile and keyed by the legend: left out
-    // with the note, its row is a tile without its name.
+    // Rows named beside their bands. A row's name may give way, with the
+    // note, to a name drawn beside another band level with its own; where
+    // the room level with its band is free, or without the note, it is a
+    // name left out, however the legend keys it.
     k.fixedlabels = true;
     k.drawntexts.push_back(text("Navicula radiosa", QRectF(px(5, 5), QSizeF(80, 12)), 3));
     k.legend = true;
-    k.legendstringlist = {QStringLiteral("Cymbella affinis")};
-    addsidename(k, 4.8, -3.9, 5, 2, colBlack, QStringLiteral("Cymbella affinis"));
-    grtextbox key = text("Cymbella affinis", QRectF(200, 20, 80, 12));
-    key.role = grtextrole::Legend;
-    key.legendentry = 1;
-    k.drawntexts.push_back(key);
-    EXPECT_EQ(brokenwithin(k, {9}), std::set<int>{9}) << stelk::test::listfaults(figurefaults(k));
-    k.drawntexts.push_back(text("Cymbella affinis", QRectF(px(3, -3.9), QSizeF(50, 12)), 5));
+    k.legendstringlist = {QStringLiteral("Cymbella affinis"), QStringLiteral("Cymbella cistula"),
+                          QStringLiteral("Cymbella tumida")};
+    const int first = static_cast<int>(k.grobjects.size());
+    addsidename(k, 4.8, -3.0, 2, colBlack, QStringLiteral("Cymbella affinis"));
+    addsidename(k, 4.8, -3.3, 2, colBlack, QStringLiteral("Cymbella cistula"));
+    addsidename(k, 4.8, -1.0, 2, colBlack, QStringLiteral("Cymbella tumida"));
+    for (int e = 1; e <= 3; ++e) {
+        grtextbox key = text(k.legendstringlist[e - 1], QRectF(300, 10.0 + 14 * e, 80, 10));
+        key.role = grtextrole::Legend;
+        key.legendentry = e;
+        k.drawntexts.push_back(key);
+    }
+    auto beside = [](const char* name, double y, int source) {
+        return text(name, QRectF(px(4.8, y) - QPointF(80, 5), QSizeF(78, 10)), source);
+    };
+    k.drawntexts.push_back(beside("Cymbella affinis", -3.0, first));
+    k.drawntexts.push_back(beside("Cymbella tumida", -1.0, first + 2));
     EXPECT_TRUE(brokenwithin(k, {9}).empty()) << stelk::test::listfaults(figurefaults(k));
+    const std::vector<grtextbox> rows = k.drawntexts;
+    k.drawntexts.erase(k.drawntexts.begin() + 1);  // the note
+    EXPECT_EQ(brokenwithin(k, {9}), std::set<int>{9}) << stelk::test::listfaults(figurefaults(k));
+    k.drawntexts = rows;
+    k.drawntexts.pop_back();  // the room level with the third band is free
+    EXPECT_EQ(brokenwithin(k, {9}), std::set<int>{9}) << stelk::test::listfaults(figurefaults(k));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -615,11 +616,12 @@ TEST(GraphLayout, ARangeAWindowChoosesKeepsTheSymbolsAtItsEndsWhole) {
     for (const auto& f : faults) EXPECT_NE(f.rule, 3) << f.what;
 }
 
-TEST(GraphLayout, ThinRowsAreNamedInTheirOrderWithLeaders) {
+TEST(GraphLayout, ThinRowsAreNamedLevelWithTheirBandsOrCounted) {
     // Twelve rows of a mosaic's first column, most far thinner than a
-    // line: every name is drawn, top to bottom in the rows' order, a line
-    // apart, the displaced ones led to their rows; none crosses another's
-    // leader.
+    // line, named widest first as the window names them. Every name shown
+    // stands level with its own band, never led from elsewhere; the two
+    // widest bands are named; the names that find no room there are left
+    // out and counted in the note.
     testgraph t(431, 361);
     grcontext& g = *t;
     g.axes = false;
@@ -628,28 +630,43 @@ TEST(GraphLayout, ThinRowsAreNamedInTheirOrderWithLeaders) {
     const double counts[] = {9, 1, 7, 23, 19, 32, 3, 170, 1, 0, 2, 114};
     double total = 0;
     for (double c : counts) total += c;
+    struct band {
+        double top, bottom;
+        QString name;
+    };
+    std::vector<band> bands;
     double top = 100;
-    QStringList names;
     for (std::size_t i = 0; i < std::size(counts); ++i) {
         const double h = 100 * counts[i] / total;
         addrec(g, 0, top, 40, top - h, 1, colBlack, false, false);
-        names << QStringLiteral("Taxon number %1 of the column").arg(i + 1);
-        addsidename(g, -2, top - h / 2, 0, 2, colBlack, names.back());
+        bands.push_back({top, top - h, QStringLiteral("Taxon number %1 of the column").arg(i + 1)});
         top -= h;
     }
+    std::vector<std::size_t> widest(bands.size());
+    std::iota(widest.begin(), widest.end(), 0);
+    std::stable_sort(widest.begin(), widest.end(),
+                     [&](std::size_t a, std::size_t b) { return bands[a].top - bands[a].bottom > bands[b].top - bands[b].bottom; });
+    for (const std::size_t i : widest) addsidename(g, -2, (bands[i].top + bands[i].bottom) / 2, 2, colBlack, bands[i].name);
     fitrange(g, -2, 42, -2, 102);
     ASSERT_TRUE(stelk::test::renderrecorded(g));
-    std::vector<double> ys;
-    for (const QString& n : names) {
+    int shown = 0;
+    for (const band& b : bands) {
         const auto it = std::find_if(g.drawntexts.begin(), g.drawntexts.end(),
-                                     [&](const grtextbox& d) { return d.text.trimmed() == n; });
-        ASSERT_NE(it, g.drawntexts.end()) << n.toStdString() << " is left out";
-        ys.push_back(it->box.center().y());
+                                     [&](const grtextbox& d) { return d.text.trimmed() == b.name; });
+        if (it == g.drawntexts.end()) continue;
+        ++shown;
+        double x = 0, upper = b.top, lower = b.bottom;
+        topixel(g, x, upper);
+        topixel(g, x, lower);
+        // Ink is centred on its line within a pixel or two.
+        EXPECT_GE(it->box.center().y(), upper - 2) << b.name.toStdString();
+        EXPECT_LE(it->box.center().y(), lower + 2) << b.name.toStdString();
     }
-    for (std::size_t i = 1; i < ys.size(); ++i) EXPECT_GT(ys[i], ys[i - 1]) << names[static_cast<qsizetype>(i)].toStdString();
-    int leaders = 0;
-    for (const grmarkbox& m : g.drawnmarks) leaders += m.kind == grmarkkind::Leader;
-    EXPECT_GE(leaders, 6);
+    for (const std::size_t i : {std::size_t{7}, std::size_t{11}})
+        EXPECT_TRUE(stelk::test::drawntexts(g).contains(bands[i].name)) << bands[i].name.toStdString();
+    EXPECT_LT(shown, 12);
+    EXPECT_EQ(g.textsleftout, 12 - shown);
+    for (const grmarkbox& m : g.drawnmarks) EXPECT_NE(m.kind, grmarkkind::Leader);
     for (const auto& f : stelk::test::figurefaults(g, {}))
         EXPECT_TRUE(f.rule != 1 && f.rule != 2 && f.rule != 3 && f.rule != 9 && f.rule != 10 && f.rule != 11) << f.rule << ": " << f.what;
 }

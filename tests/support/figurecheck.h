@@ -45,7 +45,9 @@
 //      variables of biplots, triplots and loading arrows, the series named
 //      at their curves, the samples titled over their columns;
 //      only a pie may leave to its legend the names the legend shows (its
-//      slice names; a mosaic's rows are named beside their tiles);
+//      slice names); a mosaic's row is named level with its band, and
+//      only where the name of a taller band takes that room may its name
+//      give way, with a note;
 //  10. every point label (the repelled labels of scatters, score plots,
 //      biplots, ternary and network plots) is its own point's: one that
 //      stands nearer to another point than to its own is joined to its own
@@ -381,8 +383,7 @@ inline bool meanttoshow(const grcontext& g, const grobject& o) {
     const otype k = o.otyp;
     if (k == otype::Toplabel || k == otype::Rightlabel) return o.tag == 10;
     if (o.tag < 0 || o.tag > 3) return false;
-    // A name in a column beside its row (grtexts.h) is meant for its row.
-    double x = o.x1, y = k == otype::TxtRight && o.pin != 0 ? o.y1r : o.y1;
+    double x = o.x1, y = o.y1;
     if (k == otype::Txt) {
         if (g.logx) x = safelog10(x);
         if (g.logy) y = safelog10(y);
@@ -985,10 +986,29 @@ inline std::vector<figurefault> namefaults(const grcontext& g) {
     // mosaic's rows, a chart's bars are named where they stand.
     const bool pie = std::any_of(g.grobjects.begin(), g.grobjects.end(),
                                  [](const grobject& o) { return o.otyp == otype::Sector; });
+    // A row's name beside its band (grtexts.h addsidename) stands level
+    // with its band or not at all: it may give way, with the note, only
+    // where a name drawn beside another band takes that room.
+    const bool noted = std::any_of(T.begin(), T.end(), [](const grtextbox& t) { return t.role == grtextrole::Note; });
+    auto sidename = [&](int i) {
+        return i >= 0 && static_cast<std::size_t>(i) < g.grobjects.size() &&
+               g.grobjects[static_cast<std::size_t>(i)].otyp == otype::TxtRight && g.grobjects[static_cast<std::size_t>(i)].pin != 0;
+    };
+    // Its ink, as tall as a shown name's or a little taller (its letters
+    // may reach further up or down), would come within the gap of a shown
+    // name's ink.
+    auto crowdedout = [&](const grobject& o) {
+        double x = o.x1, y = o.y1;
+        topixel(g, x, y);
+        return std::any_of(T.begin(), T.end(), [&](const grtextbox& t) {
+            return sidename(t.source) && std::fabs(t.box.center().y() - y) < 1.5 * t.box.height() + 1;
+        });
+    };
     for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
         const grobject& o = g.grobjects[i];
         if (!namingobject(g, o) || !meanttoshow(g, o) || drawn.count(static_cast<int>(i))) continue;
         if (pie && legendnames.contains(o.text.trimmed())) continue;
+        if (noted && sidename(static_cast<int>(i)) && crowdedout(o)) continue;
         out.push_back({9, "the name \"" + str(o.text) + "\" of object " + std::to_string(i) + " is left out"});
     }
     if (g.ternary && g.axes)
