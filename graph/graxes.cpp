@@ -637,6 +637,14 @@ std::vector<QRectF> axistextsinplot(const grcontext& g, const QFontMetricsF& fm)
     return out;
 }
 
+std::vector<QRectF> axisnumberreach(const grcontext& g, const QFontMetricsF& fm) {
+    std::vector<QRectF> out;
+    const double reach = fm.height() / 2;
+    for (const centredlabel& l : centredticklabels(g, fm))
+        out.push_back(l.horizontal ? l.box.adjusted(-reach, 0, reach, 0) : l.box.adjusted(0, -reach, 0, reach));
+    return out;
+}
+
 void drawaxes(grcontext& g, QPainter& canvas) {
     if (!g.bitmap) return;
     axispainter p(g, canvas);

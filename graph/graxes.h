@@ -97,6 +97,10 @@ double ternaryapexnametop(const grcontext& g, double th);
 // labels must keep clear of them: the tick labels of axes through the
 // origin and the corner labels of a ternary plot.
 std::vector<QRectF> axistextsinplot(const grcontext& g, const QFontMetricsF& fm);
+// The boxes of the tick labels of axes through the origin, each reaching
+// half a line further along its axis: a label standing in the row of the
+// numbers that near one of them reads as one of them.
+std::vector<QRectF> axisnumberreach(const grcontext& g, const QFontMetricsF& fm);
 
 // Draws the axes of g on the canvas and, while a render writes them, as SVG
 // and PDF.

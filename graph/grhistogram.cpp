@@ -1,11 +1,14 @@
 #include "graph/grhistogram.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
 #include "graph/grcolors.h"
 #include "graph/grlines.h"
+#include "graph/grscale.h"
 #include "numlib/distrib.h"
 #include "numlib/histclass.h"
 #include "numlib/vecstat.h"
@@ -207,6 +210,32 @@ void plothistogram(grcontext& g, const TarrayD& sample, int k, int groups, TColo
             addcurve(g, std::move(x), std::move(y), sign, horizontal, groupcolour);
         }
     }
+}
+
+void autoscalehistogram(grcontext& g, bool horizontal, bool xflag, bool yflag) {
+    autoscale(g, xflag, yflag);
+    const bool log = horizontal ? g.logy : g.logx;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const grobject& o : g.grobjects) {
+        if (o.otyp != otype::Rec || o.tag < 0 || o.tag > 3) continue;
+        for (double v : horizontal ? std::array{o.y1, o.y2} : std::array{o.x1, o.x2}) {
+            if (log && !(v > 0)) continue;  // drawn at the axis's end, not a value
+            if (log) v = std::log10(v);
+            if (!std::isfinite(v)) continue;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    if (!(lo < hi)) return;
+    const double room = (hi - lo) / 25;
+    double f[4];
+    std::copy(std::begin(g.autofit), std::end(g.autofit), f);
+    double& start = f[horizontal ? 2 : 0];
+    double& end = f[horizontal ? 3 : 1];
+    if (start <= lo - room && end >= hi + room) return;
+    start = std::min(start, lo - room);
+    end = std::max(end, hi + room);
+    fitrange(g, f[0], f[1], f[2], f[3]);
 }
 
 }  // namespace stelk

@@ -32,6 +32,14 @@ void plothistogram(grcontext& g, const TarrayD& sample, int k, int groups, TColo
                    double& lower, double& upper, bool normal, bool kernel, bool horizontal, bool intervals,
                    bool mirror);
 
+// Fits the range to the graph as autoscale(g, xflag, yflag) does, then
+// widens the axis of the bins (y when horizontal) so that the outer bars
+// stand clear of the frame by a twenty-fifth of the bars' extent: a
+// rounded range ends on the bars' edge whenever that edge is a round
+// number (a whole minimum is its own rounded end). The bins and the count
+// axis stay as they are. Without bars it is autoscale.
+void autoscalehistogram(grcontext& g, bool horizontal, bool xflag = true, bool yflag = true);
+
 // The bars of a histogram counted elsewhere: count[1..bins] values in
 // equal classes from lower to upper (histogramclass, numlib/vecstat.h), in
 // colour; equal ends show "No spread in data" and add nothing.

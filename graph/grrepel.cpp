@@ -864,6 +864,9 @@ std::vector<QRectF> fixedtexts(const grcontext& g, const QFontMetricsF& fm) {
     // keeps from another's: their boxes reach that much further.
     if (!g.ternary)
         for (QRectF& f : out) f.adjust(-1, -2, 1, 2);
+    // Nor does a label stand in the row of those numbers close beside
+    // one, where it reads as one of them.
+    for (const QRectF& reach : axisnumberreach(g, fm)) out.push_back(reach);
     const double th = fm.height();
     for (const grobject& o : g.grobjects) {
         if (o.otyp == otype::TxtRot && o.tag >= 0 && o.tag <= 3 && !o.text.trimmed().isEmpty() &&

@@ -229,7 +229,7 @@ void ThistogramForm::plot(bool findbins) {
                     g.legendcolors[c] = palette[c];
                 }
             }
-            autoscale(g, true, true);
+            autoscalehistogram(g, p->flip);
             if (bihistogramCheck->isChecked()) {
                 if (p->flip)
                     addline(g, 0, g.yscalestart, 0, g.yscaleend, 1, 0xFF000000u, dashstyle::Solid, -1);

@@ -469,6 +469,42 @@ TEST_F(ConstrainedWindow, RdaNamesAConstantExplanatoryColumn) {
     EXPECT_FALSE(w->isVisible());
 }
 
+// Three specimens, two explanatory columns: the arrow of "Mg" ends on the
+// horizontal axis through the origin, just over its -3, and its name once
+// stood in the row of the axis's numbers beside the -3, where it read as
+// one more number. The names keep off that row at the window's size and a
+// small one.
+TEST_F(ConstrainedWindow, RdaNamesStandClearOfTheAxisNumbers) {
+    TSheet& s = form->currentSheet();
+    const char* names[] = {"Ca", "Mg", "Fe", "Sr"};
+    const char* rows[][5] = {{"Specimen A", "3.2", "1.1", "0.4", "12"},
+                             {"Specimen B", "2.9", "1.5", "0.3", "15"},
+                             {"Specimen C", "3.6", "0.9", "0.6", "9"}};
+    for (int j = 0; j < 4; ++j) s.setCell(4 + j, 2, names[j]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 5; ++j) s.setCell(3 + j, 3 + i, rows[i][j]);
+    s.selectRange(4, 3, 7, 5);
+    auto* w = openform<TrdaForm>(form.get());
+    answerNext(true, "2");
+    w->execute();
+    stelk::test::waitidle(w);
+    ASSERT_TRUE(w->isVisible()) << dialogs().texts().join("|").toStdString();
+    w->findChild<QCheckBox*>("triplotCheck")->setChecked(true);
+    w->findChild<QCheckBox*>("rowlabelsCheck")->setChecked(true);
+    const QSize own = w->size();
+    for (const QSize size : {own, QSize(own.width() * 7 / 10, own.height() * 3 / 4)}) {
+        SCOPED_TRACE(size.width());
+        stelk::test::resizewindow(w, size);
+        stelk::test::waitidle(w);
+        grcontext& g = *w->PaintBox1->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        EXPECT_TRUE(stelk::test::drawntexts(g).contains("Mg"));
+        for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+            EXPECT_FALSE(f.rule == 14 && f.what.find("row of an axis's numbers") != std::string::npos) << f.what;
+    }
+    w->close();
+}
+
 TEST_F(ConstrainedWindow, RdaTablesReportAndOptions) {
     fill(10, {8, 9});
     auto* w = openform<TrdaForm>(form.get());

@@ -1024,6 +1024,76 @@ TEST_F(PlotWindows, HistogramBihistogramAndRefusal) {
     delete w;
 }
 
+// The outer bars of a histogram stand a few pixels clear of the frame
+// along the axis of the bins, whatever number the values start or end on
+// (a whole number is its own rounded range end, where the first bar stood
+// flush on the frame, cut a rounding's width short), upright, flipped and
+// as a bihistogram, at the window's size and a small one; the bins run
+// from the smallest to the largest value as before and count as before.
+TEST_F(PlotWindows, HistogramOuterBarsStandClearOfTheFrame) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> a, b;  // b empty: one column
+        int bins;
+        double start, end;
+        std::vector<std::string> counts;  // column a's, bin by bin, counted by hand
+    };
+    const Case cases[] = {
+        {"whole grades", {"1", "1", "1", "2", "2", "2", "2", "3", "3", "3"}, {}, 2, 1, 3, {"3", "7"}},
+        {"negatives", {"-3", "-2", "-2", "-1", "-1", "-1"}, {}, 2, -3, -1, {"1", "5"}},
+        {"from zero", {"0", "0", "0", "1", "2", "5"}, {}, 5, 0, 5, {"3", "1", "1", "0", "1"}},
+        {"large offset", {"1000001", "1000002", "1000002", "1000004"}, {}, 3, 1000001, 1000004, {"1", "2", "1"}},
+        {"one value repeated", {"7", "7", "7", "7", "8"}, {}, 2, 7, 8, {"4", "1"}},
+        {"two columns", {"1", "2", "2", "3"}, {"1", "1", "3", "3"}, 2, 1, 3, {"1", "3"}},
+    };
+    int col = 4;  // each case in columns of its own
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        column(col, "a", c.a);
+        if (!c.b.empty()) column(col + 1, "b", c.b);
+        sheet().selectRange(col, 3, c.b.empty() ? col : col + 1, 2 + static_cast<int>(c.a.size()));
+        col += 2;
+        auto* w = open<ThistogramForm>();
+        w->execute();
+        ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+        w->binsSpin->setValue(c.bins);
+        EXPECT_EQ(w->startbin, c.start);
+        EXPECT_EQ(w->endbin, c.end);
+        QTableWidget* grid = w->TMSFNCGrid1;
+        ASSERT_EQ(grid->rowCount(), c.bins + 1);
+        for (int j = 1; j <= c.bins; ++j) EXPECT_EQ(gridcell(grid, 2, j).toStdString(), c.counts[static_cast<std::size_t>(j - 1)]) << j;
+        for (const bool bihistogram : c.b.empty() ? std::vector{false} : std::vector{false, true})
+            for (const bool flip : {false, true})
+                for (const QSize size : {QSize(540, 400), QSize(430, 340)}) {
+                    SCOPED_TRACE(testing::Message() << size.width() << (flip ? " flipped" : " upright")
+                                                    << (bihistogram ? " bihistogram" : ""));
+                    w->bihistogramCheck->setChecked(bihistogram);
+                    w->flipCheck->setChecked(flip);
+                    stelk::test::resizewindow(w, size);
+                    grcontext& g = *w->grc();
+                    ASSERT_TRUE(stelk::test::renderrecorded(g));
+                    QRectF bars, area;
+                    for (const grmarkbox& m : g.drawnmarks) {
+                        // The bars, not the frame's ground nor a legend swatch.
+                        if (m.kind != grmarkkind::Rectangle || m.source < 0 || m.legendentry > 0) continue;
+                        EXPECT_EQ(m.cuts, 0) << "a bar cut at the end of the axis range";
+                        bars = bars.isNull() ? m.box : bars.united(m.box);
+                        area = m.area;
+                    }
+                    ASSERT_FALSE(bars.isNull());
+                    // The bins run along x upright, along y flipped.
+                    const double before = flip ? area.bottom() - bars.bottom() : bars.left() - area.left();
+                    const double after = flip ? bars.top() - area.top() : area.right() - bars.right();
+                    EXPECT_GE(before, 3) << "the first bar against the frame";
+                    EXPECT_GE(after, 3) << "the last bar against the frame";
+                    // The counts stand on their axis: the bars reach the
+                    // frame there no further than they did.
+                    EXPECT_TRUE(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(bars));
+                }
+        delete w;
+    }
+}
+
 // A constant column is drawn in the middle of a range that opens by a
 // round step around it (5 between 4.5 and 5.5), rounded or not; once the
 // opened range was rounded outward again to 4.5 and 5.6, which drew the

@@ -1113,19 +1113,27 @@ TEST(FigureRules, LeaderLinesRunAlongNoLineAndNeverFar) {
     }
 }
 
+namespace {
+
+// A score plot's axes through the origin with two points, rendered with
+// its marks recorded.
+void drawscoreaxes(testgraph& t) {
+    grcontext& g = *t;
+    g.centerAx = true;
+    g.frame = false;
+    addcircle(g, -2, -1.5, 1, colBlack);
+    addcircle(g, 2.5, 2, 1, colBlack);
+    stelk::test::setrange(g, -3, 3, -3, 3);
+    stelk::test::renderrecorded(g);
+}
+
+}  // namespace
+
 TEST(FigureRules, TickLabelsStandBesideTheirTicks) {
     // A score plot's axes through the origin, as drawn: every tick label
     // beside its tick; then one moved along its axis, one moved off across
     // it, and a point put beside one.
-    auto drawn = [](testgraph& t) {
-        grcontext& g = *t;
-        g.centerAx = true;
-        g.frame = false;
-        addcircle(g, -2, -1.5, 1, colBlack);
-        addcircle(g, 2.5, 2, 1, colBlack);
-        stelk::test::setrange(g, -3, 3, -3, 3);
-        stelk::test::renderrecorded(g);
-    };
+    const auto drawn = drawscoreaxes;
     testgraph clean(400, 300);
     drawn(clean);
     ASSERT_FALSE(brokenwithin(*clean, {14}).count(14)) << stelk::test::listfaults(figurefaults(*clean));
@@ -1172,6 +1180,46 @@ TEST(FigureRules, TickLabelsStandBesideTheirTicks) {
         EXPECT_TRUE(std::any_of(f.begin(), f.end(), [](const figurefault& x) {
             return x.rule == 14 && x.what.find("through the origin, among the data") != std::string::npos;
         })) << stelk::test::listfaults(f);
+    }
+}
+
+// A name standing in the row of an axis's numbers, a few pixels beside
+// one of them, reads as one more number (an arrow's name "Mg" just right
+// of the -3 under an axis through the origin): the name moves. Off the
+// row it stands clear.
+TEST(FigureRules, ANameBesideANumberInItsRowReadsAsOne) {
+    struct Case {
+        const char* what;
+        bool horizontal;  // beside a number of the horizontal axis
+        QPointF off;      // from the number's box's far corner along the axis
+        bool breaks;
+    };
+    const Case cases[] = {
+        {"right of a number under the horizontal axis", true, {4, 0}, true},
+        {"left of a number under the horizontal axis", true, {-4, 0}, true},
+        {"above a number beside the vertical axis", false, {0, -4}, true},
+        {"under the row of numbers", true, {4, 16}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        drawscoreaxes(t);
+        grcontext& g = *t;
+        ASSERT_FALSE(brokenwithin(g, {14}).count(14)) << stelk::test::listfaults(figurefaults(g));
+        const grtextbox* number = nullptr;
+        for (const grtextbox& b : g.drawntexts)
+            if (b.role == grtextrole::Axis && b.text == QStringLiteral("1.50") &&
+                (!number || (c.horizontal ? b.box.top() > number->box.top() : b.box.left() < number->box.left())))
+                number = &b;
+        ASSERT_TRUE(number);
+        const QSizeF size(16, number->box.height());
+        QPointF at;
+        if (c.horizontal)
+            at = c.off.x() > 0 ? number->box.topRight() + c.off : number->box.topLeft() + c.off - QPointF(size.width(), 0);
+        else
+            at = number->box.topRight() + c.off - QPointF(size.width(), size.height());
+        g.drawntexts.push_back(text(QStringLiteral("Mg"), QRectF(at, size)));
+        EXPECT_EQ(brokenwithin(g, {14}).count(14), c.breaks ? 1u : 0u) << stelk::test::listfaults(figurefaults(g));
     }
 }
 
