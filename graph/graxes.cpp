@@ -247,7 +247,11 @@ std::vector<axistick> rowticks(const grcontext& g, bool horizontal, const tickro
             label = g.logx ? logticklabel(10, v, row.decimals) : ticklabel(v, row.decimals, row.exp, row.wide);
         } else {
             if (g.negativey) v = -v;
-            if (g.absolutey) v = std::fabs(v);
+            // Flipped, the y quantity stands along the horizontal axis and
+            // takes its absolute numbering there; the vertical axis then
+            // shows what x was, with its sign (a histogram's bins of
+            // negative values).
+            if (g.absolutey && !g.flipaxes) v = std::fabs(v);
             label = ticklabel(v, row.decimals, row.exp, row.wide);
             if (g.logy) label = logticklabel(10, v, row.decimals);
             if (g.linearizey) label = logticklabel(2, v, row.decimals);
@@ -274,7 +278,7 @@ std::vector<axistick> rowticks(const grcontext& g, bool horizontal, const tickro
         for (axistick& t : out) {
             double v = t.value;
             if (horizontal ? g.negativex : g.negativey) v = -v;
-            if ((horizontal && g.flipaxes && g.absolutey) || (horizontal ? g.absolutex : g.absolutey)) v = std::fabs(v);
+            if (horizontal ? g.absolutex || (g.flipaxes && g.absolutey) : g.absolutey && !g.flipaxes) v = std::fabs(v);
             t.label = ticklabel(v, d, true, false);
         }
     return out;

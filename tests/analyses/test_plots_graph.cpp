@@ -1089,6 +1089,16 @@ TEST_F(PlotWindows, HistogramOuterBarsStandClearOfTheFrame) {
                     // The counts stand on their axis: the bars reach the
                     // frame there no further than they did.
                     EXPECT_TRUE(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(bars));
+                    // Counts are numbered by their size, bins by their
+                    // value: flipped, -3 was numbered "3.00".
+                    if (std::string(c.what) == "negatives") {
+                        int negative = 0;
+                        for (const QString& t : stelk::test::drawntexts(g)) {
+                            bool ok = false;
+                            negative += t.toDouble(&ok) < 0 && ok;
+                        }
+                        EXPECT_GE(negative, 2) << "the bins' numbers lost their sign";
+                    }
                 }
         delete w;
     }
