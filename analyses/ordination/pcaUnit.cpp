@@ -28,6 +28,7 @@
 #include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
+#include "graph/grhistogram.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
@@ -530,7 +531,10 @@ void TpcaForm::columnsplot2(bool loadtable) {
     plotbars(g, h, 1, 1, 1, colours, false);
     if (bootn_ > 0 && res.bootdone && coefficients)
         for (int j = 1; j <= p; ++j) addvertbarline(g, res.bootloadlo[j][k], res.bootloadhi[j][k], j, 1, black, dashstyle::Solid);
-    autoscale(g, true, true);
+    // The range takes the bars in with room at their ends: a loading of
+    // 0.99999 (one column that carries the variance) ended on the rounded
+    // range's end and its bar ran into the frame as if cut.
+    autoscalehistogram(g, true, true, true);
     g.xscalestart = 0;
     g.xscaleend = p + 1;
     setscale(g);

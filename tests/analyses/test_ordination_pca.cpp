@@ -33,6 +33,7 @@
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
 #include "support/busystop.h"
+#include "support/figurecheck.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -708,6 +709,41 @@ TEST_F(PcaWindow, BiplotArrowsReachAcrossAxesOfUnequalSpan) {
         EXPECT_LE(tip.x(), hi[0] * (1 + 1e-12)) << name.toStdString();
         EXPECT_GE(tip.y(), lo[1] * (1 + 1e-12)) << name.toStdString();
         EXPECT_LE(tip.y(), hi[1] * (1 + 1e-12)) << name.toStdString();
+    }
+    w->close();
+}
+
+// A covariance PCA of one column in thousands beside columns near 1: its
+// loading on PC 1 is 0.99999, which the rounded range ended on, so the
+// bar's top merged with the frame. Every bar's end keeps some pixels of
+// room from the frame.
+TEST_F(PcaWindow, LoadingBarsKeepRoomFromTheFrame) {
+    TSheet& s = form->currentSheet();
+    const char* names[] = {"Depth", "pH", "Mass", "Count"};
+    for (int j = 0; j < 4; ++j) {
+        s.setCell(4 + j, 2, names[j]);
+        for (int i = 0; i < 30; ++i) {
+            const double v = j == 0 ? 1200 + 300 * std::sin(1.3 * i) : 7 + 0.4 * std::cos(0.7 * i * (j + 1)) + 0.01 * i;
+            s.setCell(4 + j, 3 + i, QString::number(v).toStdString());
+        }
+    }
+    s.selectRange(4, 3, 7, 32);
+    auto* w = open();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    w->TabControl1->setCurrentWidget(w->PaintBox2->parentWidget());
+    for (QRadioButton* values : {w->coeffRadio, w->corrRadio}) {
+        values->setChecked(true);
+        grcontext& g = *w->PaintBox2->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        int bars = 0;
+        for (const grmarkbox& m : g.drawnmarks) {
+            if (m.kind != grmarkkind::Rectangle || m.source < 0 || m.legendentry > 0) continue;
+            ++bars;
+            EXPECT_EQ(m.cuts, 0);
+            EXPECT_GE(m.box.top() - m.area.top(), 3) << "a bar's end against the top frame";
+            EXPECT_GE(m.area.bottom() - m.box.bottom(), 3) << "a bar's end against the bottom frame";
+        }
+        EXPECT_EQ(bars, 4);
     }
     w->close();
 }
