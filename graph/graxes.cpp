@@ -22,6 +22,59 @@ namespace stelk {
 
 namespace {
 
+// Whether a label, written with a point as its decimal mark, reads as the
+// tick's value: within a millionth of the step, so that the rounding of a
+// sum of steps never counts.
+bool readsas(const QString& label, double v, double step) {
+    bool ok = false;
+    const double r = label.toDouble(&ok);
+    return ok && std::fabs(r - v) <= std::fabs(step) * 1e-6;
+}
+
+// The label a tick's value gets in the analysis of its row: the value to
+// five significant digits, as far as that reads as the value. A tick that
+// five digits would round (4722750 m, a northing at a 250 m step, is not
+// 4.7228E+06) takes the digits it needs, and written plainly where its
+// whole part has at most seven digits, as a whole number is elsewhere.
+// `expdecimals` grows to the decimals the value needs behind an exponent.
+QString readablelabel(double v, double step, int& expdecimals) {
+    const QChar point = QLatin1Char('.');
+    QString label = generalformat(v, 5, 2, point);
+    int digits = 5;
+    while (digits < 15 && !readsas(label, v, step)) label = generalformat(v, ++digits, 2, point);
+    if (v != 0) {
+        // Decimals behind the exponent: one digit fewer than the value's
+        // significant digits as written in exponent form.
+        char buf[64];
+        for (int d = 0; d <= 14; ++d) {
+            auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, d);
+            bool ok = false;
+            const double back = QString::fromLatin1(buf, static_cast<qsizetype>(r.ptr - buf)).toDouble(&ok);
+            if (ok && std::fabs(back - v) <= std::fabs(step) * 1e-6) {
+                expdecimals = std::max(expdecimals, d);
+                break;
+            }
+        }
+    }
+    if (digits > 5 && label.contains(QLatin1Char('E')) && std::fabs(v) < 1e7) {
+        const int whole = static_cast<int>(std::floor(std::log10(std::fabs(v)))) + 1;
+        label = generalformat(v, std::max(digits, whole), 2, point);
+    }
+    return label;
+}
+
+// The decimals a value needs, written plainly, to read as itself.
+int plaindigits(double v, double step) {
+    char buf[400];
+    for (int d = 0; d < 15; ++d) {
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+        bool ok = false;
+        const double back = QString::fromLatin1(buf, static_cast<qsizetype>(r.ptr - buf)).toDouble(&ok);
+        if (ok && std::fabs(back - v) <= std::fabs(step) * 1e-6) return d;
+    }
+    return 15;
+}
+
 // Steps 12 to 15 of the layout: the decimals the labels of the ticks inside
 // [min, max] need and whether they need exponents, over the row first,
 // first + step, ... below last.
@@ -30,6 +83,9 @@ void analyselabels(double min, double max, int count, double tickfirst, double t
     tickdecimals = 0;
     tickexp = false;
     bool plainafterexp = false;
+    int maxexpdecimals = 0;
+    bool allwhole = true;
+    int plaindecimals = 0;
     double t = std::fabs(tickfirst) < 1e-20 ? 0 : tickfirst;
     // The row has count - 1 steps; the bound only guards against a step
     // lost in rounding.
@@ -43,18 +99,34 @@ void analyselabels(double min, double max, int count, double tickfirst, double t
                 t = 0;
                 v = 0;
             }
-            const QString label = generalformat(v, 5, 2);
-            const qsizetype mark = label.indexOf(decimalmark());
+            const QString label = readablelabel(v, tickstep, maxexpdecimals);
+            // A sum of steps may be a rounding error off the whole number.
+            if (!(std::fabs(v) < 1e7 && std::fabs(v - std::round(v)) <= std::fabs(tickstep) * 1e-6)) allwhole = false;
+            const qsizetype mark = label.indexOf(QLatin1Char('.'));
             const qsizetype e = label.indexOf(QLatin1Char('E'));
             int d = 0;
             if (mark >= 0) d = static_cast<int>((e >= 0 ? e : label.size()) - mark - 1);
             tickdecimals = std::max(tickdecimals, d);
+            // Written plainly, a label its row would have written with an
+            // exponent needs the decimals its value has at the step's
+            // resolution, not those of its mantissa.
+            plaindecimals = std::max(plaindecimals, e < 0 ? d : plaindigits(v, tickstep));
             if (tickexp && e < 0) plainafterexp = true;
             if (e >= 0) tickexp = true;
         }
         t = t + tickstep;
     }
+    // Whole numbers below ten million read best as they are written
+    // elsewhere, plainly: an easting is 512500, not 5.125E+05.
+    if (tickexp && allwhole) {
+        tickexp = false;
+        tickdecimals = plaindecimals;
+    }
     if (plainafterexp) tickexp = false;
+    // A row written with exponents gives every label the decimals the
+    // most exacting of its ticks needs, also a tick whose own label was
+    // plain.
+    if (tickexp) tickdecimals = std::max(tickdecimals, maxexpdecimals);
     tickwide = !tickexp && (ticklast - tickfirst >= 1000);
 }
 

@@ -329,6 +329,51 @@ TEST(GraphAxes, AnAxisOfRowsIsNumberedByWholeNumbers) {
     }
 }
 
+// Every tick's label reads as the tick's value. Five significant digits
+// do not hold a northing at a 250 m step (4722750 was written 4.7228E+06,
+// 50 m off), nor a small step far from zero.
+TEST(GraphAxes, EveryTickLabelReadsAsItsTick) {
+    decimalmarkguard mark(QLatin1Char('.'));
+    const struct {
+        double lo, hi;
+    } cases[] = {
+        {4722610, 4724090},      // UTM northings
+        {4722500, 4725000},      // ... at round ends
+        {4722530, 4722870},      // ... over a few hundred metres
+        {512030, 513170},        // UTM eastings
+        {99991, 100019},         // across the plain/exponent switch
+        {1000.05, 1000.55},      // a small step far from zero
+        {123456.1, 123457.9},    // six digits and decimals
+        {-4724090, -4722610},    // negated
+        {2.1e9, 2.100035e9},     // beyond plain whole numbers
+        {0, 10},
+    };
+    for (const auto& c : cases) {
+        for (const bool horizontal : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi << (horizontal ? " horizontal" : " vertical"));
+            testgraph t;
+            grcontext& g = *t;
+            if (horizontal)
+                setrange(g, c.lo, c.hi, 0, 1);
+            else
+                setrange(g, 0, 1, c.lo, c.hi);
+            const std::vector<axistick> ticks = axisticks(g, horizontal, QFontMetricsF(grfont(g), g.bitmap));
+            ASSERT_GE(ticks.size(), 2u);
+            const double step = std::fabs(ticks[1].value - ticks[0].value);
+            for (const axistick& tick : ticks) {
+                bool ok = false;
+                const double read = tick.label.toDouble(&ok);
+                ASSERT_TRUE(ok) << tick.label.toStdString();
+                EXPECT_NEAR(read, tick.value, step * 1e-6) << tick.label.toStdString();
+                // Whole numbers below ten million are written plainly.
+                if (std::fabs(tick.value) < 1e7 && std::fabs(step - std::round(step)) < 1e-9 * step && step >= 1)
+                    EXPECT_FALSE(tick.label.contains(QLatin1Char('E')) || tick.label.contains(QLatin1Char('.')))
+                        << tick.label.toStdString() << " step " << step;
+            }
+        }
+    }
+}
+
 TEST(GraphAxes, CategoryLabels) {
     testgraph t;
     grcontext& g = *t;

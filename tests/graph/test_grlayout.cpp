@@ -61,7 +61,7 @@ TEST(GraphLayout, TickRowsTakeCoarserStepsUntilTheirLabelsFit) {
     } cases[] = {
         // The vector plot's axis: 0.75 apart, "-0.75" and "0.00" would touch.
         {-0.75, 3.3, 300, 300, {"0", "1", "2", "3"}},
-        {0, 100000, 280, 300, {"0.0E+00", "5.0E+04", "1.0E+05"}},
+        {0, 100000, 280, 300, {"0", "50000", "100000"}},
         // Labels that would all read "0" are written with exponents.
         {-1e-5, 1e-5, 300, 300, {"-1.0E-05", "0.0E+00", "1.0E-05"}},
         // Room enough: the row of the wanted count stays.
