@@ -10,7 +10,9 @@
 //      it stands inside (guides, grobject::guide, may be crossed);
 //   3. no text and no mark cut by the drawing's edge or the plot frame (a
 //      mark its drawer cut at the world range is cut too, except a
-//      straight line cut at both ends: a line drawn across the plot);
+//      straight line cut at both ends: a line drawn across the plot), and
+//      no filled bar whose end stands on the frame (within a pixel), where
+//      the two merge; a bar's base on the zero baseline may stand there;
 //   4. nothing dropped silently: every text object, legend entry and
 //      category name in the range is drawn, whole or shortened, in a
 //      colour that shows, unless a note says what is left out; numbers
@@ -1069,6 +1071,57 @@ inline std::vector<figurefault> roundfaults(const grcontext& g, const figureneed
     return out;
 }
 
+// The filled bars of g's record (rectangles drawn by Rec objects, not
+// swatches, guides or cut ones) whose end stands on the plot frame: within
+// a pixel of it, where it merges with the frame and the reader cannot tell
+// where the bar ends. A bar's base on the zero baseline is its design: a
+// count or a value stands on 0, and an axis that starts at 0 puts the
+// bases on the frame. The baseline is the axis along which most bars have
+// an end at 0 (both on a tie); an end at 0 along the other axis (the first
+// bin of a histogram from 0) is a bar's side, and on the frame a fault.
+inline std::vector<std::string> barsendingontheframe(const grcontext& g) {
+    struct bar {
+        const grmarkbox* mark;
+        const grobject* rec;
+    };
+    std::vector<bar> bars;
+    int atzerox = 0, atzeroy = 0;
+    for (const grmarkbox& m : g.drawnmarks) {
+        if (m.kind != grmarkkind::Rectangle || m.guide || m.legendentry > 0 || m.cuts > 0 || m.source < 0 ||
+            static_cast<std::size_t>(m.source) >= g.grobjects.size() || (m.look.fill >> 24) == 0)
+            continue;
+        const grobject& o = g.grobjects[static_cast<std::size_t>(m.source)];
+        if (o.otyp != otype::Rec) continue;
+        bars.push_back({&m, &o});
+        atzerox += o.x1 == 0 || o.x2 == 0;
+        atzeroy += o.y1 == 0 || o.y2 == 0;
+    }
+    const bool basex = atzerox > 0 && atzerox >= atzeroy, basey = atzeroy > 0 && atzeroy >= atzerox;
+    std::vector<std::string> out;
+    for (const bar& b : bars) {
+        const QRectF& box = b.mark->box;
+        const QRectF& frame = b.mark->area;
+        const grobject& o = *b.rec;
+        const double xlo = std::min(o.x1, o.x2), xhi = std::max(o.x1, o.x2);
+        const double ylo = std::min(o.y1, o.y2), yhi = std::max(o.y1, o.y2);
+        struct side {
+            const char* name;
+            double gap, value;
+            bool baseline;
+        };
+        const side sides[] = {
+            {"left", box.left() - frame.left(), g.reversex ? xhi : xlo, basex},
+            {"right", frame.right() - box.right(), g.reversex ? xlo : xhi, basex},
+            {"top", box.top() - frame.top(), yhi, basey},
+            {"bottom", frame.bottom() - box.bottom(), ylo, basey},
+        };
+        for (const side& s : sides)
+            if (s.gap <= 1 && !(s.baseline && s.value == 0))
+                out.push_back(figure::describemark(*b.mark) + " ends on the " + s.name + " side of the frame");
+    }
+    return out;
+}
+
 inline std::vector<figurefault> figurefaults(const grcontext& g, const figureneeds& needs = {}) {
     using namespace figure;
     std::vector<figurefault> out;
@@ -1116,6 +1169,7 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
         else if (m.cuts > 0 && !(line && m.cuts == 2))
             fault(3, describemark(m) + " is cut at the end of the axis range");
     }
+    for (const std::string& bar : barsendingontheframe(g)) fault(3, bar);
 
     // 4. Nothing dropped silently.
     const bool noted = std::any_of(T.begin(), T.end(), [](const grtextbox& t) { return t.role == grtextrole::Note; });
