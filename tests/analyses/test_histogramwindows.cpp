@@ -181,18 +181,12 @@ TEST_F(HistogramWindows, OuterBarsStandClearOfTheFrame) {
                 EXPECT_NEAR(hi, s.hi, 1e-9);
             }
             ASSERT_TRUE(renderrecorded(g));
-            QRectF bars, area;
-            for (const grmarkbox& m : g.drawnmarks) {
-                if (m.kind != grmarkkind::Rectangle || m.source < 0 || m.legendentry > 0 || m.guide) continue;
-                EXPECT_EQ(m.cuts, 0) << "a bar cut at the end of the axis range";
-                bars = bars.isNull() ? m.box : bars.united(m.box);
-                area = m.area;
-            }
-            ASSERT_FALSE(bars.isNull());
-            const double before = flip ? area.bottom() - bars.bottom() : bars.left() - area.left();
-            const double after = flip ? bars.top() - area.top() : area.right() - bars.right();
-            EXPECT_GE(before, 3) << "the first bar against the frame";
-            EXPECT_GE(after, 3) << "the last bar against the frame";
+            const Tbarsroom room = barsroom(g, flip);
+            ASSERT_FALSE(room.bars.isNull());
+            EXPECT_EQ(room.cut, 0) << "a bar cut at the end of the axis range";
+            EXPECT_GE(room.before, 3) << "the first bar against the frame";
+            EXPECT_GE(room.after, 3) << "the last bar against the frame";
+            // Nor does a bar's top (a flipped bar's end) stand on the frame.
             for (const std::string& bar : barsendingontheframe(g)) ADD_FAILURE() << bar;
         }
         s.window->close();

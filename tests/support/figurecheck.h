@@ -1074,11 +1074,17 @@ inline std::vector<figurefault> roundfaults(const grcontext& g, const figureneed
 // The filled bars of g's record (rectangles drawn by Rec objects, not
 // swatches, guides or cut ones) whose end stands on the plot frame: within
 // a pixel of it, where it merges with the frame and the reader cannot tell
-// where the bar ends. A bar's base on the zero baseline is its design: a
-// count or a value stands on 0, and an axis that starts at 0 puts the
+// where the bar ends. Only a side whose range end is still the one fitted
+// to the objects (grcontext::autoset) counts: there the range could have
+// kept room, while an end a window set itself (a percentage axis ending at
+// 100) is its design. A bar's base on the zero baseline is its design too:
+// a count or a value stands on 0, and an axis that starts at 0 puts the
 // bases on the frame. The baseline is the axis along which most bars have
 // an end at 0 (both on a tie); an end at 0 along the other axis (the first
-// bin of a histogram from 0) is a bar's side, and on the frame a fault.
+// bin of a histogram from 0) is a bar's side, and on the frame a fault. A
+// bar shorter than a pixel lies on its baseline whole, and where the frame
+// stands at 0 on the baseline, what touches it there stands on the
+// baseline (a stack's piece on a piece thinner than a pixel).
 inline std::vector<std::string> barsendingontheframe(const grcontext& g) {
     struct bar {
         const grmarkbox* mark;
@@ -1097,6 +1103,8 @@ inline std::vector<std::string> barsendingontheframe(const grcontext& g) {
         atzeroy += o.y1 == 0 || o.y2 == 0;
     }
     const bool basex = atzerox > 0 && atzerox >= atzeroy, basey = atzeroy > 0 && atzeroy >= atzerox;
+    const double ends[4] = {g.xscalestart, g.xscaleend, g.yscalestart, g.yscaleend};
+    auto fitted = [&](int end) { return g.autoscaled && ends[end] == g.autoset[end]; };
     std::vector<std::string> out;
     for (const bar& b : bars) {
         const QRectF& box = b.mark->box;
@@ -1108,18 +1116,47 @@ inline std::vector<std::string> barsendingontheframe(const grcontext& g) {
             const char* name;
             double gap, value;
             bool baseline;
+            int end;  // the range end on this side: x start, x end, y start, y end
         };
         const side sides[] = {
-            {"left", box.left() - frame.left(), g.reversex ? xhi : xlo, basex},
-            {"right", frame.right() - box.right(), g.reversex ? xlo : xhi, basex},
-            {"top", box.top() - frame.top(), yhi, basey},
-            {"bottom", frame.bottom() - box.bottom(), ylo, basey},
+            {"left", box.left() - frame.left(), g.reversex ? xhi : xlo, basex, g.reversex ? 1 : 0},
+            {"right", frame.right() - box.right(), g.reversex ? xlo : xhi, basex, g.reversex ? 0 : 1},
+            {"top", box.top() - frame.top(), yhi, basey, 3},
+            {"bottom", frame.bottom() - box.bottom(), ylo, basey, 2},
         };
+        // A bar of less than a pixel along its value's axis has no end to
+        // tell from its base: it lies on the baseline whole.
+        const bool flatx = box.width() <= 1 && (o.x1 == 0 || o.x2 == 0);
+        const bool flaty = box.height() <= 1 && (o.y1 == 0 || o.y2 == 0);
         for (const side& s : sides)
-            if (s.gap <= 1 && !(s.baseline && s.value == 0))
+            if (s.gap <= 1 && fitted(s.end) &&
+                !(s.baseline && (s.value == 0 || ends[s.end] == 0 || (s.end < 2 ? flatx : flaty))))
                 out.push_back(figure::describemark(*b.mark) + " ends on the " + s.name + " side of the frame");
     }
     return out;
+}
+
+// The room a histogram's bars leave the plot frame along the bins' axis
+// (x upright, y flipped), in pixels, in the last recorded render: the bars
+// are the rectangles objects drew (not the frame's ground, a guide or a
+// legend swatch), `cut` counts those the render cut at the end of the
+// axis range. No bars: `bars` is null.
+struct Tbarsroom {
+    QRectF bars, area;
+    double before = 0, after = 0;
+    int cut = 0;
+};
+inline Tbarsroom barsroom(const grcontext& g, bool flip) {
+    Tbarsroom r;
+    for (const grmarkbox& m : g.drawnmarks) {
+        if (m.kind != grmarkkind::Rectangle || m.source < 0 || m.legendentry > 0 || m.guide) continue;
+        r.cut += m.cuts > 0;
+        r.bars = r.bars.isNull() ? m.box : r.bars.united(m.box);
+        r.area = m.area;
+    }
+    r.before = flip ? r.area.bottom() - r.bars.bottom() : r.bars.left() - r.area.left();
+    r.after = flip ? r.bars.top() - r.area.top() : r.area.right() - r.bars.right();
+    return r;
 }
 
 inline std::vector<figurefault> figurefaults(const grcontext& g, const figureneeds& needs = {}) {
