@@ -16,6 +16,7 @@
 #include "graph/grcontext.h"
 #include "graph/grgroups.h"
 #include "graph/grhandover.h"
+#include "graph/grhistogram.h"
 #include "graph/grlegend.h"
 #include "graph/grmst.h"
 #include "graph/grpaintbox.h"
@@ -120,7 +121,9 @@ void TordinationForm::plotloadingbars(grpaintbox* box, const TarrayD& h, const Q
     g.xlabelstringlist = names;
     g.M = n;
     plotbars(g, h, 1, 1, 1, TarrayCol(static_cast<std::size_t>(n) + 1, colour), false);
-    autoscale(g, true, true);
+    // Room at the bars' ends along the values' axis: a loading of 0.99999
+    // ends on the rounded range's end, where its bar runs into the frame.
+    autoscalehistogram(g, true, true, true);
     g.xscalestart = 0;
     g.xscaleend = n + 1;
     setscale(g);

@@ -20,6 +20,7 @@
 #include "forms/silhouette.h"
 #include "forms/virtualGrid.h"
 #include "graph/grcolors.h"
+#include "graph/grhistogram.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -282,7 +283,8 @@ void TpartitionForm::plotsilhouette() {
         const double s = values[static_cast<std::size_t>(r.item)];
         return ismissing(s) ? QStringLiteral("NA") : resultnumber(s);
     });
-    autoscale(g, true, false);
+    // The items' exact extent, with room beside the outer bars.
+    autoscalehistogram(g, true, true, false);
     PaintBox1->endplot();
 }
 

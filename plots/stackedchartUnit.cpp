@@ -7,6 +7,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/graphplace.h"
+#include "graph/grhistogram.h"
 #include "graph/grlines.h"
 #include "graph/grscale.h"
 
@@ -138,7 +139,9 @@ void TstackedchartForm::columnsplot() {
             g.grobjects.push_back(std::move(o));
         }
     }
-    autoscale(g, flip, !flip);
+    // The rows' axis keeps room beside the outer bars, which would stand on
+    // the frame at the rows' exact extent.
+    autoscalehistogram(g, flip, flip, !flip);
     if (perc) {
         (flip ? g.xscaleend : g.yscaleend) = 100.01;
         setscale(g);

@@ -16,6 +16,7 @@
 #include "forms/analysiscommon.h"
 #include "forms/optionpanel.h"
 #include "graph/grbuilders.h"
+#include "graph/grhistogram.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -396,7 +397,8 @@ void TchangepointForm::columnsplot() {
             plotsymbols(g, rows, values, 1, rowsymbols_, rownames_, arr->rowcolors, flip);
             plotlines(g, model, 1, 0xFFFF0000u, dashstyle::Solid, flip, -1.0);
         }
-        autoscale(g, flip, !flip);
+        // The rows' exact extent, with room beside the outer bars.
+        autoscalehistogram(g, flip, flip, !flip);
     }
     PaintBox1->endplot();
 }

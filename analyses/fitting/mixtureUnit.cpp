@@ -383,7 +383,9 @@ void TmixtureForm::columnsplot() {
     g.ylabeltext = flip ? "" : "Frequency";
     setscale(g);
     plothistogram(g, vecorg, 0, 1, 0, numbins, startbin, endbin, false, kdeCheck->isChecked(), flip, false, false);
-    autoscale(g, true, true);
+    // The component curves run over the range found here: it keeps room
+    // beside the outer bars, so the curves reach past them.
+    autoscalehistogram(g, flip);
     const MixtureFit& f = fit_;
     if (!f.failed && endbin > startbin) {
         // The histogram's area, binned as the histogram bins.
@@ -416,7 +418,7 @@ void TmixtureForm::columnsplot() {
             addpolyline(g, t, h, 1, 0xFFFF0000u, dashstyle::Solid, flip, -1.0);
         }
     }
-    autoscale(g, false, false);
+    autoscalehistogram(g, flip, false, false);
     PaintBox1->endplot();
     const QSignalBlocker quiet(binsSpin);
     binsSpin->setValue(numbins);

@@ -882,7 +882,10 @@ void TlinmodForm::columnsplot2() {
             plotlabels(g, x, e, blue, names, labelsCheck2->isChecked(), false);
         }
     }
-    autoscale(g, true, true);
+    if (histogram)
+        autoscalehistogram(g, false);
+    else
+        autoscale(g, true, true);
     addline(g, g.xscalestart, 0, g.xscaleend, 0, 1, black, dashstyle::Solid, -1);
     PaintBox2->endplot();
 }

@@ -336,7 +336,10 @@ void TdiscrimForm::columnsplot() {
         plotscorelabels(g, x, y);
         plotgrouplayers(*this, g, x, y);
     }
-    autoscale(g, true, true);
+    if (G == 2)
+        autoscalehistogram(g, false);
+    else
+        autoscale(g, true, true);
     PaintBox1->endplot();
 }
 

@@ -465,7 +465,9 @@ void TparsimonyForm::plotlengths() {
     TarrayCol colours(counts.length(), phylolinecolour);
     for (int L = i; L <= j; ++L) counts[static_cast<std::size_t>(L - i) + 1] = result.lengthcounts[static_cast<std::size_t>(L)];
     plotbars(g, counts, i, 1, 1, colours, false);
-    autoscale(g, true, false);
+    // The counts' axis rounded from 0: at their exact extent the tallest
+    // bar ended on the frame.
+    autoscale(g, true, true);
     PaintBox3->endplot();
 }
 

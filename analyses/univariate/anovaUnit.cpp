@@ -441,7 +441,10 @@ void TanovaForm::columnsplot() {
     }
     marks_.reset();
     for (const QString& text : said) showError(text);
-    autoscale(g, true, true);
+    if (histogram)
+        autoscalehistogram(g, o.flip);
+    else
+        autoscale(g, true, true);
     PaintBox1->endplot();
 }
 

@@ -1072,23 +1072,15 @@ TEST_F(PlotWindows, HistogramOuterBarsStandClearOfTheFrame) {
                     stelk::test::resizewindow(w, size);
                     grcontext& g = *w->grc();
                     ASSERT_TRUE(stelk::test::renderrecorded(g));
-                    QRectF bars, area;
-                    for (const grmarkbox& m : g.drawnmarks) {
-                        // The bars, not the frame's ground nor a legend swatch.
-                        if (m.kind != grmarkkind::Rectangle || m.source < 0 || m.legendentry > 0) continue;
-                        EXPECT_EQ(m.cuts, 0) << "a bar cut at the end of the axis range";
-                        bars = bars.isNull() ? m.box : bars.united(m.box);
-                        area = m.area;
-                    }
-                    ASSERT_FALSE(bars.isNull());
                     // The bins run along x upright, along y flipped.
-                    const double before = flip ? area.bottom() - bars.bottom() : bars.left() - area.left();
-                    const double after = flip ? bars.top() - area.top() : area.right() - bars.right();
-                    EXPECT_GE(before, 3) << "the first bar against the frame";
-                    EXPECT_GE(after, 3) << "the last bar against the frame";
+                    const stelk::test::Tbarsroom room = stelk::test::barsroom(g, flip);
+                    ASSERT_FALSE(room.bars.isNull());
+                    EXPECT_EQ(room.cut, 0) << "a bar cut at the end of the axis range";
+                    EXPECT_GE(room.before, 3) << "the first bar against the frame";
+                    EXPECT_GE(room.after, 3) << "the last bar against the frame";
                     // The counts stand on their axis: the bars reach the
                     // frame there no further than they did.
-                    EXPECT_TRUE(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(bars));
+                    EXPECT_TRUE(room.area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(room.bars));
                     // Counts are numbered by their size, bins by their
                     // value: flipped, -3 was numbered "3.00".
                     if (std::string(c.what) == "negatives") {

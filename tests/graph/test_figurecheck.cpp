@@ -179,6 +179,58 @@ TEST(FigureRecord, MarksCutAtTheRangeOrByTheFrameSaySo) {
     EXPECT_EQ(cut, 3) << stelk::test::listfaults(figurefaults(g));
 }
 
+// A filled bar whose end stands on the frame merges with it: its far end
+// (a count's top, a flipped bar's right end) and the outer side of a first
+// or last bin are reported when within a pixel of the frame of a range
+// fitted to the graph, 3 pixels inside they are not, and bases standing on
+// the zero baseline at the frame's foot (or, flipped, its left side) are
+// the bars' design, as is an end on a range the window set itself.
+TEST(FigureRules, ABarEndingOnTheFrameIsReported) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<double, 4>> bars;  // x1, y1, x2, y2 on 0..10 by 0..5: 30 and 40 pixels a unit
+        int onframe;
+        TColor colour = 0xFF4060C0u;
+        bool byhand = false;  // the range set by the window, not fitted
+        double ylo = 0;       // the range's foot
+    };
+    const Case cases[] = {
+        {"bases on the zero baseline", {{1, 0, 2, 3}, {2, 0, 3, 4.9}, {3, 0, 4, 2}}, 0},
+        {"the tallest bar's top on the frame", {{1, 0, 2, 5}, {2, 0, 3, 4}}, 1},
+        {"the first bin from 0 on the left side", {{0, 0, 1, 2}, {1, 0, 2, 4}, {2, 0, 3, 1}}, 1},
+        {"the last bin on the right side", {{8, 0, 9, 2}, {9, 0, 10, 3}}, 1},
+        {"the last bin 3 pixels inside", {{8, 0, 9, 2}, {9, 0, 9.9, 3}}, 0},
+        {"the last bin 0.6 pixels inside", {{8, 0, 9, 2}, {9, 0, 9.98, 3}}, 1},
+        {"flipped: bases on the left side", {{0, 1, 2, 2}, {0, 2, 4, 3}, {0, 3, 3, 4}}, 0},
+        {"flipped: the longest bar's end on the right side", {{0, 1, 10, 2}, {0, 2, 4, 3}}, 1},
+        {"a bar across the plot beside bars on the baseline", {{0, 1, 10, 2}, {1, 0, 2, 3}, {3, 0, 4, 3}}, 2},
+        {"an outline without fill is no bar", {{1, 0, 10, 5}}, 0, 0},
+        {"a bar shorter than a pixel down to the foot", {{1, 0, 2, -0.01}, {2, 0, 3, 4}}, 0, 0xFF4060C0u, false, -0.01},
+        {"a bar 2 pixels long down to the foot", {{1, 0, 2, -0.05}, {2, 0, 3, 4}}, 1, 0xFF4060C0u, false, -0.05},
+        {"the tallest bar's top on a range set by hand", {{1, 0, 2, 5}, {2, 0, 3, 4}}, 0, 0xFF4060C0u, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        g.frame = true;
+        for (const auto& b : c.bars) addrec(g, b[0], b[1], b[2], b[3], 1, c.colour, false, false);
+        if (c.byhand)
+            stelk::test::setrange(g, 0, 10, c.ylo, 5);
+        else
+            fitrange(g, 0, 10, c.ylo, 5);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        int onframe = 0;
+        for (const figurefault& f : figurefaults(g))
+            if (f.what.find("side of the frame") != std::string::npos) {
+                EXPECT_EQ(f.rule, 3);
+                ++onframe;
+            }
+        EXPECT_EQ(onframe, c.onframe) << stelk::test::listfaults(figurefaults(g));
+    }
+}
+
 TEST(FigureRecord, RecordingChangesNoPixelAndNoByteOfTheFiles) {
     testgraph t(400, 300);
     grcontext& g = *t;

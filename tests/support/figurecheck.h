@@ -10,7 +10,9 @@
 //      it stands inside (guides, grobject::guide, may be crossed);
 //   3. no text and no mark cut by the drawing's edge or the plot frame (a
 //      mark its drawer cut at the world range is cut too, except a
-//      straight line cut at both ends: a line drawn across the plot);
+//      straight line cut at both ends: a line drawn across the plot), and
+//      no filled bar whose end stands on the frame (within a pixel), where
+//      the two merge; a bar's base on the zero baseline may stand there;
 //   4. nothing dropped silently: every text object, legend entry and
 //      category name in the range is drawn, whole or shortened, in a
 //      colour that shows, unless a note says what is left out; numbers
@@ -1069,6 +1071,94 @@ inline std::vector<figurefault> roundfaults(const grcontext& g, const figureneed
     return out;
 }
 
+// The filled bars of g's record (rectangles drawn by Rec objects, not
+// swatches, guides or cut ones) whose end stands on the plot frame: within
+// a pixel of it, where it merges with the frame and the reader cannot tell
+// where the bar ends. Only a side whose range end is still the one fitted
+// to the objects (grcontext::autoset) counts: there the range could have
+// kept room, while an end a window set itself (a percentage axis ending at
+// 100) is its design. A bar's base on the zero baseline is its design too:
+// a count or a value stands on 0, and an axis that starts at 0 puts the
+// bases on the frame. The baseline is the axis along which most bars have
+// an end at 0 (both on a tie); an end at 0 along the other axis (the first
+// bin of a histogram from 0) is a bar's side, and on the frame a fault. A
+// bar shorter than a pixel lies on its baseline whole, and where the frame
+// stands at 0 on the baseline, what touches it there stands on the
+// baseline (a stack's piece on a piece thinner than a pixel).
+inline std::vector<std::string> barsendingontheframe(const grcontext& g) {
+    struct bar {
+        const grmarkbox* mark;
+        const grobject* rec;
+    };
+    std::vector<bar> bars;
+    int atzerox = 0, atzeroy = 0;
+    for (const grmarkbox& m : g.drawnmarks) {
+        if (m.kind != grmarkkind::Rectangle || m.guide || m.legendentry > 0 || m.cuts > 0 || m.source < 0 ||
+            static_cast<std::size_t>(m.source) >= g.grobjects.size() || (m.look.fill >> 24) == 0)
+            continue;
+        const grobject& o = g.grobjects[static_cast<std::size_t>(m.source)];
+        if (o.otyp != otype::Rec) continue;
+        bars.push_back({&m, &o});
+        atzerox += o.x1 == 0 || o.x2 == 0;
+        atzeroy += o.y1 == 0 || o.y2 == 0;
+    }
+    const bool basex = atzerox > 0 && atzerox >= atzeroy, basey = atzeroy > 0 && atzeroy >= atzerox;
+    const double ends[4] = {g.xscalestart, g.xscaleend, g.yscalestart, g.yscaleend};
+    auto fitted = [&](int end) { return g.autoscaled && ends[end] == g.autoset[end]; };
+    std::vector<std::string> out;
+    for (const bar& b : bars) {
+        const QRectF& box = b.mark->box;
+        const QRectF& frame = b.mark->area;
+        const grobject& o = *b.rec;
+        const double xlo = std::min(o.x1, o.x2), xhi = std::max(o.x1, o.x2);
+        const double ylo = std::min(o.y1, o.y2), yhi = std::max(o.y1, o.y2);
+        struct side {
+            const char* name;
+            double gap, value;
+            bool baseline;
+            int end;  // the range end on this side: x start, x end, y start, y end
+        };
+        const side sides[] = {
+            {"left", box.left() - frame.left(), g.reversex ? xhi : xlo, basex, g.reversex ? 1 : 0},
+            {"right", frame.right() - box.right(), g.reversex ? xlo : xhi, basex, g.reversex ? 0 : 1},
+            {"top", box.top() - frame.top(), yhi, basey, 3},
+            {"bottom", frame.bottom() - box.bottom(), ylo, basey, 2},
+        };
+        // A bar of less than a pixel along its value's axis has no end to
+        // tell from its base: it lies on the baseline whole.
+        const bool flatx = box.width() <= 1 && (o.x1 == 0 || o.x2 == 0);
+        const bool flaty = box.height() <= 1 && (o.y1 == 0 || o.y2 == 0);
+        for (const side& s : sides)
+            if (s.gap <= 1 && fitted(s.end) &&
+                !(s.baseline && (s.value == 0 || ends[s.end] == 0 || (s.end < 2 ? flatx : flaty))))
+                out.push_back(figure::describemark(*b.mark) + " ends on the " + s.name + " side of the frame");
+    }
+    return out;
+}
+
+// The room a histogram's bars leave the plot frame along the bins' axis
+// (x upright, y flipped), in pixels, in the last recorded render: the bars
+// are the rectangles objects drew (not the frame's ground, a guide or a
+// legend swatch), `cut` counts those the render cut at the end of the
+// axis range. No bars: `bars` is null.
+struct Tbarsroom {
+    QRectF bars, area;
+    double before = 0, after = 0;
+    int cut = 0;
+};
+inline Tbarsroom barsroom(const grcontext& g, bool flip) {
+    Tbarsroom r;
+    for (const grmarkbox& m : g.drawnmarks) {
+        if (m.kind != grmarkkind::Rectangle || m.source < 0 || m.legendentry > 0 || m.guide) continue;
+        r.cut += m.cuts > 0;
+        r.bars = r.bars.isNull() ? m.box : r.bars.united(m.box);
+        r.area = m.area;
+    }
+    r.before = flip ? r.area.bottom() - r.bars.bottom() : r.bars.left() - r.area.left();
+    r.after = flip ? r.bars.top() - r.area.top() : r.area.right() - r.bars.right();
+    return r;
+}
+
 inline std::vector<figurefault> figurefaults(const grcontext& g, const figureneeds& needs = {}) {
     using namespace figure;
     std::vector<figurefault> out;
@@ -1116,6 +1206,7 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
         else if (m.cuts > 0 && !(line && m.cuts == 2))
             fault(3, describemark(m) + " is cut at the end of the axis range");
     }
+    for (const std::string& bar : barsendingontheframe(g)) fault(3, bar);
 
     // 4. Nothing dropped silently.
     const bool noted = std::any_of(T.begin(), T.end(), [](const grtextbox& t) { return t.role == grtextrole::Note; });
