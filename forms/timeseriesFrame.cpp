@@ -39,6 +39,12 @@ void TtimeseriesForm::refuse(TcolumnsP& fresh, const QString& message) {
         fresh.reset();
 }
 
+QString TtimeseriesForm::seriesname() const {
+    return columns && !columns->columnlist.empty() && columns->columnlist[0]
+               ? QString::fromStdString(columns->columnlist[0]->name)
+               : QString();
+}
+
 void TtimeseriesForm::adoptcolumns(TcolumnsP fresh) {
     if (columns && mainForm) mainForm->freecolumns(columns);
     columns = std::move(fresh);

@@ -61,6 +61,9 @@ public:
 
     // The data copy of the selection (null until an execute succeeds).
     const Tcolumns* data() const { return columns.get(); }
+    // The name of the series the window shows (its first column's name
+    // cell), which names the axis of its values; empty before an execute.
+    QString seriesname() const;
 
     using Progress = BusyProgress;
 

@@ -375,6 +375,61 @@ bool crowded(const std::vector<axistick>& ticks, bool horizontal, const QFontMet
 
 }  // namespace
 
+std::vector<scaletick> scaleticks(double min, double max, int count, double pixels, double apart) {
+    std::vector<scaletick> out;
+    const double span = max - min;
+    if (!(span > 0) || !std::isfinite(span)) return out;
+    if (std::fabs(min) <= 1e-6 * span) min = 0;
+    if (std::fabs(max) <= 1e-6 * span) max = 0;
+    auto ticksof = [min, max](const tickrow& r) {
+        std::vector<scaletick> t;
+        if (r.err != 0 || !(r.step > 0)) return t;
+        // A multiple of the step a rounding error outside the range is
+        // still its end's tick, and one a rounding error off zero is zero.
+        const double tol = r.step * 1e-9;
+        for (int i = 0; i <= 1000; ++i) {
+            double v = r.first + i * r.step;
+            if (v > max + tol) break;
+            if (v < min - tol) continue;
+            if (std::fabs(v) <= tol) v = 0;
+            // Zero is written 0, as a plain mark of where the scale starts
+            // or changes sign: "0.0E+00" among exponents would look like one
+            // more tiny value, and "0.0000" like a value measured to four
+            // decimals.
+            t.push_back({v, v == 0 ? QStringLiteral("0") : ticklabel(v, r.decimals, r.exp, r.wide)});
+        }
+        // Labels that read alike (a format too short for the step) are
+        // written with exponents and as many digits as tell them apart.
+        auto distinct = [&t] {
+            for (std::size_t i = 1; i < t.size(); ++i)
+                if (t[i].label == t[i - 1].label) return false;
+            return true;
+        };
+        for (int d = std::max(1, r.decimals); !distinct() && d <= 8; ++d)
+            for (scaletick& k : t) k.label = k.value == 0 ? QStringLiteral("0") : ticklabel(k.value, d, true, false);
+        return t;
+    };
+    tickrow row = niceticks(min, max, count);
+    // Steps of 1.5 and 7.5 times a power of ten number a key at values such
+    // as 2250 that read as data rather than as marks: the key takes the
+    // next step of 1, 2 and 5 where that leaves two ticks.
+    if (row.err == 0) {
+        const double mantissa = row.step / std::pow(10.0, std::floor(std::log10(row.step)));
+        if (std::fabs(mantissa - 1.5) < 1e-6 || std::fabs(mantissa - 7.5) < 1e-6)
+            if (const tickrow plain = steprow(min, max, coarserstep(row.step)); ticksof(plain).size() >= 2) row = plain;
+    }
+    out = ticksof(row);
+    const double perunit = pixels / (max - min);
+    for (int i = 0; i < 64 && row.err == 0 && row.step * perunit < apart; ++i) {
+        const tickrow coarser = steprow(min, max, coarserstep(row.step));
+        std::vector<scaletick> ticks = ticksof(coarser);
+        if (ticks.size() < 2) break;
+        row = coarser;
+        out = std::move(ticks);
+    }
+    return out;
+}
+
 bool horizontalticksshown(const grcontext& g) { return !((g.xlabels && !g.flipaxes) || g.nohorizaxis); }
 bool verticalticksshown(const grcontext& g) { return !((g.xlabels && g.flipaxes) || g.ylabels || g.novertaxis); }
 

@@ -50,6 +50,23 @@ QString logticklabel(double base, double v, int decimals);
 // the general format with 7 digits. No minus sign on a value that rounds to 0.
 QString fixedlabel(double v, int decimals);
 
+// One labelled tick of a scale drawn apart from the axes (a colour key):
+// its value and its label.
+struct scaletick {
+    double value = 0;
+    QString label;
+};
+// The ticks of such a scale over [min, max], numbered as an axis is: the row
+// of niceticks for `count` wanted ticks (a step of 1.5 or 7.5 times a power
+// of ten giving way to the next of 1, 2 and 5), its labels in one format, made
+// coarser (1, 2 and 5 times a power of ten) while neighbouring ticks would
+// stand closer than `apart` pixels on a scale `pixels` long, as long as two
+// ticks remain. An end within a millionth of the span from zero is zero
+// (a density that falls to 1E-19 is numbered from 0), and zero is written
+// "0" whatever the row's format. Empty when the range is empty or not
+// finite.
+std::vector<scaletick> scaleticks(double min, double max, int count, double pixels, double apart);
+
 // One labelled tick of a numeric axis: its world value, its pixel position
 // along the axis (x for the horizontal axis, y for the vertical one) and its
 // label.

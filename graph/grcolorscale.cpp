@@ -3,10 +3,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
+#include "graph/graxes.h"
 #include "graph/grcolors.h"
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
@@ -30,9 +30,36 @@ QFontMetricsF metricsof(const QPainter& canvas) {
     return canvas.device() ? QFontMetricsF(canvas.font(), canvas.device()) : QFontMetricsF(canvas.font());
 }
 
-std::array<double, 4> barvalues(const grcontext& g) {
-    const double lo = g.colorscalemin, hi = g.colorscalemax;
-    return {lo, 2.0 / 3 * lo + 1.0 / 3 * hi, 1.0 / 3 * lo + 2.0 / 3 * hi, hi};
+// The bar stands beside the middle of the plot area, a third of its height
+// long; a plot area too low for that (a strip of a few rows kept square)
+// still gives the bar five lines of text, as far as the bitmap holds them
+// with the title above, so that the key keeps its numbers.
+struct barplace {
+    double bottom = 0, length = 0;
+};
+
+barplace placebar(const grcontext& g, double th) {
+    const double H = g.bitmap->height(), ym = g.ymargin, bm = bottommargin(g);
+    const double middle = (ym + H - bm) / 2;
+    const double above = g.colorscaletitle.isEmpty() ? th / 2 : 20 + th, below = th / 2;
+    const double room = std::max(0.0, H - above - below);
+    const double length = std::max((H - ym - bm) / 3, std::min(5 * th, room));
+    double bottom = std::min(middle + length / 2, H - below);
+    bottom = std::max(bottom, above + length);
+    return {bottom, length};
+}
+
+// The key's numbers: round values of the tick design along the bar, each
+// at the height its value has on the gradient, kept a line apart.
+std::vector<scaletick> barticks(const grcontext& g, double length, double th) {
+    const double lo = std::min(g.colorscalemin, g.colorscalemax), hi = std::max(g.colorscalemin, g.colorscalemax);
+    return scaleticks(lo, hi, 5, length, th);
+}
+
+// Pixels above the bar's bottom where value v stands: the bar runs from
+// colorscalemin at its bottom to colorscalemax at its top.
+double barheight(const grcontext& g, double v, double length) {
+    return (v - g.colorscalemin) / (g.colorscalemax - g.colorscalemin) * length;
 }
 
 // A title centred in the right margin, as wide as the margin allows.
@@ -107,7 +134,11 @@ std::vector<keyrow> keyrows(const grcontext& g) {
 
 double colorscaleneed(const grcontext& g, const QFontMetricsF& fm) {
     double w = 0;
-    for (double v : barvalues(g)) w = std::max(w, fm.horizontalAdvance(colorscalelabel(v)));
+    if (g.colorscalemin == g.colorscalemax)
+        w = fm.horizontalAdvance(colorscalelabel(g.colorscalemin));
+    else if (g.bitmap)
+        for (const scaletick& t : barticks(g, placebar(g, fm.height()).length, fm.height()))
+            w = std::max(w, fm.horizontalAdvance(t.label));
     double need = labelleft + w + 4;
     if (!g.colorscaletitle.isEmpty()) need = std::max(need, fm.horizontalAdvance(g.colorscaletitle) + 8);
     return need;
@@ -126,38 +157,40 @@ double sizekeyneed(const grcontext& g, const QFontMetricsF& fm) {
 void drawcolorscale(grcontext& g, QPainter& canvas) {
     if (!g.bitmap) return;
     const double W = g.bitmap->width(), H = g.bitmap->height();
-    const double xm = rightmargin(g), ym = g.ymargin, bm = bottommargin(g);
-    const double L = (H - ym - bm) / 3;     // a third of the plot area's height
-    const double middle = (ym + H - bm) / 2;  // the plot area's
-    const double yb = middle + L / 2;       // bottom of the bar, centred beside the plot area
+    const double xm = rightmargin(g);
+    const QFontMetricsF fm = metricsof(canvas);
+    const double th = fm.height();
+    const barplace bar = placebar(g, th);
+    const double L = bar.length, yb = bar.bottom;
 
     canvas.setOpacity(1);
-    if (!g.colorscaletitle.isEmpty()) margintitle(g, canvas, g.colorscaletitle, middle - L / 2 - 20);
+    if (!g.colorscaletitle.isEmpty()) margintitle(g, canvas, g.colorscaletitle, yb - L - 20);
+
+    // A key of one value (all values alike) says it once, beside the
+    // middle of the bar.
+    const bool single = g.colorscalemin == g.colorscalemax;
+    const std::vector<scaletick> ticks = single ? std::vector<scaletick>{{g.colorscalemin, colorscalelabel(g.colorscalemin)}}
+                                                : barticks(g, L, th);
 
     // A margin too narrow for the bar and its labels (on a small bitmap)
     // keeps the labels whole at the bitmap's edge, the bar narrowing and
     // moving left beside them.
-    const std::array<double, 4> values = barvalues(g);
-    const QFontMetricsF fm = metricsof(canvas);
     double widest = 0;
-    for (double v : values) widest = std::max(widest, fm.horizontalAdvance(colorscalelabel(v)));
+    for (const scaletick& t : ticks) widest = std::max(widest, fm.horizontalAdvance(t.label));
     const double labelx = std::min(W - xm + labelleft, W - widest - 2);
     const double x2 = std::min(W - xm + barright, labelx - 3);
     const double x1 = std::min(std::max(W - xm + 2, x2 - (barright - barleft)), x2 - 4);
 
-    // The four labels from the bottom of the bar to its top; on a bar too
-    // short for four, those that would touch a label below are left out.
-    const double th = fm.height();
-    double lastdrawn = -1e300;
-    // A key of one value (all values alike) says it once, beside the
-    // middle of the bar.
-    if (g.colorscalemin == g.colorscalemax) sidelabel(g, canvas, colorscalelabel(values[0]), labelx, yb - L / 2);
-    for (int k = 0; k < 4 && g.colorscalemin != g.colorscalemax; ++k) {
-        const double yk = yb - k * L / 3;
-        if (k > 0 && lastdrawn - yk < th) continue;
-        // The top label is kept rather than the one below it.
-        if (k == 2 && yk - (yb - L) < th) continue;
-        sidelabel(g, canvas, colorscalelabel(values[k]), labelx, yk);
+    // Each number beside the height of its value, from the bottom up; on a
+    // bar too short for them all, one that would touch the number below it
+    // is left out.
+    double lastdrawn = 1e300;
+    for (const scaletick& t : ticks) {
+        // The bar's line i from its bottom (from 1) shows the value (i - 1) / L
+        // of the way up.
+        const double yk = single ? yb - L / 2 : yb - 1 - barheight(g, t.value, L);
+        if (std::fabs(lastdrawn - yk) < th) continue;
+        sidelabel(g, canvas, t.label, labelx, yk);
         lastdrawn = yk;
     }
 
@@ -201,7 +234,7 @@ void drawsizekey(grcontext& g, QPainter& canvas) {
     for (const keyrow& r : rows) height += std::max(2 * r.radius, th) + 6;
     const double cx = W - xm + barleft + rows.front().radius;
     const double middle = (ym + H - bm) / 2;
-    double y = g.colorscale ? middle + (H - ym - bm) / 6 + th : middle - height / 2;
+    double y = g.colorscale ? placebar(g, th).bottom + th : middle - height / 2;
     if (!g.sizekeytitle.isEmpty()) margintitle(g, canvas, g.sizekeytitle, y - 6);
     const TColor grey = 0xFF404040u;
     QPen pen(QColor::fromRgba(grey));

@@ -1,7 +1,8 @@
 // The keys in the right margin. The colour scale bar is the key of a
-// colour-mapped graph: a vertical bar of the current gradient with four
-// value labels beside it (fewer on a bar too short for four, one when all
-// values are alike) and an optional title above it. The size key is the key of bubbles sized by a
+// colour-mapped graph: a vertical bar of the current gradient, numbered
+// beside it at round values as an axis is (scaleticks, graxes.h), each at
+// the height of its colour; one number when all values are alike; and an
+// optional title above it. The size key is the key of bubbles sized by a
 // value: circles of a few round values with those values beside them. The
 // render pass draws both (its colorscale hook, and drawsizekey) after the
 // objects and before the axes; the margin is laid out wide enough for them
@@ -17,8 +18,9 @@ class QPainter;
 
 namespace stelk {
 
-// Text of a scale label: 3 significant digits, at least two exponent
-// digits ("0.333", "1E03"), in the current decimal mark.
+// Text of the one label of a key whose values are all alike: 3
+// significant digits, at least two exponent digits ("0.333", "1E03"), in
+// the current decimal mark.
 QString colorscalelabel(double v);
 // Draws the bar on the canvas and writes it as SVG / PDF while a render does.
 void drawcolorscale(grcontext& g, QPainter& canvas);

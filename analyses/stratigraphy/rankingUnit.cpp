@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "app/mainUnit.h"
@@ -305,6 +306,22 @@ void TrankingForm::plotevdistrib(grobjectlist* lines) {
     setscale(g);
     g.grobjects = lines ? std::move(*lines) : eventlines(a);
     autoscale(g, true, true);
+    // Wells and events are counted: both axes are numbered at whole
+    // numbers, and the counts keep half an event (or a twentieth of their
+    // spread) clear of the frame, where a drop to the fewest events would
+    // run along it.
+    g.wholex = g.wholey = true;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const grobject& o : g.grobjects)
+        for (double v : {o.y1, o.y2})
+            if (std::isfinite(v)) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+    if (lo <= hi) {
+        const double room = std::max(0.5, 0.05 * (hi - lo));
+        fitrange(g, g.xscalestart, g.xscaleend, lo - room, hi + room);
+    }
     endplotonview(PaintBox1);
 }
 

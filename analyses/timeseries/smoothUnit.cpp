@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "analyses/timeseries/lagplot.h"
@@ -279,6 +280,11 @@ void TsmoothForm::columnsplot() {
     g.axes = true;
     setscale(g);
     const bool flip = flipCheck->isChecked();
+    // The series is drawn against its row number; flipped, it stands along
+    // the vertical axis and its values along the horizontal one.
+    g.xlabeltext = "i";
+    g.ylabeltext = seriesname();
+    if (flip) std::swap(g.xlabeltext, g.ylabeltext);
     if (origCheck->isChecked()) plotlines(g, vec, 1, 0xFF000000u, dashstyle::Solid, flip, -1.0);
     plotlines(g, vecout, 1, 0xFFFF0000u, dashstyle::Solid, flip, -1.0);
     autoscale(g, false, false);

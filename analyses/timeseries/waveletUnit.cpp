@@ -242,6 +242,9 @@ void TwaveletForm::columnsplot2() {
         g.axes = true;
         g.xlabeltext = "i";
     }
+    // The curve is the transform at one scale: its power, or its real part,
+    // a band of the series itself in the series' own units.
+    g.ylabeltext = r.power ? QStringLiteral("Power") : seriesname();
     setscale(g);
     int k = J * scaleTrack->value() / 100;
     if (k < 1) k = 1;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
+#include <QTabWidget>
 #include <QLabel>
 #include <QRadioButton>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "graph/grpaintbox.h"
+#include "graph/grrender.h"
 #include "numlib/nlmessage.h"
 #include "numlib/parallel.h"
 #include "numlib/random.h"
@@ -884,6 +887,49 @@ TEST_F(MultitestWindow, SimperAndIndvalOpenComputed) {
     iv->ppinkRadio->setChecked(true);
     ASSERT_NE(iv->PaintBox1->grc(), nullptr);
     EXPECT_FALSE(iv->PaintBox1->grc()->grobjects.empty());
+}
+
+// Two groups and many taxa: the grid of square cells would be a strip a
+// line high under the taxa's names, and its colour key a stub. The cells
+// keep a readable size (the box scrolls) and the key keeps a bar that
+// holds several numbers.
+TEST_F(MultitestWindow, IndvalGridOfManyTaxaKeepsReadableCellsAndKey) {
+    std::vector<std::string> groups;
+    for (int r = 0; r < 12; ++r) groups.push_back(r < 6 ? "GC-12" : "GC-14");
+    sheet().setColCount(60);
+    column(4, "core", groups, true);
+    for (int t = 0; t < 45; ++t) {
+        std::vector<std::string> counts;
+        for (int r = 0; r < 12; ++r) counts.push_back(std::to_string((r * 7 + t * 3) % 5 == 0 ? 0 : (r + t) % 9));
+        column(5 + t, "Globorotalia sp. " + std::to_string(t + 1), counts);
+    }
+    sheet().selectRange(4, 3, 49, 14);
+    auto* iv = openform<TindvalForm>(form.get());
+    iv->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    iv->show();
+    for (QWidget* p = iv->PaintBox1; p && p != iv; p = p->parentWidget())
+        if (const int at = iv->TabControl1->indexOf(p); at >= 0) iv->TabControl1->setCurrentIndex(at);
+    QCoreApplication::processEvents();
+    ASSERT_NE(iv->PaintBox1->grc(), nullptr);
+    grcontext& g = *iv->PaintBox1->grc();
+    g.recordmarks = true;
+    ASSERT_TRUE(drawgraph(g));
+    g.recordmarks = false;
+    // A cell is a unit of the world range, square.
+    EXPECT_GE(g.scalex, 18);
+    QRectF bar;
+    for (const grmarkbox& m : g.drawnmarks)
+        if (m.kind == grmarkkind::Key) bar = m.box;
+    QStringList numbers;
+    for (const grtextbox& t : g.drawntexts) {
+        bool number = false;
+        t.text.toDouble(&number);
+        if (t.role == grtextrole::Key && number) numbers << t.text;
+    }
+    EXPECT_GE(bar.height(), 50);
+    EXPECT_GE(numbers.size(), 3) << numbers.join(' ').toStdString();
+    iv->close();
 }
 
 // SIMPER adds its terms pair by pair for blocks of taxa on several cores: every

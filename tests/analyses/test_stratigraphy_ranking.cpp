@@ -4,7 +4,10 @@
 // empty cells), and the window driven headless.
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -13,7 +16,9 @@
 
 #include "analyses/stratigraphy/rankingUnit.h"
 #include "app/output.h"
+#include "graph/graxes.h"
 #include "graph/grpaintbox.h"
+#include "graph/grrender.h"
 #include "plotsfixture.h"
 #include "support/pageopen.h"
 
@@ -441,6 +446,21 @@ TEST_F(RankingWindow, RangesTablesAndGraphs) {
     ASSERT_EQ(count(ev, otype::Line), 3);
     EXPECT_EQ(objects(ev, otype::Line)[0]->y1, 2);
     EXPECT_EQ(objects(ev, otype::Line)[2]->y2, 1);
+    {
+        // Counts are numbered at whole numbers, and the fewest (1) stands
+        // clear of the bottom frame, the most (2) clear of the top one.
+        grcontext& drawn = *w->PaintBox1->grc();
+        ASSERT_TRUE(drawgraph(drawn));
+        QImage canvas(10, 10, QImage::Format_ARGB32);
+        QPainter p(&canvas);
+        p.setFont(grfont(drawn));
+        const std::vector<axistick> ticks = axisticks(drawn, false, QFontMetricsF(p.font(), p.device()));
+        p.end();
+        ASSERT_GE(ticks.size(), 2u);
+        for (const axistick& t : ticks) EXPECT_EQ(t.value, std::round(t.value)) << t.label.toStdString();
+        EXPECT_GE((1 - drawn.yscalestart) * drawn.scaley, 5);
+        EXPECT_GE((drawn.yscaleend - 2) * drawn.scaley, 5);
+    }
     // Well 1 holds E3 and E5: two points, and with the line of correlation
     // the straight line through them and its two bands.
     w->LOCCheck->setChecked(true);

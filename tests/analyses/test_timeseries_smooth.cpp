@@ -1,6 +1,7 @@
 // The simple smoothers window.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
 #include <QDoubleSpinBox>
@@ -153,4 +154,21 @@ TEST_F(SmoothWindow, OptionsLambdaAndGrid) {
     EXPECT_EQ(w->smoothed(), before);
     ASSERT_NE(w->PaintBox1->grc(), nullptr);
     EXPECT_TRUE(w->PaintBox1->grc()->axes);
+}
+
+// The curve's axes are named: the row number and the series by its
+// column's name, changing places with the axes.
+TEST_F(SmoothWindow, AxesNameTheRowNumberAndTheSeries) {
+    fill(4, x30);
+    form->currentSheet().setCell(4, 2, "d18O");
+    auto* w = openform<TsmoothForm>(form.get());
+    select(4, 4, 30);
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty());
+    ASSERT_NE(w->PaintBox1->grc(), nullptr);
+    EXPECT_EQ(w->PaintBox1->grc()->xlabeltext, "i");
+    EXPECT_EQ(w->PaintBox1->grc()->ylabeltext, "d18O");
+    w->flipCheck->setChecked(true);
+    EXPECT_EQ(w->PaintBox1->grc()->xlabeltext, "d18O");
+    EXPECT_EQ(w->PaintBox1->grc()->ylabeltext, "i");
 }

@@ -165,6 +165,7 @@ protected:
         std::vector<double> v(100);
         for (int i = 1; i <= 100; ++i) v[static_cast<std::size_t>(i - 1)] = x[i] + 0.3 * i;
         fill(4, v);
+        form->currentSheet().setCell(4, 2, "MS");
         select(4, 4, 100);
     }
 };
@@ -201,6 +202,9 @@ TEST_F(WaveletWindow, ComputesInTheBackgroundAndShowsScalogramFilterAndTable) {
     EXPECT_GT(w->PaintBox1->grc()->grobjects.size(), base);  // the contour at the 5 % level
 
     // Filter: the smallest scale at the track's start, the largest at 100.
+    // Its curve is the power at that scale, and says so.
+    EXPECT_EQ(w->PaintBox2->grc()->ylabeltext, "Power");
+    EXPECT_EQ(w->PaintBox2->grc()->xlabeltext, "i");
     EXPECT_EQ(w->scaleLabel->text(), form->myfloat(2.0, 5, 2));
     w->scaleTrack->setValue(100);
     EXPECT_EQ(w->logscaleLabel->text(), form->myfloat(std::log2(r.scale[74]), 5, 2));
@@ -231,10 +235,12 @@ TEST_F(WaveletWindow, ComputesInTheBackgroundAndShowsScalogramFilterAndTable) {
     EXPECT_DOUBLE_EQ(w->PaintBox1->grc()->yscaleend, 0.0);
     EXPECT_EQ(w->TMSFNCGrid1->cell(2, 0), form->myfloat(0.5, 6, 2));
 
-    // Power off: the real part, no contour, no level column.
+    // Power off: the real part, no contour, no level column; the filtered
+    // curve is a band of the series, named by its column.
     w->powerCheck->setChecked(false);
     waitIdle(w);
     EXPECT_FALSE(w->result()->power);
+    EXPECT_EQ(w->PaintBox2->grc()->ylabeltext, "MS");
     EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), 2u);
     EXPECT_EQ(w->TMSFNCGrid1->columnCount(), 101);
     EXPECT_TRUE(w->close());

@@ -519,8 +519,8 @@ TEST(GraphLayout, LegendEntriesFitTheirColumns) {
 }
 
 TEST(GraphLayout, ColourScaleLabelsOnAShortBar) {
-    // Four labels would touch on a bar this short: those that would are
-    // left out, the lowest kept.
+    // A plot area this low gives the bar its least length, on which the
+    // numbers of 0..1 keep clear of each other, both ends numbered.
     testgraph t(400, 170);
     grcontext& g = *t;
     g.ymargin = 40;
@@ -530,9 +530,13 @@ TEST(GraphLayout, ColourScaleLabelsOnAShortBar) {
     g.colorscalemax = 1;
     ASSERT_TRUE(drawgraph(g));
     EXPECT_TRUE(textsclear(g));
-    const QStringList drawn = stelk::test::drawntexts(g);
-    EXPECT_TRUE(drawn.contains(QStringLiteral("0")));
-    EXPECT_FALSE(drawn.contains(QStringLiteral("0.333")) && drawn.contains(QStringLiteral("0.667")));
+    QStringList key;
+    for (const grtextbox& t : g.drawntexts)
+        if (t.role == grtextrole::Key) key << t.text;
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_EQ(key.front(), "0");
+    EXPECT_EQ(key.back().toDouble(), 1.0) << key.join(' ').toStdString();
+    EXPECT_GE(key.size(), 3);
 }
 
 TEST(GraphLayout, SizeKeyShowsRoundValuesAtTheBubblesScale) {

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "graph/grcolors.h"
 #include "graph/grcolorscale.h"
@@ -367,8 +372,120 @@ TEST(GraphColorScale, LabelFormat) {
     for (const auto& c : cases) EXPECT_EQ(colorscalelabel(c.v), QString::fromLatin1(c.text)) << c.v;
 }
 
+namespace {
+
+// What the last render drew of a colour key: its bar, and its numbers
+// with their values and ink boxes.
+struct drawnkey {
+    QRectF bar;
+    QStringList labels;
+    std::vector<double> values;
+    std::vector<QRectF> boxes;
+};
+
+drawnkey renderkey(grcontext& g) {
+    g.recordmarks = true;
+    drawgraph(g);
+    g.recordmarks = false;
+    drawnkey k;
+    for (const grmarkbox& m : g.drawnmarks)
+        if (m.kind == grmarkkind::Key) k.bar = m.box;
+    for (const grtextbox& t : g.drawntexts) {
+        bool number = false;
+        const double v = t.text.toDouble(&number);
+        if (t.role != grtextrole::Key || !number) continue;
+        k.labels << t.text;
+        k.values.push_back(v);
+        k.boxes.push_back(t.box);
+    }
+    return k;
+}
+
+// A round step: two significant digits at most (5, 2.5E04, 0.75).
+bool roundstep(double v) {
+    if (v == 0) return true;
+    const double m = v / std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 1);
+    return std::fabs(m - std::round(m)) < 1e-6;
+}
+
+}  // namespace
+
+// A key is read as an axis is: round numbers in one notation, evenly
+// spaced, each standing where its value's colour is on the bar, and a
+// range that starts a hair above zero starts at 0. The ranges are those of
+// the figures where a key read 0, 304, 607, 911 (a matrix of counts),
+// 0.00482, 2.67E04, 5.33E04, 8E04 (ppm of rocks), 2.22, -2.11, -6.44 (a
+// log power) and 1.76E-19 at a density's foot.
+TEST(GraphColorScale, KeyIsNumberedAtRoundValuesWhereTheirColoursStand) {
+    decimalmarkguard mark(QLatin1Char('.'));
+    const struct {
+        double lo, hi;
+        bool zero;  // the key shows 0
+    } cases[] = {{0, 911, true},        {0.00482, 80000, true}, {-6.44, 2.22, true}, {1.76e-19, 0.0031, true},
+                 {7.72e-291, 2.4e-5, true}, {1000, 4000, false},  {-1, 1, true},      {100, 0, true},
+                 {0.31, 0.39, false},   {-5.33, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lo) + " .. " + std::to_string(c.hi));
+        testgraph t(480, 414);
+        grcontext& g = *t;
+        g.axes = false;
+        g.colorscale = true;
+        g.colorscalemin = c.lo;
+        g.colorscalemax = c.hi;
+        const drawnkey k = renderkey(g);
+        ASSERT_FALSE(k.bar.isEmpty());
+        ASSERT_GE(k.values.size(), 3u) << k.labels.join(' ').toStdString();
+        const double span = std::fabs(c.hi - c.lo), step = std::fabs(k.values[1] - k.values[0]);
+        EXPECT_TRUE(roundstep(step)) << k.labels.join(' ').toStdString();
+        const bool exponents = k.labels.back().contains('E');
+        for (std::size_t i = 0; i < k.values.size(); ++i) {
+            const double v = k.values[i];
+            EXPECT_NEAR(v / step, std::round(v / step), 1e-6) << k.labels[i].toStdString();
+            // Zero is written 0, in a key of exponents too.
+            if (v != 0)
+                EXPECT_EQ(k.labels[i].contains('E'), exponents) << "mixed notation: " << k.labels.join(' ').toStdString();
+            else
+                EXPECT_EQ(k.labels[i], "0");
+            EXPECT_GE(v, std::min(c.lo, c.hi) - 1e-6 * span);
+            EXPECT_LE(v, std::max(c.lo, c.hi) + 1e-6 * span);
+            // The label's middle stands at its value's height on the bar,
+            // from colorscalemin at the bottom to colorscalemax at the top.
+            const double at = k.bar.bottom() - (v - c.lo) / (c.hi - c.lo) * k.bar.height();
+            EXPECT_NEAR(k.boxes[i].center().y(), at, 3) << k.labels[i].toStdString();
+            if (i > 0) {
+                EXPECT_NEAR(std::fabs(v - k.values[i - 1]), step, 1e-9 * span);
+                EXPECT_FALSE(k.boxes[i].intersects(k.boxes[i - 1])) << k.labels.join(' ').toStdString();
+            }
+        }
+        EXPECT_EQ(std::count(k.values.begin(), k.values.end(), 0.0), c.zero ? 1 : 0) << k.labels.join(' ').toStdString();
+    }
+}
+
+// A plot area only a few rows high (a grid of two groups kept square)
+// still gives its key a bar that holds several numbers, inside the bitmap.
+TEST(GraphColorScale, KeyKeepsItsLengthBesideALowPlotArea) {
+    decimalmarkguard mark(QLatin1Char('.'));
+    testgraph t(480, 300);
+    grcontext& g = *t;
+    g.axes = false;
+    g.colorscale = true;
+    g.colorscaletitle = QStringLiteral("Ind.val.");
+    g.colorscalemin = 0;
+    g.colorscalemax = 100;
+    stelk::test::askmargins(g, 135);  // a plot area 30 pixels high
+    const drawnkey k = renderkey(g);
+    QPainter p(&t.bitmap);
+    p.setFont(grfont(g));
+    const double th = QFontMetricsF(p.font(), p.device()).height();
+    p.end();
+    EXPECT_GE(k.bar.height(), 4 * th);
+    EXPECT_GE(k.values.size(), 3u) << k.labels.join(' ').toStdString();
+    for (const grtextbox& text : g.drawntexts)
+        if (text.role == grtextrole::Key) EXPECT_TRUE(QRectF(0, 0, 480, 300).contains(text.box)) << text.text.toStdString();
+}
+
 TEST(GraphColorScale, BarLabelsAndTitle) {
-    testgraph t(480, 300);  // ym 80: bar length 46.67, bottom at 173.33
+    testgraph t(480, 300);  // ym 80: a plot area 140 high, centred at 150
     grcontext& g = *t;
     g.axes = false;
     g.colorscale = true;
@@ -379,39 +496,49 @@ TEST(GraphColorScale, BarLabelsAndTitle) {
     p.setFont(grfont(g));
     const QFontMetricsF fm(p.font(), p.device());
     p.end();
+    // The bar is a third of the plot area's height, but five lines at
+    // least, centred beside the plot area.
+    const double L = std::max(140.0 / 3, 5 * fm.height()), yb = 150 + L / 2;
+    const int lines = static_cast<int>(L);
     // Each file text on the baseline of the canvas's: labels centred on
     // their heights, the title's box ending 20 pixels above the bar.
     auto baseline = [&fm](double middle) { return grnum(middle - fm.height() / 2 + fm.ascent()); };
     const QString text = QStringLiteral("font-size=\"11\" fill=\"rgb(0,0,0)\" font-family=\"Arial\" text-anchor=\"start\">");
-    // Labels at yb - k L / 3, from the bottom up.
-    const double yb = 150 + 140.0 / 6;
-    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"%1\" ").arg(baseline(yb)) + text + QStringLiteral("0</text>")));
-    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"%1\" ").arg(baseline(yb - 140.0 / 9)) + text + QStringLiteral("0.333</text>")));
-    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"%1\" ").arg(baseline(yb - 280.0 / 9)) + text + QStringLiteral("0.667</text>")));
-    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"%1\" ").arg(baseline(yb - 140.0 / 3)) + text + QStringLiteral("1</text>")));
+    // Round values of 0..1, each beside the bar's line of its colour: the
+    // line i from the bottom (from 1) shows (i - 1) / L of the way up.
+    // The tick design steps 0..1 by 0.25, which stand more than a line
+    // apart on this bar, every label but 0 with the row's two decimals.
+    ASSERT_GE(0.25 * L, fm.height());
+    for (const auto& [label, v] : {std::pair{"0", 0.0}, {"0.25", 0.25}, {"0.50", 0.5}, {"0.75", 0.75}, {"1.00", 1.0}})
+        EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"%1\" ").arg(baseline(yb - 1 - v * L)) + text +
+                                 QString::fromLatin1(label) + QStringLiteral("</text>")))
+            << label;
+    EXPECT_EQ(svg.count(text), 5);
     EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"440\" y=\"%1\" font-size=\"11\" fill=\"rgb(0,0,0)\" "
                                             "font-family=\"Arial\" text-anchor=\"middle\">a &#38; b</text>")
-                                 .arg(grnum(150 - 70.0 / 3 - 20 - fm.height() + fm.ascent()))));
-    // 46 bar lines, from the gradient's low end at the bottom.
-    EXPECT_EQ(svg.count(QStringLiteral("stroke-width=\"2.2\"")), 46);
-    EXPECT_TRUE(svg.contains(QStringLiteral(
-        "<line x1=\"415\" y1=\"172.333333333333\" x2=\"430\" y2=\"172.333333333333\" stroke-width=\"2.2\" stroke=\"rgb(0,0,255)\"/>")));
-    // Line 46: f = 45 / 46.67, cold-hot green T(767.7 (1 - f)) = 27.
-    EXPECT_TRUE(svg.contains(QStringLiteral(
-        "<line x1=\"415\" y1=\"127.333333333333\" x2=\"430\" y2=\"127.333333333333\" stroke-width=\"2.2\" stroke=\"rgb(255,27,0)\"/>")));
+                                 .arg(grnum(yb - L - 20 - fm.height() + fm.ascent()))));
+    // One bar line a pixel, from the gradient's low end (cold-hot blue) at
+    // the bottom to its hot end (red, the green rising) at the top.
+    EXPECT_EQ(svg.count(QStringLiteral("stroke-width=\"2.2\"")), lines);
+    EXPECT_TRUE(svg.contains(QStringLiteral("<line x1=\"415\" y1=\"%1\" x2=\"430\" y2=\"%1\" stroke-width=\"2.2\" "
+                                            "stroke=\"rgb(0,0,255)\"/>")
+                                 .arg(grnum(yb - 1))));
+    EXPECT_TRUE(svg.contains(QRegularExpression(QStringLiteral("<line x1=\"415\" y1=\"%1\" x2=\"430\" y2=\"%1\" "
+                                                               "stroke-width=\"2.2\" stroke=\"rgb\\(255,[0-9]+,0\\)\"/>")
+                                                    .arg(QRegularExpression::escape(grnum(yb - lines))))));
 
     const QString pdf = QString::fromLatin1(renderpdf(g));
-    EXPECT_TRUE(pdf.contains(QStringLiteral("0 0 1 RG 2.0 w 415 127.666666666667 m 430 127.666666666667 l S ")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("0 0 1 RG 2.0 w 415 %1 m 430 %1 l S ").arg(grnum(300 - (yb - 1)))));
     EXPECT_TRUE(pdf.contains(QStringLiteral("rg BT /F1 11 Tf 433 %1 Td (0)Tj ET ")
-                                 .arg(grnum(300 - (yb - fm.height() / 2 + fm.ascent())))));
+                                 .arg(grnum(300 - (yb - 1 - fm.height() / 2 + fm.ascent())))));
 
-    // No title, no title element; the limits 1000..4000 in exponent form.
+    // No title, no title element; 1000..4000 numbered as an axis numbers it.
     g.colorscaletitle.clear();
     g.colorscalemin = 1000;
     g.colorscalemax = 4000;
     const QString svg2 = QString::fromLatin1(rendersvg(g));
     EXPECT_FALSE(svg2.contains(QStringLiteral("text-anchor=\"middle\"")));
-    for (const char* l : {"1E03", "2E03", "3E03", "4E03"})
+    for (const char* l : {"1000", "2000", "3000", "4000"})
         EXPECT_TRUE(svg2.contains(text + QString::fromLatin1(l) + QStringLiteral("</text>"))) << l;
 
     // Equal limits: every line has the gradient's middle colour, and the
@@ -419,8 +546,8 @@ TEST(GraphColorScale, BarLabelsAndTitle) {
     g.colorscalemin = g.colorscalemax = 2;
     g.colorscheme = 4;  // correlation: white in the middle
     const QString svg3 = QString::fromLatin1(rendersvg(g));
-    EXPECT_EQ(svg3.count(QStringLiteral("stroke=\"rgb(255,255,255)\"/>")), 46);
+    EXPECT_EQ(svg3.count(QStringLiteral("stroke=\"rgb(255,255,255)\"/>")), lines);
     EXPECT_EQ(svg3.count(text), 1);
-    EXPECT_TRUE(svg3.contains(QStringLiteral("<text x=\"433\" y=\"%1\" ").arg(baseline(yb - 70.0 / 3)) + text +
+    EXPECT_TRUE(svg3.contains(QStringLiteral("<text x=\"433\" y=\"%1\" ").arg(baseline(yb - L / 2)) + text +
                               QStringLiteral("2</text>")));
 }
