@@ -34,7 +34,15 @@ TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::funct
             if (j != i) sum[static_cast<std::size_t>(cluster[j])] += d(i, j);
         const int own = cluster[i];
         const int others = count[static_cast<std::size_t>(own)] - 1;
-        const double a = others > 0 ? sum[static_cast<std::size_t>(own)] / others : 0.0;
+        // An item alone in its cluster has no mean distance to its own
+        // cluster; taking that as 0 would give s = 1 and call the item
+        // perfectly clustered. It gets 0, neither well nor badly placed,
+        // as the silhouette is defined.
+        if (others == 0) {
+            s[i] = 0;
+            return;
+        }
+        const double a = sum[static_cast<std::size_t>(own)] / others;
         double b = std::numeric_limits<double>::infinity();
         for (int k = 1; k <= nc; ++k) {
             // An empty cluster has no mean distance; it cannot be the nearest.

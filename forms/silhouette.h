@@ -4,11 +4,11 @@
 // the smallest mean distance to the members of another cluster,
 // s(i) = 1 - a/b when a < b, 0 when a = b, b/a - 1 when a > b.
 //
-// Conventions that differ from some textbook forms: an item alone in its
-// cluster has a = 0 and so s = 1 whenever b > 0. Clusters without members
-// take no part in b; with fewer than two clusters that have members no item
-// has a b, and every s is undefined (MISSING), as in R's
-// cluster::silhouette. O(n^2) distance evaluations.
+// An item alone in its cluster has no a(i) and gets s = 0, as defined: a
+// singleton is not called well clustered. Clusters without members take no
+// part in b; with fewer than two clusters that have members no item has a
+// b, and every s is undefined (MISSING), as in R's cluster::silhouette.
+// O(n^2) distance evaluations.
 #pragma once
 
 #include <functional>

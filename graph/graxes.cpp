@@ -303,8 +303,12 @@ std::vector<axistick> rowticks(const grcontext& g, bool horizontal, const tickro
     const int most = std::isfinite(span) ? static_cast<int>(std::min(span, 1000.0)) + 2 : 0;
     double t = row.first;
     // The row ends below `last`; a tick on `last` itself is drawn too where
-    // the range reaches past it (a percentage axis to 100.01 shows 100).
-    const double lastend = row.last < end ? row.last + row.step * 1e-9 : row.last;
+    // the range reaches past it (a percentage axis to 100.01 shows 100), and
+    // where the range is held at a bound on it: the bound keeps its tick (a
+    // share held at 100 % lost its 100 when the steps summed to it exactly).
+    const double rangeend = horizontal ? g.xscaleend : g.yscaleend;
+    const bool lastheld = row.last == end && end < rangeend;
+    const double lastend = row.last < end || lastheld ? row.last + row.step * 1e-9 : row.last;
     for (int guard = 0; t < lastend && guard <= most + 1; ++guard, t = t + row.step) {
         // The horizontal axis counts a sum of steps within 1e-10 of zero as
         // zero, the vertical one only within 1e-20.

@@ -295,7 +295,10 @@ DiversityEstimates computeone(const TarrayD& vec, const DiversityOptions& opt) {
     e.H0 = -plp;
     e.brillouin = (loggamma2(static_cast<double>(Ntot) + 1) - lg) / N;
 
-    e.squares = dS + f1 * f1 * Q / (N * N - f1 * dS);
+    // With every individual a singleton (N^2 = f1 S) the estimator divides
+    // by zero: it has no value, not an infinite one.
+    const double squaresden = N * N - f1 * dS;
+    e.squares = squaresden == 0 ? MISSING : dS + f1 * f1 * Q / squaresden;
 
     // Chao-1 and its limits.
     const double k = (N - 1) / N;
@@ -336,18 +339,32 @@ DiversityEstimates computeone(const TarrayD& vec, const DiversityOptions& opt) {
     // H and D with their corrections (the correction of H may need ACE).
     const double Sprime = opt.aceForS ? e.ace : dS;
     e.H = opt.unbiased ? e.H0 + (Sprime - 1) / (2 * N) : e.H0;
+    // The unbiased dominance is the chance that two individuals drawn
+    // without replacement belong to one taxon: a sample of one individual
+    // has no second to draw (0/0), and neither D nor its variance exists.
+    const double nn = N * (N - 1);
     if (!opt.unbiased)
         e.D = P2;
     else
-        e.D = N == 1 ? 1.0 : xx1 / (N * (N - 1));
+        e.D = N <= 1 ? MISSING : xx1 / nn;
     const double hvar = (pl2 - plp * plp) / N + (dS - 1) / (2 * N * N);
     e.shannonLo = e.H - z95 * std::sqrt(hvar);
     e.shannonHi = e.H + z95 * std::sqrt(hvar);
-    const double nn = N * (N - 1);
-    const double dvar = (4 * nn * (N - 2) * P3 + 2 * nn * P2 - 2 * nn * (2 * N - 3) * P2 * P2) / (nn * nn);
-    e.simpsonLo = e.D - z95 * std::sqrt(dvar);
-    e.simpsonHi = e.D + z95 * std::sqrt(dvar);
+    if (N <= 1) {
+        e.simpsonLo = e.simpsonHi = MISSING;
+    } else {
+        const double dvar = (4 * nn * (N - 2) * P3 + 2 * nn * P2 - 2 * nn * (2 * N - 3) * P2 * P2) / (nn * nn);
+        e.simpsonLo = e.D - z95 * std::sqrt(dvar);
+        e.simpsonHi = e.D + z95 * std::sqrt(dvar);
+    }
 
+    // alpha ln(1 + N/alpha) stays below N for every alpha: with as many taxa
+    // as individuals (one specimen, or all singletons) the log-series has
+    // no alpha, where a 0 would read as the least diverse sample.
+    if (dS >= N) {
+        e.alpha = e.fisherLo = e.fisherHi = MISSING;
+        return e;
+    }
     e.alpha = fisheralpha(N, dS);
     const double avar = fishervariance(e.alpha, N, dS);
     e.fisherLo = e.alpha - z95 * std::sqrt(avar);
@@ -360,24 +377,26 @@ double divevenness(const DiversityEstimates& e, bool aceForS) {
 }
 double divmenhinick(const DiversityEstimates& e) { return e.S / std::sqrt(e.N); }
 double divmargalef(const DiversityEstimates& e) {
-    return e.Ntot < 2 ? 0.0 : (e.S - 1) / std::log(static_cast<double>(e.Ntot));
+    // ln 1 = 0 and ln 0 are no divisors: one individual (S - 1 = 0) gives 0/0.
+    return e.Ntot < 2 ? MISSING : (e.S - 1) / std::log(static_cast<double>(e.Ntot));
 }
 double divequitability(const DiversityEstimates& e) { return e.S < 2 ? MISSING : e.H0 / std::log(e.S); }
 double divbergerparker(const DiversityEstimates& e) { return static_cast<double>(e.nmax) / e.N; }
 
-double divplotvalue(const DiversityEstimates& e, DivIndex index, bool aceForS, bool log2) {
+namespace {
+double plotvalueof(const DiversityEstimates& e, DivIndex index, bool aceForS, bool log2) {
     const double ntot = static_cast<double>(e.Ntot);
     switch (index) {
         case DivIndex::TaxaS: return e.S;
         case DivIndex::Individuals: return ntot;
         case DivIndex::Dominance: return e.D;
-        case DivIndex::Simpson: return 1 - e.D;
+        case DivIndex::Simpson: return ismissing(e.D) ? MISSING : 1 - e.D;
         case DivIndex::Shannon: return log2 ? e.H / std::log(2.0) : e.H;
         case DivIndex::Evenness: return divevenness(e, aceForS);
         case DivIndex::Brillouin: return e.brillouin;
         case DivIndex::Menhinick: return e.S / std::sqrt(ntot);
         case DivIndex::Margalef: return divmargalef(e);
-        case DivIndex::Equitability: return e.S < 2 ? 0.0 : e.H0 / std::log(e.S);
+        case DivIndex::Equitability: return divequitability(e);
         case DivIndex::FisherAlpha: return e.alpha;
         case DivIndex::BergerParker: return static_cast<double>(e.nmax) / ntot;
         case DivIndex::Chao1: return e.chao1;
@@ -386,6 +405,14 @@ double divplotvalue(const DiversityEstimates& e, DivIndex index, bool aceForS, b
         case DivIndex::Squares: return e.squares;
     }
     return 0;
+}
+}  // namespace
+
+double divplotvalue(const DiversityEstimates& e, DivIndex index, bool aceForS, bool log2) {
+    // Menhinick and Berger-Parker over Ntot divide by 0 where every count is
+    // below 1: undefined as well.
+    const double v = plotvalueof(e, index, aceForS, log2);
+    return std::isfinite(v) ? v : MISSING;
 }
 
 // ---------------------------------------------------------------------------
@@ -464,7 +491,9 @@ DiversityLimits bootstrapone(const TarrayD& vec, const DiversityEstimates& est, 
                 G += static_cast<double>(i * (i - 1)) * F[static_cast<std::size_t>(i)];
             const double ace = aceof(Sb, f1, Srare, Sabund, Nrare, G, c.value);
             const double H0 = -plp;
-            // A single individual has the point estimate's dominance 1, not 0/0.
+            // A single individual has no unbiased dominance: the estimate is
+            // undefined and its limits are not shown; the replicates only
+            // keep clear of 0/0.
             const double D = opt.unbiased ? (N == 1 ? 1.0 : xx1 / (N * (N - 1))) : p2;
             const double J = Sb > 1 ? H0 / std::log(Sb) : 0.0;
             const double H = opt.unbiased ? H0 + ((opt.aceForS ? ace : Sb) - 1) / (2 * N) : H0;

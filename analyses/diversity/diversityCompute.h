@@ -111,12 +111,15 @@ inline constexpr double largestdiversitytotal = 9007199254740992.0;
 
 // Every estimate and analytic limit of one sample vector (S >= 1). A sample
 // of more than largestdiversitytotal individuals is refused (StelkError).
+// An index that the sample does not define is MISSING: the unbiased D (and
+// its limits) for N <= 1, Squares with every individual a singleton, and
+// Fisher's alpha (and its limits) for S >= N.
 DiversityEstimates computeone(const TarrayD& vec, const DiversityOptions& opt);
 
 // Derived indices as the grid shows them.
 double divevenness(const DiversityEstimates& e, bool aceForS);  // e^H / S or e^H / ACE
 double divmenhinick(const DiversityEstimates& e);               // S / sqrt(N)
-double divmargalef(const DiversityEstimates& e);                // (S - 1)/ln Ntot; 0 for Ntot < 2
+double divmargalef(const DiversityEstimates& e);                // (S - 1)/ln Ntot; MISSING for Ntot < 2
 double divequitability(const DiversityEstimates& e);            // H0 / ln S; MISSING for S < 2
 double divbergerparker(const DiversityEstimates& e);            // nmax / N
 
@@ -135,8 +138,8 @@ struct DiversityLimits {
 DiversityLimits bootstrapone(const TarrayD& vec, const DiversityEstimates& est, const DiversityOptions& opt,
                              int bootrep, bool centered, const std::function<void(double)>& progress = {});
 
-// The value of one index for the plot (Menhinick and Berger-Parker over Ntot,
-// equitability 0 for S < 2), H divided by ln 2 when log2.
+// The value of one index for the plot (Menhinick and Berger-Parker over Ntot),
+// H divided by ln 2 when log2; MISSING where the index is undefined.
 double divplotvalue(const DiversityEstimates& e, DivIndex index, bool aceForS, bool log2);
 
 }  // namespace stelk

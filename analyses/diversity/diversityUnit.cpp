@@ -29,6 +29,10 @@ namespace stelk {
 namespace {
 inline std::size_t at(DivIndex i) { return static_cast<std::size_t>(i); }
 const double ln2 = std::log(2.0);
+// Limits are shown only around an estimate that exists.
+bool definedindex(const DiversityEstimates& e, DivIndex index) {
+    return !ismissing(divplotvalue(e, index, false, false));
+}
 }  // namespace
 
 TdiversityForm::TdiversityForm(QWidget* owner)
@@ -206,7 +210,9 @@ void TdiversityForm::fillgrid() {
     const int n = static_cast<int>(est_.size());
     const bool withci = ci_ != DivCiType::None;
     const NumFormat fmt = resultformat();
-    auto num = [&fmt](double v) { return fmt(v, 4); };
+    // An index the sample does not define shows an empty cell, and so do
+    // its limits.
+    auto num = [&fmt](double v) { return ismissing(v) ? QString() : fmt(v, 4); };
     divGrid->setUpdatesEnabled(false);
     setgridsize(divGrid, withci ? 3 * n + 1 : n + 1, 17);
     for (int r = 1; r <= divIndexCount; ++r)
@@ -221,13 +227,13 @@ void TdiversityForm::fillgrid() {
         setgridcell(divGrid, col, 1, QString::number(e.S));
         setgridcell(divGrid, col, 2, QString::number(e.Ntot));
         setgridcell(divGrid, col, 3, num(e.D));
-        setgridcell(divGrid, col, 4, num(1 - e.D));
+        setgridcell(divGrid, col, 4, num(divplotvalue(e, DivIndex::Simpson, opt_.aceForS, false)));
         setgridcell(divGrid, col, 5, num(e.H * hscale));
         setgridcell(divGrid, col, 6, num(divevenness(e, opt_.aceForS)));
         setgridcell(divGrid, col, 7, num(e.brillouin));
         setgridcell(divGrid, col, 8, num(divmenhinick(e)));
-        setgridcell(divGrid, col, 9, e.Ntot < 2 ? QString("0") : num(divmargalef(e)));
-        setgridcell(divGrid, col, 10, e.S < 2 ? QString() : num(divequitability(e)));
+        setgridcell(divGrid, col, 9, num(divmargalef(e)));
+        setgridcell(divGrid, col, 10, num(divequitability(e)));
         setgridcell(divGrid, col, 11, num(e.alpha));
         setgridcell(divGrid, col, 12, num(divbergerparker(e)));
         setgridcell(divGrid, col, 13, num(e.chao1));
@@ -256,6 +262,7 @@ void TdiversityForm::fillgrid() {
                 lo = num(L.lo[at(index)] * s);
                 hi = num(L.hi[at(index)] * s);
             }
+            if (!definedindex(e, index)) lo = hi = QString();
             setgridcell(divGrid, col + 1, r, lo);
             setgridcell(divGrid, col + 2, r, hi);
         }
@@ -265,6 +272,7 @@ void TdiversityForm::fillgrid() {
 
 bool TdiversityForm::limitsof(int c, DivIndex index, double& lo, double& hi) const {
     const double hscale = log2_ ? 1 / ln2 : 1;
+    if (!definedindex(est_[static_cast<std::size_t>(c)], index)) return false;
     if (ci_ == DivCiType::BootPercentiles || ci_ == DivCiType::BootCentered) {
         if (index == DivIndex::Individuals) return false;
         const DiversityLimits& L = boot_[static_cast<std::size_t>(c)];

@@ -20,6 +20,7 @@
 #include "app/mainUnit.h"
 #include "forms/backgroundTask.h"
 #include "forms/analysiscommon.h"
+#include "forms/graphFrame.h"
 #include "forms/graphplace.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
@@ -43,8 +44,10 @@ namespace {
 // standard coordinates (principal / singular value) are undefined.
 constexpr double tinyeigenvalue = 1e-30;
 
-// The checks that precede the decomposition, in their reporting order.
-CorrespondStatus checktable(const TarrayDD& a, int M, int N, TarrayD& r, TarrayD& c, double& s) {
+// The checks that precede the decomposition, in their reporting order;
+// zerorowat, when given, receives the first all-zero row.
+CorrespondStatus checktable(const TarrayDD& a, int M, int N, TarrayD& r, TarrayD& c, double& s,
+                            int* zerorowat = nullptr) {
     s = 0;
     bool negative = false;
     for (int i = 1; i <= M; ++i)
@@ -62,7 +65,10 @@ CorrespondStatus checktable(const TarrayDD& a, int M, int N, TarrayD& r, TarrayD
         double t = 0;
         for (int j = 1; j <= N; ++j) t += a[i][j];
         r[i] = t / s;
-        if (r[i] == 0) return CorrespondStatus::zerorow;
+        if (r[i] == 0) {
+            if (zerorowat) *zerorowat = i;
+            return CorrespondStatus::zerorow;
+        }
     }
     for (int j = 1; j <= N; ++j) {
         double t = 0;
@@ -324,10 +330,16 @@ void TcorrespondForm::execute() {
 void TcorrespondForm::compute(const TarrayDD& a) {
     TarrayD r, c;
     double s = 0;
-    const CorrespondStatus checked = checktable(a, M, N, r, c, s);
+    int zerorow = 0;
+    const CorrespondStatus checked = checktable(a, M, N, r, c, s, &zerorow);
     if (checked == CorrespondStatus::allzero || checked == CorrespondStatus::negative ||
         checked == CorrespondStatus::zerorow) {
-        showError(correspondmessage(checked));
+        // A row of zeros is named as the sheet shows it, so that it can be
+        // found in a table of hundreds.
+        QString message = correspondmessage(checked);
+        if (checked == CorrespondStatus::zerorow)
+            message += " (row " + QString::fromStdString(sheetrowname(arr->rownames, arr->gridrows, zerorow)) + ")";
+        showError(message);
         err = 1;
         return;
     }

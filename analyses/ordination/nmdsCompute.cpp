@@ -618,10 +618,15 @@ double NmdsEngine::stress(const TarrayI& ranking) const {
 
 namespace {
 
-// A correlation limited to [lo, 1]; undefined (a constant vector, a single
-// pair) counts as no correlation.
+// The correlation of a[1..n] and b[1..n]; not finite where it is undefined
+// (a constant vector, a single pair).
+double correlation(const TarrayD& a, const TarrayD& b, int n) {
+    return covariancevec(a, b, n) / (stdevvec(a) * stdevvec(b));
+}
+
+// A correlation limited to [lo, 1]; undefined counts as no correlation.
 double limitedcorr(const TarrayD& a, const TarrayD& b, int n, double lo) {
-    const double r = covariancevec(a, b, n) / (stdevvec(a) * stdevvec(b));
+    const double r = correlation(a, b, n);
     if (!std::isfinite(r)) return 0;
     return r > 1 ? 1 : (r < lo ? lo : r);
 }
@@ -759,8 +764,10 @@ NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, in
                 o[q] = carr[i][j];
                 a[q] = std::fabs((*vecs[k])[i] - (*vecs[k])[j]);
             }
-        const double r = limitedcorr(o, a, res.T, 0);
-        *r2[k] = r * r;
+        // One pair (two rows), or separations all alike along the axis, fit
+        // no line: the R^2 is undefined, not 0.
+        const double r = correlation(o, a, res.T);
+        *r2[k] = std::isfinite(r) ? std::pow(std::clamp(r, 0.0, 1.0), 2) : MISSING;
     }
 
     // Correlations of the environmental variables with the axes.

@@ -123,7 +123,7 @@ struct NmdsResult {
     TarrayD vec1, vec2, vec3;    // scores of the kept run, 1..M (vec3 only for p = 3)
     TarrayD shepvec1, shepvec2;  // 1..T: target rank (lo) and obtained rank of the pair at each rank
     double beststress = 0;
-    double ax1r2 = 0, ax2r2 = 0, ax3r2 = 0;     // R^2 of dissimilarity against distance along each axis
+    double ax1r2 = 0, ax2r2 = 0, ax3r2 = 0;     // R^2 of dissimilarity against distance along each axis (MISSING: undefined)
     TarrayD envcorr1, envcorr2, envcorr3;       // 1..envN: correlation of each environmental variable with the axes
     TarrayDD colscores;                         // [1..n][1..p]: weighted-averaging scores of the data columns
 };

@@ -280,9 +280,10 @@ void TnmdsForm::plotshepard() {
     }
     auto fmt = [](double x) { return mainForm->myfloat(x, 4, 2); };
     stressLabel->setText(fmt(res.beststress));
-    R2Label1->setText(fmt(res.ax1r2));
-    R2Label2->setText(fmt(res.ax2r2));
-    R2Label3->setText(fmt(res.ax3r2));
+    auto r2 = [&fmt](double x) { return ismissing(x) ? QString("NA") : fmt(x); };
+    R2Label1->setText(r2(res.ax1r2));
+    R2Label2->setText(r2(res.ax2r2));
+    R2Label3->setText(r2(res.ax3r2));
     R2Caption3->setVisible(numdim == 3);
     R2Label3->setVisible(numdim == 3);
     setscale(g);

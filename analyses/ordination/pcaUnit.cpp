@@ -26,6 +26,7 @@
 #include "forms/scoreplot.h"
 #include "forms/view3dpanel.h"
 #include "forms/virtualGrid.h"
+#include "graph/grbounds.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grhistogram.h"
@@ -290,7 +291,7 @@ TpcaForm::Analysis TpcaForm::analyse(const Tmyarray& data, PcaResult& r, Tselect
                 TarrayD x(static_cast<std::size_t>(data.numrows) + 1), y(static_cast<std::size_t>(data.numrows) + 1);
                 for (int i = 1; i <= data.numrows; ++i) {
                     x[i] = pcascore(r, i, made->a, made->scaled);
-                    y[i] = pcascore(r, i, made->b, made->scaled);
+                    y[i] = r.naxes > 1 ? pcascore(r, i, made->b, made->scaled) : 0.0;
                 }
                 grcontext scratch;
                 const QStringList& names = texts ? texts->rownames : shownnames;
@@ -453,14 +454,21 @@ void TpcaForm::columnsplot1() {
     const int a = pc1Combo->currentIndex() + 1, b = pc2Combo->currentIndex() + 1;
     g.xlabeltext = QString("Component %1").arg(a);
     g.ylabeltext = QString("Component %1").arg(b);
+    // One component carries all the variance (two rows): the scores lie
+    // along it alone. Plotted against itself they made a diagonal under two
+    // axes both called Component 1; they stand on the one axis instead,
+    // with no vertical axis drawn.
+    const bool oneaxis = res.naxes < 2;
+    g.novertaxis = oneaxis;
+    if (oneaxis) g.ylabeltext.clear();
     const bool scaled = scaleCheck->isChecked();
     auto factor = [&](int k) { return !scaled ? 1.0 : res.d[k] == 0 ? 0.0 : 1 / std::sqrt(res.d[k]); };
-    const double sx = factor(a), sy = factor(b);
+    const double sx = factor(a), sy = oneaxis ? 0.0 : factor(b);
 
     TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
     for (int i = 1; i <= M; ++i) {
         x[i] = pcascore(res, i, a, scaled);
-        y[i] = pcascore(res, i, b, scaled);
+        y[i] = oneaxis ? 0.0 : pcascore(res, i, b, scaled);
     }
     const bool taken = made_ && !made_->rows.empty() && made_->a == a && made_->b == b && made_->scaled == scaled &&
                        made_->labels == labelsCheck->isChecked() && !biplotCheck->isChecked() &&
@@ -486,7 +494,7 @@ void TpcaForm::columnsplot1() {
     if (triplotCheck->isChecked())
         for (int e = 1; e <= envn; ++e) {
             cx.push_back(res.envcorr[e][a]);
-            cy.push_back(res.envcorr[e][b]);
+            cy.push_back(oneaxis ? 0.0 : res.envcorr[e][b]);
         }
     const double Lx = biplotreach(x, cx), Ly = biplotreach(y, cy);
     if (biplotCheck->isChecked())
@@ -496,7 +504,7 @@ void TpcaForm::columnsplot1() {
         }
     if (triplotCheck->isChecked() && envn > 0)
         for (int e = 1; e <= envn; ++e) {
-            const double ex = Lx * res.envcorr[e][a], ey = Ly * res.envcorr[e][b];
+            const double ex = Lx * res.envcorr[e][a], ey = oneaxis ? 0.0 : Ly * res.envcorr[e][b];
             addbiplotarrow(g, ex, ey, 1, blue, blue, colname(e));
         }
     if (!taken) plotscorelabels(g, x, y);
@@ -576,6 +584,14 @@ void TpcaForm::columnsplot3() {
     if (brstickCheck->isChecked()) plotlines(g, s.b, 1, red, dashstyle::Solid, false, 0.5);
     if (guttmanCheck->isChecked()) addline(g, 1, s.g, n, s.g, 1, orange, dashstyle::Solid, 0.5);
     autoscale(g, true, true);
+    // Shares of the variance read from 0 and never pass 100 %: a single
+    // component (two rows) at 100 % was fitted to an axis from 90 to 108.
+    if (!logCheck->isChecked()) {
+        g.yscalestart = std::min(g.yscalestart, 0.0);
+        axisbounds shares{.ylo = 0};
+        if (g.yscaleend > 100) shares.yhi = 100;
+        holdbounds(g, shares);
+    }
     g.xscalestart = 0;
     g.xscaleend = n + 1;
     if (n < 19) g.mintick = n + 2;

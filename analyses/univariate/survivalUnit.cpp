@@ -15,6 +15,7 @@
 #include "app/output.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/graphFrame.h"
 #include "forms/optioncolumn.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
@@ -42,6 +43,32 @@ int stepof(const std::vector<double>& steptimes, double t) {
 // Entry i of a column, missing where the column holds no number there.
 double entry(const Tcolumn& col, int i) {
     return static_cast<std::size_t>(i) < col.vec.length() ? col.vec[i] : MISSING;
+}
+
+// The first pair, in the sheet's order group by group, that the curves
+// cannot take, named by its row as the sheet shows it and its column; empty
+// when every pair can. A code other than 0 or 1 (a measurement selected by
+// mistake, say) would be neither an event nor a censoring and keep its
+// subject at risk for ever, flattening the curve without a word; a
+// negative time lies before the curve's start. Pairs with a missing time
+// or code are left out of the curves, and so of this check. The columns
+// must be aligned by sheet row.
+QString pairrefusal(const Tcolumns& c) {
+    for (std::size_t g = 0; g + 1 < c.columnlist.size(); g += 2) {
+        const Tcolumn& tc = *c.columnlist[g];
+        const Tcolumn& cc = *c.columnlist[g + 1];
+        for (int i = 1; i <= tc.nall; ++i) {
+            const double t = entry(tc, i), code = entry(cc, i);
+            if (ismissing(t) || ismissing(code)) continue;
+            auto at = [&](const Tcolumn& col) {
+                return " (row " + QString::fromStdString(sheetrowname(c.rownames, c.gridrows, i)) + ", column " +
+                       QString::fromStdString(col.name) + ")";
+            };
+            if (code != 0 && code != 1) return "Censor codes must be 0 or 1" + at(cc);
+            if (t < 0) return "Times must not be negative" + at(tc);
+        }
+    }
+    return QString();
 }
 
 }  // namespace
@@ -251,8 +278,14 @@ void TsurvivalForm::execute() {
         mainForm->freecolumns(fresh);
     };
     const int ncols = fresh->numcolumns;
-    if (ncols == 0) return refuse("No data selected");
-    if (ncols % 2 != 0) return refuse("Even number of columns must be selected");
+    // Group columns play no part here (each pair of columns is a group of
+    // its own); a count that fails for want of them says so, since the user
+    // counted them among the columns selected.
+    const QString unread = fresh->numgroups == 0   ? QString()
+                           : fresh->numgroups == 1 ? QString(" (the group column is not read)")
+                                                   : QString(" (group columns are not read)");
+    if (ncols == 0) return refuse("No data selected" + unread);
+    if (ncols % 2 != 0) return refuse("Even number of columns must be selected" + unread);
     for (const TcolumnP& c : fresh->columnlist)
         if (c->nall < 2) return refuse("More than one value must be given");
     for (int g = 0; g < ncols / 2; ++g)
@@ -260,6 +293,7 @@ void TsurvivalForm::execute() {
             return refuse("Unequal number of time and censor values");
     // A time and its censor code are those of one sheet row.
     alignbyrow(*fresh);
+    if (const QString refusal = pairrefusal(*fresh); !refusal.isEmpty()) return refuse(refusal);
 
     std::vector<SurvivalCurve> curves;
     try {

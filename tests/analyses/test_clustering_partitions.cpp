@@ -175,14 +175,18 @@ TEST(Silhouette, AgainstRWhereNoClusterIsASingleton) {
     // R: mean(...)
     EXPECT_NEAR(silhouetteaverage(s, NX), 0.644855998016729, 1e-12);
 
-    // A singleton has a = 0 and so s = 1 here (R's convention would give 0);
-    // the others are as in R: silhouette(pam(dist(X), 4)$clustering, dist(X))
+    // Item 12 alone in its cluster has no a(i) and gets 0, as defined (it
+    // read 1, calling a singleton perfectly clustered and raising the mean).
+    // R: silhouette(pam(dist(X), 4)$clustering, dist(X))[, "sil_width"]
     const TarrayD s4 = silhouettevalues(NX, 4, ints({1, 1, 1, 1, 2, 2, 2, 3, 3, 3, 1, 4}), dist);
     const double expected4[] = {0.772705164779089, 0.736750877584639, 0.734046731071516, 0.733997625146205,
                                 0.749670101754228, 0.495597381767727, 0.702105494384683, 0.704942677553307,
-                                0.550174469515439, 0.629650593100351, 0.200026422851691};
-    for (int i = 1; i <= 11; ++i) EXPECT_NEAR(s4[i], expected4[i - 1], 1e-12) << i;
-    EXPECT_EQ(s4[12], 1);
+                                0.550174469515439, 0.629650593100351, 0.200026422851691, 0};
+    for (int i = 1; i <= NX; ++i) EXPECT_NEAR(s4[i], expected4[i - 1], 1e-12) << i;
+    // The mean of the twelve values above, by hand: 7.2089...; / 12.
+    double sum = 0;
+    for (double v : expected4) sum += v;
+    EXPECT_NEAR(silhouetteaverage(s4, NX), sum / NX, 1e-12);
 }
 
 // The items are shared among the cores: each one's sums keep their order,
@@ -216,11 +220,12 @@ TEST(Silhouette, OneClusterTiesAndEmptyClusters) {
     EXPECT_TRUE(ismissing(silhouetteaverage(s, 3)));
     s = silhouettevalues(3, 4, ints({2, 2, 2}), dist);
     for (int i = 1; i <= 3; ++i) EXPECT_TRUE(ismissing(s[i])) << i;
-    // {0, 1} and {3}: item 2 has a = 1 and b = 2; cluster 3 has no members.
+    // {0, 1} and {3}: item 2 has a = 1 and b = 2; cluster 3 has no members;
+    // item 3 is alone in its cluster: 0.
     s = silhouettevalues(3, 3, ints({1, 1, 2}), dist);
     EXPECT_DOUBLE_EQ(s[2], 0.5);
     EXPECT_DOUBLE_EQ(s[1], 1 - 1.0 / 3);
-    EXPECT_EQ(s[3], 1);
+    EXPECT_EQ(s[3], 0);
     // {0, 3} and {1}: item 1 has a = 3, b = 1; item 2 (alone) has b = 1.5.
     s = silhouettevalues(3, 2, ints({1, 2, 1}), dist);
     EXPECT_DOUBLE_EQ(s[1], 1.0 / 3 - 1);
@@ -514,6 +519,49 @@ TEST_F(PartitionWindows, KmeansOnRowsAllAlikeShowsNoRatio) {
     EXPECT_EQ(bars(w->PaintBox1), 0);
     for (int row = 1; row <= 8; ++row) EXPECT_EQ(gridcell(w->silhouetteGrid, 2, row), "NA") << row;
     w->close();
+}
+
+// An item alone in its cluster has no mean distance to its own cluster and
+// a silhouette of 0, which the table shows and the plot draws as no bar: two
+// rows in two clusters read 1 each, a perfect clustering, and drew two full
+// bars. Expected values by hand from s = 1 - a/b (a: mean distance to the
+// own cluster's other members, b: to the nearest other cluster).
+TEST_F(PartitionWindows, KmeansSingletonsHaveSilhouetteZero) {
+    const struct {
+        const char* what;
+        std::vector<std::vector<double>> rows;
+        int clusters;
+        std::vector<double> silhouette;  // by row
+        double average;
+    } cases[] = {
+        {"two rows, two clusters", {{0, 0}, {3, 4}}, 2, {0, 0}, 0},
+        // {r1, r2} and {r3}: r1 a = 1, b = 10, s = 0.9; r2 a = 1, b = 9,
+        // s = 8/9; r3 alone: 0. Mean (0.9 + 8/9) / 3.
+        {"a pair and a singleton", {{0, 0}, {1, 0}, {10, 0}}, 2, {0.9, 8.0 / 9, 0}, (0.9 + 8.0 / 9) / 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill(c.rows);  // the second table covers the first
+        auto* w = openform<TkmeansForm>(form.get());
+        w->seedCombo->setCurrentIndex(2);
+        w->execute();
+        w->groupSpin->setValue(c.clusters);
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        ASSERT_EQ(w->nc, c.clusters);
+        const int n = static_cast<int>(c.rows.size());
+        EXPECT_EQ(w->silLabel->text(), num(c.average));
+        int nonzero = 0;
+        for (int row = 1; row <= n; ++row) {
+            const int item = gridcell(w->silhouetteGrid, 0, row).mid(1).toInt();
+            ASSERT_GE(item, 1);
+            ASSERT_LE(item, n);
+            const double s = c.silhouette[static_cast<std::size_t>(item - 1)];
+            EXPECT_EQ(gridcell(w->silhouetteGrid, 2, row), num(s)) << "r" << item;
+            nonzero += s != 0;
+        }
+        EXPECT_EQ(bars(w->PaintBox1), nonzero);
+        w->close();
+    }
 }
 
 TEST_F(PartitionWindows, KmeansTakesMissingValuesAsColumnMeans) {

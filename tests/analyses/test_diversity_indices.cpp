@@ -147,13 +147,14 @@ TEST(DiversityIndices, DegenerateSamples) {
         EXPECT_EQ(e.ichao1Lo, -1);  // iChao-1 = S: no limits
         EXPECT_EQ(e.ichao1Hi, -1);
     }
-    // Every individual a singleton: Squares divides by zero, alpha has no
-    // root and neither limit.
+    // Every individual a singleton: Squares divides by zero (N^2 = f1 S)
+    // and alpha ln(1 + N/alpha) = S = N has no finite root: both undefined,
+    // alpha's limits too (they read inf and 0, 0 and 0).
     const DiversityEstimates s = computeone(counts({1, 1, 1, 1}), options(true));
-    EXPECT_TRUE(std::isinf(s.squares));
-    EXPECT_EQ(s.alpha, 0);
-    EXPECT_EQ(s.fisherLo, 0);
-    EXPECT_EQ(s.fisherHi, 0);
+    EXPECT_TRUE(ismissing(s.squares));
+    EXPECT_TRUE(ismissing(s.alpha));
+    EXPECT_TRUE(ismissing(s.fisherLo));
+    EXPECT_TRUE(ismissing(s.fisherHi));
     // f1 = 2, f2 = 1 unbiased: reported 3 + (3/4)*2/4, iChao-1 from the classic 3 + (3/4)*4/2.
     const DiversityEstimates t = computeone(counts({1, 1, 2}), options(true));
     EXPECT_DOUBLE_EQ(t.chao1, 3.375);
@@ -162,8 +163,16 @@ TEST(DiversityIndices, DegenerateSamples) {
     EXPECT_DOUBLE_EQ(computeone(counts({1, 2, 5}), options(true)).chao1, 3.4375);
     // Every taxon abundant: ACE = S.
     EXPECT_EQ(computeone(counts({11, 30, 12}), options(true)).ace, 3);
-    // A single individual: the unbiased dominance is 1.
-    EXPECT_EQ(computeone(counts({1}), options(true)).D, 1);
+    // A single individual: the unbiased dominance sum x(x - 1) / N(N - 1)
+    // is 0/0 (it read 1), and so are its limits; sum p^2 is 1.
+    const DiversityEstimates one = computeone(counts({1}), options(true));
+    EXPECT_TRUE(ismissing(one.D));
+    EXPECT_TRUE(ismissing(one.simpsonLo));
+    EXPECT_TRUE(ismissing(one.simpsonHi));
+    EXPECT_TRUE(ismissing(divplotvalue(one, DivIndex::Simpson, false, false)));
+    EXPECT_EQ(computeone(counts({1}), options(false)).D, 1);
+    // Margalef (S - 1)/ln Ntot with Ntot = 1 is 0/0 (it read 0).
+    EXPECT_TRUE(ismissing(divmargalef(one)));
 }
 
 TEST(DiversityIndices, NonIntegerCountsUseTheRealSumAndTruncatedTotal) {
@@ -514,6 +523,61 @@ TEST_F(DiversityIndexWindows, GridOfTwoSamplesWithAnalyticLimitsAndThePlot) {
     EXPECT_EQ(w->PaintBox1->grc()->yscaleend, 3);
     w->errorCheck->setChecked(false);
     EXPECT_EQ(count(w, otype::Horibarline), 0);
+    w->close();
+}
+
+// A sample of one specimen defines neither the unbiased D (0/0), nor
+// 1 - D, Margalef ((S - 1)/ln 1 = 0/0), equitability (H/ln 1), Fisher's
+// alpha (alpha ln(1 + 1/alpha) = 1 has no finite root) nor Squares
+// (1 + 1/(1 - 1)): those cells stay empty, as do their limits, and the plot
+// of such an index has no dot for the sample (D read 1.00, alpha 0, Squares
+// inf). The rest by hand for S = N = 1: H = 0 (+ (S - 1)/2N = 0), e^0/1 = 1,
+// Brillouin (ln 1! - ln 1!)/1 = 0, Menhinick 1/sqrt(1) = 1, Berger-Parker
+// 1/1 = 1, Chao-1 = iChao-1 = ACE = S = 1. Without the unbiased choice
+// D = sum p^2 = 1 and 1 - D = 0. A sample of no specimen is refused.
+TEST_F(DiversityIndexWindows, OneSpecimenShowsOnlyTheIndicesItDefines) {
+    fillColumn(sheet(), 5, {"0", "1", "0", "", "", "", "", ""});
+    const struct {
+        bool unbiased;
+        DivCiType ci;
+        std::array<const char*, 16> cells;  // rows 1..16 of the one-specimen sample
+    } cases[] = {
+        {true, DivCiType::None, {"1", "1", "", "", "0", "1", "0", "1", "", "", "", "1", "1", "1", "1", ""}},
+        {false, DivCiType::None, {"1", "1", "1", "0", "0", "1", "0", "1", "", "", "", "1", "1", "1", "1", ""}},
+        {true, DivCiType::Analytic, {"1", "1", "", "", "0", "1", "0", "1", "", "", "", "1", "1", "1", "1", ""}},
+        {true, DivCiType::BootPercentiles, {"1", "1", "", "", "0", "1", "0", "1", "", "", "", "1", "1", "1", "1", ""}},
+    };
+    auto* w = openform<TdiversityForm>(form.get());
+    w->execute();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.unbiased) + " " + std::to_string(static_cast<int>(c.ci)));
+        w->unbiasCheck->setChecked(c.unbiased);
+        w->bootCombo->setCurrentIndex(static_cast<int>(c.ci));
+        w->bootEdit->setValue(99);
+        w->computeButton->click();
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        QTableWidget* g = w->divGrid;
+        const bool limits = c.ci != DivCiType::None;
+        const int col = limits ? 4 : 2;
+        for (int r = 1; r <= 16; ++r) {
+            EXPECT_EQ(gridcell(g, col, r), c.cells[static_cast<std::size_t>(r - 1)]) << divRowNames[r - 1];
+            if (limits && !*c.cells[static_cast<std::size_t>(r - 1)]) {
+                EXPECT_EQ(gridcell(g, col + 1, r), "") << divRowNames[r - 1];
+                EXPECT_EQ(gridcell(g, col + 2, r), "") << divRowNames[r - 1];
+            }
+        }
+        // The plot: the full sample has a dot for each index, the specimen
+        // only where its cell is filled.
+        for (int index : {2, 3, 8, 10, 15}) {
+            w->indexCombo->setCurrentIndex(index);
+            EXPECT_EQ(count(w, otype::Dot), *c.cells[static_cast<std::size_t>(index)] ? 2 : 1) << divRowNames[index];
+        }
+        w->indexCombo->setCurrentIndex(0);
+    }
+    // No specimen at all: refused.
+    fillColumn(sheet(), 5, {"0", "0", "0", "", "", "", "", ""});
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"A column contains all zero or negative values"}));
     w->close();
 }
 

@@ -309,15 +309,21 @@ TEST_F(CaWindows, CorrespondenceSizeChecksAndRefusals) {
         int rows, cols;
         std::vector<double> values;
         QString message;  // empty: accepted
+        std::vector<std::string> names = {};  // row names, from the first row
     } cases[] = {
         {2, 5, std::vector<double>(10, 1), "At least 3 rows and 3 columns required"},
         {5, 2, std::vector<double>(10, 1), "At least 3 rows and 3 columns required"},
         {3, 3, {1, 2, 3, 4, 1, 2, 2, 5, 1}, ""},
         {3, 3, {1, 0, 3, 4, 0, 2, 2, 0, 1}, "Matrix contains all-zero columns"},
-        {3, 3, {1, 2, 3, 0, 0, 0, 2, 5, 1}, "Matrix contains all-zero rows"},
+        // The first row of zeros is named as the sheet shows it: by its
+        // number where its name cell is empty, else by its name.
+        {3, 3, {1, 2, 3, 0, 0, 0, 2, 5, 1}, "Matrix contains all-zero rows (row 2)"},
+        {4, 3, {1, 2, 3, 2, 5, 1, 0, 0, 0, 0, 0, 0}, "Matrix contains all-zero rows (row GC-14 489.3cm)",
+         {"GC-12 350.5cm", "GC-12 351.0cm", "GC-14 489.3cm", "GC-14 490.0cm"}},
     };
     for (const Case& c : cases) {
         dialogs().clear();
+        for (std::size_t i = 0; i < c.names.size(); ++i) form->currentSheet().setCell(3, 3 + static_cast<int>(i), c.names[i]);
         fill(c.rows, c.cols, c.values);
         auto* w = new TcorrespondForm(form.get());
         w->execute();

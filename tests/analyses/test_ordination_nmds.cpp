@@ -682,6 +682,45 @@ TEST_F(OrdinationWindow, NmdsShepardPlotNumbersWholeRanks) {
     w->close();
 }
 
+// The R^2 of an axis is that of the dissimilarities against the separations
+// along it: with one pair (two rows), or dissimilarities all equal, no line
+// is fitted and the label says NA (it read 0). Expected by hand: rows on a
+// line (x, 2x + 1) keep their order on axis 1, whose separations are then
+// proportional to the dissimilarities: R^2 = 1.
+TEST_F(OrdinationWindow, NmdsShowsNoRSquaredWhereNoneIsDefined) {
+    const double two[6] = {0, 5, 1, 3, 4, 2};
+    const double alike[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // every pair at sqrt(2)
+    const double line[12] = {0, 1, 1, 3, 3, 7, 7, 15, 12, 25, 20, 41};
+    const struct {
+        const char* what;
+        int rows, cols;
+        const double* values;
+        const char* axis1;  // expected label texts; nullptr: not checked
+        const char* axis2;
+    } cases[] = {
+        {"two rows", 2, 3, two, "NA", "NA"},
+        {"dissimilarities all equal", 3, 3, alike, "NA", "NA"},
+        {"rows along a line", 6, 2, line, "1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int row = 3; row < 10; ++row)
+            for (int col = 4; col < 8; ++col) form->currentSheet().setCell(col, row, "");
+        fill(c.rows, c.cols, c.values);
+        dialogs().clear();
+        auto* w = openform<TnmdsForm>(form.get());
+        w->execute();
+        w->recomputeButton->click();
+        waitidle(w);
+        ASSERT_TRUE(w->iscomputed()) << dialogs().texts().join("|").toStdString();
+        EXPECT_EQ(w->R2Label1->text(), c.axis1);
+        if (c.axis2) {
+            EXPECT_EQ(w->R2Label2->text(), c.axis2);
+        }
+        w->close();
+    }
+}
+
 TEST_F(OrdinationWindow, NmdsChecksAndComputesOnDemand) {
     const double one[4] = {1, 2, 3, 4};
     fill(1, 4, one);

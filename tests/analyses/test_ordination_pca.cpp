@@ -27,7 +27,10 @@
 #include "app/openform.h"
 #include "app/selection.h"
 #include "graph/grcontext.h"
+#include "graph/graxes.h"
+#include "graph/grbounds.h"
 #include "graph/grpaintbox.h"
+#include "graph/grrender.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"
 #include "platform/eventloop.h"
@@ -634,6 +637,72 @@ TEST_F(PcaWindow, GroupsBootstrapAndSupplementaryColumns) {
     EXPECT_EQ(w->TMSFNCGrid2->fill(1, 1), significantFill);
     EXPECT_EQ(w->TMSFNCGrid2->fill(1, 2), plainFill);
     w->close();
+}
+
+// Two rows leave one component, which carries all the variance. The
+// scatter plot showed it against itself, a diagonal under two axes both
+// called Component 1, and the scree plot's one point at 100 % stood on an
+// axis from 90 to 108. The scores now stand on the one axis, with no
+// vertical axis and no second caption, and the scree's shares read from 0
+// up to 100 at most. By hand for rows (1, 7, 0) and (9, 1, 1): each column's
+// variance is d^2 / 2 for the difference d = (8, -6, 1), so the one
+// eigenvalue is 101 / 2 = 50.5 (100 %), and the centred rows -d/2, d/2
+// project on d/|d| at -+sqrt(101)/2. Eight rows keep the plane of PC 1 and
+// PC 2, and their scree axis starts at 0 too.
+TEST_F(PcaWindow, OneComponentIsPlottedAlongOneAxis) {
+    const struct {
+        const char* what;
+        bool two;  // the two rows above, else the eight-row fixture
+        int components;
+        const char* yaxis;
+    } cases[] = {
+        {"two rows", true, 1, ""},
+        {"eight rows", false, 4, "Component 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSheet& s = form->currentSheet();
+        fill(false);
+        if (c.two) {
+            const char* rows[2][3] = {{"1", "7", "0"}, {"9", "1", "1"}};
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 3; ++j) s.setCell(4 + j, 3 + i, rows[i][j]);
+            s.selectRange(4, 3, 6, 4);
+        }
+        dialogs().clear();
+        auto* w = open();
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        const QTableWidget* summary = w->summaryGrid;
+        ASSERT_EQ(summary->rowCount(), c.components + 1);
+        const grcontext& g = *w->PaintBox1->grc();
+        EXPECT_EQ(g.xlabeltext, "Component 1");
+        EXPECT_EQ(g.ylabeltext, c.yaxis);
+        EXPECT_EQ(g.novertaxis, c.two);
+        if (c.two) {
+            EXPECT_NEAR(cellvalue(summary, 1, 1), 50.5, 1e-9);
+            EXPECT_NEAR(cellvalue(summary, 2, 1), 100, 1e-9);
+            std::vector<double> xs;
+            for (const grobject& o : g.grobjects)
+                if (o.otyp == otype::Dot) {
+                    xs.push_back(std::fabs(o.x1));
+                    EXPECT_EQ(o.y1, 0);
+                }
+            ASSERT_EQ(xs.size(), 2u);
+            for (double x : xs) EXPECT_NEAR(x, std::sqrt(101.0) / 2, 1e-9);
+        }
+        grcontext& scree = *w->PaintBox3->grc();
+        EXPECT_EQ(tickspan(scree, false).first, 0);
+        EXPECT_LE(tickspan(scree, false).second, 100);
+        // The shares are numbered from 0, and the one at 100 % up to 100.
+        ASSERT_TRUE(stelk::test::renderrecorded(scree));
+        const std::vector<axistick> ticks = axisticks(scree, false, QFontMetricsF(grfont(scree), scree.bitmap));
+        ASSERT_GE(ticks.size(), 2u);
+        EXPECT_EQ(ticks.front().label, "0");
+        if (c.two) {
+            EXPECT_EQ(ticks.back().label, "100");
+        }
+        w->close();
+    }
 }
 
 TEST_F(PcaWindow, SelectionChecksAndFirstFailure) {

@@ -251,6 +251,72 @@ TEST_F(SurvivalWindow, GroupWithoutUsablePairIsRefused) {
     w->close();
 }
 
+// A censor code is 1 (event) or 0 (censored): any other number (a
+// measurement selected by mistake) kept its subject at risk for ever and
+// drew a flat line at 1 without a word; a negative time ended in "Error in
+// input data for group 1". Both are refused before the window opens,
+// naming the first such pair by its row as the sheet shows it (its name, or
+// its number where the name cell is empty) and its column. A pair with a
+// missing time or code takes no part, and is not checked. A group column is
+// not read: when the columns left do not pair up, the message says so.
+TEST_F(SurvivalWindow, CodesOtherThanZeroOrOneNegativeTimesAndGroupColumnsAreNamed) {
+    const struct {
+        const char* what;
+        std::vector<std::string> names, times, codes, times2, codes2;
+        bool group;      // a group column selected after the data columns
+        const char* message;  // empty: the window opens
+    } cases[] = {
+        {"a measurement as the code", {}, {"2", "3", "5"}, {"1", "1.79", "0"}, {}, {}, false,
+         "Censor codes must be 0 or 1 (row 2, column Event)"},
+        {"code 2, named rows", {"Taxon 1", "Taxon 2", "Taxon 3"}, {"2", "3", "5"}, {"1", "0", "2"}, {}, {}, false,
+         "Censor codes must be 0 or 1 (row Taxon 3, column Event)"},
+        {"a negative time", {"Taxon 1", "Taxon 2", "Taxon 3"}, {"2", "-1", "5"}, {"1", "1", "0"}, {}, {}, false,
+         "Times must not be negative (row Taxon 2, column Time)"},
+        {"in the second group", {}, {"2", "3", "5"}, {"1", "1", "0"}, {"4", "6", "-0.5"}, {"1", "0", "1"}, false,
+         "Times must not be negative (row 3, column Time B)"},
+        {"a negative time beside a missing code", {}, {"2", "-1", "5", "4"}, {"1", "?", "0", "1"}, {}, {}, false, ""},
+        {"a time and a group column", {}, {"2", "3", "5"}, {}, {}, {}, true,
+         "Even number of columns must be selected (the group column is not read)"},
+        {"a pair and a group column", {}, {"2", "3", "5"}, {"1", "1", "0"}, {}, {}, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSheet& s = sheet();
+        for (int row = 1; row < 10; ++row)
+            for (int col = row < 3 ? 4 : 3; col <= 8; ++col) s.setCell(col, row, "");
+        // Data columns from grid column 4 on, the group column after them.
+        int col = 4;
+        auto column = [&](const char* name, const std::vector<std::string>& cells) {
+            if (cells.empty()) return;
+            s.setCell(col, 2, name);
+            fillColumn(s, col++, cells);
+        };
+        column("Time", c.times);
+        column("Event", c.codes);
+        column("Time B", c.times2);
+        column("Event B", c.codes2);
+        if (c.group) {
+            s.setCell(col, 1, "Group");
+            s.setCell(col, 2, "Clade");
+            fillColumn(s, col++, {"A", "A", "B"});
+        }
+        fillColumn(s, 3, c.names);
+        s.selectRange(4, 3, col - 1, 2 + static_cast<int>(c.times.size()));
+        dialogs().clear();
+        auto* w = openform<TsurvivalForm>(form.get());
+        w->execute();
+        if (*c.message) {
+            EXPECT_EQ(dialogs().texts(), QStringList({c.message}));
+            EXPECT_FALSE(w->isVisible());
+        } else {
+            EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(w->curves().size(), 1u);
+        }
+        w->close();
+    }
+}
+
 // A survival probability is drawn against its whole scale from 0 to 1 and
 // times from 0, whatever the curve: one that never falls (no events) once
 // stood in the middle of an axis from 0.9 to 1.1, a censoring mark at a

@@ -217,6 +217,8 @@ inline const std::vector<Tfigurewindow>& figurewindows() {
         {"Individual rarefaction", "dune"},
         {"Similarity and distance indices", "dune"},
         {"SIMPER", "iris", {"Species", "Sepal.Length", "Sepal.Width", "Petal.Length", "Petal.Width"}},
+        // Pairs of times and censor codes: no measurement is a code of 0 or 1.
+        {"Survival analysis", "survival"},
         // A grid of x, y, z triplets: a closed surface.
         {"Parametric surface", "torus"},
     };
@@ -291,7 +293,8 @@ inline const std::vector<Tfigurewindow>& namedfigurewindows() {
         {"Polar plot", "sites", sitepairs},
         {"Scatter/bubble/line", "sites", sitepairs},
         {"Smoothing spline", "sites", sitepairs},
-        {"Survival analysis", "sites", sitepairs},
+        // Its second columns must be censor codes, which the lakes' are not.
+        {"Survival analysis", ""},
         {"Parametric surface", ""},
     };
     return w;
