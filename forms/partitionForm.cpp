@@ -282,7 +282,9 @@ void TpartitionForm::plotsilhouette() {
         const double s = values[static_cast<std::size_t>(r.item)];
         return ismissing(s) ? QStringLiteral("NA") : resultnumber(s);
     });
-    autoscale(g, true, false);
+    // The top bar stands clear of the frame, and the item axis is numbered
+    // up to the last bar.
+    autoscaleclear(g, true, false, false, true);
     PaintBox1->endplot();
 }
 
