@@ -651,7 +651,7 @@ std::vector<std::vector<std::string>> crowdedsamples(int small) {
         std::vector<std::string> cells{"Sample " + std::string(j < 10 ? "0" : "") + std::to_string(j) + " core GC-" +
                                        std::to_string(10 + j)};
         for (int i = 0; i < 40; ++i) {
-            const int c = (i * (j + 5) + 3 * j) % 7 == 0 ? 1 + (i * j) % 9 : 0;
+            const int c = (3 * i + j) % 4 == 0 ? 1 + (i * j) % 9 : 0;
             cells.push_back(std::to_string(large ? 40 * c + (i % 5) * 30 : c));
         }
         samples.push_back(cells);
@@ -670,31 +670,40 @@ std::vector<std::string> taxanames(int n) {
 // Specimens and taxa are counts: the rarefaction axes are numbered from 0,
 // never from a negative count, even where the names of a crowd of curves
 // ending near the foot of the specimens axis ask for room to their left,
-// at the window's own size and in a window made small.
-TEST_F(FigureWindows, RarefactionAxesCountFromZero) {
-    QWidget* w = run("Individual rarefaction", crowdedsamples(27), taxanames(40));
-    ASSERT_NE(w, nullptr) << dialogs().texts().join("|").toStdString();
-    idle(w);
-    for (const QSize size : {w->size(), QSize(430, 340)}) {
-        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
-        stelk::test::resizewindow(w, size);
+// at the window's own size and in a window made small. A dozen curves are
+// each named at their ends, none left out with a note, at both sizes.
+TEST_F(FigureWindows, RarefactionCountsFromZeroAndNamesEveryCurve) {
+    for (const int small : {9, 27}) {
+        SCOPED_TRACE(small + 3);
+        const auto samples = crowdedsamples(small);
+        QWidget* w = run("Individual rarefaction", samples, taxanames(40));
+        ASSERT_NE(w, nullptr) << dialogs().texts().join("|").toStdString();
         idle(w);
-        grcontext& g = shown(w);
-        int numbers = 0;
-        for (const grtextbox& t : g.drawntexts) {
-            if (t.role != grtextrole::Axis) continue;
-            bool number = false;
-            const double v = t.text.toDouble(&number);
-            numbers += number;
-            if (number) {
-                EXPECT_GE(v, 0.0) << t.text.toStdString();
+        for (const QSize size : {w->size(), QSize(430, 340)}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+            stelk::test::resizewindow(w, size);
+            idle(w);
+            grcontext& g = shown(w);
+            int numbers = 0;
+            for (const grtextbox& t : g.drawntexts) {
+                if (t.role != grtextrole::Axis) continue;
+                bool number = false;
+                const double v = t.text.toDouble(&number);
+                numbers += number;
+                if (number) {
+                    EXPECT_GE(v, 0.0) << t.text.toStdString();
+                }
             }
+            EXPECT_GT(numbers, 4);
+            EXPECT_GE(tickspan(g, true).first, 0.0);
+            EXPECT_GE(tickspan(g, false).first, 0.0);
+            if (small > 9) continue;
+            const QStringList drawn = drawntexts(g);
+            for (const auto& s : samples) EXPECT_TRUE(drawn.contains(QString::fromStdString(s[0]))) << s[0];
+            EXPECT_TRUE(g.labelsleftout.empty());
         }
-        EXPECT_GT(numbers, 4);
-        EXPECT_GE(tickspan(g, true).first, 0.0);
-        EXPECT_GE(tickspan(g, false).first, 0.0);
+        closewindow(w);
     }
-    closewindow(w);
 }
 
 // A curve or bar at the lowest or highest value of its axis stands clear of
