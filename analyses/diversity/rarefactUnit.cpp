@@ -380,15 +380,6 @@ void TrarefactForm::columnsplot() {
         const int first = chosen > 0 ? chosen : 1, last = chosen > 0 ? chosen : M;
         const bool single = first == last;
         const std::vector<serieslook> palette = strokedseries(M, g.discretecolorscheme);
-        // More curves than this end in crowds (the many small samples of a
-        // census, all near the foot of the specimens axis) whose names no
-        // placement at the curves' ends can hold at any size a reader would
-        // scroll: they are named in a legend, each name whole.
-        constexpr int mostnamedends = 24;
-        namedinlegend = !single && last - first + 1 > mostnamedends;
-        g.legend = namedinlegend;
-        g.legendstringlist.clear();
-        g.legendcolors = TarrayCol(namedinlegend ? static_cast<std::size_t>(M) + 1 : 0);
         for (int i = first; i <= last; ++i) {
             const TColor curve = single ? 0xFFFF0000u : palette[static_cast<std::size_t>(i - 1)].colour;
             const TColor band = single ? 0xFF0000FFu : palette[static_cast<std::size_t>(i - 1)].colour;
@@ -403,12 +394,7 @@ void TrarefactForm::columnsplot() {
             if (limits) plotband(g, xs, lo, hi, band);
             // Each curve's name in its colour, so that a name led away from
             // a crowded end still reads as that curve's.
-            if (namedinlegend) {
-                g.legendstringlist << name(i);
-                g.legendcolors[static_cast<std::size_t>(i)] = curve;
-            } else if (!single && n > 0) {
-                addtxtname(g, xs[n] - 1, ys[n], 1, curve, name(i));
-            }
+            if (!single && n > 0) addtxtname(g, xs[n] - 1, ys[n], 1, curve, name(i));
         }
         // Specimens and taxa are counts: both axes start at 0, never below,
         // however much room the names at the curves' first points would
@@ -417,8 +403,6 @@ void TrarefactForm::columnsplot() {
         autoscaleclear(g, false, true, true, true);
         holdbounds(g, axisbounds{.xlo = 0, .ylo = 0});
     } else {
-        namedinlegend = false;
-        g.legend = false;
         const int k = res.smallestindx;
         g.title = "Rarefaction to N=" + QString::number(k > 0 ? res.nv[k] : 0);
         g.xlabeltext.clear();
@@ -441,14 +425,11 @@ void TrarefactForm::columnsplot() {
         g.xscaleend = M + 1;
         setscale(g);
     }
+    PaintBox1->endplot();
     // The curves' names are never left out: where they find no room, the
     // graph keeps the size that gives it them and scrolls, also in a window
-    // made smaller than its own size; a legend keeps the size its whole
-    // names need, which a plot named at the curves' ends gives up again.
-    if (namedinlegend || legendkept) keepleastsize(PaintBox1, namedinlegend ? leastsizefornames({}, {}, g.legendstringlist, QSize(220, 160)) : QSize());
-    legendkept = namedinlegend;
-    PaintBox1->endplot();
-    if (!namedinlegend) keeproomforlabels(PaintBox1, true);
+    // made smaller than its own size.
+    keeproomforlabels(PaintBox1, true);
 }
 
 void TrarefactForm::fillgrid() {

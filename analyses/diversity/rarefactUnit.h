@@ -95,9 +95,6 @@ public:
 private:
     int countsn = 0;
     RarefactionResult res;
-    // The curves are named in a legend, not at their ends; the box keeps
-    // the least size that legend asked for.
-    bool namedinlegend = false, legendkept = false;
 };
 
 }  // namespace stelk
