@@ -186,6 +186,30 @@ QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebysid
             static_cast<int>(std::ceil(std::min<double>(height, largestnamebox)))};
 }
 
+double leastwidthforheadings(const QStringList& names, const std::vector<double>& starts, double beyond) {
+    const QFontMetricsF fm = leastmetrics();
+    const double drawn = leastfontsize / std::max(1.0, std::round(static_cast<double>(leastfontsize)));
+    const grnames siblings(names);
+    double plot = 0;
+    const std::size_t n = std::min(starts.size(), static_cast<std::size_t>(names.size()));
+    for (std::size_t j = 0; j < n; ++j) {
+        const QString& name = names[static_cast<qsizetype>(j)];
+        if (name.trimmed().isEmpty()) continue;
+        // The narrowest room the render still draws the name in, shortened
+        // as it may be, and the gap that keeps it off the next name.
+        double lo = 0, hi = fm.horizontalAdvance(name);
+        while (hi - lo > 0.5)
+            (fittedtext(fm, name, (lo + hi) / 2, siblings).isEmpty() ? lo : hi) = (lo + hi) / 2;
+        const double need = hi * drawn + textinkgap + 1;
+        const bool last = j + 1 == n;
+        const double share = (last ? 1.0 : starts[j + 1]) - starts[j];
+        const double room = last ? need - beyond : need;
+        if (room <= 0) continue;
+        plot = std::max(plot, share > 0 ? room / share : double(largestnamebox));
+    }
+    return std::min<double>(plot, largestnamebox);
+}
+
 QSize leastsizeforcategories(const grcontext& g, QSize plot) {
     QStringList stacked, sidebyside;
     const QStringList xnames = g.xlabels ? g.xlabelstringlist.mid(0, std::max(0, static_cast<int>(g.M))) : QStringList();
@@ -708,18 +732,23 @@ void fitring(grcontext& g, double longest, const QRectF& nodes, double node, boo
     // extent of nothing (nodes in a row) sets no bound in its direction.
     auto most = [](double space, double extent) { return extent > 0 ? space / extent : HUGE_VAL; };
     // A name is centred on its line: half a line stands above the top node
-    // and below the bottom one.
+    // and below the bottom one. A ring without names (none given, or none
+    // shown) draws nothing beyond its nodes: room kept for names there
+    // would only leave the figure short of its box.
+    const bool named = longest > 0;
+    const double span = 2 * std::max(0.0, node);
     double r = overhang ? std::min(most(W - overhang->left() - overhang->right() - 2 * room, reach.width()),
                                    most(H - overhang->top() - overhang->bottom() - 2 * room, reach.height()))
-                        : std::min(most(W - 2 * (longest + room), 1.1 * reach.width()),
-                                   most(H - 2 * (fm.height() / 2 + room), 1.1 * reach.height()));
+               : named  ? std::min(most(W - 2 * (longest + room), 1.1 * reach.width()),
+                                   most(H - 2 * (fm.height() / 2 + room), 1.1 * reach.height()))
+                        : std::min(most(W - 2 * room, reach.width() + span), most(H - 2 * room, reach.height() + span));
     // The least ring spans 60 % of the box's shorter side with its nodes
     // (and a pixel to spare): of the box itself, not of what its margins
     // leave, or a ring held at its least falls short of that share.
     const double box = g.bitmap ? std::min(g.bitmap->width(), g.bitmap->height()) : std::min(W, H);
-    const double least = (0.6 * box + 1) / (std::max(reach.width(), reach.height()) + 2 * std::max(0.0, node));
+    const double least = (0.6 * box + 1) / (std::max(reach.width(), reach.height()) + span);
     // A fifth around the ring, unless what stands beyond it is known.
-    const double around = overhang ? 1.0 : 1.2;
+    const double around = overhang || !named ? 1.0 : 1.2;
     const double largest = std::min(most(W, around * reach.width()), most(H, around * reach.height()));
     r = fill ? largest : std::clamp(r, std::min(least, largest), largest);
     if (!(r > 0) || !std::isfinite(W / r) || !std::isfinite(H / r)) return range(1.2, 1.2);

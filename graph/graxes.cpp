@@ -649,6 +649,53 @@ std::vector<QRectF> axisnumberreach(const grcontext& g, const QFontMetricsF& fm)
     return out;
 }
 
+std::array<std::vector<QRectF>, 2> axisnumberinks(const grcontext& g, const QFontMetricsF& fm) {
+    std::array<std::vector<QRectF>, 2> out;
+    for (const centredlabel& l : centredticklabels(g, fm))
+        out[l.horizontal ? 1 : 0].push_back(
+            fm.tightBoundingRect(l.text).translated(l.box.left(), l.box.top() + fm.ascent()));
+    return out;
+}
+
+bool readsasaxisnumber(const QRectF& label, const std::vector<QRectF>& numbers, bool horizontal, double line) {
+    if (numbers.empty() || label.isEmpty()) return false;
+    // Along the row and across it: in a row the numbers' middles line up,
+    // in a column (right-aligned) their right ends.
+    auto along = [horizontal](const QRectF& b) {
+        return horizontal ? std::pair(b.left(), b.right()) : std::pair(b.top(), b.bottom());
+    };
+    auto across = [horizontal](const QRectF& b) {
+        return horizontal ? std::pair(b.top(), b.bottom()) : std::pair(b.left(), b.right());
+    };
+    auto lineup = [horizontal](const QRectF& b) { return horizontal ? b.center().y() : b.right(); };
+    double first = HUGE_VAL, last = -HUGE_VAL, low = HUGE_VAL, high = -HUGE_VAL, longest = 0, mark = 0;
+    for (const QRectF& n : numbers) {
+        const auto [a0, a1] = along(n);
+        const auto [c0, c1] = across(n);
+        first = std::min(first, a0);
+        last = std::max(last, a1);
+        low = std::min(low, c0);
+        high = std::max(high, c1);
+        longest = std::max(longest, a1 - a0);
+        mark += lineup(n);
+    }
+    mark /= static_cast<double>(numbers.size());
+    const auto [l0, l1] = along(label);
+    const auto [m0, m1] = across(label);
+    if (m1 <= low || m0 >= high) return false;
+    // Where the next number would stand beyond the row's ends.
+    const double next = std::max(line, longest);
+    if ((l1 > first - next && l1 <= first) || (l0 < last + next && l0 >= last)) return true;
+    // Close beside a number, or in line with the numbers as near as the
+    // next one would stand. Between numbers further apart a label off
+    // their line (a crowd of labels about the axis) reads as a label.
+    const double reach = std::fabs(lineup(label) - mark) <= line / 4 ? next : line / 2;
+    return std::any_of(numbers.begin(), numbers.end(), [&](const QRectF& n) {
+        const auto [a0, a1] = along(n);
+        return l1 > a0 - reach && l0 < a1 + reach;
+    });
+}
+
 void drawaxes(grcontext& g, QPainter& canvas) {
     if (!g.bitmap) return;
     axispainter p(g, canvas);

@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <array>
 #include <vector>
 
 #include "graph/grcontext.h"
@@ -101,6 +102,24 @@ std::vector<QRectF> axistextsinplot(const grcontext& g, const QFontMetricsF& fm)
 // half a line further along its axis: a label standing in the row of the
 // numbers that near one of them reads as one of them.
 std::vector<QRectF> axisnumberreach(const grcontext& g, const QFontMetricsF& fm);
+// The ink boxes of the numbers of each axis through the origin that the
+// render draws inside the plot area: [0] the vertical axis's, [1] the
+// horizontal axis's.
+std::array<std::vector<QRectF>, 2> axisnumberinks(const grcontext& g, const QFontMetricsF& fm);
+// Whether a label whose ink box is `label` reads as one more of the
+// numbers whose ink boxes are `numbers`, the numbers of one axis
+// (`horizontal`: set under the horizontal axis in a row; else right-aligned
+// beside the vertical axis in a column), in a font `line` pixels high. It
+// does when it stands in their row (its box meets the band across the axis
+// that their boxes take) and there within half a line of one of them along
+// the row, or where the next number would stand beyond the row's first or
+// last one (a line or the longest number's length on), or in line with
+// them (its middle, in a column its right end, within a quarter line of
+// theirs) as near to one of them as the next number would stand. A label
+// that only shares part of the row between two numbers further apart, off
+// their line, reads as a label: a crowd of labels about an axis keeps
+// those places.
+bool readsasaxisnumber(const QRectF& label, const std::vector<QRectF>& numbers, bool horizontal, double line);
 
 // Draws the axes of g on the canvas and, while a render writes them, as SVG
 // and PDF.

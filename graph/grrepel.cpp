@@ -407,6 +407,7 @@ public:
     // itself, clearofmarks, keeps none).
     bool free(const QRectF& box, QPointF own, double keep = 1) const {
         if (!area_.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box)) return false;
+        if (readsasnumber(box)) return false;
         // The cells of every entry that may reach the box: a line within
         // `keep` of it, a text within the room texts keep apart.
         const QRectF spaced = spacedtext(box);
@@ -443,6 +444,17 @@ public:
                     }
                 }
         return true;
+    }
+
+    // The numbers of the axes through the origin: no label stands where it
+    // would read as one more of them (graxes.h, readsasaxisnumber).
+    void keepoffnumbers(std::array<std::vector<QRectF>, 2> numbers, double line) {
+        numbers_ = std::move(numbers);
+        line_ = line;
+    }
+
+    bool readsasnumber(const QRectF& box) const {
+        return readsasaxisnumber(box, numbers_[0], false, line_) || readsasaxisnumber(box, numbers_[1], true, line_);
     }
 
     // The greatest reach of the marks whose boxes hold each point: the gap
@@ -723,6 +735,8 @@ private:
     std::vector<entry> boxes_;
     std::vector<segment> segments_;
     double reach_ = 0;  // the largest reach of a segment filed
+    std::array<std::vector<QRectF>, 2> numbers_;  // inks of the axes' numbers, vertical then horizontal
+    double line_ = 0;
 };
 
 QPointF pixel(const grcontext& g, double x, double y, bool logs = true) {
@@ -1326,6 +1340,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
             base.addsegment(side.p1(), side.p2(), false, 1.5);
     }
     for (const QRectF& f : fixed) base.addbox(f, false);
+    if (centred) base.keepoffnumbers(axisnumberinks(g, fm), fm.height());
     base.settle();
 
     const double hb = h;

@@ -90,8 +90,11 @@ QString fittingtext(const QFontMetricsF& fm, const QString& text, const grnames&
     for (int i = 0; i < 12 && hi - lo > 1; ++i) {
         const double mid = (lo + hi) / 2;
         const QString t = fittedtext(fm, text, mid, siblings);
-        if (!t.isEmpty() && fits(t)) {
-            best = t;
+        // Narrower than the name's shortest form (its first characters
+        // and the end that tells it from its siblings, often more than
+        // half of it): a wider room is looked at, not a narrower one.
+        if (t.isEmpty() || fits(t)) {
+            if (!t.isEmpty()) best = t;
             lo = mid;
         } else {
             hi = mid;

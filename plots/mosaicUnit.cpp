@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -231,10 +232,22 @@ void TmosaicForm::columnsplot() {
     // be told apart: the legend then keeps those whose tile in the first
     // column is hidden.
     std::vector<bool> namedbeside(static_cast<std::size_t>(t.N1) + 1, false);
+    // The columns' names stand level above them, each from its column's
+    // left edge (x) as far as the next column's name. The render shortens
+    // a name that meets one drawn before it: they are added from the last
+    // column to the first, so that a long name over a narrow column gives
+    // way to its neighbour's rather than take its place.
+    std::vector<double> headingsat;
+    double headingsy = 0;
+    auto headings = [&] {
+        for (int j = static_cast<int>(headingsat.size()); j >= 1; --j)
+            addtxtname(g, headingsat[static_cast<std::size_t>(j - 1)], headingsy, 1, colBlack, t.names2.value(j - 1));
+    };
     if (t.dims == 2) {
         double x = 0;
+        headingsy = t.N1 * a + 113;
         for (int j = 1; j <= t.N2; ++j) {
-            addtxtname(g, x, t.N1 * a + 113, 1, colBlack, t.names2.value(j - 1));
+            headingsat.push_back(x);
             double Cj = 0;
             for (int i = 1; i <= t.N1; ++i)
                 if (t.has(i, j)) Cj += t.count(i, j);
@@ -269,7 +282,10 @@ void TmosaicForm::columnsplot() {
             side.push_back({-14, Y - H / 2, H, 1, true, t.names1.value(k - 1)});
             double x = 0, top = Y;
             for (int j = 1; j <= t.N2; ++j) {
-                if (k == 1) addtxtname(g, x, Y + 13, 1, colBlack, t.names2.value(j - 1));
+                if (k == 1) {
+                    headingsat.push_back(x);
+                    headingsy = Y + 13;
+                }
                 double C = 0;
                 for (int i = 1; i <= t.N3; ++i)
                     if (t.has(k, j, i)) C += t.count(k, j, i);
@@ -294,6 +310,7 @@ void TmosaicForm::columnsplot() {
         g.yscaleend = (t.N1 - 1) * 2 * a + 122 + (t.N3 - 1) * t.N1 * a;
     }
     const QStringList keyed = keyonly(g, t.dims == 2 ? t.names1 : t.names3, colour, inked);
+    headings();
     sidenames();
     setscale(g);
     // The legend names the categories it keys, and a table of two columns
@@ -302,9 +319,15 @@ void TmosaicForm::columnsplot() {
     // size, and its place scrolls.
     // The row names stand beside the tiles, five pixels between lines, and
     // give them their height; the columns' names stand above.
+    // The columns' names ask for a plot wide enough that each has, before
+    // the next one's, the room it needs shortened as far as it may be.
     const QStringList rows = t.dims == 2 ? t.names1 : QStringList();
     const int n = static_cast<int>(rows.size());
-    keepleastsize(PaintBox1, leastsizefornames(rows, {}, keyed, QSize(120, rows.isEmpty() ? 120 : std::max(120, 30 + 5 * n))));
+    std::vector<double> starts;
+    for (const double x : headingsat) starts.push_back((x - g.xscalestart) / (g.xscaleend - g.xscalestart));
+    const double headed = leastwidthforheadings(t.names2.mid(0, static_cast<qsizetype>(headingsat.size())), starts, g.xmargin);
+    const int wide = std::max(120, static_cast<int>(std::ceil(headed + 2 * g.xmargin)));
+    keepleastsize(PaintBox1, leastsizefornames(rows, {}, keyed, QSize(wide, rows.isEmpty() ? 120 : std::max(120, 30 + 5 * n))));
     endplot();
 }
 

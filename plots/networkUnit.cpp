@@ -573,8 +573,14 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
     // far as they must. The bipartite linear drawing keeps the setting.
     if (d.algo != Tnetworkalgorithm::BipartiteLinear) g.fixedlabels = false;
     double x1 = -1.2, x2 = 1.2, y1 = -1.2, y2 = 1.2;
-    const bool ring = d.algo == Tnetworkalgorithm::Circular && d.labels && g.bitmap && net.M >= 1;
+    const bool ring = d.algo == Tnetworkalgorithm::Circular && g.bitmap && net.M >= 1;
+    // The longest name drawn beside a node (none with the labels off).
     double longest = 0;
+    if (ring && d.labels) {
+        const QFontMetricsF fm(grfont(g));
+        for (int i = 1; i <= net.M; ++i) longest = std::max(longest, fm.horizontalAdvance(name(arr->rownames, i)));
+    }
+    const bool named = longest > 0;
     // The box the nodes take on the circle: three or five nodes leave part
     // of it empty, and the figure is fitted and centred on them.
     QRectF nodes(-1, -1, 2, 2);
@@ -587,7 +593,7 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
     // stand further out as the ring grows: what the names take beyond it
     // is the same at every size.
     QRectF anchors = nodes;
-    if (ring)
+    if (named)
         for (int i = 1; i <= net.M; ++i) {
             const QPointF at = ringlabelanchor(net.Vposx[i], net.Vposy[i]);
             anchors.setCoords(std::min(anchors.left(), at.x()), std::min(anchors.top(), at.y()),
@@ -599,8 +605,6 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
         x1 = -0.5, x2 = 1.5, y1 = -m / 2.0 - 1.5, y2 = m / 2.0 + 1.5;
     } else if (ring) {
         // The names stand outside the circle, which leaves the longest room.
-        const QFontMetricsF fm(grfont(g));
-        for (int i = 1; i <= net.M; ++i) longest = std::max(longest, fm.horizontalAdvance(name(arr->rownames, i)));
         keepringfitted(g, longest, nodes, ringnoderadius(d, net.M, 0));
         x1 = g.xscalestart, x2 = g.xscaleend, y1 = g.yscalestart, y2 = g.yscaleend;
     }
@@ -611,7 +615,7 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
     setscale(g);
     PaintBox1->endplot();
     ringfit_.reset();
-    PaintBox1->afterpicture([this, d, ring, longest, nodes, anchors, node = ringnoderadius(d, net.M, 0)] {
+    PaintBox1->afterpicture([this, d, ring, named, longest, nodes, anchors, node = ringnoderadius(d, net.M, 0)] {
         // Names the circle left out even in the least type find their room
         // only in a larger box, which keeps its picture's proportions: the
         // circle takes the whole box, so that the box the names need is
@@ -620,9 +624,11 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
         if (ring && shown && !shown->labelsleftout.empty()) {
             keepringfitted(*shown, longest, nodes, node, true);
             PaintBox1->endplot();
-        } else if (ring && shown && std::min(nodes.width(), nodes.height()) < 1.95) {
+        } else if (ring && shown && (!named || std::min(nodes.width(), nodes.height()) < 1.95)) {
             // A few nodes leave part of the circle empty (a ring of many
-            // stands centred as it is, its names all round it).
+            // stands centred as it is, its names all round it); a ring
+            // without names is fitted to its nodes as drawn, the largest
+            // of which stand further out than the fit reckoned.
             ringfit_ = {d, longest, anchors, node};
             fitringtonames(3);
         }

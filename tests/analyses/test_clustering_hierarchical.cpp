@@ -23,6 +23,7 @@
 #include "numlib/parallel.h"
 #include "numlib/random.h"
 #include "sheetfill.h"
+#include "support/figurecheck.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
 
@@ -1045,4 +1046,42 @@ TEST_F(ClusterWindow, MoreThan800RowsWarnAndCompress) {
     EXPECT_TRUE(w->isbigdata());
     EXPECT_EQ(w->PaintBox1->bitmap().width(), 8100);
     EXPECT_FLOAT_EQ(w->PaintBox1->grc()->fontsize, 11.0f - 1.0f / 320.0f);
+}
+
+// Sixty rows of long place names, as field notes name their samples: the
+// longest take much of the height above the tree. Every name's ink lies
+// inside the canvas and inside the view of the window where the view shows
+// the canvas's whole height (at the window's own size and a smaller one;
+// the canvas scrolls along the leaves).
+TEST_F(ClusterWindow, LongLeafNamesStandWhollyInTheView) {
+    const char* places[] = {"Eastern shore of Lake Vättern by the old pier ", "Lower Kettle River at Burnt Mill Crossing ",
+                            "Kalkberget quarry bed 14 (grey marl) ", "Borehole Oslofjord-3 at 212 m depth "};
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < 60; ++i) rows.push_back({std::fmod(i * 7.31, 9.7), std::fmod(i * 3.17, 5.3), double(i % 7)});
+    fill(rows);
+    TSheet& s = form->currentSheet();
+    for (int i = 0; i < 60; ++i) s.setCell(3, 3 + i, places[i % 4] + std::to_string(i + 1));
+    auto* w = open();
+    ASSERT_NE(w->rowtree(), nullptr);
+    w->show();
+    const QSize own = w->size();
+    for (const QSize size : {own, QSize(own.width() * 6 / 10, own.height())}) {
+        SCOPED_TRACE(size.width());
+        stelk::test::resizewindow(w, size);
+        stelk::test::waitidle(w);
+        w->PaintBox1->finishpicture();
+        grcontext& g = *w->PaintBox1->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        const QRectF canvas(QPointF(0, 0), QSizeF(g.bitmap->size()));
+        const QRectF view(-QPointF(w->PaintBox1->pos()), QSizeF(w->ScrollBox1->viewport()->size()));
+        int names = 0;
+        for (const grtextbox& t : g.drawntexts) {
+            if (!t.text.contains(QLatin1Char(' '))) continue;
+            ++names;
+            EXPECT_TRUE(canvas.contains(t.box)) << t.text.toStdString() << " " << t.box.top() << " in " << canvas.height();
+            EXPECT_GE(t.box.top(), view.top()) << t.text.toStdString() << " view " << view.top() << ".." << view.bottom();
+            EXPECT_LE(t.box.bottom(), view.bottom()) << t.text.toStdString();
+        }
+        EXPECT_EQ(names, 60);
+    }
 }

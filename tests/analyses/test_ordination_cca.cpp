@@ -472,8 +472,10 @@ TEST_F(ConstrainedWindow, RdaNamesAConstantExplanatoryColumn) {
 // Three specimens, two explanatory columns: the arrow of "Mg" ends on the
 // horizontal axis through the origin, just over its -3, and its name once
 // stood in the row of the axis's numbers beside the -3, where it read as
-// one more number. The names keep off that row at the window's size and a
-// small one.
+// one more number; the arrow of "Ca" ends over the 3, the row's last
+// number, and its name stood 11 pixels right of it, where a next number
+// would. The names keep off those places at the window's size and a small
+// one.
 TEST_F(ConstrainedWindow, RdaNamesStandClearOfTheAxisNumbers) {
     TSheet& s = form->currentSheet();
     const char* names[] = {"Ca", "Mg", "Fe", "Sr"};
@@ -499,8 +501,9 @@ TEST_F(ConstrainedWindow, RdaNamesStandClearOfTheAxisNumbers) {
         grcontext& g = *w->PaintBox1->grc();
         ASSERT_TRUE(stelk::test::renderrecorded(g));
         EXPECT_TRUE(stelk::test::drawntexts(g).contains("Mg"));
+        EXPECT_TRUE(stelk::test::drawntexts(g).contains("Ca"));
         for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
-            EXPECT_FALSE(f.rule == 14 && f.what.find("row of an axis's numbers") != std::string::npos) << f.what;
+            EXPECT_FALSE(f.rule == 14 && f.what.find("axis's numbers, where it reads") != std::string::npos) << f.what;
     }
     w->close();
 }

@@ -841,3 +841,53 @@ TEST_F(NetworkWindow, AFewNodesFillTheirBox) {
         delete w;
     }
 }
+
+// A ring that draws no names (rows without names, or its labels switched
+// off) was fitted with room kept for names beside its nodes and a fifth of
+// the radius around it: two hundred unnamed rows stood in 81 % of their box.
+// Fitted to its nodes as drawn, it fills the box in one direction and
+// stands centred, at the window's own size and made small; so does a ring
+// of short names (row numbers), fitted to them.
+TEST_F(NetworkWindow, ARingWithoutNamesFillsItsBox) {
+    struct trial {
+        int rows;
+        const char* names;  // the rows' names before their number: none where null
+        bool labels;        // the Labels option
+    };
+    for (const trial t : {trial{200, nullptr, true}, trial{30, nullptr, true}, trial{30, "", true},
+                          trial{30, "Borehole sample ", false}}) {
+        const bool shown = t.names && t.labels;
+        SCOPED_TRACE(std::to_string(t.rows) + " rows named '" + (t.names ? t.names : "(none)") + "'" +
+                     (t.labels ? ", labels on" : ", labels off"));
+        std::mt19937 r(static_cast<unsigned>(t.rows));
+        std::normal_distribution<double> z(0, 1);
+        std::vector<std::vector<std::string>> cells(4);
+        std::vector<std::string> names;
+        for (int i = 0; i < t.rows; ++i) {
+            const double shared = z(r);
+            cells[0].push_back(std::to_string(shared));
+            cells[1].push_back(std::to_string(2.5 * shared + z(r)));
+            cells[2].push_back(std::to_string(std::abs(z(r)) + 0.5));
+            cells[3].push_back(std::to_string(100 * std::abs(z(r))));
+            names.push_back(t.names ? t.names + std::to_string(i + 1) : std::string());
+        }
+        auto* w = openon(cells, names);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->algoCombo->currentIndex(), 0);
+        w->labelsCheck->setChecked(t.labels);
+        ASSERT_TRUE(stelk::test::waitidle(w));
+        figureneeds round;
+        round.round = true;
+        const QSize own = w->size();
+        for (const QSize size : {own, QSize(430, 340)}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+            grcontext* recorded = recordedat(w, size);
+            ASSERT_NE(recorded, nullptr);
+            const grcontext& g = *recorded;
+            round.ownsize = size == own;
+            EXPECT_EQ(listfaults(figurefaults(g, round)), "");
+            EXPECT_EQ(drawntexts(g).isEmpty(), !shown) << drawntexts(g).join("|").toStdString();
+        }
+        delete w;
+    }
+}

@@ -542,7 +542,9 @@ TEST_F(MosaicPlot, TwoWayTilesAndPercentages) {
     EXPECT_EQ(rect(*recs[1]), (std::array<double, 4>{0, 0, 50, 75}));
     EXPECT_EQ(rect(*recs[2]), (std::array<double, 4>{50, 25, 100, 100}));
     EXPECT_EQ(rect(*recs[3]), (std::array<double, 4>{50, 0, 100, 25}));
-    EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"c1", "c2"}));
+    // The columns' names, the last column's first: drawn first, it is the
+    // one a long name over the column before it gives way to.
+    EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"c2", "c1"}));
     // The row names stand left of the first column, each level with the
     // middle of its tile, the taller tile's first.
     const auto names = objects(*w->grc(), otype::TxtRight);
@@ -807,4 +809,68 @@ TEST_F(MosaicPlot, ZeroCountsDrawNoTile) {
     // those left are named tallest first.
     EXPECT_EQ(texts(*w->grc(), otype::TxtRight), (QStringList{"Sample 5", "Sample 2", "Sample 7"}));
     delete w;
+}
+
+// Long column names over columns of unequal width, in a window made small:
+// each name stands from its column's left edge, and a long one over a
+// narrow column took its neighbour's place, or ran past the box, and the
+// neighbour's name was left out. Every column's name is drawn, whole or
+// shortened as a name may be, at the window's own size and at 430 x 340,
+// the graph keeping the width they need and scrolling where the window is
+// narrower; no other fault of the figure comes with it.
+TEST_F(MosaicPlot, LongColumnNamesAreAllShownInASmallWindow) {
+    struct Tcase {
+        const char* what;
+        QStringList columns;
+    };
+    const QStringList species = {"Globigerinoides sacculife", "Neogloboquadrina dutertre", "Globorotalia truncatulina",
+                                              "Orbulina universa bilobat", "Pulleniatina obliquilocul", "Sphaeroidinella dehiscens"};
+    const Tcase cases[] = {{"two samples of counts", {"Globigerina bulloides", "Neogloboquadrina pachyderma"}},
+                           {"six species in groups", species}};
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.columns.size() == 2) {
+            sheet().setRowCount(23);
+            column(4, c.columns[0].toStdString(),
+                   {"0", "0", "41", "0", "0", "0", "0", "0", "0", "58", "0", "6", "54", "0", "0", "0", "0", "0", "0", "0"});
+            column(5, c.columns[1].toStdString(),
+                   {"0", "10", "0", "0", "28", "0", "18", "60", "0", "0", "0", "0", "0", "0", "53", "0", "43", "0", "0", "0"});
+            std::vector<std::string> samples;
+            for (int i = 1; i <= 20; ++i) samples.push_back("Sample " + std::to_string(i));
+            rownames(samples);
+            select(4, 5, 20);
+        } else {
+            // Three cores by six species; the third species is scarce, its
+            // column about a twentieth of the width.
+            std::vector<std::string> n, core, taxon;
+            const int counts[3][6] = {{26, 31, 8, 44, 12, 37}, {18, 9, 6, 25, 40, 22}, {35, 27, 9, 8, 19, 30}};
+            for (int k = 0; k < 3; ++k)
+                for (int j = 0; j < 6; ++j) {
+                    n.push_back(std::to_string(counts[k][j]));
+                    core.push_back("Core " + std::string(1, static_cast<char>('A' + k)));
+                    taxon.push_back(species[j].toStdString());
+                }
+            sheet().setRowCount(21);
+            column(4, "Count", n);
+            groupcolumn(5, "Core", core);
+            groupcolumn(6, "Species", taxon);
+            select(4, 6, 18);
+        }
+        auto* w = open<TmosaicForm>();
+        w->execute();
+        ASSERT_TRUE(w->isVisible());
+        for (const QSize size : {QSize(540, 400), QSize(430, 340)}) {
+            SCOPED_TRACE(size.width());
+            stelk::test::resizewindow(w, size);
+            grcontext& g = *w->grc();
+            ASSERT_TRUE(stelk::test::renderrecorded(g));
+            EXPECT_EQ(stelk::test::listfaults(stelk::test::figurefaults(g)), "");
+            QStringList headed;
+            for (const grtextbox& t : g.drawntexts)
+                if (t.source >= 0 && g.grobjects[static_cast<std::size_t>(t.source)].otyp == otype::Txt)
+                    headed << g.grobjects[static_cast<std::size_t>(t.source)].text;
+            for (const QString& name : c.columns) EXPECT_TRUE(headed.contains(name)) << name.toStdString();
+        }
+        delete w;
+    }
 }

@@ -1183,22 +1183,42 @@ TEST(FigureRules, TickLabelsStandBesideTheirTicks) {
     }
 }
 
-// A name standing in the row of an axis's numbers, a few pixels beside
-// one of them, reads as one more number (an arrow's name "Mg" just right
-// of the -3 under an axis through the origin): the name moves. Off the
-// row it stands clear.
-TEST(FigureRules, ANameBesideANumberInItsRowReadsAsOne) {
+// A name standing in the row of an axis's numbers reads as one more
+// number: a few pixels beside one of them (an arrow's name "Mg" just right
+// of the -3 under an axis through the origin), where the next number would
+// stand beyond the row's last one ("Ca" 11 pixels right of the 3), or in
+// line with the numbers near one of them. The name moves. Under the row,
+// beyond the room of a next number, or sharing only part of the row
+// between two numbers, off their line, it stands clear.
+TEST(FigureRules, ANameInTheRowOfTheNumbersReadsAsOne) {
+    // Where the name stands, from the box of a number of the axis: the
+    // first or last of the row (or column), or the inner one beside the
+    // origin, where the gap runs to the next number.
+    enum class from { Last, First, Inner };
     struct Case {
         const char* what;
-        bool horizontal;  // beside a number of the horizontal axis
-        QPointF off;      // from the number's box's far corner along the axis
+        bool horizontal;  // in the row of the horizontal axis
+        from number;
+        QPointF off;  // from the number's far corner along the axis (its near one for First), y down
         bool breaks;
+        double width = 16;  // the name's; a short one fits between two numbers
     };
+    // The numbers' ink is 8 pixels high and a line 12: a name 5 pixels down
+    // is off their line, still sharing the row; 16 down it stands under it.
+    // Two numbers of the row stand some 24 pixels apart.
     const Case cases[] = {
-        {"right of a number under the horizontal axis", true, {4, 0}, true},
-        {"left of a number under the horizontal axis", true, {-4, 0}, true},
-        {"above a number beside the vertical axis", false, {0, -4}, true},
-        {"under the row of numbers", true, {4, 16}, false},
+        {"right of a number under the horizontal axis", true, from::Inner, {4, 0}, true},
+        {"11 px right of the row's last number", true, from::Last, {11, 0}, true},
+        {"11 px left of the row's first number", true, from::First, {-11, 0}, true},
+        {"11 px right of the last number, 4 px down", true, from::Last, {11, 4}, true},
+        {"in line with the row, 11 px right of an inner number", true, from::Inner, {11, 0}, true, 6},
+        {"off the row's line, 11 px right of an inner number", true, from::Inner, {11, 5}, false, 6},
+        {"under the row of numbers", true, from::Inner, {4, 16}, false},
+        {"30 px beyond the row's last number", true, from::Last, {30, 0}, false},
+        {"above a number beside the vertical axis", false, from::Inner, {0, -4}, true},
+        {"11 px under the column's last number", false, from::Last, {0, 11}, true},
+        {"in line with the column, 11 px above an inner number", false, from::Inner, {0, -11}, true},
+        {"off the column's line, 11 px above an inner number", false, from::Inner, {-5, -11}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1206,18 +1226,34 @@ TEST(FigureRules, ANameBesideANumberInItsRowReadsAsOne) {
         drawscoreaxes(t);
         grcontext& g = *t;
         ASSERT_FALSE(brokenwithin(g, {14}).count(14)) << stelk::test::listfaults(figurefaults(g));
-        const grtextbox* number = nullptr;
-        for (const grtextbox& b : g.drawntexts)
-            if (b.role == grtextrole::Axis && b.text == QStringLiteral("1.50") &&
-                (!number || (c.horizontal ? b.box.top() > number->box.top() : b.box.left() < number->box.left())))
-                number = &b;
+        // The numbers of the axis: under the horizontal one, left of the
+        // vertical one (the lower, or lefter, of two of the same text).
+        std::vector<const grtextbox*> row;
+        for (const grtextbox& b : g.drawntexts) {
+            if (b.role != grtextrole::Axis) continue;
+            const bool under = std::fabs(b.box.center().y() - (t->bitmap->height() - bottommargin(g) - originy(g))) < 20;
+            if (under == c.horizontal) row.push_back(&b);
+        }
+        ASSERT_GE(row.size(), 4u) << stelk::test::drawntexts(g).join(QStringLiteral(" | ")).toStdString();
+        auto along = [&c](const grtextbox* b) { return c.horizontal ? b->box.center().x() : b->box.center().y(); };
+        std::sort(row.begin(), row.end(), [&](const grtextbox* a, const grtextbox* b) { return along(a) < along(b); });
+        // Rows run left to right, columns top to bottom: the "last" of a
+        // column is its lowest number, the inner one the 1.50.
+        const grtextbox* number = c.number == from::First  ? row.front()
+                                  : c.number == from::Last ? row.back()
+                                                           : nullptr;
+        if (!number)
+            for (const grtextbox* b : row)
+                if (b->text == QStringLiteral("1.50")) number = b;
         ASSERT_TRUE(number);
-        const QSizeF size(16, number->box.height());
+        const QRectF n = number->box;
+        const QSizeF size(c.width, n.height());
         QPointF at;
         if (c.horizontal)
-            at = c.off.x() > 0 ? number->box.topRight() + c.off : number->box.topLeft() + c.off - QPointF(size.width(), 0);
+            at = c.off.x() > 0 ? n.topRight() + c.off : n.topLeft() + c.off - QPointF(size.width(), 0);
         else
-            at = number->box.topRight() + c.off - QPointF(size.width(), size.height());
+            at = c.off.y() > 0 ? QPointF(n.right() - size.width(), n.bottom()) + c.off
+                               : n.topRight() + c.off - QPointF(size.width(), size.height());
         g.drawntexts.push_back(text(QStringLiteral("Mg"), QRectF(at, size)));
         EXPECT_EQ(brokenwithin(g, {14}).count(14), c.breaks ? 1u : 0u) << stelk::test::listfaults(figurefaults(g));
     }

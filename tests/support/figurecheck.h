@@ -73,8 +73,10 @@
 //      the numbers of an axis through the origin stand under it and left
 //      of it, never on its far side among the points (a point label that
 //      competes with a tick label moves, not the tick label, and no
-//      label stands in the row of an axis's numbers within half a line
-//      of one, where it reads as one of them); an axis
+//      label stands in the row of an axis's numbers where it reads as one
+//      of them: within half a line of one, within a line or a number's
+//      length beyond the row's ends, or in line with the numbers between
+//      them, graph/graxes.h readsasaxisnumber); an axis
 //      through the origin shows at least two numbers and a third of its
 //      ticks' (where points cover it, its numbers stand at the frame's edge);
 //  15. a leader line runs along no axis, tick, grid line or frame (within
@@ -816,7 +818,7 @@ inline void ticklabelfaults(const grcontext& g, std::vector<figurefault>& out) {
     // The numbers each axis shows beside their ticks, and how far along
     // their row each reaches as a number.
     std::size_t beside[2] = {0, 0};
-    std::vector<QRectF> reaches;
+    std::array<std::vector<QRectF>, 2> rows;  // [1] the horizontal axis's numbers, [0] the vertical's
     for (const grtextbox& t : g.drawntexts) {
         if (t.role != grtextrole::Axis) continue;
         // The tick of its value nearest to it, on either axis.
@@ -859,11 +861,7 @@ inline void ticklabelfaults(const grcontext& g, std::vector<figurefault>& out) {
             out.push_back({14, what + " stands " + std::to_string(std::lround(best)) + " px from its tick"});
         } else {
             ++beside[own->horizontal ? 1 : 0];
-            // Along an axis through the origin, a label in the number's
-            // row within half a line of it reads as a number too.
-            const double near = fm.height() / 2;
-            if (g.centerAx)
-                reaches.push_back(own->horizontal ? t.box.adjusted(-near, 0, near, 0) : t.box.adjusted(0, -near, 0, near));
+            if (g.centerAx) rows[own->horizontal ? 1 : 0].push_back(t.box);
         }
         for (const std::size_t k : index.near(t.box.adjusted(-4, -4, 4, 4))) {
             const grmarkbox& m = g.drawnmarks[k];
@@ -872,14 +870,16 @@ inline void ticklabelfaults(const grcontext& g, std::vector<figurefault>& out) {
             break;
         }
     }
-    // A label standing in the row of an axis's numbers close beside one
-    // reads as one of them: the label moves, not the numbers.
+    // A label standing in the row of an axis's numbers, beside one, where
+    // the row would go on or in line with it, reads as one of them: the
+    // label moves, not the numbers.
     for (const grtextbox& t : g.drawntexts) {
         if (t.role != grtextrole::Object || t.text.trimmed().isEmpty()) continue;
-        for (const QRectF& reach : reaches) {
-            if (!t.box.intersects(reach)) continue;
-            out.push_back({14, "the label " + describetext(t) +
-                                   " stands in the row of an axis's numbers beside one, where it reads as one of them"});
+        for (const bool horizontal : {true, false}) {
+            if (!readsasaxisnumber(t.box, rows[horizontal ? 1 : 0], horizontal, fm.height())) continue;
+            out.push_back({14, "the label " + describetext(t) + " stands in the row of the " +
+                                   (horizontal ? "horizontal" : "vertical") +
+                                   " axis's numbers, where it reads as one of them"});
             break;
         }
     }
