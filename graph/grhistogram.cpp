@@ -226,16 +226,7 @@ void autoscalehistogram(grcontext& g, bool horizontal, bool xflag, bool yflag) {
             hi = std::max(hi, v);
         }
     }
-    if (!(lo < hi)) return;
-    const double room = (hi - lo) / 25;
-    double f[4];
-    std::copy(std::begin(g.autofit), std::end(g.autofit), f);
-    double& start = f[horizontal ? 2 : 0];
-    double& end = f[horizontal ? 3 : 1];
-    if (start <= lo - room && end >= hi + room) return;
-    start = std::min(start, lo - room);
-    end = std::max(end, hi + room);
-    fitrange(g, f[0], f[1], f[2], f[3]);
+    keepclearofframe(g, horizontal, lo, hi);
 }
 
 }  // namespace stelk

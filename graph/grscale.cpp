@@ -484,6 +484,19 @@ void fitrange(grcontext& g, double x0, double x1, double y0, double y1) {
     setscale(g);
 }
 
+void keepclearofframe(grcontext& g, bool vertical, double lo, double hi) {
+    if (!(lo < hi) || !std::isfinite(hi - lo)) return;
+    const double room = (hi - lo) / 25;
+    double f[4];
+    std::copy(std::begin(g.autofit), std::end(g.autofit), f);
+    double& start = f[vertical ? 2 : 0];
+    double& end = f[vertical ? 3 : 1];
+    if (start <= lo - room && end >= hi + room) return;
+    start = std::min(start, lo - room);
+    end = std::max(end, hi + room);
+    fitrange(g, f[0], f[1], f[2], f[3]);
+}
+
 namespace {
 
 // Widens ex and ey by what object o covers in world units.
@@ -634,6 +647,17 @@ void autoscale(grcontext& g, bool xflag, bool yflag) {
     g.autoscaled = true;
     padsymbols(g);
     setscale(g);
+}
+
+void autoscaleclear(grcontext& g, bool xflag, bool yflag, bool clearx, bool cleary) {
+    autoscale(g, xflag, yflag);
+    if (!clearx && !cleary) return;
+    const auto [ex, ey] = objectextents(g);
+    auto clear = [&g](const extent& e, bool log, bool vertical) {
+        if (e.any) keepclearofframe(g, vertical, log ? safelog10(e.lo) : e.lo, log ? safelog10(e.hi) : e.hi);
+    };
+    if (clearx) clear(ex, g.logx, false);
+    if (cleary) clear(ey, g.logy, true);
 }
 
 }  // namespace stelk

@@ -34,6 +34,17 @@ void fitscale(grcontext& g);
 // Non-finite coordinates are ignored; an axis whose objects all share one
 // value is padded so that the graph shows them. No objects: nothing changes.
 void autoscale(grcontext& g, bool xflag, bool yflag);
+// Widens the fitted range of one axis (y with `vertical`, else x) so that
+// the values from lo to hi (in axis units: logarithms on a log axis) stand
+// clear of the frame by a twenty-fifth of their extent: a rounded range
+// ends on the data wherever their end is a round number (a whole minimum is
+// its own rounded end), and a curve or bar along that end would be drawn on
+// the frame's line and read as the frame. The other axis keeps its range;
+// ends already that far out stay where they are.
+void keepclearofframe(grcontext& g, bool vertical, double lo, double hi);
+// autoscale(g, xflag, yflag), then the objects kept clear of the frame
+// along the axes asked for (clearx, cleary).
+void autoscaleclear(grcontext& g, bool xflag, bool yflag, bool clearx, bool cleary);
 // Sets the range a window chooses in place of the fitted one (a rank axis
 // from 0 to one past the last rank, a mosaic's square) and lets the render
 // widen it as it widens a fitted range, so that the symbols and the names

@@ -276,7 +276,9 @@ void TdivfamilyForm::columnsplot() {
             addpolyline(g, xs, hi, 2, colours[c - 1], dashstyle::Dash, false, -1.0);
         }
     }
-    autoscale(g, false, true);
+    // A profile flat at the lowest or the highest value (a sample of one
+    // taxon) would be drawn on the frame's line and not be seen.
+    autoscaleclear(g, false, true, false, true);
     PaintBox1->endplot();
 }
 

@@ -13,6 +13,7 @@
 #include "forms/graphplace.h"
 #include "forms/analysiscommon.h"
 #include "forms/valuerange.h"
+#include "graph/grbounds.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grlines.h"
@@ -30,6 +31,10 @@ double LnPermute(int n, int r) { return loggamma2(n + 1.0) - loggamma2(n - r + 1
 double bico(double n, double k) { return loggamma2(n + 1) - loggamma2(k + 1) - loggamma2(n - k + 1); }
 
 namespace {
+
+// A hypergeometric term this far below its law's largest one adds nothing
+// a double can hold to the sums: the terms beyond it fall further still.
+constexpr double negligibleterm = 1e-18;
 
 int truncatedcount(double v) {
     if (ismissing(v) || !(v > 0)) return 0;  // negative counts are taken as absences
@@ -123,7 +128,7 @@ RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M,
         const int xmax = D > 0 ? xs.back() : 0;
         r.veclens[i] = N / step;
         const double f0 = F2 > 0 ? double(F1) * F1 / (2.0 * F2) : F1 * (F1 - 1) / 2.0;
-        std::vector<double> q(D);
+        std::vector<double> q(D), hweight(std::min(N, xmax) + 1), dweight(std::min(N, xmax) + 1);
         for (int k = 1; k <= r.veclens[i]; ++k) {
             ticker.tick(static_cast<double>(D) * (D + std::min(r.nv[k], xmax)));
             const int n = r.nv[k];
@@ -135,16 +140,45 @@ RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M,
             }
             r.rfv[k][i] = es;
 
+            // The expected number of taxa with s specimens in the subsample
+            // weighs -p ln p and p^2 (p = s / n) into exp(H) and 1/D. A
+            // taxon's s follows the hypergeometric law, whose terms fall off
+            // steeply on both sides of its mode: they are walked outward
+            // from the mode by the ratio of neighbouring terms, and the
+            // walk ends where they no longer count, rather than taking a
+            // logarithm and an exponential for every s up to the largest
+            // count.
+            const int top = std::min(n, xmax);
+            for (int s = 1; s <= top; ++s) {
+                const double p = double(s) / n;
+                hweight[s] = -p * std::log(p);
+                dweight[s] = p * p;
+            }
             double H = 0, Dsum = 0;
             const double lnNn = lnbico(N, n);
-            for (int s = 1; s <= std::min(n, xmax); ++s) {
-                double ef = 0;
-                for (int j = 0; j < D; ++j)
-                    if (xs[j] >= s && N - xs[j] >= n - s)
-                        ef += many[j] * std::exp(lnbico(xs[j], s) + lnbico(N - xs[j], n - s) - lnNn);
-                const double p = double(s) / n;
-                H -= p * std::log(p) * ef;
-                Dsum += p * p * ef;
+            for (int j = 0; j < D; ++j) {
+                const int x = xs[j], lo = std::max(0, n - (N - x)), hi = std::min(x, n);
+                const int mode = std::clamp(static_cast<int>((double(n) + 1) * (x + 1) / (N + 2.0)), lo, hi);
+                const double peak = std::exp(lnbico(x, mode) + lnbico(N - x, n - mode) - lnNn);
+                const double least = peak * negligibleterm;
+                double h = 0, d = 0;
+                auto add = [&](int s, double term) {
+                    h += term * hweight[s];
+                    d += term * dweight[s];
+                };
+                if (mode > 0) add(mode, peak);
+                double term = peak;
+                for (int s = mode; s < hi && term > least; ++s) {
+                    term *= double(x - s) * (n - s) / ((s + 1.0) * (N - x - n + s + 1.0));
+                    add(s + 1, term);
+                }
+                term = peak;
+                for (int s = mode; s > std::max(lo, 1) && term > least; --s) {
+                    term *= double(s) * (N - x - n + s) / ((x - s + 1.0) * (n - s + 1.0));
+                    add(s - 1, term);
+                }
+                H += many[j] * h;
+                Dsum += many[j] * d;
             }
             r.hrfv[k][i] = std::exp(H);
             r.drfv[k][i] = 1 / Dsum;
@@ -362,7 +396,12 @@ void TrarefactForm::columnsplot() {
             // a crowded end still reads as that curve's.
             if (!single && n > 0) addtxtname(g, xs[n] - 1, ys[n], 1, curve, name(i));
         }
-        autoscale(g, false, true);
+        // Specimens and taxa are counts: both axes start at 0, never below,
+        // however much room the names at the curves' first points would
+        // take there; the curves' far ends and plateaus stand clear of the
+        // frame.
+        autoscaleclear(g, false, true, true, true);
+        holdbounds(g, axisbounds{.xlo = 0, .ylo = 0});
     } else {
         const int k = res.smallestindx;
         g.title = "Rarefaction to N=" + QString::number(k > 0 ? res.nv[k] : 0);

@@ -19,6 +19,7 @@
 #include "app/mainUnit.h"
 #include "forms/analysisForm.h"
 #include "forms/mixeddistForm.h"
+#include "graph/grbounds.h"
 #include "graph/grcolors.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -616,6 +617,124 @@ TEST_F(FigureWindows, FiveSampleCurvesTakeClearlyDifferentHues) {
                 drawn = drawn || (o.otyp == otype::Polyline && o.Color == colour);
             EXPECT_TRUE(drawn) << name.toStdString();
         }
+        closewindow(w);
+    }
+}
+
+namespace {
+
+// The pixels between the lowest (highest) value the graph's lines and bars
+// reach along y and the bottom (top) of the plot frame: a line at the
+// frame's edge is drawn on the frame and cannot be seen.
+std::pair<double, double> roomtoframe(const grcontext& g) {
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const grobject& o : g.grobjects) {
+        if (o.otyp == otype::Polyline && o.pointlisty)
+            for (double y : *o.pointlisty) lo = std::min(lo, y), hi = std::max(hi, y);
+        if (o.otyp == otype::Rec) lo = std::min({lo, o.y1, o.y2}), hi = std::max({hi, o.y1, o.y2});
+    }
+    auto pixel = [&g](double y) {
+        double x = g.xscalestart;
+        topixel(g, x, y);
+        return y;
+    };
+    return {pixel(g.yscalestart) - pixel(lo), pixel(hi) - pixel(g.yscaleend)};
+}
+
+// Samples as columns of counts of 40 taxa: three of some thousands of
+// specimens and `small` of a few dozen, whose curves all end in one crowd
+// near the foot of the specimens axis.
+std::vector<std::vector<std::string>> crowdedsamples(int small) {
+    std::vector<std::vector<std::string>> samples;
+    for (int j = 1; j <= small + 3; ++j) {
+        const bool large = j % 10 == 2 && j <= 22;
+        std::vector<std::string> cells{"Sample " + std::string(j < 10 ? "0" : "") + std::to_string(j) + " core GC-" +
+                                       std::to_string(10 + j)};
+        for (int i = 0; i < 40; ++i) {
+            const int c = (3 * i + j) % 4 == 0 ? 1 + (i * j) % 9 : 0;
+            cells.push_back(std::to_string(large ? 40 * c + (i % 5) * 30 : c));
+        }
+        samples.push_back(cells);
+    }
+    return samples;
+}
+
+std::vector<std::string> taxanames(int n) {
+    std::vector<std::string> taxa;
+    for (int i = 1; i <= n; ++i) taxa.push_back("Taxon " + std::to_string(i));
+    return taxa;
+}
+
+}  // namespace
+
+// Specimens and taxa are counts: the rarefaction axes are numbered from 0,
+// never from a negative count, even where the names of a crowd of curves
+// ending near the foot of the specimens axis ask for room to their left,
+// at the window's own size and in a window made small. A dozen curves are
+// each named at their ends, none left out with a note, at both sizes.
+TEST_F(FigureWindows, RarefactionCountsFromZeroAndNamesEveryCurve) {
+    for (const int small : {9, 27}) {
+        SCOPED_TRACE(small + 3);
+        const auto samples = crowdedsamples(small);
+        QWidget* w = run("Individual rarefaction", samples, taxanames(40));
+        ASSERT_NE(w, nullptr) << dialogs().texts().join("|").toStdString();
+        idle(w);
+        for (const QSize size : {w->size(), QSize(430, 340)}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+            stelk::test::resizewindow(w, size);
+            idle(w);
+            grcontext& g = shown(w);
+            int numbers = 0;
+            for (const grtextbox& t : g.drawntexts) {
+                if (t.role != grtextrole::Axis) continue;
+                bool number = false;
+                const double v = t.text.toDouble(&number);
+                numbers += number;
+                if (number) {
+                    EXPECT_GE(v, 0.0) << t.text.toStdString();
+                }
+            }
+            EXPECT_GT(numbers, 4);
+            EXPECT_GE(tickspan(g, true).first, 0.0);
+            EXPECT_GE(tickspan(g, false).first, 0.0);
+            if (small > 9) continue;
+            const QStringList drawn = drawntexts(g);
+            for (const auto& s : samples) EXPECT_TRUE(drawn.contains(QString::fromStdString(s[0]))) << s[0];
+            EXPECT_TRUE(g.labelsleftout.empty());
+        }
+        closewindow(w);
+    }
+}
+
+// A curve or bar at the lowest or highest value of its axis stands clear of
+// the frame, where it would be drawn on the frame's line: a profile flat at
+// 1 (a sample of a single specimen), rarefaction curves that level off at
+// a round number of taxa, and the top silhouette bar, whose axis is then
+// numbered up to it.
+TEST_F(FigureWindows, CurvesAndBarsStandClearOfTheFrame) {
+    const std::vector<std::vector<std::string>> tiny = {{"Quartz", "12", "4"}, {"Feldspar", "3", "9"}, {"Lithics", "1", "0"}};
+    const std::vector<std::vector<std::string>> levelled = {
+        {"A", "30", "20", "10", "5", "5", "3", "2", "1", "1", "1"}, {"B", "12", "9", "7", "5", "0", "0", "0", "0", "0", "0"}};
+    const std::vector<std::vector<std::string>> points = {
+        {"x", "1.0", "1.2", "0.9", "5.1", "5.3", "4.8", "9.9", "10.2", "1.1", "5.0"},
+        {"y", "2.0", "2.1", "1.8", "7.2", "7.0", "6.9", "1.0", "1.3", "2.2", "7.1"}};
+    const struct {
+        const char* caption;
+        const std::vector<std::vector<std::string>>& columns;
+        const char* page;
+    } cases[] = {{"Diversity profiles", tiny, nullptr},
+                 {"Individual rarefaction", levelled, nullptr},
+                 {"K-means", points, "Silhouette"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        QWidget* w = run(c.caption, c.columns, taxanames(10));
+        ASSERT_NE(w, nullptr) << dialogs().texts().join("|").toStdString();
+        if (c.page) tab(w, c.page);
+        idle(w);
+        const grcontext& g = shown(w);
+        const auto [below, above] = roomtoframe(g);
+        EXPECT_GE(below, 3.0);
+        EXPECT_GE(above, 3.0);
         closewindow(w);
     }
 }
