@@ -291,6 +291,20 @@ tickrow steprow(double min, double max, double step) {
 }
 
 // The labelled ticks of one row, as the axes draw them.
+// Ticks of different values that a row's format labels alike (a format too
+// short for the step) are written with exponents, with as many digits as
+// tell them apart. `write` gives a tick's label with d decimals.
+template <class Tick, class Write>
+void tellapart(std::vector<Tick>& ticks, int decimals, Write write) {
+    auto distinct = [&ticks] {
+        for (std::size_t i = 1; i < ticks.size(); ++i)
+            if (ticks[i].label == ticks[i - 1].label) return false;
+        return true;
+    };
+    for (int d = std::max(1, decimals); !distinct() && d <= 8; ++d)
+        for (Tick& t : ticks) t.label = write(t.value, d);
+}
+
 std::vector<axistick> rowticks(const grcontext& g, bool horizontal, const tickrow& row) {
     std::vector<axistick> out;
     if (row.err != 0 || !(row.step > 0)) return out;
@@ -345,18 +359,12 @@ std::vector<axistick> rowticks(const grcontext& g, bool horizontal, const tickro
     // is written with exponents, with as many digits as tell its ticks
     // apart.
     const bool logarithmic = horizontal ? g.logx : (g.logy || g.linearizey);
-    auto distinct = [&out] {
-        for (std::size_t i = 1; i < out.size(); ++i)
-            if (out[i].label == out[i - 1].label) return false;
-        return true;
-    };
-    for (int d = std::max(1, row.decimals); !logarithmic && !distinct() && d <= 8; ++d)
-        for (axistick& t : out) {
-            double v = t.value;
+    if (!logarithmic)
+        tellapart(out, row.decimals, [&](double v, int d) {
             if (horizontal ? g.negativex : g.negativey) v = -v;
             if (horizontal ? g.absolutex || (g.flipaxes && g.absolutey) : g.absolutey && !g.flipaxes) v = std::fabs(v);
-            t.label = ticklabel(v, d, true, false);
-        }
+            return ticklabel(v, d, true, false);
+        });
     return out;
 }
 
@@ -402,15 +410,7 @@ std::vector<scaletick> scaleticks(double min, double max, int count, double pixe
             // decimals.
             t.push_back({v, v == 0 ? QStringLiteral("0") : ticklabel(v, r.decimals, r.exp, r.wide)});
         }
-        // Labels that read alike (a format too short for the step) are
-        // written with exponents and as many digits as tell them apart.
-        auto distinct = [&t] {
-            for (std::size_t i = 1; i < t.size(); ++i)
-                if (t[i].label == t[i - 1].label) return false;
-            return true;
-        };
-        for (int d = std::max(1, r.decimals); !distinct() && d <= 8; ++d)
-            for (scaletick& k : t) k.label = k.value == 0 ? QStringLiteral("0") : ticklabel(k.value, d, true, false);
+        tellapart(t, r.decimals, [](double v, int d) { return v == 0 ? QStringLiteral("0") : ticklabel(v, d, true, false); });
         return t;
     };
     tickrow row = niceticks(min, max, count);
