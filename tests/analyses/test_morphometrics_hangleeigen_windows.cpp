@@ -8,7 +8,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <functional>
@@ -22,10 +21,8 @@
 #include "analyses/morphometrics/eigenshapesUnit.h"
 #include "analyses/morphometrics/hangleUnit.h"
 #include "app/openform.h"
-#include "graph/graxes.h"
 #include "graph/grbounds.h"
 #include "graph/grpaintbox.h"
-#include "graph/grrender.h"
 #include "morphfixture.h"
 #include "support/figurecheck.h"
 
@@ -314,11 +311,10 @@ TEST_F(OutlineWindows, ScreeOfOneComponentReadsSharesFromZeroTo100) {
         grcontext& scree = *win.scree(w);
         EXPECT_EQ(tickspan(scree, false).first, 0);
         EXPECT_EQ(tickspan(scree, false).second, 100);
-        ASSERT_TRUE(stelk::test::renderrecorded(scree));
-        const std::vector<axistick> ticks = axisticks(scree, false, QFontMetricsF(grfont(scree), scree.bitmap));
-        ASSERT_GE(ticks.size(), 2u);
-        EXPECT_EQ(ticks.front().label, "0");
-        EXPECT_EQ(ticks.back().label, "100");
+        const QStringList ticks = stelk::test::verticalticklabels(scree);
+        ASSERT_GE(ticks.size(), 2);
+        EXPECT_EQ(ticks.front(), "0");
+        EXPECT_EQ(ticks.back(), "100");
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

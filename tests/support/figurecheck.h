@@ -245,6 +245,15 @@ inline bool renderrecorded(grcontext& g) {
     return drawn;
 }
 
+// The labels of the vertical axis's ticks, bottom to top, as a render of
+// the graph draws them; none when nothing could be drawn.
+inline QStringList verticalticklabels(grcontext& g) {
+    QStringList labels;
+    if (!renderrecorded(g)) return labels;
+    for (const axistick& t : axisticks(g, false, QFontMetricsF(grfont(g), g.bitmap))) labels << t.label;
+    return labels;
+}
+
 namespace figure {
 
 inline const QChar ellipsis(0x2026);
