@@ -453,20 +453,7 @@ TEST_F(BoxPlot, BoxesAndBarsStandClearOfTheFrame) {
         for (const bool flip : {false, true}) {
             SCOPED_TRACE(std::string(boxplottypenames[static_cast<std::size_t>(c.type)]) + (flip ? ", flipped" : ""));
             w->flipCheck->setChecked(flip);
-            grcontext& g = *w->grc();
-            ASSERT_TRUE(renderrecorded(g));
-            for (const std::string& bar : barsendingontheframe(g)) ADD_FAILURE() << bar;
-            // The room between the boxes or bars and the frame along the
-            // values' axis: below (left of) them and above (right of) them.
-            const Tbarsroom room = barsroom(g, !flip);
-            ASSERT_FALSE(room.bars.isNull());
-            EXPECT_GE(room.after, 3);
-            if (c.type == boxplottype::barchart) {
-                EXPECT_EQ(flip ? g.xscalestart : g.yscalestart, 0);
-                EXPECT_LE(room.before, 1);
-            } else {
-                EXPECT_GE(room.before, 3);
-            }
+            expectbarsclearofframe(*w->grc(), flip, c.type == boxplottype::barchart);
         }
         delete w;
     }

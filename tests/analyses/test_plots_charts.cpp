@@ -598,18 +598,7 @@ TEST_F(StackedChart, TheTallestStackStandsClearOfTheFrame) {
         for (const bool flip : {false, true}) {
             SCOPED_TRACE(std::to_string(rows) + " rows" + (flip ? ", flipped" : ""));
             w->flipCheck->setChecked(flip);
-            grcontext& g = *w->grc();
-            ASSERT_TRUE(renderrecorded(g));
-            for (const std::string& bar : barsendingontheframe(g)) ADD_FAILURE() << bar;
-            const Tbarsroom room = barsroom(g, !flip);
-            ASSERT_FALSE(room.bars.isNull());
-            EXPECT_GE(room.after, 3);
-            if (rows == 2) {
-                EXPECT_EQ(flip ? g.xscalestart : g.yscalestart, 0);
-                EXPECT_LE(room.before, 1);
-            } else {
-                EXPECT_GE(room.before, 3);
-            }
+            expectbarsclearofframe(*w->grc(), flip, rows == 2);
         }
     }
     delete w;
