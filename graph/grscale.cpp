@@ -446,6 +446,22 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
             }
             continue;
         }
+        // A curve's highest and lowest points keep off the frame's top and
+        // foot: a curve at a fitted range's end (a correlogram's first lag,
+        // a count of 0 along the foot) would run along the frame's line and
+        // read as the frame. Along the horizontal axis a series may start
+        // and end at the frame, as series usually do.
+        if (o.otyp == otype::Line || o.otyp == otype::Polyline) {
+            const double reach = 2 + std::max(1.0, o.width > 0 ? o.width : static_cast<double>(g.penwidth)) / 2;
+            auto vertex = [&](double y) { note(ys, reach, g.logy ? safelog10(y) : y); };
+            if (o.otyp == otype::Line) {
+                vertex(o.y1);
+                vertex(o.y2);
+            } else if (o.pointlisty) {
+                for (double y : *o.pointlisty) vertex(y);
+            }
+            continue;
+        }
         const auto [rx, ry] = pixelreach(g, o);
         if (rx <= 0 && ry <= 0) continue;
         const double x = g.logx ? safelog10(o.x1) : o.x1, y = g.logy ? safelog10(o.y1) : o.y1;
