@@ -157,6 +157,7 @@ void render(benchmark::State& state, QSize size, const std::function<void(grcont
         benchmark::DoNotOptimize(g->drawntexts.size());
     }
     state.counters["leftout"] = static_cast<double>(g->labelsleftout.size());
+    state.counters["notes"] = g->textsleftout;
     state.counters["pointsize"] = g->fontsize * 0.75;
     freegraph(g);
 }
@@ -212,22 +213,12 @@ void curves(grcontext& g, int n, bool column) {
     autoscale(g, true, true);
 }
 
-// Renders of the crowd of curves, with the count of names the render left
-// out ("notes"): named in a column, a render is a few milliseconds at any
-// count; named at their ends, it places every name in the crowd.
+// Renders of the crowd of curves; "notes" counts the texts the render left
+// out with a note (names at the curves' ends, or in a column the bitmap is
+// too short for).
 void BM_CurveNamesRender(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    QImage bitmap(QSize(640, static_cast<int>(state.range(2))), QImage::Format_ARGB32_Premultiplied);
-    grcontextP g = creategraph(&bitmap, nullptr, nullptr);
-    curves(*g, n, state.range(1) != 0);
-    drawgraph(*g);
-    for (auto _ : state) {
-        drawgraph(*g);
-        benchmark::DoNotOptimize(g->drawntexts.size());
-    }
-    state.counters["notes"] = g->textsleftout;
-    state.counters["pointsize"] = g->fontsize * 0.75;
-    freegraph(g);
+    render(state, QSize(640, static_cast<int>(state.range(2))),
+           [&](grcontext& g) { curves(g, static_cast<int>(state.range(0)), state.range(1) != 0); });
 }
 BENCHMARK(BM_CurveNamesRender)
     ->Args({12, 1, 340})

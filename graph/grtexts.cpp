@@ -684,12 +684,16 @@ struct columnplaces {
     std::vector<int> leftout;
 };
 
+struct columnitem {
+    int index;
+    QPointF anchor;
+    bool operator==(const columnitem&) const = default;
+};
+
+columnplaces spreadcolumn(std::vector<columnitem> items, double pitch, double left, double top, double bottom);
+
 columnplaces placecolumn(const grcontext& g, const QFontMetricsF& fm, double left) {
-    struct item {
-        int index;
-        QPointF anchor;
-    };
-    std::vector<item> items;
+    std::vector<columnitem> items;
     for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
         const grobject& o = g.grobjects[i];
         if (!columnname(o) || !o.visible || o.text.trimmed().isEmpty()) continue;
@@ -698,16 +702,34 @@ columnplaces placecolumn(const grcontext& g, const QFontMetricsF& fm, double lef
         topixel(g, ax, ay);
         items.push_back({static_cast<int>(i), QPointF(ax, ay)});
     }
+    // Each name of the column is drawn by itself, and each needs the
+    // places of all: the column is placed once for the same names, points,
+    // lines and room, which a render's names all share. Its lines stand a
+    // line apart, with the gap between texts' inks, as the least size for
+    // a column of names reckons them (leastsizefornames).
+    const double pitch = std::max(fm.lineSpacing(), fm.height()) + textinkgap;
+    const double top = g.ymargin, bottom = g.bitmap->height() - bottommargin(g);
+    struct placedcolumn {
+        std::vector<columnitem> items;
+        double pitch = 0, left = 0, top = 0, bottom = 0;
+        columnplaces places;
+    };
+    thread_local placedcolumn last;
+    if (last.items == items && last.pitch == pitch && last.left == left && last.top == top && last.bottom == bottom)
+        return last.places;
+    last = {items, pitch, left, top, bottom, {}};
+    last.places = spreadcolumn(std::move(items), pitch, left, top, bottom);
+    return last.places;
+}
+
+columnplaces spreadcolumn(std::vector<columnitem> items, double pitch, double left, double top, double bottom) {
+    using item = columnitem;
     // In the order of the points' heights, the leftmost first where two
     // stand level.
     std::stable_sort(items.begin(), items.end(), [](const item& a, const item& b) {
         return a.anchor.y() != b.anchor.y() ? a.anchor.y() < b.anchor.y() : a.anchor.x() < b.anchor.x();
     });
     columnplaces out;
-    // A line apart, with the gap between texts' inks, as the least size
-    // for a column of names reckons it (leastsizefornames).
-    const double pitch = std::max(fm.lineSpacing(), fm.height()) + textinkgap;
-    const double top = g.ymargin, bottom = g.bitmap->height() - bottommargin(g);
     const auto lines = static_cast<std::size_t>(std::max(0.0, std::floor((bottom - top) / pitch)));
     while (items.size() > lines) {
         out.leftout.push_back(items.back().index);
