@@ -11,6 +11,7 @@
 #include "graph/grbounds.h"
 #include "graph/grcolorscale.h"
 #include "graph/grscale.h"
+#include "graph/grtexts.h"
 
 namespace stelk {
 
@@ -123,7 +124,9 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
                 n.right = std::max(n.right, (L + o.x1 * (W - L) / places + beyond - W) * places / o.x1);
             }
         }
-        if (o.otyp == otype::Rightlabel) n.right = std::max(n.right, th * c / 2 + w * c + th * s + 3);
+        // A column's names stand level, past the room their leaders cross.
+        if (o.otyp == otype::Rightlabel)
+            n.right = std::max(n.right, columnname(o) ? columnleaderroom + w + 3 : th * c / 2 + w * c + th * s + 3);
     }
     return n;
 }
