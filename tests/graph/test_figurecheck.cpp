@@ -42,6 +42,12 @@ void plain(grcontext& g) {
     stelk::test::setrange(g, 0, 10, -5, 5);
 }
 
+// The same with the plot frame drawn.
+void framed(grcontext& g) {
+    plain(g);
+    g.frame = true;
+}
+
 QPointF px(double x, double y) { return QPointF(50 + 30 * x, 150 - 20 * y); }
 
 QRectF pxbox(double x1, double y1, double x2, double y2) { return QRectF(px(x1, y1), px(x2, y2)).normalized(); }
@@ -149,8 +155,7 @@ TEST(FigureRecord, EveryDataMarkIsRecordedWhereItIsDrawn) {
 TEST(FigureRecord, MarksCutAtTheRangeOrByTheFrameSaySo) {
     testgraph t(400, 300);
     grcontext& g = *t;
-    plain(g);
-    g.frame = true;
+    framed(g);
     addline(g, -1, 0, 5, 0, 1, colBlack, dashstyle::Solid, -1);   // one end beyond the range
     addline(g, -1, 1, 11, 1, 1, colBlack, dashstyle::Solid, -1);  // across the plot
     addrec(g, 9, 0, 12, 2, 1, colBlack, false, false);             // overhangs on the right
@@ -213,8 +218,7 @@ TEST(FigureRules, ABarEndingOnTheFrameIsReported) {
         SCOPED_TRACE(c.what);
         testgraph t(400, 300);
         grcontext& g = *t;
-        plain(g);
-        g.frame = true;
+        framed(g);
         for (const auto& b : c.bars) addrec(g, b[0], b[1], b[2], b[3], 1, c.colour, false, false);
         if (c.byhand)
             stelk::test::setrange(g, 0, 10, c.ylo, 5);
@@ -246,8 +250,7 @@ TEST(FigureRules, ACurveOnTheFrameIsReportedAndAFittedRangeKeepsCurvesOffIt) {
             SCOPED_TRACE(std::string(poly ? "polyline " : "segments ") + (y == &r ? "correlogram" : "counts"));
             testgraph t(400, 300);
             grcontext& g = *t;
-            plain(g);
-            g.frame = true;
+            framed(g);
             if (poly)
                 addpolyline(g, lags, *y, 1, 0xFF2060A0u, dashstyle::Solid, false, -1);
             else
@@ -303,12 +306,9 @@ TEST(FigureRules, ACurveAlongTheLeftOrRightSideIsReportedAndAFittedRangeKeepsItO
          false, false, true},
         {"a series meeting both sides at an angle", {0, 1, 2, 3, 4, 5, 6, 7, 8}, {2, 2.5, 3.5, 4, 3, 3.5, 2.5, 3, 2.5}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        testgraph t(400, 300);
-        grcontext& g = *t;
-        plain(g);
-        g.frame = true;
+    // The case's curve on a range fitted to it.
+    auto drawfitted = [](grcontext& g, const Case& c) {
+        framed(g);
         g.reversex = c.reversed;
         if (c.segments)
             for (std::size_t k = 0; k + 1 < c.x.size(); ++k)
@@ -317,7 +317,13 @@ TEST(FigureRules, ACurveAlongTheLeftOrRightSideIsReportedAndAFittedRangeKeepsItO
             addpolyline(g, TarrayD::fromRange(c.x.begin(), c.x.end()), TarrayD::fromRange(c.y.begin(), c.y.end()), 1,
                         0xFF2060A0u, dashstyle::Solid, false, -1);
         autoscale(g, false, false);
-        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        return stelk::test::renderrecorded(g);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        ASSERT_TRUE(drawfitted(g, c));
         // Room only at the end a curve runs beside.
         EXPECT_EQ(g.xscalestart < c.x.front(), c.start);
         EXPECT_EQ(g.xscaleend > c.x.back(), c.end);
@@ -834,8 +840,7 @@ TEST(FigureRules, TheFrameIsMeasuredWithTheMarginOfEachSide) {
         SCOPED_TRACE(c.what);
         testgraph t(400, 300);
         grcontext& g = *t;
-        plain(g);
-        g.frame = true;
+        framed(g);
         g.xmargin = g.laidxmargin = c.left;
         g.laidrightmargin = c.right;
         g.ymargin = g.laidymargin = 5;
