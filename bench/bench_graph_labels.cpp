@@ -11,7 +11,9 @@
 // first and shrinks the type for (at the default window's graph and at a
 // small one); "Crowded" renders n labels of points crowded into a small
 // part of the plot, where most labels need leader lines and some are left
-// out, so that the render tries the least type too.
+// out, so that the render tries the least type too. "CurveNames" renders
+// a crowd of named curves (individual rarefaction's), named in a column
+// beside the plot or at the curves' ends.
 #include <benchmark/benchmark.h>
 
 #include <QPainter>
@@ -155,6 +157,7 @@ void render(benchmark::State& state, QSize size, const std::function<void(grcont
         benchmark::DoNotOptimize(g->drawntexts.size());
     }
     state.counters["leftout"] = static_cast<double>(g->labelsleftout.size());
+    state.counters["notes"] = g->textsleftout;
     state.counters["pointsize"] = g->fontsize * 0.75;
     freegraph(g);
 }
@@ -184,6 +187,46 @@ BENCHMARK(BM_CrowdedRender)
     ->Args({200, 640})
     ->Args({1000, 640})
     ->ArgNames({"labels", "width"})
+    ->Unit(benchmark::kMillisecond);
+
+// n curves as individual rarefaction draws them: three reach far along the
+// axis, the rest end in one crowd near its foot, each named in its colour,
+// in a column beside the plot (column 1) or at its end (column 0).
+void curves(grcontext& g, int n, bool column) {
+    sequence u;
+    for (int i = 0; i < n; ++i) {
+        const bool far = i % 15 == 1;
+        const double endx = far ? 2000 + 1000 * u() : 10 + 70 * u(), endy = far ? 30 + 15 * u() : 3 + 17 * u();
+        TarrayD x(21), y(21);
+        for (int k = 1; k <= 20; ++k) {
+            x[k] = 1 + (endx - 1) * (k - 1) / 19.0;
+            y[k] = 1 + (endy - 1) * (1 - std::exp(-4.0 * (k - 1) / 19.0)) / (1 - std::exp(-4.0));
+        }
+        const TColor colour = 0xFF000000u | ((37u * static_cast<unsigned>(i) % 200u) << 16) | ((91u * static_cast<unsigned>(i)) % 200u);
+        addpolyline(g, x, y, 2, colour, dashstyle::Solid, false, -1.0);
+        const QString name = QStringLiteral("Sample %1 core GC-%2").arg(i + 1).arg(10 + i);
+        if (column)
+            addcolumnname(g, x[20], y[20], colour, name);
+        else
+            addtxtname(g, x[20] - 1, y[20], 1, colour, name);
+    }
+    autoscale(g, true, true);
+}
+
+// Renders of the crowd of curves; "notes" counts the texts the render left
+// out with a note (names at the curves' ends, or in a column the bitmap is
+// too short for).
+void BM_CurveNamesRender(benchmark::State& state) {
+    render(state, QSize(640, static_cast<int>(state.range(2))),
+           [&](grcontext& g) { curves(g, static_cast<int>(state.range(0)), state.range(1) != 0); });
+}
+BENCHMARK(BM_CurveNamesRender)
+    ->Args({12, 1, 340})
+    ->Args({12, 0, 340})
+    ->Args({45, 1, 700})
+    ->Args({45, 0, 700})
+    ->Args({200, 1, 2900})
+    ->ArgNames({"curves", "column", "height"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 #include "forms/backgroundTask.h"
 #include "forms/matrixroom.h"
 #include "forms/scoremarks.h"
+#include "graph/grbounds.h"
 #include "graph/grbuilders.h"
 #include "graph/grcontext.h"
 #include "graph/grgroups.h"
@@ -140,6 +142,22 @@ grcontext& TordinationForm::beginscreeplot(grpaintbox* box, std::function<void()
     }
     setscale(g);
     return g;
+}
+
+void TordinationForm::fitscreeaxes(grcontext& g, int n, bool logshares) {
+    autoscale(g, true, true);
+    if (!logshares) {
+        g.yscalestart = std::min(g.yscalestart, 0.0);
+        axisbounds shares{.ylo = 0};
+        if (g.yscaleend > 100) shares.yhi = 100;
+        holdbounds(g, shares);
+    }
+    g.xscalestart = 0;
+    g.xscaleend = n + 1;
+    if (n <= 18) g.mintick = n + 2;
+    // Components are counted: a tick at component 2.5 names none.
+    g.wholex = true;
+    setscale(g);
 }
 
 bool TordinationForm::checked(const QCheckBox* c) const { return c && c->isChecked(); }

@@ -155,6 +155,12 @@ public:
     // against "Eigenvalue %" with axes when the graph is new (the titles are
     // the user's after that), scaled. The caller draws and ends the plot.
     grcontext& beginscreeplot(grpaintbox* box, std::function<void()> replot) const;
+    // Fits a scree plot of components 1..n to what it holds and scales it:
+    // components from 0 to n + 1, one tick each up to 18 and whole numbers
+    // beyond; shares of the variance from 0 and never past 100 % (a single
+    // component carrying all of it is not fitted to an axis of its own).
+    // logshares: the values are logarithms of shares, fitted as they are.
+    static void fitscreeaxes(grcontext& g, int n, bool logshares);
 
     // A bar plot of loadings on box about a centred axis: bar i of h[1..n]
     // in colour, named below by names[i - 1]. ylabel, when given, is the

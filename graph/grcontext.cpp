@@ -116,6 +116,7 @@ void cleargraph(grcontext& g) {
     g.legend = false;
     g.sizekeymax = 0;
     g.autoscaled = false;
+    g.plotleastheight = 0;
     // The objects are the context's own (copygraph and mergeobjects copy
     // them one by one): emptying the list keeps its memory, already faulted
     // in, for the re-plot, which on a large table would otherwise fault in
@@ -221,6 +222,7 @@ grcontextP copygraph(const grcontext& s) {
     c->xmarginasked = s.xmarginasked;
     c->ymarginasked = s.ymarginasked;
     c->keepaspect = s.keepaspect;
+    c->plotleastheight = s.plotleastheight;
     c->sizekeymax = s.sizekeymax;
     c->sizekeyfactor = s.sizekeyfactor;
     c->sizekeytitle = s.sizekeytitle;

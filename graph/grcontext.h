@@ -452,6 +452,10 @@ struct grcontext {
     bool reversex = false;      // x runs right to left
     bool truetypes = false;     // PDF names `font` as TrueType instead of Helvetica
     bool keepaspect = false;    // one world unit spans as many pixels in x as in y
+    // The height the plot area needs at least, where the window knows it
+    // (a grid of a few rows of cells): names above the plot may then take
+    // what that leaves rather than the layout's usual share. 0: unknown.
+    std::int32_t plotleastheight = 0;
     // Size key of bubbles whose radius is in world x units: shown while
     // sizekeymax > 0, for values up to sizekeymax drawn at sizekeyfactor
     // world units of radius per unit of value, titled sizekeytitle.

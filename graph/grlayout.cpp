@@ -11,6 +11,7 @@
 #include "graph/grbounds.h"
 #include "graph/grcolorscale.h"
 #include "graph/grscale.h"
+#include "graph/grtexts.h"
 
 namespace stelk {
 
@@ -123,7 +124,9 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
                 n.right = std::max(n.right, (L + o.x1 * (W - L) / places + beyond - W) * places / o.x1);
             }
         }
-        if (o.otyp == otype::Rightlabel) n.right = std::max(n.right, th * c / 2 + w * c + th * s + 3);
+        // A column's names stand level, past the room their leaders cross.
+        if (o.otyp == otype::Rightlabel)
+            n.right = std::max(n.right, columnname(o) ? columnleaderroom + w + 3 : th * c / 2 + w * c + th * s + 3);
     }
     return n;
 }
@@ -327,7 +330,11 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
         const int r = side(n.right, basex, capright, rightmargin(g));
         const int b = side(n.bottom, basey, capbottom, bottommargin(g) - strip);
         const int l = side(n.left, basex, std::max(capleft, static_cast<int>(W * 0.6) - r), g.xmargin);
-        const int t = side(n.top, basey, std::max(captop, static_cast<int>(H * 0.6) - b - strip), g.ymargin);
+        // A plot that says how little height it needs (a grid of a few rows)
+        // leaves the rest to the names above it, so that a small box shows
+        // the grid and its names whole rather than scroll the grid away.
+        const int plotleaves = top && g.plotleastheight > 0 ? static_cast<int>(H) - g.plotleastheight - b - strip : 0;
+        const int t = side(n.top, basey, std::max({captop, static_cast<int>(H * 0.6) - b - strip, plotleaves}), g.ymargin);
         setmargins(g, l, t, r, b + strip);
         // A line along a bound the range is held at, and the symbols and
         // turned names at the ends of a fitted range, are kept clear of the

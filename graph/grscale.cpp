@@ -446,6 +446,22 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
             }
             continue;
         }
+        // A curve's highest and lowest points keep off the frame's top and
+        // foot: a curve at a fitted range's end (a correlogram's first lag,
+        // a count of 0 along the foot) would run along the frame's line and
+        // read as the frame. Along the horizontal axis a series may start
+        // and end at the frame, as series usually do.
+        if (o.otyp == otype::Line || o.otyp == otype::Polyline) {
+            const double reach = 2 + std::max(1.0, o.width > 0 ? o.width : static_cast<double>(g.penwidth)) / 2;
+            auto vertex = [&](double y) { note(ys, reach, g.logy ? safelog10(y) : y); };
+            if (o.otyp == otype::Line) {
+                vertex(o.y1);
+                vertex(o.y2);
+            } else if (o.pointlisty) {
+                for (double y : *o.pointlisty) vertex(y);
+            }
+            continue;
+        }
         const auto [rx, ry] = pixelreach(g, o);
         if (rx <= 0 && ry <= 0) continue;
         const double x = g.logx ? safelog10(o.x1) : o.x1, y = g.logy ? safelog10(o.y1) : o.y1;
@@ -484,16 +500,20 @@ void fitrange(grcontext& g, double x0, double x1, double y0, double y1) {
     setscale(g);
 }
 
-void keepclearofframe(grcontext& g, bool vertical, double lo, double hi) {
+void keepclearofframe(grcontext& g, bool vertical, double lo, double hi, bool fromzero) {
     if (!(lo < hi) || !std::isfinite(hi - lo)) return;
     const double room = (hi - lo) / 25;
     double f[4];
     std::copy(std::begin(g.autofit), std::end(g.autofit), f);
     double& start = f[vertical ? 2 : 0];
     double& end = f[vertical ? 3 : 1];
-    if (start <= lo - room && end >= hi + room) return;
-    start = std::min(start, lo - room);
-    end = std::max(end, hi + room);
+    // Bars stand on 0: moving the range's end off their baseline would
+    // hang them above the frame's foot with nothing to stand on.
+    const double clearstart = fromzero && lo == 0 ? start : std::min(start, lo - room);
+    const double clearend = fromzero && hi == 0 ? end : std::max(end, hi + room);
+    if (clearstart == start && clearend == end) return;
+    start = clearstart;
+    end = clearend;
     fitrange(g, f[0], f[1], f[2], f[3]);
 }
 
@@ -649,15 +669,21 @@ void autoscale(grcontext& g, bool xflag, bool yflag) {
     setscale(g);
 }
 
-void autoscaleclear(grcontext& g, bool xflag, bool yflag, bool clearx, bool cleary) {
-    autoscale(g, xflag, yflag);
+void clearofframe(grcontext& g, bool clearx, bool cleary, bool fromzero) {
     if (!clearx && !cleary) return;
     const auto [ex, ey] = objectextents(g);
-    auto clear = [&g](const extent& e, bool log, bool vertical) {
-        if (e.any) keepclearofframe(g, vertical, log ? safelog10(e.lo) : e.lo, log ? safelog10(e.hi) : e.hi);
+    // On a logarithmic axis 0 is no value a bar can stand on (its
+    // logarithm's 0 is 1): there every end gets its room.
+    auto clear = [&](const extent& e, bool log, bool vertical) {
+        if (e.any) keepclearofframe(g, vertical, log ? safelog10(e.lo) : e.lo, log ? safelog10(e.hi) : e.hi, fromzero && !log);
     };
     if (clearx) clear(ex, g.logx, false);
     if (cleary) clear(ey, g.logy, true);
+}
+
+void autoscaleclear(grcontext& g, bool xflag, bool yflag, bool clearx, bool cleary, bool fromzero) {
+    autoscale(g, xflag, yflag);
+    clearofframe(g, clearx, cleary, fromzero);
 }
 
 }  // namespace stelk

@@ -40,11 +40,16 @@ void autoscale(grcontext& g, bool xflag, bool yflag);
 // ends on the data wherever their end is a round number (a whole minimum is
 // its own rounded end), and a curve or bar along that end would be drawn on
 // the frame's line and read as the frame. The other axis keeps its range;
-// ends already that far out stay where they are.
-void keepclearofframe(grcontext& g, bool vertical, double lo, double hi);
-// autoscale(g, xflag, yflag), then the objects kept clear of the frame
-// along the axes asked for (clearx, cleary).
-void autoscaleclear(grcontext& g, bool xflag, bool yflag, bool clearx, bool cleary);
+// ends already that far out stay where they are. With `fromzero` the
+// values are bars standing on 0: an end of theirs at 0 is their baseline,
+// which stays where the range puts it (on the frame when the range starts
+// or ends at 0), and only the ends they reach away from it get the room.
+void keepclearofframe(grcontext& g, bool vertical, double lo, double hi, bool fromzero = false);
+// The objects kept clear of the frame along the axes asked for (clearx,
+// cleary), as keepclearofframe does with their extent on each.
+void clearofframe(grcontext& g, bool clearx, bool cleary, bool fromzero = false);
+// autoscale(g, xflag, yflag), then clearofframe.
+void autoscaleclear(grcontext& g, bool xflag, bool yflag, bool clearx, bool cleary, bool fromzero = false);
 // Sets the range a window chooses in place of the fitted one (a rank axis
 // from 0 to one past the last rank, a mosaic's square) and lets the render
 // widen it as it widens a fitted range, so that the symbols and the names

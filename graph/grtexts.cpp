@@ -134,6 +134,8 @@ bool namingtext(const grcontext& g, const grobject& o) {
 // On a graph whose labels stay where its window puts them (fixedlabels), a
 // label the window tied to a mark elsewhere (its anchor x1r, y1r apart from
 // its place) is joined to that mark the same way, and only when it is drawn.
+void drawleaderline(grcontext& g, QPainter& canvas, const QLineF& leader, TColor colour);
+
 void drawleader(grcontext& g, QPainter& canvas, int index, const QRectF& box, TColor colour) {
     const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
     double gap = 0;
@@ -144,6 +146,12 @@ void drawleader(grcontext& g, QPainter& canvas, int index, const QRectF& box, TC
     const QLineF leader = leaderline(QPointF(ax, ay), box, gap);
     if (leader.isNull()) return;
     if (tiedlabel(g, o)) g.drawnleaders.push_back(leader);
+    drawleaderline(g, canvas, leader, colour);
+}
+
+// A leader line: thin, in its text's colour, on the canvas and in the
+// files, and recorded as a line drawn for the eye.
+void drawleaderline(grcontext& g, QPainter& canvas, const QLineF& leader, TColor colour) {
     const QPointF from = leader.p1(), near = leader.p2();
     const TColor grey = colour;
     QPen pen(QColor::fromRgba(grey));
@@ -661,8 +669,174 @@ void drawtoplabel(grcontext& g, int index, QPainter& canvas, int offset) {
     drawturned(g, canvas, x, y, -v, o);
 }
 
+namespace {
+
+// Where the names of a graph's column stand (addcolumnname): each name's
+// line, by the middle of its height, and its leader line; and the names
+// the plot area's height had no line for.
+struct columnplace {
+    int index = -1;
+    double y = 0;
+    QLineF leader;
+};
+struct columnplaces {
+    std::vector<columnplace> placed;
+    std::vector<int> leftout;
+};
+
+struct columnitem {
+    int index;
+    QPointF anchor;
+    bool operator==(const columnitem&) const = default;
+};
+
+columnplaces spreadcolumn(std::vector<columnitem> items, double pitch, double left, double top, double bottom);
+
+columnplaces placecolumn(const grcontext& g, const QFontMetricsF& fm, double left) {
+    std::vector<columnitem> items;
+    for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
+        const grobject& o = g.grobjects[i];
+        if (!columnname(o) || !o.visible || o.text.trimmed().isEmpty()) continue;
+        double ax = g.logx ? safelog10(o.x1r) : o.x1r, ay = g.logy ? safelog10(o.y1r) : o.y1r;
+        if (isoutside(g, ax, ay)) continue;
+        topixel(g, ax, ay);
+        items.push_back({static_cast<int>(i), QPointF(ax, ay)});
+    }
+    // Each name of the column is drawn by itself, and each needs the
+    // places of all: the column is placed once for the same names, points,
+    // lines and room, which a render's names all share. Its lines stand a
+    // line apart, with the gap between texts' inks, as the least size for
+    // a column of names reckons them (leastsizefornames).
+    const double pitch = std::max(fm.lineSpacing(), fm.height()) + textinkgap;
+    const double top = g.ymargin, bottom = g.bitmap->height() - bottommargin(g);
+    struct placedcolumn {
+        std::vector<columnitem> items;
+        double pitch = 0, left = 0, top = 0, bottom = 0;
+        columnplaces places;
+    };
+    thread_local placedcolumn last;
+    if (last.items == items && last.pitch == pitch && last.left == left && last.top == top && last.bottom == bottom)
+        return last.places;
+    last = {items, pitch, left, top, bottom, {}};
+    last.places = spreadcolumn(std::move(items), pitch, left, top, bottom);
+    return last.places;
+}
+
+columnplaces spreadcolumn(std::vector<columnitem> items, double pitch, double left, double top, double bottom) {
+    using item = columnitem;
+    // In the order of the points' heights, the leftmost first where two
+    // stand level.
+    std::stable_sort(items.begin(), items.end(), [](const item& a, const item& b) {
+        return a.anchor.y() != b.anchor.y() ? a.anchor.y() < b.anchor.y() : a.anchor.x() < b.anchor.x();
+    });
+    columnplaces out;
+    const auto lines = static_cast<std::size_t>(std::max(0.0, std::floor((bottom - top) / pitch)));
+    while (items.size() > lines) {
+        out.leftout.push_back(items.back().index);
+        items.pop_back();
+    }
+    const std::size_t n = items.size();
+    // Each name as near its point's height as the names above and below
+    // it allow: names that would overlap close up into a run a line apart,
+    // centred on their points' mean height, within the plot's height.
+    const double lo = top + pitch / 2, hi = bottom - pitch / 2;
+    struct run {
+        std::size_t count;
+        double sum, start;
+    };
+    std::vector<run> runs;
+    for (const item& it : items) {
+        runs.push_back({1, it.anchor.y(), 0});
+        for (;;) {
+            run& r = runs.back();
+            const double span = static_cast<double>(r.count - 1) * pitch;
+            r.start = std::clamp(r.sum / static_cast<double>(r.count) - span / 2, lo, std::max(lo, hi - span));
+            if (runs.size() < 2) break;
+            run& p = runs[runs.size() - 2];
+            if (p.start + static_cast<double>(p.count) * pitch <= r.start + 1e-9) break;
+            p.count += r.count;
+            p.sum += r.sum;
+            runs.pop_back();
+        }
+    }
+    std::vector<double> ys;
+    for (const run& r : runs)
+        for (std::size_t k = 0; k < r.count; ++k) ys.push_back(r.start + static_cast<double>(k) * pitch);
+    // From just off the point to two pixels short of its name's line.
+    auto leader = [left](QPointF anchor, double y) {
+        const QPointF end(left - 2, y);
+        QLineF l(anchor, end);
+        if (l.length() > 3) l.setP1(l.pointAt(1.5 / l.length()));
+        return l;
+    };
+    auto cross = [](const QLineF& a, const QLineF& b) { return a.intersects(b, nullptr) == QLineF::BoundedIntersection; };
+    // Two leaders that cross give each other their lines: the two then
+    // cross no more and are shorter together, so the exchanges end.
+    std::vector<std::size_t> at(n);  // the item whose name stands on line k
+    for (std::size_t k = 0; k < n; ++k) at[k] = k;
+    for (std::size_t sweep = 0; sweep < 2 * n + 2; ++sweep) {
+        bool exchanged = false;
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j)
+                if (cross(leader(items[at[i]].anchor, ys[i]), leader(items[at[j]].anchor, ys[j]))) {
+                    std::swap(at[i], at[j]);
+                    exchanged = true;
+                }
+        if (!exchanged) break;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const item& it = items[at[k]];
+        out.placed.push_back({it.index, ys[k], leader(it.anchor, ys[k])});
+    }
+    return out;
+}
+
+void drawcolumnname(grcontext& g, int index, QPainter& canvas) {
+    const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
+    const QFontMetricsF fm = metrics(canvas);
+    const double W = g.bitmap->width(), Hc = g.bitmap->height();
+    const double left = W - rightmargin(g) + columnleaderroom;
+    const columnplaces column = placecolumn(g, fm, left);
+    const auto mine = std::find_if(column.placed.begin(), column.placed.end(),
+                                   [index](const columnplace& p) { return p.index == index; });
+    if (mine == column.placed.end()) {
+        if (std::find(column.leftout.begin(), column.leftout.end(), index) != column.leftout.end())
+            noteleftout(g, 1, true);
+        return;
+    }
+    const double h = fm.height(), top = mine->y - h / 2;
+    const QRectF area = g.textarea.adjusted(-0.25, -0.5, 0.25, 0.5);
+    auto fits = [&](const QString& t) {
+        const QPolygonF ink = textinkshape(canvas, t, left, top + fm.ascent());
+        return area.contains(ink.boundingRect()) && !textclashes(g, ink);
+    };
+    const QString text = fittingtext(fm, o.text, textsiblings(g, o.otyp), fits);
+    if (text.isEmpty()) {
+        noteleftout(g, 1, true);
+        return;
+    }
+    const TColor c = textcolour(g, o);
+    drawleaderline(g, canvas, mine->leader, c);
+    const double w = fm.horizontalAdvance(text), baseline = top + fm.ascent();
+    grfilltext(g, canvas, left, top, w, h, text, c);
+    if (g.svg)
+        svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" font-family=\"%5\">%6</text>")
+                       .arg(grnum(left), grnum(baseline), fontsize(g), svgrgb(c), g.font, xmlescape(text)));
+    if (g.pdf) pdftext(g, text, left, Hc - baseline, c, g.fontsize);
+}
+
+}  // namespace
+
+void addcolumnname(grcontext& g, double x, double y, TColor colour, const QString& text) {
+    const std::size_t before = g.grobjects.size();
+    addtextkind(g, otype::Rightlabel, x, y, 10, colour, text, true);
+    if (g.grobjects.size() > before) g.grobjects.back().pin = 1;
+}
+bool columnname(const grobject& o) { return o.otyp == otype::Rightlabel && o.pin != 0; }
+
 void drawrightlabel(grcontext& g, int index, QPainter& canvas, int offset) {
     const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
+    if (columnname(o)) return drawcolumnname(g, index, canvas);
     const double h = grtextheight(g, canvas);
     const double v = g.vertfontrotation;
     const double Hc = g.bitmap->height();

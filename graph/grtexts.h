@@ -83,6 +83,25 @@ void addtxtrot(grcontext& g, double x, double y, int tag, int pin, TColor colour
 void addtoplabel(grcontext& g, double position, double lastslot, int tag, TColor colour, const QString& text);
 void addrightlabel(grcontext& g, double position, double lastslot, int tag, TColor colour, const QString& text);
 
+// A name that stands in a column beside the plot, in the right margin,
+// tied by a leader line to the point (x, y) it names (a curve's end where
+// many curves end in a crowd): an edge label of its own kind. The names of
+// a graph's column stand one a line, in the order of their points' heights
+// and each as near its point's height as the column allows, within the
+// plot area's height; the leaders are exchanged between names where two
+// would cross, and each ends short of its name's line, so it runs through
+// no other name. Where the plot area's height holds fewer lines than
+// names, those the column cannot hold are counted as names left out (the
+// render then draws its texts smaller, and the window keeps the least size
+// that gives them room: leastsizefornames, forms/graphplace.h).
+void addcolumnname(grcontext& g, double x, double y, TColor colour, const QString& text);
+// The object is such a name.
+bool columnname(const grobject& o);
+// The pixels between the plot area's right edge and the column's names,
+// which the leaders cross; the layout gives the right margin that room
+// before the widest name.
+inline constexpr double columnleaderroom = 12;
+
 // Drawers (the render pass's rows).
 void drawtxt(grcontext& g, int index, QPainter& canvas);
 void drawtxtright(grcontext& g, int index, QPainter& canvas);

@@ -396,7 +396,11 @@ void TboxplotForm::columnsplot() {
         for (int grp = 1; grp <= numberofgroups; ++grp)
             g.xlabelpos[grp] = (grp - 1) * (numberof2groups + 2) + numberof2groups / 2.0 + 0.5;
 
-    autoscale(g, true, true);
+    // The values' axis keeps the boxes, whiskers and points clear of the
+    // frame: a rounded range can end on them (values far above the rest
+    // press the boxes of the others onto a range's end at 0, where they
+    // read as the frame's line). Bars stand on 0 and keep their baseline.
+    autoscaleclear(g, true, true, flip, !flip, type == boxplottype::barchart);
     if (!xpos) {
         if (flip) {
             g.yscalestart = 0;

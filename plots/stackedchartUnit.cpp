@@ -140,8 +140,12 @@ void TstackedchartForm::columnsplot() {
         }
     }
     // The rows' axis keeps room beside the outer bars, which would stand on
-    // the frame at the rows' exact extent.
+    // the frame at the rows' exact extent; the values' axis keeps room
+    // beyond the tallest stack (and the deepest one below 0), whose end a
+    // rounded range can leave on the frame, while the stacks go on
+    // standing on 0.
     autoscalehistogram(g, flip, flip, !flip);
+    clearofframe(g, flip, !flip, true);
     if (perc) {
         (flip ? g.xscaleend : g.yscaleend) = 100.01;
         setscale(g);

@@ -299,13 +299,18 @@ void TindvalForm::columnsplot() {
     // Every taxon and group keeps its whole name: a box too small for them
     // at the least text size keeps the size they need (beside the colour
     // key), and its place scrolls. The layout gives names above the plot
-    // what the plot's 180 pixels leave of the height. The cells keep a
+    // what the grid's rows leave of the height, so that a small box of few
+    // groups shows its grid under the names. The cells keep a
     // readable size too: with many taxa and few groups, square cells a
     // line wide would make the grid a strip of dots.
     constexpr int leastcell = 18;
-    const QSize names = leastsizefornames(groupnames_, taxa_, {}, QSize(160, 180));
+    gr.plotleastheight = g * leastcell;
+    // The rows, the margins and what the colour key reaches beyond a low
+    // grid.
+    const int gridroom = 60 + g * leastcell;
+    const QSize names = leastsizefornames(groupnames_, taxa_, {}, QSize(160, std::min(180, gridroom)));
     const int gridwidth = leastsizefornames(groupnames_, {}, {}, QSize(160 + N * leastcell, 0)).width();
-    const int gridheight = leastsizefornames({}, taxa_, {}, QSize(0, 100 + g * leastcell)).height();
+    const int gridheight = leastsizefornames({}, taxa_, {}, QSize(0, gridroom)).height();
     keepleastsize(PaintBox1, names.expandedTo(QSize(gridwidth, gridheight)));
     PaintBox1->endplot();
 }

@@ -30,7 +30,9 @@ struct SampleIndices {
     double H = 0, D = 0, J = 0, alpha = 0, berger = 0, evenness = 0;
 };
 
-// The indices of one sample; vals holds counts >= 0 (slots 1..).
+// The indices of one sample; vals holds counts >= 0 (slots 1..). An index
+// the sample does not define is MISSING, by the definitions the indices
+// window uses.
 SampleIndices sampleindices(const TarrayD& vals, bool unbiased) {
     SampleIndices s;
     for (std::size_t i = 1; i < vals.length(); ++i)
@@ -44,24 +46,26 @@ SampleIndices sampleindices(const TarrayD& vals, bool unbiased) {
     s.H = shannonindex(vals);
     s.D = dominanceindex(vals, unbiased);
     if (unbiased) s.H += (s.S - 1) / (2 * N);
-    s.J = s.S > 1 ? s.H / std::log(double(s.S)) : 0;
-    s.alpha = fisheralpha(N, s.S);
+    s.J = equitabilityindex(s.H, s.S);
+    s.alpha = fisheralphaindex(N, s.S);
     s.berger = s.maxc / N;
     s.evenness = std::exp(s.H) / s.S;
     return s;
 }
 
-// The compared statistics of a sample, in the grid's p rows; Menhinick and
-// Margalef come from S and the observed sample sizes.
-std::array<double, 12> statistics(const SampleIndices& s, double Nobs) {
+// A sample of individuals (N >= 1) in the grid's rows; MISSING where the
+// sample leaves an index undefined.
+std::array<double, 12> statistics(const SampleIndices& s) {
+    const double N = static_cast<double>(s.N);
     std::array<double, 12> v{};
     v[dpTaxa] = s.S;
+    v[dpIndividuals] = N;
     v[dpDominance] = s.D;
     v[dpShannon] = s.H;
     v[dpEvenness] = s.evenness;
-    v[dpSimpson] = 1 - s.D;
-    v[dpMenhinick] = s.S / std::sqrt(Nobs);
-    v[dpMargalef] = (s.S - 1) / std::log(Nobs);
+    v[dpSimpson] = ismissing(s.D) ? MISSING : 1 - s.D;
+    v[dpMenhinick] = s.S / std::sqrt(N);
+    v[dpMargalef] = margalefindex(s.S, N);
     v[dpEquitability] = s.J;
     v[dpFisher] = s.alpha;
     v[dpBerger] = s.berger;
@@ -87,26 +91,18 @@ DivPermResult computedivperm(const TarrayDD& x, int M, bool unbiased, int rep,
         for (int i = 1; i <= M; ++i) total += std::trunc(cell(i, c));
         if (!(total <= largestcounttotal)) throw StelkError(toolargetext);
     }
-    SampleIndices obs[3];
+    std::array<double, 12> observed[3];
     for (int c = 1; c <= 2; ++c) {
         TarrayD vals(M + 1);
         for (int i = 1; i <= M; ++i) vals[i] = cell(i, c);
-        const SampleIndices s = obs[c] = sampleindices(vals, unbiased);
+        const SampleIndices s = sampleindices(vals, unbiased);
         r.S[c] = s.S;
         r.N[c] = s.N;
         r.values[dpTaxa][c] = s.S;
         r.values[dpIndividuals][c] = static_cast<double>(s.N);
         if (s.N == 0) return r;
-        const double N = static_cast<double>(s.N);
-        r.values[dpDominance][c] = s.D;
-        r.values[dpShannon][c] = s.H;
-        r.values[dpEvenness][c] = s.evenness;
-        r.values[dpSimpson][c] = 1 - s.D;
-        r.values[dpMenhinick][c] = s.S / std::sqrt(N);
-        if (s.N > 1) r.values[dpMargalef][c] = (s.S - 1) / std::log(N);
-        if (s.S > 1) r.values[dpEquitability][c] = s.H / std::log(double(s.S));
-        r.values[dpFisher][c] = s.alpha;
-        r.values[dpBerger][c] = s.berger;
+        observed[c] = statistics(s);
+        for (int row = dpDominance; row <= dpBerger; ++row) r.values[row][c] = observed[c][row];
     }
     r.complete = true;
 
@@ -128,9 +124,14 @@ DivPermResult computedivperm(const TarrayDD& x, int M, bool unbiased, int rep,
     bool key = false;
     int ifault = 0, NTOTAL = 0, NROWM = 0, NCOLM = 0;
 
-    const double N1 = static_cast<double>(r.N[1]), N2 = static_cast<double>(r.N[2]);
-    const std::array<double, 12> o1 = statistics(obs[1], N1), o2 = statistics(obs[2], N2);
-    std::array<long long, 12> count{};
+    const std::array<double, 12>& o1 = observed[1];
+    const std::array<double, 12>& o2 = observed[2];
+    // Per index: the replicates at least as extreme, and those in which both
+    // columns define it. A replicate column may leave an index undefined
+    // where neither sample does (all its individuals singletons, or one
+    // taxon): such a replicate has no difference to compare and is left out
+    // of that index's p.
+    std::array<long long, 12> count{}, defined{};
     TarrayD y1(j + 1), y2(j + 1);
     for (int l = 1; l <= rep; ++l) {
         // Often enough for a prompt Stop when a replicate has many rows.
@@ -144,10 +145,13 @@ DivPermResult computedivperm(const TarrayDD& x, int M, bool unbiased, int rep,
             y1[i] = table[i][1];
             y2[i] = table[i][2];
         }
-        const std::array<double, 12> s1 = statistics(sampleindices(y1, unbiased), N1);
-        const std::array<double, 12> s2 = statistics(sampleindices(y2, unbiased), N2);
+        const std::array<double, 12> s1 = statistics(sampleindices(y1, unbiased));
+        const std::array<double, 12> s2 = statistics(sampleindices(y2, unbiased));
         for (int row = 1; row <= 11; ++row) {
-            if (row == dpIndividuals) continue;
+            if (row == dpIndividuals || ismissing(o1[row]) || ismissing(o2[row]) || ismissing(s1[row]) ||
+                ismissing(s2[row]))
+                continue;
+            ++defined[row];
             const double d = std::fabs(o1[row] - o2[row]);
             // A replicate equal to the observed difference counts as at least
             // as extreme; the tolerance keeps rounding in the last bits of
@@ -155,10 +159,9 @@ DivPermResult computedivperm(const TarrayDD& x, int M, bool unbiased, int rep,
             if (std::fabs(s1[row] - s2[row]) >= d - 1e-12 * std::max(1.0, d)) ++count[row];
         }
     }
+    // An index that either sample leaves undefined has no p.
     for (int row = 1; row <= 11; ++row)
-        if (row != dpIndividuals) r.p[row] = resamplingp(count[row], rep);
-    if (!(r.N[1] > 1 && r.N[2] > 1)) r.p[dpMargalef] = MISSING;
-    if (!(r.S[1] > 1 && r.S[2] > 1)) r.p[dpEquitability] = MISSING;
+        if (defined[row] > 0) r.p[row] = resamplingp(count[row], defined[row]);
     return r;
 }
 

@@ -25,15 +25,18 @@ enum DivPermRow {
 extern const std::array<const char*, 12> divpermRowLabels;  // slot 0 empty
 
 struct DivPermResult {
-    // values[row][c] for samples c = 1, 2; MISSING where the cell stays empty
-    // (Margalef for N <= 1, equitability for S <= 1, every row after a
-    // sample of no individuals).
+    // values[row][c] for samples c = 1, 2; MISSING where the cell stays empty:
+    // where the sample leaves the index undefined (the unbiased D and 1 - D
+    // for N = 1, Margalef for N < 2, equitability for S < 2, Fisher's alpha
+    // for S >= N) and every row after a sample of no individuals.
     std::array<std::array<double, 3>, 12> values{};
     int S[3] = {0, 0, 0};
     long long N[3] = {0, 0, 0};
     bool complete = false;  // both samples had individuals: indices and test done
     int errorcode = 0;      // the random table routine's fault code, 0 when the test ran
-    // p[row]; MISSING where the p cell stays empty (Individuals has no p).
+    // p[row]; MISSING where the p cell stays empty: Individuals, and an index
+    // that either sample leaves undefined. Replicates in which a column
+    // leaves an index undefined are not counted in its p.
     std::array<double, 12> p{};
 };
 

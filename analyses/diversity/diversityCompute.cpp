@@ -161,6 +161,12 @@ double fishervariance(double a, double N, double S) {
     return a * a * a * ((N + a) * (N + a) * std::log((2 * N + a) / (N + a)) - a * N) / (den * den);
 }
 
+// alpha ln(1 + N/alpha) stays below N for every alpha: with as many taxa as
+// individuals (one specimen, or all singletons) there is no root.
+double fisheralphaindex(double N, double S) { return S >= N ? MISSING : fisheralpha(N, S); }
+double margalefindex(double S, double N) { return N < 2 ? MISSING : (S - 1) / std::log(N); }
+double equitabilityindex(double H, double S) { return S < 2 ? MISSING : H / std::log(S); }
+
 namespace {
 double positivesum(const TarrayD& x) {
     double N = 0;
@@ -183,7 +189,7 @@ double shannonindex(const TarrayD& x) {
 
 double dominanceindex(const TarrayD& x, bool unbiased) {
     const double N = positivesum(x);
-    if (unbiased && N == 1) return 1;
+    if (unbiased && N <= 1) return MISSING;
     double d = 0;
     for (std::size_t i = 1; i < x.length(); ++i)
         if (counted(x[i])) {
@@ -358,14 +364,11 @@ DiversityEstimates computeone(const TarrayD& vec, const DiversityOptions& opt) {
         e.simpsonHi = e.D + z95 * std::sqrt(dvar);
     }
 
-    // alpha ln(1 + N/alpha) stays below N for every alpha: with as many taxa
-    // as individuals (one specimen, or all singletons) the log-series has
-    // no alpha, where a 0 would read as the least diverse sample.
-    if (dS >= N) {
-        e.alpha = e.fisherLo = e.fisherHi = MISSING;
+    e.alpha = fisheralphaindex(N, dS);
+    if (ismissing(e.alpha)) {
+        e.fisherLo = e.fisherHi = MISSING;
         return e;
     }
-    e.alpha = fisheralpha(N, dS);
     const double avar = fishervariance(e.alpha, N, dS);
     e.fisherLo = e.alpha - z95 * std::sqrt(avar);
     e.fisherHi = e.alpha + z95 * std::sqrt(avar);
@@ -376,11 +379,8 @@ double divevenness(const DiversityEstimates& e, bool aceForS) {
     return std::exp(e.H) / (aceForS ? e.ace : static_cast<double>(e.S));
 }
 double divmenhinick(const DiversityEstimates& e) { return e.S / std::sqrt(e.N); }
-double divmargalef(const DiversityEstimates& e) {
-    // ln 1 = 0 and ln 0 are no divisors: one individual (S - 1 = 0) gives 0/0.
-    return e.Ntot < 2 ? MISSING : (e.S - 1) / std::log(static_cast<double>(e.Ntot));
-}
-double divequitability(const DiversityEstimates& e) { return e.S < 2 ? MISSING : e.H0 / std::log(e.S); }
+double divmargalef(const DiversityEstimates& e) { return margalefindex(e.S, static_cast<double>(e.Ntot)); }
+double divequitability(const DiversityEstimates& e) { return equitabilityindex(e.H0, e.S); }
 double divbergerparker(const DiversityEstimates& e) { return static_cast<double>(e.nmax) / e.N; }
 
 namespace {

@@ -64,11 +64,23 @@ bool hasnoninteger(const TarrayD& cells, int nall);
 // taxa.
 double fishervariance(double a, double N, double S);
 
+// The indices that a degenerate sample leaves undefined, as every diversity
+// window shows them (MISSING, an empty cell):
+// Fisher's alpha of N individuals in S taxa; MISSING for S >= N, where the
+// log-series has no alpha (a 0 would read as the least diverse sample).
+double fisheralphaindex(double N, double S);
+// Margalef (S - 1)/ln N of N whole individuals; MISSING for N < 2 (ln 1 = 0
+// and ln 0 are no divisors).
+double margalefindex(double S, double N);
+// Equitability H / ln S; MISSING for S < 2 (one taxon: 0/0).
+double equitabilityindex(double H, double S);
+
 // Over the values > 0 of slots 1..length-1 (zeros, negatives and MISSING are
 // skipped), with p = x / N and N their sum:
 // Shannon H0 = -sum p ln p (no bias correction).
 double shannonindex(const TarrayD& x);
-// Dominance: sum p^2, or with unbiased sum x(x - 1) / (N(N - 1)); N = 1 gives 1.
+// Dominance: sum p^2, or with unbiased sum x(x - 1) / (N(N - 1)), which is
+// MISSING for N <= 1 (one individual has no second to draw: 0/0).
 double dominanceindex(const TarrayD& x, bool unbiased);
 // Analytic variance of H: (sum p ln^2 p - (sum p ln p)^2) / N + (S - 1)/(2 N^2).
 double shannonvariance(const TarrayD& x);

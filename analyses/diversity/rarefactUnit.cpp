@@ -380,6 +380,15 @@ void TrarefactForm::columnsplot() {
         const int first = chosen > 0 ? chosen : 1, last = chosen > 0 ? chosen : M;
         const bool single = first == last;
         const std::vector<serieslook> palette = strokedseries(M, g.discretecolorscheme);
+        // Many curves end in crowds (the small samples of a census, all
+        // near the foot of the specimens axis; a dozen confidence bands over
+        // one another) where names at the curves' ends find no room at any
+        // size a reader would scroll, and the search for it holds the
+        // window: more than this many are named in a column beside the
+        // plot, each tied to its curve's end, and a curve of one point is
+        // named as well as a line.
+        constexpr int mostnamedends = 8;
+        namedincolumn = !single && last - first + 1 > mostnamedends;
         for (int i = first; i <= last; ++i) {
             const TColor curve = single ? 0xFFFF0000u : palette[static_cast<std::size_t>(i - 1)].colour;
             const TColor band = single ? 0xFF0000FFu : palette[static_cast<std::size_t>(i - 1)].colour;
@@ -394,7 +403,12 @@ void TrarefactForm::columnsplot() {
             if (limits) plotband(g, xs, lo, hi, band);
             // Each curve's name in its colour, so that a name led away from
             // a crowded end still reads as that curve's.
-            if (!single && n > 0) addtxtname(g, xs[n] - 1, ys[n], 1, curve, name(i));
+            if (!single && n > 0) {
+                if (namedincolumn)
+                    addcolumnname(g, xs[n], ys[n], curve, name(i));
+                else
+                    addtxtname(g, xs[n] - 1, ys[n], 1, curve, name(i));
+            }
         }
         // Specimens and taxa are counts: both axes start at 0, never below,
         // however much room the names at the curves' first points would
@@ -403,6 +417,7 @@ void TrarefactForm::columnsplot() {
         autoscaleclear(g, false, true, true, true);
         holdbounds(g, axisbounds{.xlo = 0, .ylo = 0});
     } else {
+        namedincolumn = false;
         const int k = res.smallestindx;
         g.title = "Rarefaction to N=" + QString::number(k > 0 ? res.nv[k] : 0);
         g.xlabeltext.clear();
@@ -425,11 +440,22 @@ void TrarefactForm::columnsplot() {
         g.xscaleend = M + 1;
         setscale(g);
     }
-    PaintBox1->endplot();
     // The curves' names are never left out: where they find no room, the
     // graph keeps the size that gives it them and scrolls, also in a window
-    // made smaller than its own size.
-    keeproomforlabels(PaintBox1, true);
+    // made smaller than its own size. A column needs a line for each name
+    // beside a plot of some 200 pixels, its axes and the leaders' room;
+    // names at the curves' ends give up that size again.
+    if (namedincolumn) {
+        QStringList names;
+        for (const grobject& o : g.grobjects)
+            if (columnname(o)) names << o.text;
+        keepleastsize(PaintBox1, leastsizefornames(names, {}, {}, QSize(280, 70)));
+    } else if (columnkept) {
+        keepleastsize(PaintBox1, QSize());
+    }
+    columnkept = namedincolumn;
+    PaintBox1->endplot();
+    if (!namedincolumn) keeproomforlabels(PaintBox1, true);
 }
 
 void TrarefactForm::fillgrid() {

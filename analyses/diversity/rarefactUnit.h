@@ -95,6 +95,9 @@ public:
 private:
     int countsn = 0;
     RarefactionResult res;
+    // The curves are named in a column beside the plot, not at their ends;
+    // the box keeps the least size that column asked for.
+    bool namedincolumn = false, columnkept = false;
 };
 
 }  // namespace stelk

@@ -6,6 +6,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysisForm.h"
+#include "forms/ordinationFrame.h"
 #include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
@@ -86,13 +87,7 @@ void plotscree(grcontext& g, const TarrayD& d, int n, bool bars, const TarrayD& 
         }
         plotlines(g, b, 1, red, dashstyle::DashDot, false, 0.5);
     }
-    autoscale(g, true, true);
-    g.xscalestart = 0;
-    g.xscaleend = n + 1;
-    if (n <= 18) g.mintick = n + 2;
-    // Components are counted: a tick at component 2.5 names none.
-    g.wholex = true;
-    setscale(g);
+    TordinationForm::fitscreeaxes(g, n, false);
 }
 
 void fillcomponenttable(TvirtualGrid* grid, const QStringList& rowheads, const QStringList& colheads,

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
@@ -23,6 +24,7 @@
 #include "forms/scoreplot.h"
 #include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
+#include "graph/grcolors.h"
 #include "graph/grhistogram.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -69,6 +71,9 @@ TdiscrimForm::TdiscrimForm(QWidget* owner)
                      {ScoreLayer::Ellipses, ScoreLayer::Hulls, ScoreLayer::RowLabels, ScoreLayer::GroupLabels,
                       ScoreLayer::Legend});
     biplotCheck = addlayerbox(panel, "Biplot", "biplotCheck", replot);
+    // The groups are what the analysis separates: the plot names them from
+    // the start.
+    grouplegendCheck->setChecked(true);
 
     auto* eig = new QGridLayout;
     eig->addWidget(new QLabel("Axis"), 0, 0);
@@ -149,6 +154,24 @@ TdiscrimForm::TdiscrimForm(QWidget* owner)
 
 TdiscrimForm::~TdiscrimForm() = default;
 
+namespace {
+
+// Whether the rows' own colours leave the groups apart: false where every
+// row of a group shares one colour with every row of the other groups (the
+// sheet's default black, or one colour given to all).
+bool coloursapart(const Tmyarray& a) {
+    std::optional<TColor> first;
+    for (int r = 1; r <= a.numrows; ++r) {
+        const int grp = a.group1nums[r];
+        if (grp < 1 || grp > a.numgroups1) continue;
+        if (!first) first = a.rowcolors[r];
+        if (a.rowcolors[r] != *first) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 QString TdiscrimForm::groupname(int g) const {
     if (!arr || g < 1 || g > static_cast<int>(arr->group1names.size())) return QString();
     return QString::fromStdString(arr->group1names[sz(g - 1)]);
@@ -188,6 +211,7 @@ void TdiscrimForm::execute() {
         return;
     }
     adoptarray(std::move(fresh));
+    groupcolours_ = !coloursapart(*arr);
     m = arr->numrows;
     n = arr->numcolumns;
     res = std::move(fresult);
@@ -285,7 +309,14 @@ void TdiscrimForm::columnsplot() {
         g.centerAx = false;
         g.frame = true;
         setscale(g);
+        // The key names each group in the colour of its bars.
         g.legend = grouplegendCheck->isChecked();
+        g.grouplegend = false;
+        g.legendstringlist = QStringList({groupname(1), groupname(2)});
+        g.legendcolors = TarrayCol(3, 0);
+        // The bars' colours (plothistogram's palette).
+        const std::vector<TColor> palette = getpalette(2, g.discretecolorscheme);
+        for (int grp = 1; grp <= 2 && sz(grp) <= palette.size(); ++grp) g.legendcolors[sz(grp)] = palette[sz(grp - 1)];
         for (int grp = 1; grp <= 2; ++grp) {
             std::vector<double> v;
             for (int r = 1; r <= m; ++r)
@@ -312,6 +343,15 @@ void TdiscrimForm::columnsplot() {
         for (int r = 1; r <= m; ++r) {
             x[r] = res.CVscores[r][a];
             y[r] = res.CVscores[r][b];
+        }
+        // Rows whose colours do not tell the groups apart take their
+        // group's colour of the palette, a shade that shows as a symbol; the
+        // ellipses, hulls and legend follow the rows.
+        if (groupcolours_) {
+            const std::vector<serieslook> looks = strokedseries(G, g.discretecolorscheme);
+            for (int r = 1; r <= m; ++r)
+                if (const int grp = arr->group1nums[r]; grp >= 1 && grp <= G)
+                    arr->rowcolors[r] = looks[sz(grp - 1)].colour;
         }
         plotscoresymbols(g, x, y);
         if (biplotCheck->isChecked()) {

@@ -69,6 +69,9 @@ private:
 
     int m = 0, n = 0;
     bool computed = false;
+    // The rows' own colours do not tell the groups apart: the score plot
+    // draws each group in its palette colour.
+    bool groupcolours_ = false;
     CvaResult res;
     // The eigenvalue panel's rows 1..4: number, eigenvalue and percentage.
     QList<QWidget*> eigrow[4];

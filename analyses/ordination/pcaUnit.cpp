@@ -26,7 +26,6 @@
 #include "forms/scoreplot.h"
 #include "forms/view3dpanel.h"
 #include "forms/virtualGrid.h"
-#include "graph/grbounds.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grhistogram.h"
@@ -583,19 +582,7 @@ void TpcaForm::columnsplot3() {
         for (int k = 1; k <= n; ++k) addvertbarline(g, lo[k], hi[k], k, 1, black, dashstyle::Solid);
     if (brstickCheck->isChecked()) plotlines(g, s.b, 1, red, dashstyle::Solid, false, 0.5);
     if (guttmanCheck->isChecked()) addline(g, 1, s.g, n, s.g, 1, orange, dashstyle::Solid, 0.5);
-    autoscale(g, true, true);
-    // Shares of the variance read from 0 and never pass 100 %: a single
-    // component (two rows) at 100 % was fitted to an axis from 90 to 108.
-    if (!logCheck->isChecked()) {
-        g.yscalestart = std::min(g.yscalestart, 0.0);
-        axisbounds shares{.ylo = 0};
-        if (g.yscaleend > 100) shares.yhi = 100;
-        holdbounds(g, shares);
-    }
-    g.xscalestart = 0;
-    g.xscaleend = n + 1;
-    if (n < 19) g.mintick = n + 2;
-    setscale(g);
+    fitscreeaxes(g, n, logCheck->isChecked());
     prundelHTMLText->setReport(advice);
     PaintBox3->endplot();
 }

@@ -13,6 +13,7 @@
 
 #include "app/mainUnit.h"
 #include "graph/grcontext.h"
+#include "support/figurecheck.h"
 #include "support/testdialogs.h"
 
 namespace stelk::test {
@@ -114,6 +115,25 @@ inline Tternaryroom ternaryroom(const grcontext& g) {
     r.above = top;
     r.below = g.bitmap->height() - bottom;
     return r;
+}
+
+// A bar graph's boxes or bars (values along y, along x when flipped)
+// drawn clear of the frame along the values' axis: none ends on it, the
+// room beyond them is 3 pixels at least, and the room before them too,
+// unless they stand on a range that starts at 0 (`onbaseline`), their
+// base on the frame's foot.
+inline void expectbarsclearofframe(grcontext& g, bool flip, bool onbaseline) {
+    ASSERT_TRUE(renderrecorded(g));
+    for (const std::string& bar : barsendingontheframe(g)) ADD_FAILURE() << bar;
+    const Tbarsroom room = barsroom(g, !flip);
+    ASSERT_FALSE(room.bars.isNull());
+    EXPECT_GE(room.after, 3);
+    if (onbaseline) {
+        EXPECT_EQ(flip ? g.xscalestart : g.yscalestart, 0);
+        EXPECT_LE(room.before, 1);
+    } else {
+        EXPECT_GE(room.before, 3);
+    }
 }
 
 }  // namespace stelk::test

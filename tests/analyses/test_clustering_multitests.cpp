@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -929,6 +930,57 @@ TEST_F(MultitestWindow, IndvalGridOfManyTaxaKeepsReadableCellsAndKey) {
     }
     EXPECT_GE(bar.height(), 50);
     EXPECT_GE(numbers.size(), 3) << numbers.join(' ').toStdString();
+    iv->close();
+}
+
+// The same two groups in a window made small: the taxa's names stand above
+// a grid of two rows, which needs little height. The names take what the
+// rows leave, so that the box opens with the grid in view under them (the
+// grid stood below the visible part, under names given the usual share).
+TEST_F(MultitestWindow, IndvalGridOfFewGroupsIsInViewInASmallWindow) {
+    std::vector<std::string> groups;
+    for (int r = 0; r < 12; ++r) groups.push_back(r < 6 ? "GC-12" : "GC-14");
+    sheet().setColCount(60);
+    column(4, "core", groups, true);
+    const char* genera[] = {"Epistominella mediterranensis", "Globigerinoides wuellerstorfi", "Cibicidoides umbonatus"};
+    for (int t = 0; t < 45; ++t) {
+        std::vector<std::string> counts;
+        for (int r = 0; r < 12; ++r) counts.push_back(std::to_string((r * 7 + t * 3) % 5 == 0 ? 0 : (r + t) % 9));
+        column(5 + t, genera[t % 3], counts);
+    }
+    sheet().selectRange(4, 3, 49, 14);
+    auto* iv = openform<TindvalForm>(form.get());
+    iv->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    iv->resize(430, 340);
+    iv->show();
+    for (QWidget* p = iv->PaintBox1; p && p != iv; p = p->parentWidget())
+        if (const int at = iv->TabControl1->indexOf(p); at >= 0) iv->TabControl1->setCurrentIndex(at);
+    QCoreApplication::processEvents();
+    QAbstractScrollArea* place = nullptr;
+    for (QWidget* p = iv->PaintBox1->parentWidget(); p && !place; p = p->parentWidget())
+        place = qobject_cast<QAbstractScrollArea*>(p);
+    ASSERT_NE(place, nullptr);
+    ASSERT_NE(iv->PaintBox1->grc(), nullptr);
+    grcontext& g = *iv->PaintBox1->grc();
+    g.recordmarks = true;
+    ASSERT_TRUE(drawgraph(g));
+    g.recordmarks = false;
+    double lowest = 0;
+    int cells = 0;
+    for (const grmarkbox& m : g.drawnmarks)
+        if (m.kind == grmarkkind::Ellipse) {
+            lowest = std::max(lowest, m.box.bottom());
+            ++cells;
+        }
+    ASSERT_GT(cells, 0);
+    // Every taxon's name is still there whole or shortened, none left out.
+    int names = 0;
+    for (const grtextbox& t : g.drawntexts)
+        if (t.text.startsWith("Epistominella") || t.text.startsWith("Globigerinoides") || t.text.startsWith("Cibicidoides"))
+            ++names;
+    EXPECT_EQ(names, 45);
+    EXPECT_LE(lowest, place->viewport()->height()) << "grid ends at " << lowest << " px";
     iv->close();
 }
 

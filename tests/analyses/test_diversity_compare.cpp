@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "analyses/diversity/divcompareUnit.h"
@@ -111,11 +112,57 @@ TEST(DiversityPermutation, IdenticalSamplesEmptySamplesAndTableFaults) {
     EXPECT_EQ(one.errorcode, 1);
     EXPECT_TRUE(ismissing(one.values[dpEquitability][1]));
 
-    // Negative cells are absences; all singletons give Fisher's alpha 0.
+    // Negative cells are absences; all singletons leave Fisher's alpha
+    // undefined (S = N: the log-series has no alpha), and so its p.
     const DivPermResult neg = computedivperm(pairtable({1, 1, 1, -4}, {2, 1, 0, 1}), 4, false, 50);
     EXPECT_EQ(neg.S[1], 3);
     EXPECT_EQ(neg.N[1], 3);
-    EXPECT_EQ(neg.values[dpFisher][1], 0);
+    EXPECT_TRUE(ismissing(neg.values[dpFisher][1]));
+    EXPECT_FALSE(ismissing(neg.values[dpFisher][2]));
+    EXPECT_TRUE(ismissing(neg.p[dpFisher]));
+}
+
+TEST(DiversityPermutation, IndicesASampleLeavesUndefinedHaveNoValueAndNoP) {
+    // Sample 1 is one individual: the unbiased D (0/0) and 1 - D, Margalef
+    // (0/ln 1), equitability (one taxon) and Fisher's alpha (S = N) are
+    // undefined for it, and a difference from sample 2 has no p. The sum
+    // p^2 of one individual is 1, a value (and so its difference).
+    struct Case {
+        bool unbiased;
+        std::vector<int> undefined;  // rows with no value for sample 1 and no p
+    };
+    const std::vector<int> always = {dpMargalef, dpEquitability, dpFisher};
+    for (const Case& c : {Case{true, {dpDominance, dpSimpson, dpMargalef, dpEquitability, dpFisher}},
+                          Case{false, always}}) {
+        rtlRandSeed(5);
+        const DivPermResult r = computedivperm(pairtable({1, 0, 0}, {3, 2, 1}), 3, c.unbiased, 200);
+        ASSERT_TRUE(r.complete);
+        ASSERT_EQ(r.errorcode, 0);
+        for (int row = 1; row <= 11; ++row) {
+            const bool none = std::find(c.undefined.begin(), c.undefined.end(), row) != c.undefined.end();
+            SCOPED_TRACE(std::string(divpermRowLabels[row]) + (c.unbiased ? " unbiased" : ""));
+            EXPECT_EQ(ismissing(r.values[row][1]), none);
+            EXPECT_FALSE(ismissing(r.values[row][2]));
+            EXPECT_EQ(ismissing(r.p[row]), none || row == dpIndividuals);
+        }
+        if (!c.unbiased) EXPECT_EQ(r.values[dpDominance][1], 1);
+    }
+}
+
+TEST(DiversityPermutation, ReplicatesThatLeaveAnIndexUndefinedDoNotCount) {
+    // Both samples define Fisher's alpha, but a random table may give a
+    // column as many taxa as individuals, where it has none. Python 3
+    // (standard library), exact over every table with these margins
+    // (multivariate hypergeometric weights), alpha solving
+    // a*log1p(N/a) = S by bisection: among the tables where both columns
+    // define alpha, P(|a1* - a2*| >= |a1 - a2|) = 0.120253; counting an
+    // undefined alpha as 0 gives 0.513986.
+    rtlRandSeed(777);
+    const DivPermResult r = computedivperm(pairtable({0, 0, 1, 2}, {3, 4, 3, 0}), 4, false, 9999);
+    ASSERT_EQ(r.errorcode, 0);
+    EXPECT_NEAR(r.values[dpFisher][1], 2.622302342872632, 1e-9);
+    EXPECT_NEAR(r.values[dpFisher][2], 1.453088313410016, 1e-9);
+    EXPECT_NEAR(r.p[dpFisher], 0.120253, 0.03);
 }
 
 TEST(DiversityTTest, ShannonAndSimpsonAgainstR) {
@@ -177,6 +224,19 @@ TEST_F(DiversityCompareWindows, PermutationWindow) {
     EXPECT_TRUE(w->closeButton->isEnabled());
     w->unbiasCheck->setChecked(true);
     EXPECT_EQ(gridcell(g, 1, 3), "0.3053");
+
+    // A sample of one individual: no unbiased D or Simpson index, nor their
+    // p (they read 1, 0 and a p); its Shannon H is 0 with a p.
+    fill({{"1", "3"}, {"0", "2"}, {"0", "1"}, {"0", "0"}, {"0", "0"}, {"0", "0"}});
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    for (int row : {dpDominance, dpSimpson, dpMargalef, dpFisher}) {
+        EXPECT_EQ(gridcell(g, 1, row), "") << divpermRowLabels[row];
+        EXPECT_NE(gridcell(g, 2, row), "") << divpermRowLabels[row];
+        EXPECT_EQ(gridcell(g, 3, row), "") << divpermRowLabels[row];
+    }
+    EXPECT_EQ(gridcell(g, 1, dpShannon), "0");
+    EXPECT_NE(gridcell(g, 3, dpShannon), "");
 
     // One row holding individuals: the table routine's code 1.
     fill({{"5", "3"}, {"0", "0"}, {"0", "0"}, {"0", "0"}, {"0", "0"}, {"0", "0"}});

@@ -171,6 +171,8 @@ TEST(DiversityIndices, DegenerateSamples) {
     EXPECT_TRUE(ismissing(one.simpsonHi));
     EXPECT_TRUE(ismissing(divplotvalue(one, DivIndex::Simpson, false, false)));
     EXPECT_EQ(computeone(counts({1}), options(false)).D, 1);
+    EXPECT_TRUE(ismissing(dominanceindex(counts({1}), true)));  // the permutation test's D too
+    EXPECT_EQ(dominanceindex(counts({1}), false), 1);
     // Margalef (S - 1)/ln Ntot with Ntot = 1 is 0/0 (it read 0).
     EXPECT_TRUE(ismissing(divmargalef(one)));
 }

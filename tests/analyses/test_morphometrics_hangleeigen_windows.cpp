@@ -17,9 +17,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "analyses/morphometrics/efapcaUnit.h"
 #include "analyses/morphometrics/eigenshapesUnit.h"
 #include "analyses/morphometrics/hangleUnit.h"
 #include "app/openform.h"
+#include "graph/grbounds.h"
 #include "graph/grpaintbox.h"
 #include "morphfixture.h"
 #include "support/figurecheck.h"
@@ -280,6 +282,42 @@ TEST_F(OutlineWindows, EigenshapesRefusals) {
         EXPECT_FALSE(w->isVisible());
     }
     w->close();
+}
+
+// Two outlines leave one component carrying all the variance. The scree
+// plots of the outline windows fitted their one point at 100 % to an axis
+// of its own, 90 to 108, as if a share could pass 100 %: they read from 0
+// up to 100, which keeps its tick.
+TEST_F(OutlineWindows, ScreeOfOneComponentReadsSharesFromZeroTo100) {
+    const int last = fillrows({outline(24, 0.05), outline(24, 0.2)});
+    form->currentSheet().selectRange(4, 3, last, 4);
+    struct Window {
+        const char* name;
+        std::function<TanalysisForm*()> open;
+        std::function<grcontext*(TanalysisForm*)> scree;
+    };
+    const Window windows[] = {
+        {"Eigenshapes", [&] { auto* w = openform<TeigenshapesForm>(form.get()); w->execute(); return w; },
+         [](TanalysisForm* w) { return static_cast<TeigenshapesForm*>(w)->PaintBox3->grc(); }},
+        {"EFA PCA", [&] { auto* w = openform<TefapcaForm>(form.get()); w->execute(); return w; },
+         [](TanalysisForm* w) { return static_cast<TefapcaForm*>(w)->PaintBox3->grc(); }},
+    };
+    for (const Window& win : windows) {
+        SCOPED_TRACE(win.name);
+        dialogs().clear();
+        TanalysisForm* w = win.open();
+        waitIdle(w);
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        grcontext& scree = *win.scree(w);
+        EXPECT_EQ(tickspan(scree, false).first, 0);
+        EXPECT_EQ(tickspan(scree, false).second, 100);
+        const QStringList ticks = stelk::test::verticalticklabels(scree);
+        ASSERT_GE(ticks.size(), 2);
+        EXPECT_EQ(ticks.front(), "0");
+        EXPECT_EQ(ticks.back(), "100");
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(OutlineWindows, EigenshapesTabsListsAndCopy) {

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "analyses/ordination/discrimUnit.h"
@@ -24,6 +25,8 @@
 #include "graph/grpaintbox.h"
 #include "numlib/linsolve.h"
 #include "numlib/random.h"
+#include "platform/colortext.h"
+#include "support/figurecheck.h"
 #include "support/largetable.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
@@ -589,6 +592,75 @@ TEST_F(LdaWindows, DiscriminantTwoGroupsDrawHistograms) {
     w->binsSpin->setValue(3);
     EXPECT_EQ(w->numbins, 3);
     EXPECT_LE(count(w->PaintBox1->grc(), otype::Rec), 6);
+    w->close();
+}
+
+// The groups are what the analysis separates. Four groups' scores were
+// drawn in the rows' default black with no legend, an ungrouped scatter to
+// the eye, and two groups' bars had their colours but no key saying which
+// group is which. Rows the sheet leaves one colour now take their group's
+// colour, the legend names the groups from the start, and the histogram's
+// key names each group in its bars' colour; rows coloured in the sheet keep
+// their colours.
+TEST_F(LdaWindows, DiscriminantTellsTheGroupsApartAndNamesThem) {
+    const QStringList names = {"setosa", "versicolor", "virginica"};
+    for (const bool coloured : {false, true}) {
+        SCOPED_TRACE(coloured ? "rows coloured in the sheet" : "rows left black");
+        form = std::make_unique<TmainForm>();
+        filliris(0, 27);
+        // The groups' rows in two colours: one group apart from the others.
+        if (coloured)
+            for (int i = 0; i < 27; ++i) sheet().setCell(1, 3 + i, i < 6 ? "Red" : "Blue");
+        auto* w = openform<TdiscrimForm>(form.get());
+        w->execute();
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        const grcontext& g = *w->PaintBox1->grc();
+        EXPECT_TRUE(g.legend);
+        EXPECT_EQ(g.legendstringlist, names);
+        // Each group's rows in one colour, its legend entry's; the dots
+        // drawn in those colours.
+        const Tmyarray& a = *w->data();
+        std::set<TColor> all;
+        for (int r = 1; r <= 27; ++r) all.insert(a.rowcolors[r]);
+        for (int grp = 1; grp <= 3; ++grp) {
+            std::set<TColor> colours;
+            for (int r = 1; r <= 27; ++r)
+                if (a.group1nums[r] == grp) colours.insert(a.rowcolors[r]);
+            ASSERT_EQ(colours.size(), 1u) << grp;
+            EXPECT_EQ(g.legendcolors[static_cast<std::size_t>(grp)], *colours.begin()) << grp;
+        }
+        if (coloured) {
+            EXPECT_EQ(all, (std::set<TColor>{*colorFromText("Red"), *colorFromText("Blue")}));
+        } else {
+            EXPECT_EQ(all.size(), 3u);
+            EXPECT_FALSE(all.contains(colBlack));
+        }
+        std::set<TColor> drawn;
+        for (const grobject& o : g.grobjects)
+            if (o.otyp == otype::Dot) drawn.insert(o.Color);
+        EXPECT_EQ(drawn, all);
+        w->close();
+    }
+
+    // Two groups: a key of the two names in the colours of their bars.
+    form = std::make_unique<TmainForm>();
+    filliris(6, 27);
+    auto* w = openform<TdiscrimForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const grcontext& g = *w->PaintBox1->grc();
+    EXPECT_TRUE(g.legend);
+    EXPECT_FALSE(g.grouplegend);
+    EXPECT_EQ(g.legendstringlist, QStringList({"versicolor", "virginica"}));
+    ASSERT_GE(g.legendcolors.length(), 3u);
+    EXPECT_NE(g.legendcolors[1], g.legendcolors[2]);
+    // The bars of each group come in one colour, the key's for that group:
+    // the first group's bars are drawn first.
+    std::vector<TColor> bars;
+    for (const grobject& o : g.grobjects)
+        if (o.otyp == otype::Rec && (bars.empty() || bars.back() != o.Color)) bars.push_back(o.Color);
+    EXPECT_EQ(bars, std::vector<TColor>({g.legendcolors[1], g.legendcolors[2]}));
+    ASSERT_TRUE(stelk::test::renderrecorded(*w->PaintBox1->grc()));
     w->close();
 }
 

@@ -27,10 +27,8 @@
 #include "app/openform.h"
 #include "app/selection.h"
 #include "graph/grcontext.h"
-#include "graph/graxes.h"
 #include "graph/grbounds.h"
 #include "graph/grpaintbox.h"
-#include "graph/grrender.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"
 #include "platform/eventloop.h"
@@ -694,12 +692,11 @@ TEST_F(PcaWindow, OneComponentIsPlottedAlongOneAxis) {
         EXPECT_EQ(tickspan(scree, false).first, 0);
         EXPECT_LE(tickspan(scree, false).second, 100);
         // The shares are numbered from 0, and the one at 100 % up to 100.
-        ASSERT_TRUE(stelk::test::renderrecorded(scree));
-        const std::vector<axistick> ticks = axisticks(scree, false, QFontMetricsF(grfont(scree), scree.bitmap));
-        ASSERT_GE(ticks.size(), 2u);
-        EXPECT_EQ(ticks.front().label, "0");
+        const QStringList ticks = stelk::test::verticalticklabels(scree);
+        ASSERT_GE(ticks.size(), 2);
+        EXPECT_EQ(ticks.front(), "0");
         if (c.two) {
-            EXPECT_EQ(ticks.back().label, "100");
+            EXPECT_EQ(ticks.back(), "100");
         }
         w->close();
     }

@@ -430,3 +430,31 @@ TEST_F(BoxPlot, ManyColumnsKeepEveryNameUnderItsBox) {
     }
     delete w;
 }
+
+// A sample with a value thousands of times the rest presses the other
+// columns' boxes onto the foot of a range rounded to start at 0: there
+// they were drawn on the frame's line, boxes, medians and whiskers read as
+// the frame. They stand clear of it now, upright and flipped. Bars of
+// means stand on 0 and keep that baseline on the frame's foot, while the
+// tallest bar, whose mean a rounded range ends just above (9.99 in a range
+// to 10), gets room above it.
+TEST_F(BoxPlot, BoxesAndBarsStandClearOfTheFrame) {
+    column(4, "a", {"1", "2", "3", "4", "5", "6", "7", "8", "9"});
+    column(5, "b", {"2", "3", "4", "5", "20000", "6", "7", "8", "3"});
+    column(6, "c", {"9.99", "9.99", "9.99", "9.99", "9.99", "9.99", "9.99", "9.99", "9.99"});
+    column(7, "d", {"5", "5", "5", "5", "5", "5", "5", "5", "5"});
+    const struct {
+        int from, to;
+        boxplottype type;
+    } cases[] = {{4, 5, boxplottype::boxplot}, {6, 7, boxplottype::barchart}};
+    for (const auto& c : cases) {
+        auto* w = run(c.from, c.to, 9);
+        w->typeComboBox->setCurrentIndex(static_cast<int>(c.type));
+        for (const bool flip : {false, true}) {
+            SCOPED_TRACE(std::string(boxplottypenames[static_cast<std::size_t>(c.type)]) + (flip ? ", flipped" : ""));
+            w->flipCheck->setChecked(flip);
+            expectbarsclearofframe(*w->grc(), flip, c.type == boxplottype::barchart);
+        }
+        delete w;
+    }
+}

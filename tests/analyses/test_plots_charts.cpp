@@ -581,3 +581,25 @@ TEST_F(StackedChart, AreasXValuesAndTheSingleSeriesTitle) {
     EXPECT_TRUE(w->grc()->grobjects.empty());
     delete w;
 }
+
+// The tallest stack, 19.99, ends just below the 20 a rounded range ends at:
+// it was drawn on the frame's top, where the two merge. The values' axis
+// keeps room beyond it now, and beyond the deepest stack below 0, upright
+// and flipped, while stacks of values of one sign go on standing on 0 at
+// the frame's foot.
+TEST_F(StackedChart, TheTallestStackStandsClearOfTheFrame) {
+    column(4, "p", {"9.99", "5", "-9.99"});
+    column(5, "q", {"10", "5", "0"});
+    rownames({"A", "B", "C"});
+    auto* w = open<TstackedchartForm>();
+    for (const int rows : {2, 3}) {
+        select(4, 5, rows);
+        w->execute();
+        for (const bool flip : {false, true}) {
+            SCOPED_TRACE(std::to_string(rows) + " rows" + (flip ? ", flipped" : ""));
+            w->flipCheck->setChecked(flip);
+            expectbarsclearofframe(*w->grc(), flip, rows == 2);
+        }
+    }
+    delete w;
+}

@@ -33,6 +33,8 @@
 using namespace stelk;
 using stelk::test::dialogs;
 using stelk::test::drawntexts;
+using stelk::test::figureclear;
+using stelk::test::renderrecorded;
 using stelk::test::textsclear;
 using stelk::test::windowtextsclear;
 
@@ -376,6 +378,8 @@ protected:
             for (int r = 1; r < std::min(s.rowCount(), 60); ++r) s.setCell(c, r, "");
         std::size_t rows = 0;
         int col = 4;
+        // A sheet holds more columns where the table asks for them.
+        if (s.colCount() < col + static_cast<int>(columns.size()) + 1) s.setColCount(col + static_cast<int>(columns.size()) + 1);
         for (const auto& cells : columns) {
             std::string name = cells[0];
             if (name.rfind("g:", 0) == 0) {
@@ -651,7 +655,9 @@ std::vector<std::vector<std::string>> crowdedsamples(int small) {
         std::vector<std::string> cells{"Sample " + std::string(j < 10 ? "0" : "") + std::to_string(j) + " core GC-" +
                                        std::to_string(10 + j)};
         for (int i = 0; i < 40; ++i) {
-            const int c = (3 * i + j) % 4 == 0 ? 1 + (i * j) % 9 : 0;
+            // At least 25 specimens, more than the step between the
+            // points of the curves: every sample draws its curve.
+            const int c = ((3 * i + j) % 4 == 0 ? 1 + (i * j) % 9 : 0) + (i < 5 ? 5 : 0);
             cells.push_back(std::to_string(large ? 40 * c + (i % 5) * 30 : c));
         }
         samples.push_back(cells);
@@ -670,15 +676,21 @@ std::vector<std::string> taxanames(int n) {
 // Specimens and taxa are counts: the rarefaction axes are numbered from 0,
 // never from a negative count, even where the names of a crowd of curves
 // ending near the foot of the specimens axis ask for room to their left,
-// at the window's own size and in a window made small. A dozen curves are
-// each named at their ends, none left out with a note, at both sizes.
+// at the window's own size and in a window made small. Every curve is
+// named, none left out with a note, at both sizes: a dozen (with their
+// twelve confidence bands over one another), 30 and 45 curves whose names
+// stand in a column beside the plot, each tied by a leader line from its
+// curve's end, the figure breaking no rule; and a dozen curves with their
+// bands keep a graph that fits a window of 430 x 340 without scrolling.
 TEST_F(FigureWindows, RarefactionCountsFromZeroAndNamesEveryCurve) {
-    for (const int small : {9, 27}) {
+    for (const int small : {9, 27, 42}) {
         SCOPED_TRACE(small + 3);
         const auto samples = crowdedsamples(small);
         QWidget* w = run("Individual rarefaction", samples, taxanames(40));
         ASSERT_NE(w, nullptr) << dialogs().texts().join("|").toStdString();
         idle(w);
+        grpaintbox* box = w->findChild<grpaintbox*>("PaintBox1");
+        ASSERT_NE(box, nullptr);
         for (const QSize size : {w->size(), QSize(430, 340)}) {
             SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
             stelk::test::resizewindow(w, size);
@@ -697,10 +709,39 @@ TEST_F(FigureWindows, RarefactionCountsFromZeroAndNamesEveryCurve) {
             EXPECT_GT(numbers, 4);
             EXPECT_GE(tickspan(g, true).first, 0.0);
             EXPECT_GE(tickspan(g, false).first, 0.0);
-            if (small > 9) continue;
+            ASSERT_TRUE(renderrecorded(g));
             const QStringList drawn = drawntexts(g);
             for (const auto& s : samples) EXPECT_TRUE(drawn.contains(QString::fromStdString(s[0]))) << s[0];
             EXPECT_TRUE(g.labelsleftout.empty());
+            EXPECT_EQ(g.textsleftout, 0);
+            EXPECT_TRUE(figureclear(g));
+            // Each name's leader starts at the end of its own curve (the
+            // line the window drew before the name) and ends left of it.
+            int led = 0;
+            for (const grtextbox& t : g.drawntexts) {
+                if (t.role != grtextrole::Object || t.source < 0) continue;
+                QPointF end(HUGE_VAL, HUGE_VAL);
+                for (int k = t.source; k-- > 0 && !std::isfinite(end.x());) {
+                    const grobject& c = g.grobjects[static_cast<std::size_t>(k)];
+                    if (c.otyp != otype::Polyline || !c.pointlistx || c.pointlistx->empty()) continue;
+                    double x = c.pointlistx->back(), y = c.pointlisty->back();
+                    topixel(g, x, y);
+                    end = QPointF(x, y);
+                }
+                for (const grmarkbox& m : g.drawnmarks)
+                    if (m.kind == grmarkkind::Leader && m.source == t.source && m.shape.size() >= 2) {
+                        ++led;
+                        EXPECT_LE(QLineF(m.shape.front(), end).length(), 2.0) << t.text.toStdString();
+                        EXPECT_LE(m.shape.back().x(), t.box.left()) << t.text.toStdString();
+                    }
+            }
+            EXPECT_EQ(led, static_cast<int>(samples.size()));
+            if (small == 9 && size == QSize(430, 340)) {
+                EXPECT_TRUE(std::any_of(g.grobjects.begin(), g.grobjects.end(),
+                                        [](const grobject& o) { return o.otyp == otype::Polygon; }));
+                EXPECT_LE(box->minimumWidth(), 430);
+                EXPECT_LE(box->minimumHeight(), 340);
+            }
         }
         closewindow(w);
     }

@@ -231,6 +231,46 @@ TEST(FigureRules, ABarEndingOnTheFrameIsReported) {
     }
 }
 
+// A curve fitted to its range keeps off the frame's top and foot: a
+// correlogram from 1 at lag 0 down to -1, a count of 0 drawn along the
+// foot, as segments and as one polyline. Each keeps at least 2 pixels from
+// the frame, the check finds nothing, and it reports the same curve moved
+// onto the frame where the range was fitted, but not where the window set
+// the range itself.
+TEST(FigureRules, ACurveOnTheFrameIsReportedAndAFittedRangeKeepsCurvesOffIt) {
+    const TarrayD lags = values({0, 1, 2, 3, 4, 5, 6, 7, 8});
+    const TarrayD r = values({1, 0.6, 0.1, -0.5, -1, -0.4, 0.2, 0.7, 0.9});
+    const TarrayD counts = values({3, 0, 0, 0, 0, 0, 2, 0, 0});
+    for (const bool poly : {false, true})
+        for (const TarrayD* y : {&r, &counts}) {
+            SCOPED_TRACE(std::string(poly ? "polyline " : "segments ") + (y == &r ? "correlogram" : "counts"));
+            testgraph t(400, 300);
+            grcontext& g = *t;
+            plain(g);
+            g.frame = true;
+            if (poly)
+                addpolyline(g, lags, *y, 1, 0xFF2060A0u, dashstyle::Solid, false, -1);
+            else
+                plotlines(g, *y, 0, 0xFF2060A0u, dashstyle::Solid, false, -1);
+            autoscale(g, false, false);
+            ASSERT_TRUE(stelk::test::renderrecorded(g));
+            double gap = 1e9;
+            for (const grmarkbox& m : g.drawnmarks)
+                if (!m.guide) gap = std::min({gap, m.box.top() - m.area.top(), m.area.bottom() - m.box.bottom()});
+            EXPECT_GE(gap, 2);
+            EXPECT_TRUE(stelk::test::curvesontheframe(g).empty());
+            // The same record with the highest curve moved onto the top.
+            grmarkbox* highest = nullptr;
+            for (grmarkbox& m : g.drawnmarks)
+                if (!m.guide && (!highest || m.box.top() < highest->box.top())) highest = &m;
+            ASSERT_NE(highest, nullptr);
+            highest->box.moveTop(highest->area.top() + 0.5);
+            EXPECT_EQ(stelk::test::curvesontheframe(g).size(), 1u);
+            g.yscaleend += 1;  // a range the window set: its design
+            EXPECT_TRUE(stelk::test::curvesontheframe(g).empty());
+        }
+}
+
 TEST(FigureRecord, RecordingChangesNoPixelAndNoByteOfTheFiles) {
     testgraph t(400, 300);
     grcontext& g = *t;

@@ -48,7 +48,9 @@ const rangecase rangecases[] = {
 TEST(GraphScale, AutoscaleRangeRule) {
     for (const rangecase& c : rangecases) {
         testgraph t;
-        t->grobjects.push_back(makeobject(otype::Line, c.lo, 0, c.hi, 1));
+        // A rectangle's outline: a curve would keep a few pixels off the
+        // frame along y.
+        t->grobjects.push_back(makeobject(otype::Rec, c.lo, 0, c.hi, 1));
         autoscale(*t, true, false);
         EXPECT_NEAR(t->xscalestart, c.wantlo, 1e-15) << c.why;
         EXPECT_NEAR(t->xscaleend, c.wanthi, 1e-15) << c.why;
@@ -225,8 +227,10 @@ TEST(GraphScale, ConstantDataGetAVisibleRange) {
     testgraph t;
     addline(*t, 1, 4, 9, 4.000000001, 1, colBlack, dashstyle::Solid, -1);
     autoscale(*t, false, false);
-    EXPECT_EQ(t->yscalestart, 4);
-    EXPECT_EQ(t->yscaleend, 4.000000001);
+    // The line keeps its few pixels off the frame, no more.
+    EXPECT_LE(t->yscalestart, 4);
+    EXPECT_GE(t->yscaleend, 4.000000001);
+    EXPECT_LT(t->yscaleend - t->yscalestart, 2e-9);
 }
 
 // A constant opens by a step of 1, 2 or 5 times a power of ten near a
@@ -281,19 +285,24 @@ TEST(GraphScale, BoundsHoldTheRangeAndNeverCutTheData) {
         testgraph t;
         addline(*t, 1, c.y1, 9, c.y2, 1, colBlack, dashstyle::Solid, -1);
         autoscale(*t, false, false);
+        // The fitted range keeps the curve a few pixels off the frame; a
+        // bound it does not reach leaves it there.
+        const double fitlo = t->yscalestart, fithi = t->yscaleend;
         holdbounds(*t, c.b);
+        if (!c.heldlo && !c.heldhi) {
+            EXPECT_EQ(t->yscalestart, fitlo) << c.why;
+            EXPECT_EQ(t->yscaleend, fithi) << c.why;
+        }
         const auto [lo, hi] = tickspan(*t, false);
-        EXPECT_NEAR(lo, c.ylo, 1e-12) << c.why;
-        EXPECT_NEAR(hi, c.yhi, 1e-12) << c.why;
+        EXPECT_NEAR(lo, c.heldlo ? c.ylo : t->yscalestart, 1e-12) << c.why;
+        EXPECT_NEAR(hi, c.heldhi ? c.yhi : t->yscaleend, 1e-12) << c.why;
         // The strip beyond a held end is narrow: a few pixels, not a step
-        // of the ticks.
+        // of the ticks; an end not held reaches the span's end and at
+        // most as far.
         const double span = c.yhi - c.ylo;
         auto strip = [&](double beyond, bool held) {
-            if (!held) {
-                EXPECT_EQ(beyond, 0) << c.why;
-                return;
-            }
-            EXPECT_GT(beyond, 0.01 * span) << c.why;
+            if (held) EXPECT_GT(beyond, 0.01 * span) << c.why;
+            EXPECT_GE(beyond, 0) << c.why;
             EXPECT_LT(beyond, 0.06 * span) << c.why;
         };
         strip(c.ylo - t->yscalestart, c.heldlo);

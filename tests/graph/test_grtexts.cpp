@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "graph/graxes.h"
+#include "graph/grbuilders.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "graph/grlines.h"
@@ -439,5 +440,77 @@ TEST(GraphTexts, AValueTakesTheFirstOfItsPlacesThatTheDataLeaveClear) {
         }
         for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
             EXPECT_TRUE(f.rule != 2 && f.rule != 4 && f.rule != 11) << "rule " << f.rule << ": " << f.what;
+    }
+}
+
+// Names in a column beside the plot (a crowd of curves' ends): each drawn
+// whole in the right margin, all starting at one left edge, a line apart
+// and within the plot's height, tied to its own point by a leader that
+// starts just off the point and ends short of the name, no two leaders
+// crossing, the figure breaking no rule; the layout gives the margin the
+// widest name. On a bitmap too short for the column the names it has no
+// line for are counted as names left out, never dropped silently.
+TEST(GraphTexts, ColumnNamesStandBesideThePlotTiedToTheirPoints) {
+    for (const int height : {400, 90}) {
+        SCOPED_TRACE(height);
+        stelk::test::testgraph t(480, height);
+        grcontext& g = *t;
+        g.axes = true;
+        g.frame = true;
+        // Twenty curves' ends: a crowd at the foot, one far up the plot and
+        // one beside the column level with the crowd, whose names stand on
+        // lines above it in order of height: the leaders from the crowd to
+        // them would cross its leader, and give it another line.
+        std::vector<QPointF> ends;
+        for (int i = 0; i < 20; ++i)
+            ends.emplace_back(i < 2 ? 90 + 5 * i : 5 + (i * 7) % 13, i == 0 ? 40 : i == 1 ? 6 : 2 + (i * 5) % 9);
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            TarrayD x(3), y(3);
+            x[1] = 0, y[1] = 0, x[2] = ends[i].x(), y[2] = ends[i].y();
+            addpolyline(g, x, y, 1, red, dashstyle::Solid, false, 1);
+            addcolumnname(g, ends[i].x(), ends[i].y(), red, QStringLiteral("Sample %1 core").arg(i + 1));
+        }
+        g.xscalestart = 0, g.xscaleend = 100, g.yscalestart = 0, g.yscaleend = 45;
+        setscale(g);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        if (height < 100) {
+            EXPECT_GT(namesleftout(g), 0);
+            EXPECT_EQ(g.textsleftout, namesleftout(g));
+            continue;
+        }
+        EXPECT_TRUE(stelk::test::figureclear(g));
+        const double plotright = g.bitmap->width() - rightmargin(g), plotbottom = g.bitmap->height() - bottommargin(g);
+        std::vector<const grtextbox*> names;
+        for (const grtextbox& b : g.drawntexts)
+            if (b.role == grtextrole::Object && b.source >= 0 && columnname(g.grobjects[static_cast<std::size_t>(b.source)])) names.push_back(&b);
+        ASSERT_EQ(names.size(), ends.size());
+        std::vector<QLineF> leaders;
+        for (const grtextbox* b : names) {
+            const grobject& o = g.grobjects[static_cast<std::size_t>(b->source)];
+            EXPECT_EQ(b->text, o.text);
+            EXPECT_NEAR(b->box.left(), names.front()->box.left(), 1.0);
+            EXPECT_GE(b->box.left(), plotright + columnleaderroom - 1);
+            EXPECT_LE(b->box.right(), g.bitmap->width());
+            EXPECT_GE(b->box.top(), g.ymargin - 1.0);
+            EXPECT_LE(b->box.bottom(), plotbottom + 1.0);
+            for (const grtextbox* other : names)
+                if (other != b) {
+                    EXPECT_GE(std::fabs(other->box.center().y() - b->box.center().y()), b->box.height() - 1.0);
+                }
+            double ax = o.x1r, ay = o.y1r;
+            topixel(g, ax, ay);
+            int own = 0;
+            for (const grmarkbox& m : g.drawnmarks)
+                if (m.kind == grmarkkind::Leader && m.source == b->source) {
+                    ++own;
+                    const QLineF l(m.shape.front(), m.shape.back());
+                    EXPECT_LE(QLineF(l.p1(), QPointF(ax, ay)).length(), 2.0);
+                    EXPECT_LT(l.p2().x(), b->box.left());
+                    EXPECT_NEAR(l.p2().y(), b->box.center().y(), b->box.height() / 2);
+                    for (const QLineF& k : leaders) EXPECT_NE(l.intersects(k, nullptr), QLineF::BoundedIntersection);
+                    leaders.push_back(l);
+                }
+            EXPECT_EQ(own, 1) << o.text.toStdString();
+        }
     }
 }

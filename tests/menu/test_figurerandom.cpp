@@ -67,13 +67,6 @@ const std::set<std::string> fieldbreaks = {
     // of colours that differ by Delta E 20 (the stacked chart has no
     // hatching to tell them apart).
     "8|Stacked chart|12",
-    // Extreme outliers: a column's mean bar, far shorter than a pixel
-    // below 0, is reported on the frame's foot although it lies on its
-    // baseline (not yet understood why the check does not take it as one);
-    // and the tallest stack of the stacked chart ends on the frame's top,
-    // where the rounded range has no room left above it. Both are to mend.
-    "6|Barchart/Boxplot|3",
-    "6|Stacked chart|3",
 };
 
 

@@ -13,6 +13,8 @@
 //      straight line cut at both ends: a line drawn across the plot), and
 //      no filled bar whose end stands on the frame (within a pixel), where
 //      the two merge; a bar's base on the zero baseline may stand there;
+//      no curve whose highest or lowest point lies on the frame's top or
+//      foot (within a pixel) where the range was fitted to the data;
 //   4. nothing dropped silently: every text object, legend entry and
 //      category name in the range is drawn, whole or shortened, in a
 //      colour that shows, unless a note says what is left out; numbers
@@ -243,6 +245,15 @@ inline bool renderrecorded(grcontext& g) {
     const bool drawn = drawgraph(g);
     g.recordmarks = false;
     return drawn;
+}
+
+// The labels of the vertical axis's ticks, bottom to top, as a render of
+// the graph draws them; none when nothing could be drawn.
+inline QStringList verticalticklabels(grcontext& g) {
+    QStringList labels;
+    if (!renderrecorded(g)) return labels;
+    for (const axistick& t : axisticks(g, false, QFontMetricsF(grfont(g), g.bitmap))) labels << t.label;
+    return labels;
 }
 
 namespace figure {
@@ -1136,6 +1147,29 @@ inline std::vector<std::string> barsendingontheframe(const grcontext& g) {
     return out;
 }
 
+// The curves of g's record (lines and polylines of the data, not guides,
+// legend swatches or lines cut at the range) whose highest or lowest point
+// stands on the frame's top or foot (within a pixel), where the curve
+// merges with the frame: a correlogram's first lag in the top corner, a
+// count of 0 drawn along the foot. Only an end still fitted to the objects
+// counts, as for bars: a range the window set itself is its design.
+inline std::vector<std::string> curvesontheframe(const grcontext& g) {
+    std::vector<std::string> out;
+    if (!g.autoscaled) return out;
+    for (const grmarkbox& m : g.drawnmarks) {
+        if ((m.kind != grmarkkind::Segment && m.kind != grmarkkind::Polyline) || m.guide || m.legendentry > 0 ||
+            m.cuts > 0 || m.source < 0 || static_cast<std::size_t>(m.source) >= g.grobjects.size())
+            continue;
+        const otype kind = g.grobjects[static_cast<std::size_t>(m.source)].otyp;
+        if (kind != otype::Line && kind != otype::Polyline) continue;
+        if (m.box.top() - m.area.top() <= 1 && g.yscaleend == g.autoset[3])
+            out.push_back(figure::describemark(m) + " runs on the top side of the frame");
+        if (m.area.bottom() - m.box.bottom() <= 1 && g.yscalestart == g.autoset[2])
+            out.push_back(figure::describemark(m) + " runs on the bottom side of the frame");
+    }
+    return out;
+}
+
 // The room a histogram's bars leave the plot frame along the bins' axis
 // (x upright, y flipped), in pixels, in the last recorded render: the bars
 // are the rectangles objects drew (not the frame's ground, a guide or a
@@ -1207,6 +1241,7 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
             fault(3, describemark(m) + " is cut at the end of the axis range");
     }
     for (const std::string& bar : barsendingontheframe(g)) fault(3, bar);
+    for (const std::string& curve : curvesontheframe(g)) fault(3, curve);
 
     // 4. Nothing dropped silently.
     const bool noted = std::any_of(T.begin(), T.end(), [](const grtextbox& t) { return t.role == grtextrole::Note; });
