@@ -452,7 +452,9 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
         // read as the frame. Along the horizontal axis a series may start
         // and end at the frame, as series usually do.
         if (o.otyp == otype::Line || o.otyp == otype::Polyline) {
-            const double reach = 2 + std::max(1.0, o.width > 0 ? o.width : static_cast<double>(g.penwidth)) / 2;
+            // As far as a line along a held bound stands from the frame: a
+            // pixel or two still reads as lying on it.
+            const double reach = heldpixels + std::max(1.0, o.width > 0 ? o.width : static_cast<double>(g.penwidth)) / 2;
             auto vertex = [&](double y) { note(ys, reach, g.logy ? safelog10(y) : y); };
             if (o.otyp == otype::Line) {
                 vertex(o.y1);

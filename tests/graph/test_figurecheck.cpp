@@ -233,8 +233,8 @@ TEST(FigureRules, ABarEndingOnTheFrameIsReported) {
 
 // A curve fitted to its range keeps off the frame's top and foot: a
 // correlogram from 1 at lag 0 down to -1, a count of 0 drawn along the
-// foot, as segments and as one polyline. Each keeps at least 2 pixels from
-// the frame, the check finds nothing, and it reports the same curve moved
+// foot, as segments and as one polyline. Each keeps at least 5 pixels from
+// the frame (a pixel or two still reads as lying on it), the check finds nothing, and it reports the same curve moved
 // onto the frame where the range was fitted, but not where the window set
 // the range itself.
 TEST(FigureRules, ACurveOnTheFrameIsReportedAndAFittedRangeKeepsCurvesOffIt) {
@@ -257,7 +257,7 @@ TEST(FigureRules, ACurveOnTheFrameIsReportedAndAFittedRangeKeepsCurvesOffIt) {
             double gap = 1e9;
             for (const grmarkbox& m : g.drawnmarks)
                 if (!m.guide) gap = std::min({gap, m.box.top() - m.area.top(), m.area.bottom() - m.box.bottom()});
-            EXPECT_GE(gap, 2);
+            EXPECT_GE(gap, 5);
             EXPECT_TRUE(stelk::test::curvesontheframe(g).empty());
             // The same record with the highest curve moved onto the top.
             grmarkbox* highest = nullptr;
