@@ -1251,6 +1251,31 @@ struct Trenderjob {
     QFont font;
 };
 
+// A text's glyphs in `font`, from the start of its baseline, as every
+// picture of the process draws and places them. The outline the font gives
+// depends on more than the font and the text: the glyph source is shared by
+// all sizes of a typeface on a thread, and a text drawn at part of a pixel
+// (the note that counts names left out, any label of the interface) leaves
+// that offset on it, which moves the outlines taken after it by a 64th of a
+// unit here and there. A picture painted on the worker and one drawn at once
+// on the interface thread would then place the same name a few ten
+// thousandths of a pixel apart, and their rims would differ. So each
+// outline is taken once and kept, and every canvas on every thread lays and
+// draws that one. The store keeps the texts of a few busy scenes; when it
+// is full it starts anew.
+QPainterPath textoutline(const QFont& font, const QString& text) {
+    static std::mutex lock;
+    static std::unordered_map<QString, QPainterPath> kept;
+    constexpr std::size_t most = 2048;
+    const QString key = font.key() + QChar(0) + text;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (const auto k = kept.find(key); k != kept.end()) return k->second;
+    if (kept.size() >= most) kept.clear();
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    return kept.emplace(key, path).first->second;
+}
+
 // Follows a render under way: told the thousandths of the work done at
 // each step, it answers whether to go on.
 using Trenderwatch = std::function<bool(int thousandths)>;
@@ -1323,7 +1348,7 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
         const QPolygonF from{box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()};
         if (!QTransform::quadToQuad(from, quad, t.map)) continue;
         const double left = o.align == Ttextalign3d::Center ? (w - fm.horizontalAdvance(o.text)) / 2 : 0;
-        t.path.addText(left, (100 - fm.height()) / 2 + fm.ascent(), font, o.text);
+        t.path = textoutline(font, o.text).translated(left, (100 - fm.height()) / 2 + fm.ascent());
         const QRectF glyphs = t.path.boundingRect();
         if (glyphs.isEmpty()) continue;
         t.sceneink = t.map.map(QPolygonF({glyphs.topLeft(), glyphs.topRight(), glyphs.bottomRight(), glyphs.bottomLeft()}));

@@ -438,6 +438,37 @@ TEST(Viewport3D, TheRecordHoldsEachTextsInkAndEachLineWhereTheyAreDrawn) {
     EXPECT_GT(dark.height(), 0.6 * ink.height());
 }
 
+// Text drawn at part of a pixel on the thread before (the note that counts
+// names left out, any label of the interface) leaves its offset on the
+// typeface's glyphs; the names and numbers of a render after it are laid
+// and drawn exactly as before, so that a picture painted on the worker and
+// one drawn at once agree whatever either thread drew in between.
+TEST(Viewport3D, TextsAreLaidAlikeWhateverTextWasDrawnBefore) {
+    Tscene s;
+    addplaced(s.v, "Sepal length", {0, 0, 0}, Ttextplace3d::Name);
+    addplaced(s.v, "0.25", {0.5, 0.3, 0}, Ttextplace3d::Value);
+    const Tdrawing3d first = s.render();
+    const QImage before = s.image;
+    ASSERT_EQ(first.texts.size(), 2u);
+    QImage scratch(200, 40, QImage::Format_ARGB32_Premultiplied);
+    // A size no other test draws at, so that its glyphs are made anew.
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() + 0.37);
+    for (const double part : {0.25, 0.5, 0.75}) {
+        {
+            QPainter p(&scratch);
+            font.setPointSizeF(font.pointSizeF() + 0.01);
+            p.setFont(font);
+            p.drawText(QPointF(3 + part, 20), QStringLiteral("Sepal length 0.25"));
+        }
+        const Tdrawing3d& again = s.render();
+        SCOPED_TRACE(part);
+        EXPECT_EQ(pixelsapart(before, s.image), 0);
+        ASSERT_EQ(again.texts.size(), first.texts.size());
+        for (std::size_t i = 0; i < first.texts.size(); ++i) EXPECT_EQ(again.texts[i].ink, first.texts[i].ink);
+    }
+}
+
 TEST(Viewport3D, NamesThatWouldClashAreMovedClearAndLedBack) {
     // Five names on one place, a line through it, and one running off the
     // left edge: every name is drawn, apart from the others, clear of the
