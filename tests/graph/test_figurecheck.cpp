@@ -1408,6 +1408,51 @@ TEST(FigureRules, ANameBesideANumberInItsRowReadsAsOne) {
     }
 }
 
+// A chart's category names that are numbers ("2.5", a sample named by
+// its depth) stand under their places: the vertical axis's number of the
+// same text is not their tick, and the check once read such a name as
+// that number moved 31 pixels along its axis. A number beside the
+// vertical axis, off its tick, still breaks the rule.
+TEST(FigureRules, ANameUnderThePlotIsNotTheVerticalAxissNumber) {
+    auto chart = [](testgraph& t, const QString& second) {
+        grcontext& g = *t;
+        g.axes = true;
+        g.xlabels = true;
+        g.M = 3;
+        g.xlabelstringlist = {QStringLiteral("Abra alba"), second, QStringLiteral("1850")};
+        adddot(g, 1, 2, 1, colBlack);
+        adddot(g, 3, 18, 1, colBlack);
+        stelk::test::setrange(g, 0.5, 3.5, 0, 20);
+        stelk::test::renderrecorded(g);
+    };
+    // A number the vertical axis shows, away from the foot of the plot.
+    testgraph first(400, 300);
+    chart(first, QStringLiteral("Ostrea"));
+    QString number;
+    for (const grtextbox& b : first->drawntexts)
+        if (b.role == grtextrole::Axis && b.box.right() <= stelk::test::figure::plotrect(*first).left() &&
+            b.box.center().y() < stelk::test::figure::plotrect(*first).center().y())
+            number = b.text;
+    ASSERT_FALSE(number.isEmpty()) << stelk::test::drawntexts(*first).join(QStringLiteral(" | ")).toStdString();
+
+    testgraph named(400, 300);
+    chart(named, number);
+    grcontext& g = *named;
+    const auto name = std::count_if(g.drawntexts.begin(), g.drawntexts.end(), [&](const grtextbox& b) {
+        return b.role == grtextrole::Axis && b.text == number && b.box.top() >= stelk::test::figure::plotrect(g).bottom();
+    });
+    ASSERT_EQ(name, 1) << stelk::test::drawntexts(g).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(brokenwithin(g, {14}).count(14)) << stelk::test::listfaults(figurefaults(g));
+
+    // The axis's own number moved along it.
+    for (grtextbox& b : g.drawntexts)
+        if (b.role == grtextrole::Axis && b.text == number && b.box.right() <= stelk::test::figure::plotrect(g).left()) {
+            b.box.translate(0, 30);
+            b.shape.translate(0, 30);
+        }
+    EXPECT_EQ(brokenwithin(g, {14}).count(14), 1u) << stelk::test::listfaults(figurefaults(g));
+}
+
 // A score plot of thousands of points around the origin covers its axes
 // through the origin: beside them hardly a number had room, and the few
 // left could not be read as a scale. Its numbers then stand along the

@@ -833,13 +833,19 @@ inline void ticklabelfaults(const grcontext& g, std::vector<figurefault>& out) {
     // their row each reaches as a number.
     std::size_t beside[2] = {0, 0};
     std::vector<QRectF> reaches;
+    const QRectF plot = plotrect(g);
     for (const grtextbox& t : g.drawntexts) {
         if (t.role != grtextrole::Axis) continue;
-        // The tick of its value nearest to it, on either axis.
+        // The tick of its value nearest to it, on either axis. A text
+        // wholly under or over the plot area is of the horizontal axis, one
+        // wholly beside it of the vertical axis: a category name "2.5"
+        // under a bar is not the vertical axis's number 2.5.
+        const bool underorover = t.box.top() >= plot.bottom() || t.box.bottom() <= plot.top();
+        const bool besideplot = t.box.left() >= plot.right() || t.box.right() <= plot.left();
         const tickat* own = nullptr;
         double best = HUGE_VAL;
         for (const tickat& k : ticks) {
-            if (k.tick.label.trimmed() != t.text.trimmed()) continue;
+            if (k.tick.label.trimmed() != t.text.trimmed() || (k.horizontal ? besideplot : underorover)) continue;
             const double d = k.mark ? boxgap(t.box, k.mark->box)
                                     : std::fabs((k.horizontal ? t.box.center().x() : t.box.center().y()) - k.tick.pixel);
             if (d < best) {
