@@ -194,6 +194,13 @@ int main(int argc, char** argv) {
                     html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
                 html << "</td></tr>\n";
             });
+            // A window of tables only is shown whole, at its own size.
+            if (!boxes) {
+                const QString whole = QStringLiteral("%1w.png").arg(++n, 3, 10, QLatin1Char('0'));
+                win->grab().save(out.filePath(whole));
+                html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>fixture " << w.fixture
+                     << "</td><td><img src=\"" << whole << "\"></td><td>no graph</td></tr>\n";
+            }
             if (boxes && !drawn)
                 html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>fixture " << w.fixture
                      << "</td><td>draws nothing</td><td class=\"faults\">"
