@@ -20,7 +20,20 @@ using namespace stelk::test;
 
 namespace {
 using PieChart = PlotFixture;
-using StackedChart = PlotFixture;
+// The stacked chart on the rows A, B, C of the shares p, q, s.
+class StackedChart : public PlotFixture {
+protected:
+    TstackedchartForm* openshares() {
+        column(4, "p", {"3", "7", "1"});
+        column(5, "q", {"1", "0", "1"});
+        column(6, "s", {"2", "4", "1"});
+        rownames({"A", "B", "C"});
+        select(4, 6, 3);
+        auto* w = open<TstackedchartForm>();
+        w->execute();
+        return w;
+    }
+};
 
 // A sector's angles a1..a2 (degrees) and centre.
 struct slice {
@@ -497,13 +510,7 @@ TEST(Stacked, BarWidthsFollowTheSpacing) {
 
 TEST_F(StackedChart, PercentagesMatchRPropTableAndNegativesStackDownwards) {
     // R: prop.table(matrix(c(3,1,2, 7,0,4, 1,1,1), 3, byrow = TRUE), 1) * 100
-    column(4, "p", {"3", "7", "1"});
-    column(5, "q", {"1", "0", "1"});
-    column(6, "s", {"2", "4", "1"});
-    rownames({"A", "B", "C"});
-    select(4, 6, 3);
-    auto* w = open<TstackedchartForm>();
-    w->execute();
+    auto* w = openshares();
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(w->grc()->xlabelstringlist, (QStringList{"A", "B", "C"}));
     EXPECT_EQ(w->grc()->legendstringlist, (QStringList{"p", "q", "s"}));
@@ -588,13 +595,7 @@ TEST_F(StackedChart, AreasXValuesAndTheSingleSeriesTitle) {
 // and stacks that pass 100 a range that shows them whole, upright and
 // flipped, bars and areas.
 TEST_F(StackedChart, PercentageStacksEndClearOfTheFrameAndWhole) {
-    column(4, "p", {"3", "7", "1"});
-    column(5, "q", {"1", "0", "1"});
-    column(6, "s", {"2", "4", "1"});
-    rownames({"A", "B", "C"});
-    select(4, 6, 3);
-    auto* w = open<TstackedchartForm>();
-    w->execute();
+    auto* w = openshares();
     w->percCheck->setChecked(true);
     for (const char* q : {"1", "-3"}) {
         column(4, "p", {"3", "7", q[0] == '-' ? "5" : "1"});
