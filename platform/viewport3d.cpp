@@ -780,9 +780,6 @@ struct Tnote {
 constexpr double rimwidth = 16;
 // Texts keep this many pixels from each other and from lines.
 constexpr double textgap = 2;
-// How many names of a picture are looked for a place for around their
-// own; the rest stand at their own place where it is clear.
-constexpr int searchednames = 200;
 // Leader lines are thinner than any line of the scene, so that one is
 // never read as a vector or an edge.
 constexpr double leaderwidth = 0.5;
@@ -1001,7 +998,7 @@ public:
     // over a text or a mark gives up on each place at the first such clash,
     // so that a crowd of names without room costs a few box tests a place.
     QPointF placename(const Tlaidtext& t, QPointF anchor, int ownanchor, bool& lead, int& clashes,
-                      int useless = INT_MAX, bool ownplaceonly = false) const {
+                      int useless = INT_MAX) const {
         // Near its place a name is tried on rings a pixel or two apart,
         // out to where it would need a leader line, so that one an edge
         // barely touches steps off it only as far as it must and stays by
@@ -1030,10 +1027,7 @@ public:
             best = shift, bestfaults = f, bestlead = needs;
             return f == 0;
         };
-        if (ownplaceonly)
-            consider(QPointF());
-        else
-            rings(fine, near, step, far, consider);
+        rings(fine, near, step, far, consider);
         lead = bestlead;
         const bool none = bestfaults == useless;
         clashes = none ? std::min(useless, textclash) : bestfaults;
@@ -1175,21 +1169,13 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, co
         drawing.lines.resize(lines);
         drawing.texts.resize(laid);
         drawing.namesleftout.clear();
-        int total = 0, searched = 0;
+        int total = 0;
         for (Tlaidtext* t : order) {
             if (total >= enough) break;
             const QPointF anchor = t->ink.boundingRect().center();
             bool lead = false;
             int clashes = 0;
-            // A scene of thousands of names (the rows of a long table) is
-            // thinned in any case: past the first `searchednames`, a name
-            // stands at its own place or not at all, so that a crowd costs a
-            // box test a name rather than a search round the picture each
-            // (which held a paint for minutes). Counted, not timed: both
-            // paint paths lay the same names.
-            const bool ownplace = searched >= searchednames;
-            if (!ownplace) ++searched;
-            t->shift = placer.placename(*t, anchor, anchorof[t], lead, clashes, leaveout ? hidesdata : INT_MAX, ownplace);
+            t->shift = placer.placename(*t, anchor, anchorof[t], lead, clashes, leaveout ? hidesdata : INT_MAX);
             t->drawn = !leaveout || clashes < hidesdata;
             if (clashes > 0) clashed.push_back(t), total += t->drawn ? clashes : textclash;
             if (!t->drawn) {
