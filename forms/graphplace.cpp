@@ -22,6 +22,7 @@
 
 #include "forms/analysisForm.h"
 #include "forms/backgroundTask.h"
+#include "graph/grcategories.h"
 #include "graph/grcontext.h"
 #include "graph/grdrawapart.h"
 #include "graph/grfitrange.h"
@@ -215,12 +216,15 @@ QSize leastsizeforcategories(const grcontext& g, QSize plot) {
     const QStringList xnames = g.xlabels ? g.xlabelstringlist.mid(0, std::max(0, static_cast<int>(g.M))) : QStringList();
     (g.flipaxes ? stacked : sidebyside) << xnames;
     if (g.ylabels) stacked << g.ylabelstringlist.mid(0, std::max(0, static_cast<int>(g.N)));
-    // The layout gives names their room at the graph's own type size and
-    // shortens them, rather than shrink the type, where the plot would
-    // lose its share: their room is reckoned at that size.
+    // The layout gives names their room across the axis at the graph's own
+    // type size and shortens them, rather than shrink the type, where the
+    // plot would lose its share: their length is reckoned at that size.
+    // Along the axis the render shrinks their type before it leaves one
+    // out: a line of the least type each, on as long an axis as it may grow.
     const QFontMetricsF fm = leastmetrics();
     const double grow = std::max(1.0, static_cast<double>(g.fontsize) / leastfontsize);
-    const double line = (std::max(fm.lineSpacing(), fm.height()) + textinkgap) * grow;
+    const double line = std::max(fm.lineSpacing(), fm.height()) + textinkgap;
+    auto along = [line](const QStringList& names) { return std::min(names.size() * line, largestcategoryaxis); };
     // Names stand one a line along the plot's side; their length goes
     // across it, into a margin that the layout (grlayout) gives 30 % of
     // the box, or what 180 pixels of plot leave up to 45 %.
@@ -229,11 +233,73 @@ QSize leastsizeforcategories(const grcontext& g, QSize plot) {
         return std::max(std::max(plotside, along) + across, share);
     };
     const QSize key = legendroom(g.legend ? g.legendstringlist : QStringList());
-    const double width = std::max(side(plot.width(), sidebyside.size() * line, longestname(fm, stacked) * grow),
-                                  key.width() * grow);
-    const double height = side(plot.height(), stacked.size() * line, longestname(fm, sidebyside) * grow) + key.height() * grow;
+    // The last render knows the margins beside the axis and where the
+    // names stand on it: the room it found they need serves where it asks
+    // for more than this reckoning.
+    const double width = std::max({side(plot.width(), along(sidebyside), longestname(fm, stacked) * grow),
+                                   key.width() * grow, categoryroom(g).width()});
+    const double height = std::max(side(plot.height(), along(stacked), longestname(fm, sidebyside) * grow) +
+                                       key.height() * grow,
+                                   categoryroom(g).height());
     return {static_cast<int>(std::ceil(std::min<double>(width, largestnamebox))),
             static_cast<int>(std::ceil(std::min<double>(height, largestnamebox)))};
+}
+
+namespace {
+
+// A graph's category names learn what room they need only as they are
+// drawn: at the box's size when it comes into view (a tab opened after
+// the plot), and again at each size it takes. The box keeps the largest
+// room its plot's renders found, never less, so that a box grown for its
+// names does not shrink back by the pixel its narrower margins give and
+// draw again.
+class categoryroomwatch final : public QObject {
+public:
+    explicit categoryroomwatch(grpaintbox* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+    // A new plot: its names ask afresh.
+    void replotted(QSize plot) {
+        plot_ = plot;
+        kept_ = QSize();
+        look();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == box_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && !pending_) {
+            pending_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                pending_ = false;
+                look();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void look() {
+        box_->afterpicture([this] {
+            grcontextP g = box_->grc();
+            if (!g) return;
+            const QSize least = leastsizeforcategories(*g, plot_).expandedTo(kept_);
+            if (least == kept_) return;
+            kept_ = least;
+            keepleastsize(box_, least);
+        });
+    }
+
+    grpaintbox* box_;
+    QSize plot_, kept_;
+    bool pending_ = false;
+};
+
+}  // namespace
+
+void keepcategoryroom(grpaintbox* box, QSize plot) {
+    categoryroomwatch* watch = nullptr;
+    for (QObject* child : box->children())
+        if (auto* w = dynamic_cast<categoryroomwatch*>(child)) watch = w;
+    if (!watch) watch = new categoryroomwatch(box);
+    watch->replotted(plot);
 }
 
 namespace {

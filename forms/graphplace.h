@@ -50,6 +50,13 @@ double leastwidthforheadings(const QStringList& names, const std::vector<double>
 // `plot`, at the graph's own type size, within the share of the box the
 // layout gives names.
 QSize leastsizeforcategories(const grcontext& g, QSize plot);
+// Once the picture of the plot just ended is drawn, the box keeps the
+// least size leastsizeforcategories gives for it, which takes in what its
+// render found from where the names stood (categoryroom,
+// graph/grcategories.h): every category name keeps its gap at the least
+// type, the plot growing along its axis up to largestcategoryaxis, and the
+// place scrolls. Call after endplot.
+void keepcategoryroom(grpaintbox* box, QSize plot = QSize(160, 100));
 
 // The paint box keeps at least `least` (an empty direction: no least
 // size there); where its place is smaller, the place scrolls. The first

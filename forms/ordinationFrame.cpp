@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "forms/backgroundTask.h"
+#include "forms/graphplace.h"
 #include "forms/matrixroom.h"
 #include "forms/scoremarks.h"
 #include "graph/grbounds.h"
@@ -130,6 +131,7 @@ void TordinationForm::plotloadingbars(grpaintbox* box, const TarrayD& h, const Q
     g.xscaleend = n + 1;
     setscale(g);
     box->endplot();
+    keepcategoryroom(box);
 }
 
 grcontext& TordinationForm::beginscreeplot(grpaintbox* box, std::function<void()> replot) const {

@@ -5,17 +5,21 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <cmath>
 #include <string>
 
 #include "graph/grbounds.h"
+#include "graph/grcategories.h"
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
 #include "graph/grrecord.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
+#include "graph/grtextfit.h"
 #include "graph/grtexts.h"
 
 namespace stelk {
@@ -566,10 +570,37 @@ struct categoryspan {
 
 }  // namespace
 
+namespace {
+
+// The room each graph's category names asked at its last render; graphs
+// are drawn on pool threads too.
+std::mutex categoryroomlock;
+std::map<const grcontext*, QSizeF> categoryrooms;
+
+}  // namespace
+
+QSizeF categoryroom(const grcontext& g) {
+    const std::lock_guard<std::mutex> hold(categoryroomlock);
+    const auto it = categoryrooms.find(&g);
+    return it == categoryrooms.end() ? QSizeF(0, 0) : it->second;
+}
+
+void setcategoryroom(const grcontext& g, QSizeF room) {
+    const std::lock_guard<std::mutex> hold(categoryroomlock);
+    categoryrooms[&g] = room;
+}
+
+void forgetcategoryroom(const grcontext* g) {
+    const std::lock_guard<std::mutex> hold(categoryroomlock);
+    categoryrooms.erase(g);
+}
+
 bool placenumber(const QString& name, int index) { return name.trimmed() == QString::number(index); }
 
 namespace {
 
+// Names whose boxes merely touch read as one ("Core 5Core 7"): the names
+// shown keep the ink gap between texts.
 int everykth(const std::vector<categoryspan>& labels) {
     const std::size_t n = labels.size();
     for (std::size_t k = 1; k < n; ++k) {
@@ -577,10 +608,32 @@ int everykth(const std::vector<categoryspan>& labels) {
         for (std::size_t i = 0; i < n; i += k) shown.emplace_back(labels[i].from, labels[i].to);
         std::sort(shown.begin(), shown.end());
         bool apart = true;
-        for (std::size_t i = 1; i < shown.size() && apart; ++i) apart = shown[i].first >= shown[i - 1].second;
+        for (std::size_t i = 1; i < shown.size() && apart; ++i) apart = shown[i].first >= shown[i - 1].second + textinkgap;
         if (apart) return static_cast<int>(k);
     }
     return static_cast<int>(std::max<std::size_t>(n, 1));
+}
+
+// A category name at the least type: the pixel along its axis its box is
+// centred on, and half the length of that box along the axis.
+struct leastname {
+    double at, half;
+};
+
+// The factor by which an axis's length must change for every name to keep
+// the ink gap from its neighbours at the least type (below 1 where the
+// places stand further apart than that; 0 for fewer than two names).
+// Names at one place cannot be parted by any length.
+double stretchforgap(std::vector<leastname> names) {
+    std::sort(names.begin(), names.end(), [](const leastname& a, const leastname& b) { return a.at < b.at; });
+    double stretch = 0;
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        const double have = names[i].at - names[i - 1].at;
+        // Half a pixel more, as the box of the graph is whole pixels.
+        const double need = names[i - 1].half + names[i].half + textinkgap + 0.5;
+        if (have > 1e-9) stretch = std::max(stretch, need / have);
+    }
+    return stretch;
 }
 
 // Draws the labels that every k-th takes, through `draw`, and counts the
@@ -781,6 +834,7 @@ std::vector<QRectF> axisnumberreach(const grcontext& g, const QFontMetricsF& fm)
 }
 
 void drawaxes(grcontext& g, QPainter& canvas) {
+    setcategoryroom(g, QSizeF(0, 0));
     if (!g.bitmap) return;
     axispainter p(g, canvas);
     const double W = p.W, H = p.H, xm = p.xm, ym = p.ym, rm = p.rm, bm = p.bm;
@@ -876,6 +930,21 @@ void drawaxes(grcontext& g, QPainter& canvas) {
     // which the lowest number of the vertical axis may meet at the corner.
     std::vector<QRectF> turnednames;
 
+    // What the names ask of each axis's length at the least type, which
+    // the render shrinks them to before it leaves one out: the box they
+    // would all keep their gap in, up to largestcategoryaxis pixels of
+    // plot along the axis (past that they are thinned, and counted).
+    QFont leastfont = canvas.font();
+    if (g.fontsize > leastfontsize) leastfont.setPointSizeF(leastfontsize * 0.75);
+    const QFontMetricsF leastfm(leastfont, canvas.device());
+    QSizeF categories(0, 0);
+    auto askroom = [&categories](bool across, double size, double plot, const std::vector<leastname>& names) {
+        if (plot <= 0) return;
+        const double need = size - plot + std::min(plot * stretchforgap(names), largestcategoryaxis);
+        if (across) categories.setWidth(std::max(categories.width(), need));
+        else categories.setHeight(std::max(categories.height(), need));
+    };
+
     // 2. Category labels of x.
     if (g.xlabels) {
         const grnames xnames(g.xlabelstringlist);
@@ -892,18 +961,27 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         };
         auto colour = [&g](int i) { return g.xlabelcolors.empty() ? colBlack : colourat(g.xlabelcolors, i); };
         std::vector<categoryspan> labels;
+        std::vector<leastname> least;
+        const double leastth = leastfm.height();
         for (int i = 1; i <= g.M; ++i) {
-            const QString t = fittedtext(p.fm, g.xlabelstringlist.value(i - 1), g.flipaxes ? leftroom : downroom, xnames);
+            const QString name = g.xlabelstringlist.value(i - 1);
+            const QString t = fittedtext(p.fm, name, g.flipaxes ? leftroom : downroom, xnames);
             if (t.isEmpty()) continue;
             const double tw = p.tw(t);
             if (g.flipaxes) {
                 const double Yc = H - bm - (position(i) - g.yscalestart + g.xlabeloffset) * g.scaley;
                 labels.push_back({i, t, Yc - th / 2, Yc + th / 2});
+                least.push_back({Yc, leastth / 2});
             } else {
-                const double left = xm + (position(i) - g.xscalestart + g.xlabeloffset) * g.scalex - 8 - c * tw / 2;
+                const double X = xm + (position(i) - g.xscalestart + g.xlabeloffset) * g.scalex;
+                const double left = X - 8 - c * tw / 2;
                 labels.push_back({i, t, left, left + tw * c + th * s});
+                // The whole name: at the least type it is shortened less.
+                least.push_back({X, (leastfm.horizontalAdvance(name) * std::fabs(c) + leastth * s) / 2});
             }
         }
+        if (g.flipaxes) askroom(false, H, H - ym - bm, least);
+        else askroom(true, W, W - xm - rm, least);
         double depth = 0;  // how far the turned labels reach below the axis
         drawcategories(g, g.M, g.xlabelstringlist, labels, [&](const categoryspan& l) {
             const double tw = p.tw(l.text);
@@ -929,12 +1007,15 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         const grnames ynames(g.ylabelstringlist);
         const double th = p.th();
         std::vector<categoryspan> labels;
+        std::vector<leastname> least;
         for (int i = 1; i <= g.N; ++i) {
             const QString t = fittedtext(p.fm, g.ylabelstringlist.value(i - 1), leftroom, ynames);
             if (t.isEmpty()) continue;
             const double Yc = H - bm - (1 - i - g.yscalestart + g.xlabeloffset) * g.scaley;
             labels.push_back({i, t, Yc - th / 2, Yc + th / 2});
+            least.push_back({Yc, leastfm.height() / 2});
         }
+        askroom(false, H, H - ym - bm, least);
         drawcategories(g, g.N, g.ylabelstringlist, labels, [&](const categoryspan& l) {
             const double tw = p.tw(l.text), top = l.from;
             const TColor c = colourat(g.ylabelcolors, l.index);
@@ -944,6 +1025,7 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         });
         if (!g.ylabeltext.isEmpty()) verticaltitle(g.ylabeltext);
     }
+    setcategoryroom(g, categories);
     blackpen();
 
     // 4. Numeric ticks of the horizontal axis.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "graph/grcategories.h"
 #include "graph/grfiles.h"
 #include "graph/grfitrange.h"
 #include "graph/grprefwindow.h"
@@ -137,6 +138,7 @@ void cleargraph(grcontext& g) {
 void freegraph(grcontextP g) {
     if (!g) return;
     forgetfontsize(g);
+    forgetcategoryroom(g);
     forgetrangefit(g);
     forgetplacements(g);
     cleargraph(*g);

@@ -414,8 +414,8 @@ void TboxplotForm::columnsplot() {
     // Many columns name their boxes along the foot: a box too small for
     // their names keeps the size they need and its place scrolls, rather
     // than leaving names out.
-    keepleastsize(PaintBox1, leastsizeforcategories(g, QSize(160, 100)));
     endplot();
+    keepcategoryroom(PaintBox1);
 }
 
 }  // namespace stelk

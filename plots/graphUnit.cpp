@@ -103,17 +103,15 @@ void TgraphForm::columnsplot() {
     g.wholex = !flip;
     g.wholey = flip;
     plotrowmode(g, flip);
-    keepnamesroom(g);
     endplot();
+    keepnamesroom();
 }
 
-void TgraphForm::keepnamesroom(const grcontext& g) {
+void TgraphForm::keepnamesroom() {
     // Row labels name their rows along the index axis, and the legend its
     // series: a box too small for them at the least text size keeps the
     // size they need, and its place scrolls, rather than leaving names out.
-    const QStringList names = g.xlabels ? g.xlabelstringlist : QStringList();
-    keepleastsize(PaintBox1, leastsizefornames(g.flipaxes ? names : QStringList(), g.flipaxes ? QStringList() : names,
-                                               g.legend ? g.legendstringlist : QStringList(), QSize(120, 120)));
+    keepcategoryroom(PaintBox1, QSize(120, 120));
 }
 
 namespace {
@@ -320,8 +318,8 @@ void TgraphForm::plotcolumns() {
             g.wholey = plot->flip;
             settings(g, *columns, *plot);
             fit(g, *columns, *plot);
-            keepnamesroom(g);
             endplot();
+            keepnamesroom();
         },
         {Panel2});
 }

@@ -38,7 +38,7 @@ public:
 private:
     void plotrowmode(grcontext& g, bool flip);
     void plotcolumns();
-    void keepnamesroom(const grcontext& g);
+    void keepnamesroom();
 };
 
 }  // namespace stelk

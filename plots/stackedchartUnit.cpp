@@ -164,13 +164,11 @@ void TstackedchartForm::columnsplot() {
         const double bound = std::max(100.0, top);
         holdbounds(g, flip ? axisbounds{.xhi = bound} : axisbounds{.yhi = bound});
     }
+    endplot();
     // Each row's name stands at its bar, and the legend names every series:
     // a box too small for them at the least text size keeps the size they
     // need, and its place scrolls.
-    const QStringList rows = xvalues ? QStringList() : g.xlabelstringlist;
-    keepleastsize(PaintBox1, leastsizefornames(flip ? rows : QStringList(), flip ? QStringList() : rows,
-                                               g.legend ? g.legendstringlist : QStringList(), QSize(120, 120)));
-    endplot();
+    keepcategoryroom(PaintBox1, QSize(120, 120));
 }
 
 }  // namespace stelk

@@ -336,10 +336,10 @@ void TdiversityForm::columnsplot() {
         g.xscaleend = n + 1;
     }
     setscale(g);
+    PaintBox1->endplot();
     // Every category keeps its whole name: a box too small for them at the
     // least text size keeps the size they need, and its place scrolls.
-    keepleastsize(PaintBox1, leastsizeforcategories(g, QSize(160, 100)));
-    PaintBox1->endplot();
+    keepcategoryroom(PaintBox1);
 }
 
 }  // namespace stelk

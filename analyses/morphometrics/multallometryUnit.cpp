@@ -9,6 +9,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/backgroundTask.h"
+#include "forms/graphplace.h"
 #include "forms/landmarkcells.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -223,6 +224,7 @@ void TmultallometryForm::columnsplot() {
     g.xscaleend = N + 1;
     setscale(g);
     PaintBox1->endplot();
+    keepcategoryroom(PaintBox1);
 }
 
 }  // namespace stelk

@@ -547,6 +547,8 @@ void TpcaForm::columnsplot2(bool loadtable) {
     setscale(g);
     g.ylabeltext = coefficients ? "Loading" : "Correlation";
     PaintBox2->endplot();
+    // Every taxon keeps its name under its bar: the box grows and scrolls.
+    keepcategoryroom(PaintBox2);
     if (loadtable) filloadtable();
 }
 

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "forms/workend.h"
 #include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
@@ -363,6 +364,7 @@ void TconopForm::sectionsplot() {
     g.wholey = k == 0;
     setscale(g);
     PaintBox2->endplot();
+    keepcategoryroom(PaintBox2);
 }
 
 }  // namespace stelk

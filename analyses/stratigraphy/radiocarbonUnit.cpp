@@ -14,6 +14,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/graphplace.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -326,6 +327,7 @@ void TradiocarbonForm::showrun(Trun& run, bool marine, Tc14scale scale, bool lev
     g.yscalestart = 0.8 - N;
     setscale(g);
     PaintBox1->endplot();
+    keepcategoryroom(PaintBox1);
     warnbeyondcurve(run.samples, a.rownames, fmt);
 }
 

@@ -197,8 +197,8 @@ void TrangefreeForm::columnsplot() {
     // Every taxon keeps its name along the foot: a box too small for them
     // at the least text size keeps the size they need, and its place
     // scrolls.
-    keepleastsize(PaintBox1, leastsizefornames({}, g.xlabelstringlist, {}, QSize(80, 80)));
     endplot();
+    keepcategoryroom(PaintBox1, QSize(80, 80));
 }
 
 }  // namespace stelk

@@ -176,10 +176,10 @@ void TmultiplepropForm::columnsplot() {
         g.xscaleend = M + 1;
     }
     setscale(g);
+    PaintBox1->endplot();
     // Every category keeps its whole name: a box too small for them at the
     // least text size keeps the size they need, and its place scrolls.
-    keepleastsize(PaintBox1, leastsizeforcategories(g, QSize(160, 100)));
-    PaintBox1->endplot();
+    keepcategoryroom(PaintBox1);
 }
 
 }  // namespace stelk

@@ -110,10 +110,10 @@ void plotmeans(grpaintbox* box, const TarrayDD& meang, int r, int c, const QStri
         if (g.xlabeltext == dataname) g.xlabeltext.clear();
     }
     setscale(g);
+    box->endplot();
     // Every category keeps its whole name: a box too small for them at the
     // least text size keeps the size they need, and its place scrolls.
-    keepleastsize(box, leastsizeforcategories(g, QSize(160, 100)));
-    box->endplot();
+    keepcategoryroom(box);
 }
 
 namespace {

@@ -34,6 +34,7 @@
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
 #include "support/busystop.h"
+#include "support/commandrun.h"
 #include "support/figurecheck.h"
 #include "support/testdialogs.h"
 
@@ -776,6 +777,43 @@ TEST_F(PcaWindow, BiplotArrowsReachAcrossAxesOfUnequalSpan) {
         EXPECT_GE(tip.y(), lo[1] * (1 + 1e-12)) << name.toStdString();
         EXPECT_LE(tip.y(), hi[1] * (1 + 1e-12)) << name.toStdString();
     }
+    w->close();
+}
+
+// 45 taxa under the loadings plot's bars: their turned names stood 1.4
+// pixels apart and read as one; kept apart without more room, every second
+// was left out. Every name keeps the gap between inks and none is left
+// out, at the window's own size and at 430 x 340, where the plot keeps the
+// width its names need and scrolls.
+TEST_F(PcaWindow, LoadingsKeepEveryTaxonNameApart) {
+    const int taxa = 45, rows = 60;
+    std::vector<stelk::test::Tcolumnspec> cols;
+    for (int j = 0; j < taxa; ++j) {
+        std::vector<std::string> cells;
+        for (int i = 0; i < rows; ++i)
+            cells.push_back(QString::number(std::fmod(7.3 * (i + 1) * (j + 2) + 3 * std::sin(i * j), 23.0)).toStdString());
+        cols.push_back({"-", "Cassidulina sp" + std::to_string(j + 1) + " " + std::string(static_cast<std::size_t>(j % 15), 'b'), cells});
+    }
+    // The sheet grows to hold them, and their block is selected.
+    stelk::test::writecolumns(*form, cols);
+    auto* w = open();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    // The box may stand in a scroll area on its page by now.
+    for (int i = 0; i < w->TabControl1->count(); ++i)
+        if (w->TabControl1->widget(i)->isAncestorOf(w->PaintBox2)) w->TabControl1->setCurrentIndex(i);
+    ASSERT_TRUE(w->PaintBox2->isVisible());
+    stelk::test::resizewindow(w, w->size());
+    for (const QSize size : {w->size(), QSize(430, 340)}) {
+        stelk::test::resizewindow(w, size);
+        w->PaintBox2->finishpicture();
+        grcontext& g = *w->PaintBox2->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+            if (f.rule == 1 || f.rule == 9) ADD_FAILURE() << size.width() << " x " << size.height() << ": " << f.what;
+        EXPECT_EQ(g.textsleftout, 0) << size.width();
+        EXPECT_EQ(g.xlabelstringlist.size(), taxa);
+    }
+    EXPECT_GT(w->PaintBox2->width(), 430) << "the plot keeps its names' width and scrolls";
     w->close();
 }
 

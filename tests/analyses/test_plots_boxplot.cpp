@@ -407,9 +407,10 @@ TEST_F(BoxPlot, OnlyGroupColumnsAreRefused) {
 }
 
 // Three samples over many columns (a few cores, sixty taxa): every
-// column's name stands under its box, at the window's size and at 60 % of
-// it, the graph keeping the room the names need and scrolling, rather
-// than leaving every other name out.
+// column's name stands under its box or bar, apart from its neighbours,
+// at the window's size, at 60 % of it and at 430 x 340, the graph keeping
+// the room the names need and scrolling, rather than leaving every other
+// name out.
 TEST_F(BoxPlot, ManyColumnsKeepEveryNameUnderItsBox) {
     constexpr int columns = 60;
     std::vector<Tcolumnspec> cols;
@@ -422,11 +423,18 @@ TEST_F(BoxPlot, ManyColumnsKeepEveryNameUnderItsBox) {
     ASSERT_TRUE(w->isVisible());
     ASSERT_EQ(w->grc()->xlabelstringlist.size(), columns);
     const QSize own = w->size();
-    for (const QSize size : {own, own * 0.6}) {
-        resizewindow(w, size);
-        grcontext& g = *w->grc();
-        ASSERT_TRUE(renderrecorded(g));
-        for (const figurefault& f : figurefaults(g)) EXPECT_NE(f.rule, 9) << size.width() << ": " << f.what;
+    // Names merely not touching read as one: each keeps the gap between
+    // inks too (rule 1), boxes and bars alike.
+    for (const boxplottype type : {boxplottype::boxplot, boxplottype::barchart}) {
+        w->typeComboBox->setCurrentIndex(static_cast<int>(type));
+        for (const QSize size : {own, own * 0.6, QSize(430, 340)}) {
+            resizewindow(w, size);
+            grcontext& g = *w->grc();
+            ASSERT_TRUE(renderrecorded(g));
+            for (const figurefault& f : figurefaults(g))
+                if (f.rule == 1 || f.rule == 9)
+                    ADD_FAILURE() << static_cast<int>(type) << " at " << size.width() << ": " << f.what;
+        }
     }
     delete w;
 }

@@ -17,6 +17,7 @@
 #include "graph/grarcs.h"
 #include "graph/grbuilders.h"
 #include "graph/graxes.h"
+#include "graph/grcategories.h"
 #include "graph/grcolorscale.h"
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
@@ -483,6 +484,78 @@ TEST(GraphLayout, CategoryLabelsAreThinnedWhenTheyWouldTouch) {
     setrange(g, 0, 3, -n, 0);
     ASSERT_TRUE(drawgraph(g));
     EXPECT_TRUE(textsclear(g));
+}
+
+namespace {
+
+// The faults of these rules the render of g at its bitmap's size shows.
+std::vector<stelk::test::figurefault> faultsof(grcontext& g, std::initializer_list<int> rules) {
+    std::vector<stelk::test::figurefault> out;
+    if (!stelk::test::renderrecorded(g)) return out;
+    for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+        if (std::find(rules.begin(), rules.end(), f.rule) != rules.end()) out.push_back(f);
+    return out;
+}
+
+// A graph of n turned category names, one under each of n bars.
+void categorygraph(grcontext& g, const QStringList& names) {
+    const int n = static_cast<int>(names.size());
+    TarrayD h(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) h[i] = 1 + i % 7;
+    plotbars(g, h, 1, 1, 1, TarrayCol(static_cast<std::size_t>(n) + 1, 0xFF00FFFFu), false);
+    g.xlabels = true;
+    g.M = n;
+    g.xlabelstringlist = names;
+    setrange(g, 0, n + 1, 0, 8);
+}
+
+}  // namespace
+
+// 45 turned names under a plot of 480 pixels stood 1.4 pixels apart, which
+// read as one; kept apart, half of them were left out. They keep the gap
+// between inks, and the render asks for the width at which every one of
+// them keeps it at the least type: there all 45 stand, none left out.
+TEST(GraphLayout, CategoryNamesKeepTheInkGapAndAskTheWidthThatShowsThemAll) {
+    testgraph t(480, 414);
+    grcontext& g = *t;
+    QStringList names;
+    for (int i = 1; i <= 45; ++i) names << QStringLiteral("Ammonia sp%1 ").arg(i) + QString(i % 15, QLatin1Char('a'));
+    categorygraph(g, names);
+    for (const stelk::test::figurefault& f : faultsof(g, {1})) ADD_FAILURE() << "at 480: " << f.what;
+    const QSizeF room = categoryroom(g);
+    ASSERT_GT(room.width(), 480);
+    EXPECT_LT(room.width(), 45 * 20) << "a line of the least type and the gap per name, and the margins";
+    t.bitmap = QImage(static_cast<int>(std::ceil(room.width())), 414, QImage::Format_ARGB32_Premultiplied);
+    for (const stelk::test::figurefault& f : faultsof(g, {1, 9})) ADD_FAILURE() << "at the width asked: " << f.what;
+    EXPECT_EQ(g.textsleftout, 0);
+    // Drawn at the width asked, the names ask no more (the margins of the
+    // least type are narrower): a box that keeps it never grows again.
+    EXPECT_LE(categoryroom(g).width(), room.width() + 0.5);
+}
+
+// Past the longest axis the names may ask, they are thinned rather than
+// the graph growing without bound: every k-th shows, apart, and the note
+// counts the others.
+TEST(GraphLayout, VeryManyCategoryNamesAreThinnedPastTheLongestAxis) {
+    testgraph t(480, 414);
+    grcontext& g = *t;
+    const int n = 400;
+    QStringList names;
+    for (int i = 1; i <= n; ++i) names << QStringLiteral("Taxon %1").arg(i);
+    categorygraph(g, names);
+    ASSERT_TRUE(drawgraph(g));
+    const double margins = 480 - g.width;
+    const QSizeF room = categoryroom(g);
+    EXPECT_LE(room.width(), largestcategoryaxis + margins + 1);
+    EXPECT_GE(room.width(), largestcategoryaxis);
+    t.bitmap = QImage(static_cast<int>(std::ceil(room.width())), 414, QImage::Format_ARGB32_Premultiplied);
+    EXPECT_TRUE(faultsof(g, {1}).empty());
+    const QStringList drawn = stelk::test::drawntexts(g);
+    const auto shown = std::count_if(drawn.begin(), drawn.end(), [&names](const QString& s) { return names.contains(s); });
+    EXPECT_GT(shown, n / 3);
+    EXPECT_LT(shown, n);
+    EXPECT_EQ(g.textsleftout, n - shown);
+    EXPECT_TRUE(drawn.contains(QStringLiteral("%1 labels not shown").arg(n - shown))) << drawn.join('|').toStdString();
 }
 
 TEST(GraphLayout, LegendEntriesFitTheirColumns) {
