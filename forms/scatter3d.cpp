@@ -214,12 +214,14 @@ void Tscatter3dscene::build(Tscene3d& into, const Tscatter3dinput& in, const std
     const Tvec3 c010 = scenepoint(minx2, maxy2, minz2), c110 = scenepoint(maxx2, maxy2, minz2);
     const double top = (cz - maxz2) / r;
     const double thin = 0.2 * D;
-    into.addstick(c000, c100, thin, axes, 0);
-    into.addstick(c010, c110, thin, axes, 0);
-    into.addstick(c000, c010, thin, axes, 0);
-    into.addstick(c100, c110, thin, axes, 0);
+    // The box and its tick marks are what a reader follows to read the
+    // points off: no name crosses them (platform/viewport3d.h).
+    into.addstick(c000, c100, thin, axes, 0)->guide = true;
+    into.addstick(c010, c110, thin, axes, 0)->guide = true;
+    into.addstick(c000, c010, thin, axes, 0)->guide = true;
+    into.addstick(c100, c110, thin, axes, 0)->guide = true;
     for (const Tvec3& corner : {c010, c000, c110, c100})
-        into.addstick(corner, {corner.x, top, corner.z}, thin, axes, 0);
+        into.addstick(corner, {corner.x, top, corner.z}, thin, axes, 0)->guide = true;
 
     // Ticks, labels and titles.
     Tmaterial3dP text = flatmaterial(black);
@@ -243,6 +245,7 @@ void Tscatter3dscene::build(Tscene3d& into, const Tscatter3dinput& in, const std
         m->position = at;
         m->angles = angles;
         m->size = {thin, D, thin};
+        m->guide = true;
     };
     auto label = [&](double t, double first, double last) {
         return in.ticklabel ? in.ticklabel(t, first, last) : QString::number(t);

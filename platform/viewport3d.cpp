@@ -245,6 +245,7 @@ struct Tprim {
     double depth = 0;
     Tprimkind kind = Tprimkind::Polygon;
     bool smooth = false;       // antialiased
+    bool guide = false;        // line: of a guide object (Tobject3d::guide)
     Tcolor3d colour = 0;
     Tcolor3d rim = 0;          // disc: colour at its edge
     int first = 0, count = 0;  // points in the point buffer
@@ -431,6 +432,7 @@ public:
         Tprim p;
         p.kind = Tprimkind::Line;
         p.object = &o;
+        p.guide = o.guide;
         p.depth = (a.z + b.z) / 2;
         p.colour = colour;
         p.smooth = true;
@@ -837,6 +839,20 @@ public:
         return a;
     }
 
+    // Files the place a number would take were no name laid, which a name
+    // keeps `space` pixels off where it can (a name there counts as one
+    // line through it, and the number then makes way for it): a name is
+    // never left out for a number, yet a number that a name could have let
+    // be is not thinned.
+    void keepoff(const QPolygonF& ink, double space) {
+        numbers_.push_back(ink);
+        numberboxes_.push_back(ink.boundingRect());
+        numberspaces_.push_back(space);
+        numberstamps_.push_back(0);
+        file(numberboxes_.back().adjusted(-space, -space, space, space),
+             numberid + static_cast<int>(numbers_.size()) - 1);
+    }
+
     // Files a text laid among the obstacles.
     void lay(const QPolygonF& ink) {
         laid_.push_back(ink);
@@ -855,7 +871,8 @@ public:
 
     // The clashes of an ink (texts nearer than `textspace`, lines through,
     // the anchors of names other than `ownanchor` covered, and data marks
-    // covered when `marks`), counted up to `enough`; one past the edge
+    // covered and numbers' places kept off (keepoff) when `marks`: a name's
+    // place or the note's), counted up to `enough`; one past the edge
     // counts as many, a text and a mark as `textclash` and `markclash`
     // lines. Only the obstacles filed in the cells the ink's box (grown by
     // what the space to texts asks beyond their filing) meets are looked
@@ -891,6 +908,13 @@ public:
                             if (!markboxes_[m].intersects(box)) continue;
                             if (outlinegap((*marks_)[m].outline, ink, textgap) < textgap && (n += markclash) >= enough)
                                 return n;
+                        } else if (k >= numberid) {
+                            const std::size_t v = static_cast<std::size_t>(k - numberid);
+                            if (!marks || numberstamps_[v] == stamp_) continue;
+                            numberstamps_[v] = stamp_;
+                            const double space = std::max(textspace, numberspaces_[v]);
+                            if (!numberboxes_[v].adjusted(-space, -space, space, space).intersects(box)) continue;
+                            if (outlinegap(numbers_[v], ink, space) < space && ++n >= enough) return n;
                         } else if (k < 0) {
                             const std::size_t t = static_cast<std::size_t>(-k - 1);
                             if (textstamps_[t] == stamp_) continue;
@@ -909,8 +933,10 @@ public:
                                      .adjusted(-reach, -reach, reach, reach)
                                      .intersects(box))
                                 continue;
-                            // A leader line through a name would read as leading to it.
-                            const int weight = l.text >= 0 ? markclash : 1;
+                            // A leader line through a name would read as leading to
+                            // it, and an edge of the box through one as striking it
+                            // out, as the frame of a 2D graph would.
+                            const int weight = l.text >= 0 || l.guide ? markclash : 1;
                             if (outlinegap(QPolygonF({l.line.p1(), l.line.p2()}), ink, reach) < reach &&
                                 (n += weight) >= enough)
                                 return n;
@@ -918,6 +944,17 @@ public:
                     }
         }
         return n;
+    }
+
+    // Inside the picture and clear of the texts laid, whatever lines and
+    // marks it covers.
+    bool clearoftexts(const QPolygonF& ink) const {
+        const QRectF box = ink.boundingRect();
+        if (!frame_.contains(box)) return false;
+        const QRectF spaced = box.adjusted(-textgap, -textgap, textgap, textgap);
+        for (std::size_t t = 0; t < laid_.size(); ++t)
+            if (laidboxes_[t].intersects(spaced) && outlinegap(laid_[t], ink, textgap) < textgap) return false;
+        return true;
     }
 
     // A leader line from p to q crosses no text laid.
@@ -942,8 +979,9 @@ public:
     // it keeps from the others what its squashed height lacks of its
     // height seen square, so that numbers stacked in depth stand a height
     // apart, as on a plane seen square, rather than a few pixels.
+    static double numberspace(const Tlaidtext& t) { return std::max({textgap, t.height / 2, t.squareheight - t.height}); }
     bool placevalue(const Tlaidtext& t, QPointF& shift) const {
-        const double space = std::max({textgap, t.height / 2, t.squareheight - t.height});
+        const double space = numberspace(t);
         return rings(std::max(1.0, t.height / 4), 2 * t.height, 0, 0, [&](QPointF s) {
             shift = s;
             return clear(shifted(t.ink, s), 0.5, space);
@@ -1056,9 +1094,10 @@ public:
 private:
     static constexpr int cell = 32;
     // Obstacles from this number up are anchors; from markid up to it,
-    // data marks.
+    // data marks; from numberid up to markid, numbers' places.
     static constexpr int anchorid = 1 << 28;
     static constexpr int markid = 1 << 27;
+    static constexpr int numberid = 1 << 26;
     // How near a name may come to another name's anchor.
     static constexpr double anchorroom = 3;
     QRectF frame_;
@@ -1072,7 +1111,10 @@ private:
     // Which obstacles the question under way has looked at already.
     mutable unsigned stamp_ = 0;
     std::vector<QPointF> anchors_;
-    mutable std::vector<unsigned> linestamps_, textstamps_, anchorstamps_, markstamps_;
+    std::vector<QPolygonF> numbers_;  // numbers' places (keepoff)
+    std::vector<QRectF> numberboxes_;
+    std::vector<double> numberspaces_;
+    mutable std::vector<unsigned> linestamps_, textstamps_, anchorstamps_, markstamps_, numberstamps_;
 };
 
 // Lays the texts on the picture (see the header): Fixed ones where they
@@ -1105,6 +1147,17 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, co
     // mark is not laid, and counts as one over a text.
     std::map<const Tlaidtext*, int> anchorof;
     for (Tlaidtext* t : names) anchorof[t] = placer.addanchor(t->sceneink.boundingRect().center());
+    // Where the numbers would stand were no name laid, which the names keep
+    // off where they can.
+    if (!names.empty()) {
+        Tplacer alone = placer;
+        for (const Tlaidtext& t : texts) {
+            QPointF shift;
+            if (t.copy->place != Ttextplace3d::Value || !alone.placevalue(t, shift)) continue;
+            alone.lay(shifted(t.ink, shift));
+            placer.keepoff(shifted(t.ink, shift), Tplacer::numberspace(t));
+        }
+    }
     const Tplacer fixed = placer;
     const std::size_t lines = drawing.lines.size(), laid = drawing.texts.size();
     constexpr int textclash = Tplacer::textclash, hidesdata = Tplacer::markclash;
@@ -1168,11 +1221,13 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, co
     // factor, at the largest of a few steps down to the least size that
     // places them all, and never below it: a name the scene makes smaller
     // (far from the camera, or in a small view) is drawn at it. Where even
-    // the least size leaves some over another text or over the data, those
+    // the least size leaves some over another text, over the data or across
+    // a guide, those
     // are left out at it and counted in the note, unless the size the
     // scene gives them clashed no more and put no name over another text
-    // nor over the data. A line may still pass behind a name that found no
-    // place clear of every line: the rim it is set on keeps it readable.
+    // nor over the data nor across a guide. Another line may still pass
+    // behind a name that found no place clear of every line: the rim it is
+    // set on keeps it readable.
     double largest = 0;
     for (const Tlaidtext* t : names) largest = std::max(largest, t->scenesize);
     auto sizeall = [&](double to) {
@@ -1218,7 +1273,7 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, co
         while (k < tops.size() && placer.faults(QPolygonF(inkat(tops[k])), textgap, 1, -1, true) > 0) ++k;
         // Where no place is clear of everything, one clear of the texts.
         if (k == tops.size())
-            for (k = 0; k < tops.size() && placer.faults(QPolygonF(inkat(tops[k])), 0, textclash) >= textclash;) ++k;
+            for (k = 0; k < tops.size() && !placer.clearoftexts(QPolygonF(inkat(tops[k])));) ++k;
         if (k < tops.size()) {
             note.at = QPointF(tops[k].x(), tops[k].y() + fm.ascent());
             note.ink = inkat(tops[k]);
@@ -1325,7 +1380,7 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
     // Every line as drawn, then every text laid out on the picture.
     for (const Tkey& key : order) {
         const Tprim& p = prims[key.index];
-        if (p.kind == Tprimkind::Line) drawing.lines.push_back({QLineF(points[p.first], points[p.first + 1]), p.a, p.object});
+        if (p.kind == Tprimkind::Line) drawing.lines.push_back({QLineF(points[p.first], points[p.first + 1]), p.a, p.object, -1, p.guide});
     }
     if (stopped(150)) return false;
     QFont font = job.font;

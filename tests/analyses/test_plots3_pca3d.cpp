@@ -45,6 +45,31 @@ protected:
         w->execute();
         return w;
     }
+    // A biplot of 45 taxa with long binomial names over 150 samples, its
+    // vectors shown. A few abundant taxa and many rare ones, as in a count
+    // of forams: the rare ones' vectors are short, their names crowd round
+    // the origin.
+    TpcaForm* runcrowded() {
+        const char* genera[] = {"Cassidulina", "Textularia", "Globigerinoides", "Hoeglundina", "Epistominella",
+                                "Quinqueloculina", "Uvigerina", "Pullenia", "Fursenkoina"};
+        const char* species[] = {"fusiformis", "ruber", "inflata", "barleeanum", "peregrina"};
+        sheet().setSize(std::max(sheet().colCount(), 60), std::max(sheet().rowCount(), 160));
+        std::mt19937 rng(11);
+        std::bernoulli_distribution present(0.45);
+        int col = 4;
+        for (const char* g : genera)
+            for (const char* sp : species) {
+                std::geometric_distribution<int> counts(std::min(0.9, 0.004 * std::pow(1.25, col - 4)));
+                std::vector<std::string> cells;
+                for (int i = 0; i < 150; ++i) cells.push_back(std::to_string(present(rng) ? counts(rng) : 0));
+                column(col++, std::string(g) + " " + sp, cells);
+            }
+        select(4, col - 1, 150);
+        auto* w = open<TpcaForm>();
+        w->execute();
+        w->panel3d->linesCheck->setChecked(true);
+        return w;
+    }
 };
 
 }  // namespace
@@ -162,31 +187,11 @@ double inkheight(const Tdrawntext3d& t, const QFont& font) {
 
 }  // namespace
 
-// A biplot of 45 taxa with long binomial names over 150 samples: at the
-// window's size and at a small one the names never stand on one another
-// nor on the numbers, and any left out are counted (viewcheck3d rules 1,
-// 3 and 9).
+// The crowded biplot: at the window's size and at a small one the names
+// never stand on one another nor on the numbers, and any left out are
+// counted (viewcheck3d rules 1, 3 and 9).
 TEST_F(Pca3d, CrowdedBiplotNamesNeverStandOnOneAnother) {
-    const char* genera[] = {"Cassidulina", "Textularia", "Globigerinoides", "Hoeglundina", "Epistominella",
-                            "Quinqueloculina", "Uvigerina", "Pullenia", "Fursenkoina"};
-    const char* species[] = {"fusiformis", "ruber", "inflata", "barleeanum", "peregrina"};
-    // A few abundant taxa and many rare ones, as in a count of forams: the
-    // rare ones' vectors are short, their names crowd round the origin.
-    sheet().setSize(std::max(sheet().colCount(), 60), std::max(sheet().rowCount(), 160));
-    std::mt19937 rng(11);
-    std::bernoulli_distribution present(0.45);
-    int col = 4;
-    for (const char* g : genera)
-        for (const char* sp : species) {
-            std::geometric_distribution<int> counts(std::min(0.9, 0.004 * std::pow(1.25, col - 4)));
-            std::vector<std::string> cells;
-            for (int i = 0; i < 150; ++i) cells.push_back(std::to_string(present(rng) ? counts(rng) : 0));
-            column(col++, std::string(g) + " " + sp, cells);
-        }
-    select(4, col - 1, 150);
-    auto* w = open<TpcaForm>();
-    w->execute();
-    w->panel3d->linesCheck->setChecked(true);
+    TpcaForm* w = runcrowded();
     const TViewport3D& v = *w->Viewport3D1;
     for (const QSize size : {QSize(497, 416), QSize(330, 276)}) {
         SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
@@ -195,6 +200,37 @@ TEST_F(Pca3d, CrowdedBiplotNamesNeverStandOnOneAnother) {
             if (f.rule == 1 || f.rule == 3 || f.rule == 9) ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
     }
 }
+
+// The same biplot in the window at its own size and at 430 x 340: no edge
+// of the box nor tick mark runs through a name (where the names crowd up
+// to the box's upright, one that finds no place clear of it is left out
+// and counted, as rule 9 asks).
+TEST_F(Pca3d, NoEdgeOfTheBoxRunsThroughAName) {
+    TpcaForm* w = runcrowded();
+    w->TabControl1->setCurrentIndex(w->TabControl1->count() - 1);
+    const TViewport3D& v = *w->Viewport3D1;
+    for (const QSize size : {w->size(), QSize(430, 340)}) {
+        resizewindow(w, size);
+        renderview(v);
+        SCOPED_TRACE("view " + std::to_string(v.width()) + " x " + std::to_string(v.height()));
+        const Tdrawing3d& d = v.drawing();
+        int names = 0, edges = 0;
+        for (const Tdrawnline3d& l : d.lines) edges += l.object && l.object->tag == 0 && l.object->shape == Tshape3d::Cylinder;
+        EXPECT_GE(edges, 8);
+        for (const Tdrawntext3d& t : d.texts) {
+            if (!t.object || t.object->place != Ttextplace3d::Name) continue;
+            ++names;
+            for (const Tdrawnline3d& l : d.lines)
+                if (l.object && l.object->tag == 0 && l.object->shape == Tshape3d::Cylinder && runsthrough(l, t.ink))
+                    ADD_FAILURE() << "an edge of the box from " << figure::where(QRectF(l.line.p1(), l.line.p2()))
+                                  << " runs through \"" << t.text.toStdString() << "\"";
+        }
+        EXPECT_GE(names, 20);
+        for (const figurefault& f : viewfaults(v))
+            if (f.rule == 9) ADD_FAILURE() << "rule 9: " << f.what;
+    }
+}
+
 
 // A component of little spread: closed data (three parts summing to 100,
 // whose third component is 0) and one variable of a spread thousands of

@@ -705,17 +705,22 @@ TEST(Viewport3D, NamesKeepOffDataMarksOfEveryShape) {
 
 TEST(Viewport3D, NumbersMoveALittleOffANameOrEachOtherOrAreThinned) {
     {
-        // Two numbers on one place and one under a name: the name keeps its
-        // place, the numbers stand apart a little off theirs.
+        // Two numbers on one place and one under the head of a name: the
+        // name steps off the number, which keeps its place, and the two
+        // numbers stand apart a little off theirs.
         Tscene s;
         std::vector<Tobject3d*> numbers{addplaced(s.v, "1.25", {-0.6, -0.4, 0}, Ttextplace3d::Value),
                                         addplaced(s.v, "1.25", {-0.6, -0.4, 0}, Ttextplace3d::Value),
                                         addplaced(s.v, "7.5", {0.4, -0.4, 0}, Ttextplace3d::Value)};
-        Tobject3d* name = addplaced(s.v, "Depth", {0.4, -0.4, 0}, Ttextplace3d::Name);
+        Tobject3d* name = addplaced(s.v, "Depth", {0.5, -0.4, 0}, Ttextplace3d::Name);
         const Tdrawing3d& d = s.render();
         const Tdrawntext3d* n = drawnof(d, name);
         ASSERT_NE(n, nullptr);
-        EXPECT_LT(QLineF(n->ink.boundingRect().center(), n->anchor).length(), 1e-6);
+        const Tdrawntext3d* under = drawnof(d, numbers[2]);
+        ASSERT_NE(under, nullptr);
+        EXPECT_LT(QLineF(under->ink.boundingRect().center(), under->anchor).length(), 1e-6);
+        EXPECT_GT(QLineF(n->ink.boundingRect().center(), n->anchor).length(), 1);
+        EXPECT_EQ(n->leader, -1);
         ASSERT_EQ(d.texts.size(), 4u);
         for (std::size_t i = 0; i < d.texts.size(); ++i)
             for (std::size_t j = i + 1; j < d.texts.size(); ++j) EXPECT_TRUE(apart(d.texts[i].ink, d.texts[j].ink));
@@ -748,6 +753,37 @@ TEST(Viewport3D, NumbersMoveALittleOffANameOrEachOtherOrAreThinned) {
                 EXPECT_TRUE(apart(n->ink, thick(l.line, l.width / 2)));
             }
         EXPECT_GE(n->leader, 0);
+    }
+}
+
+// A line of the frame (a guide: an edge of the box, a tick mark) never
+// runs through a name: where guides closer than a name is high leave it no
+// clear place, it is left out at 7 points and counted. Across other lines
+// (a biplot's vectors) a name that finds no clear place is still drawn.
+TEST(Viewport3D, NoNameCrossesAGuideThoughOtherLinesMayPassBehindOne) {
+    for (const bool guide : {true, false}) {
+        SCOPED_TRACE(guide ? "guides" : "other lines");
+        Tscene s;
+        // Level lines 3 pixels apart over the whole picture.
+        for (int k = -55; k <= 55; ++k)
+            s.v.addstick({-3, 0.025 * k, 0}, {3, 0.025 * k, 0}, 0.002, flatmaterial(black))->guide = guide;
+        Tobject3d* name = addplaced(s.v, "Chlorophyll", {0, 0.01, 0}, Ttextplace3d::Name);
+        const Tdrawing3d& d = s.render();
+        const Tdrawntext3d* n = drawnof(d, name);
+        if (guide) {
+            EXPECT_EQ(n, nullptr);
+            EXPECT_EQ(d.namesleftout, std::vector<const Tobject3d*>{name});
+            EXPECT_TRUE(std::any_of(d.texts.begin(), d.texts.end(),
+                                    [](const Tdrawntext3d& t) { return !t.object && t.text == leftoutnote(1); }));
+        } else {
+            EXPECT_NE(n, nullptr);
+            EXPECT_TRUE(d.namesleftout.empty());
+        }
+        for (const Tdrawntext3d& t : d.texts)
+            for (const Tdrawnline3d& l : d.lines)
+                if (l.guide) {
+                    EXPECT_TRUE(!t.object || apart(t.ink, thick(l.line, l.width / 2))) << t.text.toStdString();
+                }
     }
 }
 

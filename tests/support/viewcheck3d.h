@@ -34,6 +34,18 @@
 
 namespace stelk::test {
 
+// Whether a drawn line runs through a text's ink (shrunk by half a pixel,
+// so that a line that only grazes the ink's edge does not count).
+inline bool runsthrough(const Tdrawnline3d& l, const QPolygonF& ink) {
+    using namespace figure;
+    const QPolygonF in = shrunk(ink);
+    const QPointF a = l.line.p1(), b = l.line.p2();
+    bool through = in.containsPoint(a, Qt::OddEvenFill) || in.containsPoint(b, Qt::OddEvenFill);
+    const double half = std::max(l.width / 2, 1e-9);
+    edges(in, true, [&](QPointF c, QPointF e) { through = through || segmentsegment(a, b, c, e) < half; });
+    return through;
+}
+
 // The view rendered at its own size, as the screen shows it, so that its
 // record is that of the screen's picture.
 inline void renderview(const TViewport3D& view) { (void)view.snapshot(view.size()); }
@@ -114,16 +126,11 @@ inline std::vector<figurefault> viewfaults(const TViewport3D& view) {
     // 11. No line through a text but its own leader.
     for (std::size_t i = 0; i < d.texts.size(); ++i) {
         const Tdrawntext3d& t = d.texts[i];
-        const QPolygonF ink = shrunk(t.ink);
         for (const Tdrawnline3d& l : d.lines) {
-            if (l.text == static_cast<int>(i)) continue;
+            if (l.text == static_cast<int>(i) || !runsthrough(l, t.ink)) continue;
             const QPointF a = l.line.p1(), b = l.line.p2();
-            bool through = ink.containsPoint(a, Qt::OddEvenFill) || ink.containsPoint(b, Qt::OddEvenFill);
-            const double half = std::max(l.width / 2, 1e-9);
-            edges(ink, true, [&](QPointF c, QPointF e) { through = through || segmentsegment(a, b, c, e) < half; });
-            if (through)
-                out.push_back({11, std::string(l.text >= 0 ? "a leader line" : "a line") + " from " + where(QRectF(a, a)) +
-                                       " to " + where(QRectF(b, b)) + " runs through " + describe(t)});
+            out.push_back({11, std::string(l.text >= 0 ? "a leader line" : "a line") + " from " + where(QRectF(a, a)) +
+                                   " to " + where(QRectF(b, b)) + " runs through " + describe(t)});
         }
     }
     return out;
