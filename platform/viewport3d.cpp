@@ -1006,7 +1006,7 @@ public:
         // so that a name in a crowd costs a bounded number of tries.
         const double far = std::max(frame_.width(), frame_.height());
         const double leadfrom = std::max(4.0, 0.6 * t.height);
-        const double fine = std::max(1.0, t.height / 8), near = t.height / 2 + leadfrom;
+        const double fine = std::max(1.0, t.height / 8), near = std::min(t.height / 2 + leadfrom, far);
         const double step = std::max({2.0, t.height / 2, far / 40});
         QPointF best;
         int bestfaults = useless;
