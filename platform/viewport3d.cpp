@@ -1407,6 +1407,16 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
         const QRectF glyphs = t.path.boundingRect();
         if (glyphs.isEmpty()) continue;
         t.sceneink = t.map.map(QPolygonF({glyphs.topLeft(), glyphs.topRight(), glyphs.bottomRight(), glyphs.bottomLeft()}));
+        // A text the projection sends to no finite place (a scale past the
+        // doubles, a place on the camera's plane) has nowhere to be drawn,
+        // as a point there has not; laying it would search the rings round
+        // an unbounded box. A projective map clips what lies behind the
+        // eye, so its ink need not even keep four corners.
+        const QRectF reach = t.sceneink.boundingRect();
+        const bool finite = t.sceneink.size() == 4 &&
+                            std::all_of(t.sceneink.begin(), t.sceneink.end(),
+                                        [](QPointF c) { return std::isfinite(c.x()) && std::isfinite(c.y()); });
+        if (!finite || !std::isfinite(reach.width()) || !std::isfinite(reach.height())) continue;
         t.sceneheight = (QLineF(t.sceneink[0], t.sceneink[3]).length() + QLineF(t.sceneink[1], t.sceneink[2]).length()) / 2;
         // The font's 90 units in the box's 100, as its ink's height is to
         // the glyphs'.

@@ -602,6 +602,56 @@ TEST(Viewport3D, NamesWithoutRoomAreDrawnSmallerThenLeftOutAndCounted) {
     }
 }
 
+// Extreme values can give a name an ink of unbounded size (a scale that
+// overflows, a place on the camera's plane). The search for its place must
+// still end, and the ordinary names beside it are laid as always: drawn,
+// apart from one another and inside the picture.
+TEST(Viewport3D, ANameOfUnboundedSizeEndsItsSearchAndTheOthersAreLaid) {
+    struct Tcase {
+        const char* what;
+        double scale;
+        Tvec3 at;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Tcase cases[] = {{"scale past the doubles", 1e300, {0, 0, 0}},
+                           {"infinite scale", inf, {0, 0, 0}},
+                           {"on the camera's plane", 0.01, {0, 0, -3}},
+                           {"just in front of the camera", 0.01, {0, 0, -3 + 1e-12}}};
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tscene s;
+        // The huge name among ordinary ones laid before and after it.
+        std::vector<Tobject3d*> ordinary;
+        auto addordinary = [&](int i) {
+            ordinary.push_back(addplaced(s.v, QStringLiteral("Taxon %1").arg(i + 1), {0.3 * i - 0.8, 0.1 * i, 0},
+                                         Ttextplace3d::Name));
+        };
+        for (int i = 0; i < 3; ++i) addordinary(i);
+        Tobject3d* huge = addtext(s.v, c.scale);
+        huge->text = "Huge";
+        huge->position = c.at;
+        huge->place = Ttextplace3d::Name;
+        for (int i = 3; i < 6; ++i) addordinary(i);
+        addline(s.v, {-0.8, 0, 0}, {0.8, 0, 0});
+        const Tdrawing3d& d = s.render();
+        const QRectF picture(QPointF(0, 0), d.size);
+        for (const Tobject3d* o : ordinary) {
+            const Tdrawntext3d* t = drawnof(d, o);
+            ASSERT_NE(t, nullptr) << o->text.toStdString();
+            EXPECT_TRUE(picture.contains(t->ink.boundingRect())) << o->text.toStdString();
+            for (const Tobject3d* other : ordinary)
+                if (other != o) {
+                    EXPECT_TRUE(apart(t->ink, drawnof(d, other)->ink));
+                }
+        }
+        // What is drawn of the huge name, if anything, has a finite ink.
+        if (const Tdrawntext3d* t = drawnof(d, huge)) {
+            const QRectF b = t->ink.boundingRect();
+            EXPECT_TRUE(std::isfinite(b.width()) && std::isfinite(b.height())) << b.width() << " x " << b.height() << " px";
+        }
+    }
+}
+
 // A name that a line barely touches steps off it by as little as keeps it
 // clear, and stays by its place without a leader line, in a small picture
 // as in a large one (where the rings a name is tried on around its place
