@@ -47,8 +47,12 @@ double leastwidthforheadings(const QStringList& names, const std::vector<double>
 // names of g's horizontal axis (turned side by side at the foot, stacked
 // beside the vertical axis when the axes are flipped), those of its
 // vertical axis (stacked) and its legend's entries, around a plot of
-// `plot`, at the graph's own type size, within the share of the box the
-// layout gives names.
+// `plot`: along each axis a line of the least type for each name (the
+// render shrinks their type before it leaves one out), up to
+// largestcategoryaxis, or what g's last render found they need there
+// (categoryroom) where that is more; across it their length at the
+// graph's own type size, within the share of the box the layout gives
+// names.
 QSize leastsizeforcategories(const grcontext& g, QSize plot);
 // Once the picture of the plot just ended is drawn, the box keeps the
 // least size leastsizeforcategories gives for it, which takes in what its
