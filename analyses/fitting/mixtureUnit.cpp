@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -368,12 +367,17 @@ TmixtureForm::TmixtureForm(QWidget* owner) : TtabbedForm(owner, "Mixture analysi
     flipCheck = addcheck(panel, "Flip axes", "flipCheck", false);
     lhoodLabel = addvaluelabel(panel, "Log lk.hood:", "lhoodLabel");
     akaLabel = addvaluelabel(panel, "Akaike IC:", "akaLabel");
-    statusLabel = addvaluelabel(panel, "", "statusLabel", "");
-    statusLabel->setWordWrap(true);
     panel->addStretch();
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     TMSFNCGrid1 = addgridtab("Numbers", "TMSFNCGrid1");
     TMSFNCGrid2 = addvirtualgridtab("Assignments", "TMSFNCGrid2");
+    // Why a fit failed, under the tabs across the window: seen from every
+    // tab, and wide enough for the reason on a line or two.
+    statusLabel = new QLabel;
+    statusLabel->setObjectName("statusLabel");
+    statusLabel->setWordWrap(true);
+    statusLabel->setVisible(false);
+    contentLayout()->addWidget(statusLabel);
 
     auto refit = [this] {
         if (shown && compute()) columnsplot();
@@ -451,6 +455,7 @@ void TmixtureForm::execute() {
     shown = true;
     columnsplot();
     show();
+    fitstatus();
 }
 
 bool TmixtureForm::compute() {
@@ -473,13 +478,11 @@ bool TmixtureForm::compute() {
                  {modelCombo, groupSpin, binsSpin, startEdit, endEdit, kdeCheck, flipCheck}))
         return false;
     fit_ = std::move(fit);
-    // The reason stays beside the plot after the message is gone: the plot
+    // The reason stays in the window after the message is gone: the plot
     // then shows the histogram without curves, and no likelihood.
     statusLabel->setText(QString::fromStdString(fit_.failure));
-    // It wraps within the width the other options need, rather than widen
-    // the column and squeeze the graph.
-    statusLabel->setMaximumWidth(std::max({modelCombo->sizeHint().width(), kdeCheck->sizeHint().width(),
-                                           graphsetButton->sizeHint().width()}));
+    statusLabel->setVisible(fit_.failed);
+    fitstatus();
     if (fit_.failed) {
         showError(statusLabel->text());
         lhoodLabel->setText("-");
@@ -492,6 +495,19 @@ bool TmixtureForm::compute() {
     }
     fillgrid();
     return true;
+}
+
+void TmixtureForm::fitstatus() {
+    // A wrapped text's height does not count in the window's least size:
+    // the label asks for the height its lines take at its width (that of
+    // the tabs above it, once laid out), so that a small window squeezes
+    // neither it nor the options.
+    if (isVisible()) statusLabel->setMinimumHeight(statusLabel->isHidden() ? 0 : statusLabel->heightForWidth(TabControl1->width()));
+}
+
+void TmixtureForm::resizeEvent(QResizeEvent* e) {
+    TtabbedForm::resizeEvent(e);
+    fitstatus();
 }
 
 void TmixtureForm::fillgrid() {

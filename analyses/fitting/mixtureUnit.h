@@ -7,7 +7,7 @@
 // fault starts again, a run that still faults is replaced by another). Shows the log-likelihood and
 // AICc, the group parameters, every value's weighted density under each
 // group, and a histogram with one curve per group; a fit that cannot be
-// made says why beside the histogram.
+// made says why under the tabs.
 #pragma once
 
 #include <QStringList>
@@ -117,7 +117,7 @@ public:
     QCheckBox* flipCheck = nullptr;
     QLabel* lhoodLabel = nullptr;
     QLabel* akaLabel = nullptr;
-    // Why the fit failed; empty after a fit.
+    // Why the fit failed, under the tabs; hidden after a fit.
     QLabel* statusLabel = nullptr;
     QPushButton* graphsetButton = nullptr;
     QTableWidget* TMSFNCGrid1 = nullptr;
@@ -132,7 +132,12 @@ public:
 
     const MixtureFit& fit() const { return fit_; }
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    // The reason's label as tall as its lines at its width.
+    void fitstatus();
     TcolumnsP columns;
     TarrayD vecorg;           // the values in sheet order
     QStringList valuenames;   // the row name of each value

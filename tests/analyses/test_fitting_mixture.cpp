@@ -410,6 +410,7 @@ TEST_F(MixtureWindow, AFitThatFailsFromEveryStartSaysWhyAndShowsNoCurves) {
         "The fit did not converge: from each of 100 random starts a group shrank onto a single value, such as 250";
     EXPECT_EQ(dialogs().texts(), QStringList({why}));
     EXPECT_EQ(w->statusLabel->text(), why);
+    EXPECT_TRUE(w->statusLabel->isVisible());
     EXPECT_EQ(w->lhoodLabel->text(), "-");
     EXPECT_EQ(w->akaLabel->text(), "-");
     EXPECT_EQ(curves(w), 0);
@@ -420,7 +421,7 @@ TEST_F(MixtureWindow, AFitThatFailsFromEveryStartSaysWhyAndShowsNoCurves) {
     w->modelCombo->setCurrentIndex(3);
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_FALSE(w->fit().failed);
-    EXPECT_TRUE(w->statusLabel->text().isEmpty());
+    EXPECT_FALSE(w->statusLabel->isVisible());
     EXPECT_EQ(w->lhoodLabel->text(), form->myfloat(w->fit().logl, 4, 2));
     EXPECT_EQ(curves(w), 2);
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 3);
