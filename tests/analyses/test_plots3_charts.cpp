@@ -845,6 +845,26 @@ TEST_F(Vector, TheRangeStartsNearTheArrows) {
     delete w;
 }
 
+// Stations on a grid from 0 with winds leaving it away from 0: the range
+// would start on 0, and the arrows of the first row and column would
+// start on the frame's line and read as part of it.
+TEST_F(Vector, ArrowsOnARoundEndStandClearOfTheFrame) {
+    column(4, "East", {"0", "0", "10", "20", "10"});
+    column(5, "North", {"0", "20", "0", "10", "30"});
+    column(6, "u", {"3", "4", "2", "3", "-4"});
+    column(7, "v", {"2", "-3", "4", "-2", "-3"});
+    select(4, 7, 5);
+    auto* w = open<TvectorForm>();
+    w->execute();
+    grcontext& g = *w->grc();
+    ASSERT_TRUE(renderrecorded(g));
+    // The tails at 0 stand a few pixels inside the plot on both axes.
+    EXPECT_GE((0 - g.xscalestart) * g.scalex, 4) << g.xscalestart;
+    EXPECT_GE((0 - g.yscalestart) * g.scaley, 4) << g.yscalestart;
+    for (const figurefault& f : figurefaults(g, figureneeds{true, true})) EXPECT_NE(f.rule, 3) << f.what;
+    delete w;
+}
+
 TEST_F(Vector, ArrowsByComponentsOrAnglesWidthsAndScale) {
     column(4, "x", {"0", "1", "2", ""});
     column(5, "y", {"0", "1", "2", "3"});
