@@ -655,6 +655,33 @@ TEST_F(Polar, ConventionsNegativeRadiiAndTheGrid) {
 // The plot of a large table is made in the background: a point and a
 // label per row where its angle and radius put them, the grid on the
 // outer ring; Stop ends a new plot and the plot shown before stays.
+// Wind speeds up to 15.72 m/s: the rings stand at round speeds (4, 8, 12,
+// 16; coarse: 10, 20), not at quarters of the largest speed (3.93, 7.86,
+// ...), and the outer ring holds every point.
+TEST_F(Polar, RingsStandAtRoundRadii) {
+    column(4, "Direction", {"250", "310", "200", "275"});
+    column(5, "Speed", {"3.4", "15.72", "7.1", "0.8"});
+    select(4, 5, 4);
+    auto* w = open<TpolarplotForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    w->radvalsCheck->setChecked(true);
+    // The rows' four labels come first, the rings' values after them.
+    auto ringvalues = [&] { return texts(*w->grc(), otype::Txt).mid(4); };
+    EXPECT_EQ(ringvalues(), (QStringList{"4", "8", "12", "16"}));
+    EXPECT_EQ(w->grc()->autofit[1], 16);
+    w->coarseRadio->setChecked(true);
+    EXPECT_EQ(ringvalues(), (QStringList{"10", "20"}));
+    // Round radii stay as they are: the ring is the largest radius.
+    wipesheet(sheet());
+    column(4, "Direction", {"0", "90"});
+    column(5, "Speed", {"10", "20"});
+    select(4, 5, 2);
+    w->execute();
+    EXPECT_EQ(w->grc()->autofit[1], 20);
+    delete w;
+}
+
 TEST_F(Polar, LargeTableIsPlottedInTheBackground) {
     const int n = 60000;
     sheet().setSize(12, n + 10);
@@ -680,7 +707,7 @@ TEST_F(Polar, LargeTableIsPlottedInTheBackground) {
         ASSERT_NEAR(dots[static_cast<std::size_t>(i - 1)]->y1, radius(i) * std::sin(a), 1e-9) << i;
     }
     EXPECT_EQ(count(*w->grc(), otype::Txt), n);  // the rows' labels, shown when ticked
-    EXPECT_EQ(w->grc()->autofit[1], 97);
+    EXPECT_EQ(w->grc()->autofit[1], 100);  // the largest radius, 97, on a round ring
     EXPECT_EQ(count(*w->grc(), otype::Ellipse), 4);
     const std::size_t total = w->grc()->grobjects.size();
 
@@ -800,7 +827,7 @@ TEST_F(Polar, AnAngleAndARadiusPairByTheirSheetRow) {
     EXPECT_NEAR(dots[1]->x1, 0, 1e-12);
     EXPECT_NEAR(dots[1]->y1, 3, 1e-12);
     EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"b", "c"}));  // the row labels
-    EXPECT_EQ(w->grc()->autofit[1], 3);
+    EXPECT_EQ(w->grc()->autofit[1], 4);  // the largest radius, 3, within rings 1, 2, 3, 4
 }
 
 TEST_F(Vector, RefusesOtherThanFourOrFiveColumns) {
