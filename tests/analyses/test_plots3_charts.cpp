@@ -656,7 +656,7 @@ TEST_F(Polar, ConventionsNegativeRadiiAndTheGrid) {
 // label per row where its angle and radius put them, the grid on the
 // outer ring; Stop ends a new plot and the plot shown before stays.
 // Wind speeds up to 15.72 m/s: the rings stand at round speeds (4, 8, 12,
-// 16; coarse: 10, 20), not at quarters of the largest speed (3.93, 7.86,
+// 16; coarse: 8, 16), not at quarters of the largest speed (3.93, 7.86,
 // ...), and the outer ring holds every point.
 TEST_F(Polar, RingsStandAtRoundRadii) {
     column(4, "Direction", {"250", "310", "200", "275"});
@@ -671,7 +671,8 @@ TEST_F(Polar, RingsStandAtRoundRadii) {
     EXPECT_EQ(ringvalues(), (QStringList{"4", "8", "12", "16"}));
     EXPECT_EQ(w->grc()->autofit[1], 16);
     w->coarseRadio->setChecked(true);
-    EXPECT_EQ(ringvalues(), (QStringList{"10", "20"}));
+    EXPECT_EQ(ringvalues(), (QStringList{"8", "16"}));
+    w->fineRadio->setChecked(true);
     // Round radii stay as they are: the ring is the largest radius.
     wipesheet(sheet());
     column(4, "Direction", {"0", "90"});
@@ -679,6 +680,14 @@ TEST_F(Polar, RingsStandAtRoundRadii) {
     select(4, 5, 2);
     w->execute();
     EXPECT_EQ(w->grc()->autofit[1], 20);
+    // Just past a round radius (4.4 over 4): rings of 1.2 .. 4.8, not
+    // 2 .. 8 that would leave the points in the inner half.
+    wipesheet(sheet());
+    column(4, "Direction", {"0", "90"});
+    column(5, "Speed", {"2", "4.4"});
+    select(4, 5, 2);
+    w->execute();
+    EXPECT_DOUBLE_EQ(w->grc()->autofit[1], 4.8);
     delete w;
 }
 
@@ -827,7 +836,7 @@ TEST_F(Polar, AnAngleAndARadiusPairByTheirSheetRow) {
     EXPECT_NEAR(dots[1]->x1, 0, 1e-12);
     EXPECT_NEAR(dots[1]->y1, 3, 1e-12);
     EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"b", "c"}));  // the row labels
-    EXPECT_EQ(w->grc()->autofit[1], 4);  // the largest radius, 3, within rings 1, 2, 3, 4
+    EXPECT_DOUBLE_EQ(w->grc()->autofit[1], 3.2);  // the largest radius, 3, within rings 0.8, 1.6, 2.4, 3.2
 }
 
 TEST_F(Vector, RefusesOtherThanFourOrFiveColumns) {
