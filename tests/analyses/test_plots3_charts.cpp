@@ -652,9 +652,6 @@ TEST_F(Polar, ConventionsNegativeRadiiAndTheGrid) {
     }
 }
 
-// The plot of a large table is made in the background: a point and a
-// label per row where its angle and radius put them, the grid on the
-// outer ring; Stop ends a new plot and the plot shown before stays.
 // Wind speeds up to 15.72 m/s: the rings stand at round speeds (4, 8, 12,
 // 16; coarse: 8, 16), not at quarters of the largest speed (3.93, 7.86,
 // ...), and the outer ring holds every point.
@@ -673,24 +670,27 @@ TEST_F(Polar, RingsStandAtRoundRadii) {
     w->coarseRadio->setChecked(true);
     EXPECT_EQ(ringvalues(), (QStringList{"8", "16"}));
     w->fineRadio->setChecked(true);
-    // Round radii stay as they are: the ring is the largest radius.
-    wipesheet(sheet());
-    column(4, "Direction", {"0", "90"});
-    column(5, "Speed", {"10", "20"});
-    select(4, 5, 2);
-    w->execute();
-    EXPECT_EQ(w->grc()->autofit[1], 20);
-    // Just past a round radius (4.4 over 4): rings of 1.2 .. 4.8, not
-    // 2 .. 8 that would leave the points in the inner half.
-    wipesheet(sheet());
-    column(4, "Direction", {"0", "90"});
-    column(5, "Speed", {"2", "4.4"});
-    select(4, 5, 2);
-    w->execute();
-    EXPECT_DOUBLE_EQ(w->grc()->autofit[1], 4.8);
+    // A round largest radius is the ring itself; one just past a round
+    // radius (4.4 over 4) gets rings of 1.2 .. 4.8, not 2 .. 8 that would
+    // leave the points in the inner half.
+    const struct {
+        const char* largest;
+        double ring;
+    } cases[] = {{"20", 20}, {"4.4", 4.8}};
+    for (const auto& c : cases) {
+        wipesheet(sheet());
+        column(4, "Direction", {"0", "90"});
+        column(5, "Speed", {"2", c.largest});
+        select(4, 5, 2);
+        w->execute();
+        EXPECT_DOUBLE_EQ(w->grc()->autofit[1], c.ring) << c.largest;
+    }
     delete w;
 }
 
+// The plot of a large table is made in the background: a point and a
+// label per row where its angle and radius put them, the grid on the
+// outer ring; Stop ends a new plot and the plot shown before stays.
 TEST_F(Polar, LargeTableIsPlottedInTheBackground) {
     const int n = 60000;
     sheet().setSize(12, n + 10);
