@@ -129,6 +129,20 @@ void BM_pca3d_150_variables_biplot(benchmark::State& state) {
 }
 BENCHMARK(BM_pca3d_150_variables_biplot)->Unit(benchmark::kMillisecond);
 
+// A biplot of 600 variables: a crowd of names far beyond the view's room,
+// each tried round its place at several sizes at every turn; the view
+// paints it on the interface thread.
+void BM_pca3d_600_variables_biplot(benchmark::State& state) {
+    fill(800, 600, "Dot", "Globigerinoides variable ");
+    auto* w = new TpcaForm(gForm);
+    w->execute();
+    w->panel3d->linesCheck->setChecked(true);
+    turnandrender(state, *w->Viewport3D1, w->panel3d->AziDial);
+    state.counters["left out"] = static_cast<double>(w->Viewport3D1->drawing().namesleftout.size());
+    delete w;
+}
+BENCHMARK(BM_pca3d_600_variables_biplot)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_surface_200x200(benchmark::State& state) {
     fill(200, 200, "Dot");
     auto* w = new TsurfaceForm(gForm);

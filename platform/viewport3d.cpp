@@ -899,6 +899,10 @@ public:
                             anchorstamps_[static_cast<std::size_t>(a)] = stamp_;
                             bool inside = false;
                             const QPointF p = anchors_[static_cast<std::size_t>(a)];
+                            // Farther than the room from the ink's box is
+                            // farther from the ink: most anchors of a crowd
+                            // are, and cost no walk round the outline.
+                            if (!box.adjusted(-anchorroom, -anchorroom, anchorroom, anchorroom).contains(p)) continue;
                             const QPointF q = nearestonborder(ink, p, inside);
                             if ((inside || QLineF(p, q).length() < anchorroom) && ++n >= enough) return n;
                         } else if (k >= markid) {

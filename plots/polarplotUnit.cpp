@@ -86,6 +86,23 @@ struct Tpolarplot {
     double R = 0;  // the outer ring, found with the objects
 };
 
+// The outer ring for the largest radius R, drawn with `rings` rings at equal
+// steps: `rings` times the least step that reaches R among those whose
+// rings all read in two figures (1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a
+// power of ten). A ring through the largest radius itself reads as values
+// such as 3.93, 7.86, 11.79; round rings are read at a glance, and as no
+// step is more than a quarter larger than the one before, the data still
+// fill four fifths of the circle or more.
+double roundedring(double R, int rings) {
+    if (!(R > 0) || !std::isfinite(R) || rings < 1) return R;
+    const double want = R / rings;
+    const double power = std::pow(10.0, std::floor(std::log10(want)));
+    for (const double m : {1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0})
+        // A step a rounding error short of the one wanted is that step.
+        if (m * power >= want * (1 - 1e-9)) return rings * m * power;
+    return R;
+}
+
 // Appends the series' objects and the grid in the order the plot draws
 // them, and finds the outer ring; progress (when given) hears Stop after
 // each series.
@@ -157,6 +174,7 @@ void addpolarobjects(grcontext& g, const Tcolumns& c, Tpolarplot& p, const Tanal
 
     // Without a radius other than 0 the grid keeps a unit range.
     if (!(R > 0)) R = 1;
+    R = roundedring(R, p.coarse ? 2 : 4);
     p.R = R;
     // An angle's name stands beyond the outer ring where its direction
     // meets it, clear of the ring and of the grid's spokes.

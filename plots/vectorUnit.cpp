@@ -87,7 +87,10 @@ void TvectorForm::columnsplot() {
             addtxt(g, (x + ex) / 2, (y + ey) / 2, 3, a.rowcolors[i],
                    QString::fromStdString(a.rownames[static_cast<std::size_t>(i - 1)]), true);
     }
-    autoscale(g, true, true);
+    // Positions often start on a round number (a grid of stations from 0):
+    // the range would end on it and the arrows leaving that end would
+    // start on the frame's line, read as part of it.
+    autoscaleclear(g, true, true, true, true);
     endplot();
 }
 

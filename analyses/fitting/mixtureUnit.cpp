@@ -9,7 +9,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "app/mainUnit.h"
@@ -35,17 +39,85 @@ constexpr double twopi = 6.283185307179586;
 
 bool gaussian(MixtureModel model) { return model == MixtureModel::Normal || model == MixtureModel::Lognormal; }
 
-// The kernel of a group at a distinct value, without the factors common to
-// all groups.
-double kernel(MixtureModel model, double x, double mu, double sigma) {
-    switch (model) {
-        case MixtureModel::Exponential: return std::exp(-x / mu) / mu;
-        case MixtureModel::Poisson: return std::exp(x * std::log(mu) - mu);
-        default: {
-            const double z = (x - mu) / sigma;
-            return std::exp(-z * z / 2) / sigma;
+// A group's parameters that no E-step can use: a proportion outside (0, 1],
+// a mean outside the values' range (or not above 0 for the exponential and
+// the Poisson, whose kernels take its logarithm), a group shrunk onto one
+// value (a normal deviation, or an exponential mean on values from 0, at or
+// below floor), groups that coincide; group is the group at fault. Every
+// comparison is written so that a NaN fails it.
+int paramfault(const MixtureData& d, MixtureModel model, int g, const TarrayD& alpha, const TarrayD& mu,
+               const TarrayD& sigma, double floor, int& group) {
+    const bool gauss = gaussian(model);
+    for (group = 1; group <= g; ++group) {
+        const int i = group;
+        if (!(alpha[i] > 0 && alpha[i] <= 1)) return proportionFault;
+        // The exponential's kernel 1/mu at a value 0 grows without bound
+        // as the mean shrinks, as the normal's does with its deviation.
+        if (model == MixtureModel::Exponential && d.x[1] == 0 && !(mu[i] > floor)) return sdFault;
+        if (!(mu[i] >= d.x[1] && mu[i] <= d.x[d.m]) || (!gauss && !(mu[i] > 0))) return meanFault;
+        if (gauss && !(sigma[i] > floor)) return sdFault;
+    }
+    for (int i = 1; gauss && i <= g; ++i)
+        for (group = i + 1; group <= g; ++group)
+            if (mu[i] == mu[group]) return sigma[i] == sigma[group] ? equalgroupsFault : equalmeansFault;
+    group = 0;
+    return 0;
+}
+
+// The E-step: r[j (g + 1) + i] the share of group i in value j (its
+// proportion times its kernel over their sum at j), and the returned
+// log-likelihood without the terms common to all groups. In logarithms,
+// with each value's largest term factored out: far from every group the
+// kernels themselves all underflow to 0, and their shares would be 0/0.
+double estep(const MixtureData& d, MixtureModel model, int g, const TarrayD& alpha, const TarrayD& mu,
+             const TarrayD& sigma, std::vector<double>& r) {
+    const std::size_t gs = static_cast<std::size_t>(g) + 1;
+    r.resize((static_cast<std::size_t>(d.m) + 1) * gs);
+    // Per group: the logarithm of its proportion with the kernel's own
+    // constant, and of the Poisson's mean.
+    std::vector<double> c(gs), lmu(gs);
+    for (int i = 1; i <= g; ++i) {
+        const std::size_t is = static_cast<std::size_t>(i);
+        if (gaussian(model)) {
+            c[is] = std::log(alpha[i]) - std::log(sigma[i]);
+        } else {
+            lmu[is] = std::log(mu[i]);
+            c[is] = std::log(alpha[i]) - (model == MixtureModel::Poisson ? mu[i] : lmu[is]);
         }
     }
+    double logl = 0;
+    for (int j = 1; j <= d.m; ++j) {
+        const double x = d.x[j];
+        double* rj = r.data() + static_cast<std::size_t>(j) * gs;
+        double top = -std::numeric_limits<double>::infinity();
+        for (int i = 1; i <= g; ++i) {
+            const std::size_t is = static_cast<std::size_t>(i);
+            double term = c[is];
+            switch (model) {
+                case MixtureModel::Exponential: term -= x / mu[i]; break;
+                case MixtureModel::Poisson: term += x * lmu[is]; break;
+                default: {
+                    const double z = (x - mu[i]) / sigma[i];
+                    term -= z * z / 2;
+                }
+            }
+            rj[i] = term;
+            top = std::max(top, term);
+        }
+        double sum = 0;
+        for (int i = 1; i <= g; ++i) sum += (rj[i] = std::exp(rj[i] - top));
+        for (int i = 1; i <= g; ++i) rj[i] /= sum;
+        logl += d.n[j] * (top + std::log(sum));
+    }
+    return logl;
+}
+
+// The smallest gap between neighbouring distinct values (0 for one value).
+double smallestgap(const MixtureData& d) {
+    double gap = 0;
+    for (int j = 2; j <= d.m; ++j)
+        if (gap == 0 || d.x[j] - d.x[j - 1] < gap) gap = d.x[j] - d.x[j - 1];
+    return gap;
 }
 
 }  // namespace
@@ -70,67 +142,59 @@ MixtureData mixturedata(const TarrayD& sorted, int N, MixtureModel model) {
 
 void mixture(const MixtureData& d, MixtureModel model, int g, int sample_size, double tol, TarrayD& alpha,
              TarrayD& mu, TarrayD& sigma, double& logl, int& counter, int& ifault,
-             const std::function<void()>& tick) {
-    const int m = d.m;
-    const int tickevery = std::max(1, 1000000 / std::max(1, m * g));
+             const std::function<void()>& tick, int* faultgroup) {
+    int group = 0;
+    if (!faultgroup) faultgroup = &group;
+    *faultgroup = 0;
+    const int tickevery = std::max(1, 1000000 / std::max(1, d.m * g));
     const bool gauss = gaussian(model);
+    // A normal group narrower than a millionth of the closest two values'
+    // gap holds one value alone: its likelihood grows without bound as it
+    // narrows on, so it is a collapse, not a fit. So is an exponential group
+    // whose mean shrinks that far towards a value 0.
+    const double floor = 1e-6 * smallestgap(d);
     const std::size_t gs = static_cast<std::size_t>(g) + 1;
-    // f[j gs + i]: the kernel of group i at value j.
-    std::vector<double> f((static_cast<std::size_t>(m) + 1) * gs), G(static_cast<std::size_t>(m) + 1), na(gs), nm(gs),
-        ns(gs);
-    ifault = 0;
+    std::vector<double> r, na(gs), nm(gs), ns(gs);
     counter = 0;
-    double lprev = 0;
-    bool more = true;
-    // Capped, so that a run that creeps on cannot hold the window; a capped
-    // run competes with the converged ones.
-    while (more && ifault == 0 && counter < mixturecap) {
+    // One E-step at the current parameters: logl is always theirs.
+    auto evaluate = [&] {
         ++counter;
         if (tick && counter % tickevery == 0) tick();
-        for (int i = 1; i <= g && ifault == 0; ++i) {
-            if (alpha[i] > 1 || alpha[i] <= 0)
-                ifault = proportionFault;
-            else if (mu[i] > d.x[m] || mu[i] < d.x[1])
-                ifault = meanFault;
-            else if (gauss && sigma[i] <= 0)
-                ifault = sdFault;
-        }
-        for (int i = 1; i <= g && ifault == 0 && gauss; ++i)
-            for (int k = i + 1; k <= g && ifault == 0; ++k)
-                if (mu[i] == mu[k]) ifault = sigma[i] == sigma[k] ? equalgroupsFault : equalmeansFault;
-        if (ifault != 0) break;
-        // E-step.
-        logl = 0;
-        for (int j = 1; j <= m; ++j) {
-            double sum = 0;
-            double* fj = f.data() + static_cast<std::size_t>(j) * gs;
-            for (int i = 1; i <= g; ++i) sum += alpha[i] * (fj[i] = kernel(model, d.x[j], mu[i], sigma[i]));
-            G[static_cast<std::size_t>(j)] = sum;
-            logl += d.n[j] * std::log(sum);
-        }
+        ifault = paramfault(d, model, g, alpha, mu, sigma, floor, *faultgroup);
+        if (ifault != 0) return false;
+        logl = estep(d, model, g, alpha, mu, sigma, r);
+        if (!std::isfinite(logl)) ifault = likelihoodFault;
+        return ifault == 0;
+    };
+    if (!evaluate()) return;
+    // Capped, so that a run that creeps on cannot hold the window; a capped
+    // run competes with the converged ones.
+    while (counter < mixturecap) {
         // M-step, every group from this iteration's parameters.
-        more = false;
         double P = 0;
         for (int i = 1; i <= g; ++i) {
             double W = 0, S = 0, Q = 0;
-            for (int j = 1; j <= m; ++j) {
-                const std::size_t js = static_cast<std::size_t>(j);
-                const double w = d.n[j] * f[js * gs + static_cast<std::size_t>(i)] / G[js];
+            for (int j = 1; j <= d.m; ++j) {
+                const double w = d.n[j] * r[static_cast<std::size_t>(j) * gs + static_cast<std::size_t>(i)];
                 W += w;
                 S += w * d.x[j];
                 if (gauss) Q += w * (d.x[j] - mu[i]) * (d.x[j] - mu[i]);
             }
+            // A group that takes no share of any value has no mean to move to.
+            if (!(W > 0)) {
+                ifault = proportionFault;
+                *faultgroup = i;
+                return;
+            }
             const std::size_t is = static_cast<std::size_t>(i);
             nm[is] = S / W;
             if (i < g) {
-                na[is] = alpha[i] * W / sample_size;
+                na[is] = W / sample_size;
                 P += na[is];
             } else {
                 na[is] = 1 - P;
             }
             if (gauss) ns[is] = std::sqrt(Q / W);
-            if (std::fabs(lprev - logl) > tol) more = true;
-            lprev = logl;
         }
         for (int i = 1; i <= g; ++i) {
             const std::size_t is = static_cast<std::size_t>(i);
@@ -138,6 +202,8 @@ void mixture(const MixtureData& d, MixtureModel model, int g, int sample_size, d
             mu[i] = nm[is];
             if (gauss) sigma[i] = ns[is];
         }
+        const double lprev = logl;
+        if (!evaluate() || std::fabs(logl - lprev) <= tol) return;
     }
 }
 
@@ -146,6 +212,30 @@ double MixtureFit::aicc() const {
     if (N - k - 1 <= 0) return MISSING;
     return 2 * k - 2 * logl + static_cast<double>(2 * k * (k + 1)) / (N - k - 1);
 }
+
+namespace {
+
+// Why every start failed, from the fault most of them ended with; value is
+// a value a group shrank onto.
+std::string failurereason(const std::array<int, likelihoodFault + 1>& faults, double value) {
+    const int worst = static_cast<int>(std::max_element(faults.begin(), faults.end()) - faults.begin());
+    std::string why;
+    switch (worst) {
+        case sdFault: {
+            char v[32];
+            std::snprintf(v, sizeof v, "%.6g", value);
+            why = std::string("a group shrank onto a single value, such as ") + v;
+            break;
+        }
+        case proportionFault: why = "a group was left without values"; break;
+        case meanFault: why = "a group's mean left the range of the values"; break;
+        case likelihoodFault: why = "the likelihood was not a finite number"; break;
+        default: why = "two groups came to coincide";
+    }
+    return "The fit did not converge: from each of " + std::to_string(mixturestarts) + " random starts " + why;
+}
+
+}  // namespace
 
 MixtureFit fitmixture(const TarrayD& values, int N, MixtureModel model, int g,
                       const std::function<void(int percent)>& progress) {
@@ -158,27 +248,85 @@ MixtureFit fitmixture(const TarrayD& values, int N, MixtureModel model, int g,
     for (int i = 1; i <= N; ++i) sorted[i] = values[i];
     sortvec(N, sorted);
     const MixtureData d = mixturedata(sorted, N, model);
-    const double lo = d.x[1], hi = d.x[d.m];
-    const double s = stdevvec(d.x);
     const std::size_t len = static_cast<std::size_t>(g) + 1;
     fit.pk = TarrayD(len);
     fit.mk = TarrayD(len);
     fit.sk = TarrayD(len);
+    // What no start can mend.
+    if (gaussian(model) && d.m == 1) {
+        fit.failure = "All values are equal: a group needs values that differ";
+        return fit;
+    }
+    if (!gaussian(model) && (d.x[1] < 0 || d.x[d.m] <= 0)) {
+        fit.failure = std::string(model == MixtureModel::Poisson ? "Poisson" : "Exponential") +
+                      " values must be 0 or more, and not all 0";
+        return fit;
+    }
+    if (d.m < g) {
+        fit.failure = std::to_string(g) + " groups need at least " + std::to_string(g) + " different values; there are " +
+                      std::to_string(d.m);
+        return fit;
+    }
+    const double lo = d.x[1], hi = d.x[d.m];
+    const double s = stdevvec(d.x);
     TarrayD alpha(len), mu(len), sigma(len);
-    double best = -2147483647.0;
-    for (int run = 1; run <= 10; ++run) {
+    // A group's start as the method draws it: a random mean over the range,
+    // the values' deviation shared out among the groups.
+    auto draw = [&](int i) {
+        mu[i] = lo + rtlRandom() * (hi - lo);
+        sigma[i] = s / g;
+    };
+    // A group that shrank onto one value, was left without values or came
+    // to coincide with another starts again from a fresh draw, while the
+    // others keep their place and give it its share 1/g. False when the
+    // others cannot go on (not one with a proportion).
+    auto restart = [&](int k) {
+        double others = 0;
+        for (int i = 1; i <= g; ++i)
+            if (i != k) {
+                if (!(std::isfinite(alpha[i]) && std::isfinite(mu[i]) && std::isfinite(sigma[i]) && alpha[i] >= 0))
+                    return false;
+                others += alpha[i];
+            }
+        if (!(others > 0)) return false;
+        for (int i = 1; i <= g; ++i) alpha[i] = i == k ? 1.0 / g : alpha[i] * (1 - 1.0 / g) / others;
+        draw(k);
+        return true;
+    };
+    double best = -std::numeric_limits<double>::infinity();
+    // Ten runs from random means. In a run, a group at fault starts again
+    // (up to g times); a run that still faults is replaced by a fresh
+    // start, within ten times as many starts in all.
+    std::array<int, likelihoodFault + 1> faults{};
+    double collapsed = MISSING;
+    int accepted = 0, starts = 0;
+    auto percent = [&] { return std::max(10 * accepted, 100 * starts / mixturestarts); };
+    while (accepted < mixtureruns && starts < mixturestarts) {
         for (int i = 1; i <= g; ++i) {
             alpha[i] = 1.0 / g;
-            mu[i] = lo + rtlRandom() * (hi - lo);
-            sigma[i] = s / g;
+            draw(i);
         }
         double logl = 0;
-        int counter = 0, ifault = 0;
+        int counter = 0, ifault = 0, group = 0;
         std::function<void()> tick;
-        if (progress) tick = [&progress, run] { progress(10 * (run - 1)); };
-        mixture(d, model, g, N, 1e-5, alpha, mu, sigma, logl, counter, ifault, tick);
-        if (progress) progress(10 * run);
-        if (ifault != sdFault && logl > best) {
+        if (progress) tick = [&] { progress(percent()); };
+        mixture(d, model, g, N, 1e-5, alpha, mu, sigma, logl, counter, ifault, tick, &group);
+        for (int again = 0;; ++again) {
+            if (ifault == sdFault && collapsed == MISSING && group > 0)
+                collapsed = model == MixtureModel::Exponential ? 0
+                            : model == MixtureModel::Lognormal ? std::exp(mu[group])
+                                                               : mu[group];
+            if (ifault == 0 || group == 0 || again == g || !restart(group)) break;
+            mixture(d, model, g, N, 1e-5, alpha, mu, sigma, logl, counter, ifault, tick, &group);
+        }
+        ++starts;
+        if (progress) progress(percent());
+        if (ifault != 0) {
+            ++faults[static_cast<std::size_t>(ifault)];
+            continue;
+        }
+        ++accepted;
+        if (logl > best) {
             fit.pk = alpha;
             fit.mk = mu;
             fit.sk = sigma;
@@ -186,7 +334,10 @@ MixtureFit fitmixture(const TarrayD& values, int N, MixtureModel model, int g,
             best = logl;
         }
     }
-    fit.logl = best;
+    if (fit.failed)
+        fit.failure = failurereason(faults, collapsed);
+    else
+        fit.logl = best;
     return fit;
 }
 
@@ -220,6 +371,13 @@ TmixtureForm::TmixtureForm(QWidget* owner) : TtabbedForm(owner, "Mixture analysi
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     TMSFNCGrid1 = addgridtab("Numbers", "TMSFNCGrid1");
     TMSFNCGrid2 = addvirtualgridtab("Assignments", "TMSFNCGrid2");
+    // Why a fit failed, under the tabs across the window: seen from every
+    // tab, and wide enough for the reason on a line or two.
+    statusLabel = new QLabel;
+    statusLabel->setObjectName("statusLabel");
+    statusLabel->setWordWrap(true);
+    statusLabel->setVisible(false);
+    contentLayout()->addWidget(statusLabel);
 
     auto refit = [this] {
         if (shown && compute()) columnsplot();
@@ -297,6 +455,7 @@ void TmixtureForm::execute() {
     shown = true;
     columnsplot();
     show();
+    fitstatus();
 }
 
 bool TmixtureForm::compute() {
@@ -319,8 +478,13 @@ bool TmixtureForm::compute() {
                  {modelCombo, groupSpin, binsSpin, startEdit, endEdit, kdeCheck, flipCheck}))
         return false;
     fit_ = std::move(fit);
+    // The reason stays in the window after the message is gone: the plot
+    // then shows the histogram without curves, and no likelihood.
+    statusLabel->setText(QString::fromStdString(fit_.failure));
+    statusLabel->setVisible(fit_.failed);
+    fitstatus();
     if (fit_.failed) {
-        showError("Mixture analysis failed - distribution is too far from model");
+        showError(statusLabel->text());
         lhoodLabel->setText("-");
         akaLabel->setText("-");
     } else {
@@ -331,6 +495,19 @@ bool TmixtureForm::compute() {
     }
     fillgrid();
     return true;
+}
+
+void TmixtureForm::fitstatus() {
+    // A wrapped text's height does not count in the window's least size:
+    // the label asks for the height its lines take at its width (that of
+    // the tabs above it, once laid out), so that a small window squeezes
+    // neither it nor the options.
+    if (isVisible()) statusLabel->setMinimumHeight(statusLabel->isHidden() ? 0 : statusLabel->heightForWidth(TabControl1->width()));
+}
+
+void TmixtureForm::resizeEvent(QResizeEvent* e) {
+    TtabbedForm::resizeEvent(e);
+    fitstatus();
 }
 
 void TmixtureForm::fillgrid() {

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "analyses/fitting/mixtureUnit.h"
@@ -35,6 +36,34 @@ TarrayD arr(const std::vector<double>& v) { return TarrayD::fromRange(v.begin(),
 
 // The factor 1/sqrt(2 pi) the normal kernels leave out, over N values.
 double normalconstant(int N) { return N * std::log(std::sqrt(2 * M_PI)); }
+
+// The generated series of tests/data/mixture_series.csv: two modes, a step
+// and one value, 250, twenty times the others.
+std::vector<double> seriesvalues() {
+    std::vector<double> v;
+    for (const auto& r : test::csvrows("mixture_series.csv")) v.push_back(r[0]);
+    return v;
+}
+
+// Rib densities of 60 ammonites and counts of a foraminifer in 60 samples
+// (the tables of tests/data/mixture_reference.R).
+const std::vector<double> ribs = {
+    9.46,  13.12, 9.06,  14.39, 10.96, 15.19, 9.84,  13.99, 11.35, 10.59, 11.3,  10.31, 14.76, 10.49, 10.99,
+    14.2,  11.01, 13.05, 14.04, 8.53,  20.51, 15.42, 15.31, 18.48, 17.84, 19.79, 17.9,  16.35, 21.46, 13.54,
+    21.03, 16.95, 21.34, 21.6,  15.15, 14.45, 22.15, 17.68, 18.61, 20.12, 23.5,  22.12, 24.75, 23.82, 23.39,
+    24.65, 23.6,  27.85, 25.16, 24.1,  24.93, 22.9,  24.07, 22.02, 24.25, 22.65, 21.7,  23.86, 23.62, 23.83};
+const std::vector<double> counts = {22, 29, 30, 65, 16,  47,  10, 9,   17,  152, 39,  71, 53, 15, 0,
+                                    4,  0,  23, 40, 86,  25,  531, 519, 0,  341, 103, 44, 5,  3,  0,
+                                    356, 179, 55, 253, 2, 3,  75,  281, 3,   0,  5,   2,  4,  0,  0,
+                                    28, 39, 10, 0,  13,  0,   3,  14,  15,  13, 4,   13, 37, 6,  10};
+
+// The groups of a fit in the order of their means.
+std::vector<int> bymean(const MixtureFit& f) {
+    std::vector<int> order(static_cast<std::size_t>(f.g));
+    for (int i = 1; i <= f.g; ++i) order[static_cast<std::size_t>(i - 1)] = i;
+    std::sort(order.begin(), order.end(), [&f](int a, int b) { return f.mk[a] < f.mk[b]; });
+    return order;
+}
 
 }  // namespace
 
@@ -86,6 +115,113 @@ TEST(FittingMixture, PoissonKernelAtEveryValue) {
     EXPECT_NEAR(f.pk[lower], 0.43084477948640987, 1e-3);
     // The assignments' density: e^(v ln mu - mu - ln v!) p.
     EXPECT_NEAR(mixturedensity(MixtureModel::Poisson, 0.5, 2.0, 0, 3), 0.5 * 8 * std::exp(-2.0) / 6, 1e-15);
+}
+
+TEST(FittingMixture, FitsMatchRFromEveryStreamState) {
+    // tests/data/mixture_reference.R (R 4.2, mixtools 2.0): the best of 200
+    // starts of an EM in logarithms, the normal ones polished by
+    // normalmixEM(x, lambda, mu, sigma, epsilon = 1e-12). Its log-likelihoods
+    // hold the terms the window leaves out: N ln sqrt(2 pi) of the normal
+    // (also of the log-normal, fitted as the normal of ln x), sum(lfactorial(x))
+    // = 15815.9729658425 of the Poisson. The fit must come out the same from
+    // any state of the shared stream: before, the log-normal of the series
+    // failed from seeds 2, 4, 5, 6, 7 and 9 (every run's shares turned 0/0
+    // at 250) and the Poisson from every seed (its kernels overflowed).
+    std::vector<double> petal;
+    const auto iris = test::csvrows("iris.csv");
+    for (std::size_t r = 1; r < iris.size(); ++r) petal.push_back(iris[r][2]);
+    const double lfact = 15815.9729658425;
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        MixtureModel model;
+        double loglik, omitted;
+        std::vector<double> p, mu, sd;
+        double tol;  // of the parameters: the window stops at a change of 1e-5 in the log-likelihood
+    };
+    const std::vector<Case> cases = {
+        {"series, log-normal", seriesvalues(), MixtureModel::Lognormal, -50.1970832503, normalconstant(180),
+         {0.35002425, 0.64997575}, {2.31539172, 2.62556457}, {0.10465202, 0.38538264}, 1e-3},
+        {"iris petal length, normal", petal, MixtureModel::Normal, -200.5787589709, normalconstant(150),
+         {0.33311094, 0.66688906}, {1.46174979, 4.90497646}, {0.17165658, 0.82321767}, 1e-5},
+        {"rib density, normal", ribs, MixtureModel::Normal, -174.8880725927, normalconstant(60),
+         {0.54447626, 0.45552374}, {13.75393079, 23.04156076}, {3.13921526, 1.79694396}, 5e-3},
+        {"counts, Poisson", counts, MixtureModel::Poisson, -1044.5869587740, lfact, {0.86666667, 0.13333333},
+         {21.34615385, 326.50000000}, {}, 1e-6},
+    };
+    for (const Case& c : cases)
+        for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+            SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
+            rtlRandSeed(seed);
+            const int N = static_cast<int>(c.values.size());
+            const MixtureFit f = fitmixture(arr(c.values), N, c.model, 2);
+            ASSERT_FALSE(f.failed) << f.failure;
+            EXPECT_TRUE(f.failure.empty());
+            EXPECT_NEAR(f.logl - c.omitted, c.loglik, 1e-4);
+            const std::vector<int> order = bymean(f);
+            for (std::size_t k = 0; k < 2; ++k) {
+                EXPECT_NEAR(f.pk[order[k]], c.p[k], c.tol);
+                EXPECT_NEAR(f.mk[order[k]], c.mu[k], c.tol * std::max(1.0, c.mu[k]));
+                if (!c.sd.empty()) {
+                    EXPECT_NEAR(f.sk[order[k]], c.sd[k], c.tol);
+                }
+            }
+        }
+}
+
+TEST(FittingMixture, OnePoissonGroupIsTheMeanAtAnySize) {
+    // One group: the mean, and the log-likelihood sum(x) ln(mean) - N mean
+    // without the ln x! terms; values up to 531 overflowed the kernels'
+    // e^(x ln mu) before.
+    double sum = 0;
+    for (double x : counts) sum += x;
+    const double mean = sum / 60;
+    const MixtureFit f = fitmixture(arr(counts), 60, MixtureModel::Poisson, 1);
+    ASSERT_FALSE(f.failed) << f.failure;
+    EXPECT_NEAR(f.mk[1], mean, 1e-9 * mean);
+    EXPECT_NEAR(f.logl, sum * std::log(mean) - 60 * mean, 1e-9 * std::fabs(f.logl));
+}
+
+TEST(FittingMixture, FitsThatCannotBeMadeSayWhy) {
+    // The series under two normal groups: a group that takes the value 250
+    // narrows onto it without bound, from every start (the R script's EM
+    // kept no run of 200 either). Before, a run that ended in NaNs or in a
+    // shrunken group was shown as a fit from most seeds, and from some seeds
+    // the window failed without a reason.
+    const std::vector<double> series = seriesvalues();
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        rtlRandSeed(seed);
+        const MixtureFit f = fitmixture(arr(series), 180, MixtureModel::Normal, 2);
+        EXPECT_TRUE(f.failed) << "seed " << seed;
+        EXPECT_EQ(f.failure,
+                  "The fit did not converge: from each of 100 random starts a group shrank onto a single value, such as 250");
+    }
+    // What no start can mend.
+    const struct {
+        std::vector<double> values;
+        MixtureModel model;
+        int g;
+        const char* failure;
+    } cases[] = {
+        {{3, 3, 3, 3, 3}, MixtureModel::Normal, 1, "All values are equal: a group needs values that differ"},
+        {{3, 3, 3, 3, 3}, MixtureModel::Lognormal, 2, "All values are equal: a group needs values that differ"},
+        {{1, 1, 2, 2, 3}, MixtureModel::Normal, 4, "4 groups need at least 4 different values; there are 3"},
+        {{2, 2, 2, 2, 2}, MixtureModel::Poisson, 2, "2 groups need at least 2 different values; there are 1"},
+        {{-1, 0, 1, 2, 3}, MixtureModel::Poisson, 1, "Poisson values must be 0 or more, and not all 0"},
+        {{0, 0, 0, 0, 0}, MixtureModel::Exponential, 1, "Exponential values must be 0 or more, and not all 0"},
+        // An exponential group narrows onto the zeros as a normal one does.
+        {{0, 0, 0, 0, 0, 0, 1, 2, 4, 8}, MixtureModel::Exponential, 3,
+         "The fit did not converge: from each of 100 random starts a group shrank onto a single value, such as 0"},
+    };
+    for (const auto& c : cases) {
+        const MixtureFit f = fitmixture(arr(c.values), static_cast<int>(c.values.size()), c.model, c.g);
+        EXPECT_TRUE(f.failed) << c.failure;
+        EXPECT_EQ(f.failure, c.failure);
+    }
+    // One Poisson group of equal values is a fit.
+    const MixtureFit one = fitmixture(arr({2, 2, 2, 2, 2}), 5, MixtureModel::Poisson, 1);
+    ASSERT_FALSE(one.failed);
+    EXPECT_DOUBLE_EQ(one.mk[1], 2);
 }
 
 TEST(FittingMixture, DistinctValuesFaultsAndTheIterationCap) {
@@ -236,16 +372,59 @@ TEST_F(MixtureWindow, RefusalsAndFailures) {
     EXPECT_EQ(dialogs().texts(), QStringList({"Log-normal values must be positive"}));
     EXPECT_EQ(w->modelCombo->currentIndex(), 0);
     EXPECT_EQ(w->fit().logl, shown.logl);
-    // All values equal: no normal group can have a spread; the fit fails
-    // and the tables are emptied.
+    // All values equal: no normal group can have a spread; the fit fails,
+    // says why in a message and beside the plot, and the tables are emptied.
     dialogs().clear();
     fill(5, {3, 3, 3, 3, 3});
     w->execute();
-    EXPECT_TRUE(dialogs().texts().contains("Mixture analysis failed - distribution is too far from model"));
+    const QString why = "All values are equal: a group needs values that differ";
+    EXPECT_TRUE(dialogs().texts().contains(why)) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->fit().failed);
+    EXPECT_EQ(w->statusLabel->text(), why);
     EXPECT_EQ(w->lhoodLabel->text(), "-");
+    EXPECT_EQ(w->akaLabel->text(), "-");
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 1);
     EXPECT_EQ(w->TMSFNCGrid2->rowCount(), 1);
+}
+
+namespace {
+int curves(TmixtureForm* w) {
+    const grcontextP g = w->PaintBox1->grc();
+    return g ? static_cast<int>(std::count_if(g->grobjects.begin(), g->grobjects.end(),
+                                              [](const grobject& o) { return o.otyp == otype::Polyline; }))
+             : -1;
+}
+}  // namespace
+
+TEST_F(MixtureWindow, AFitThatFailsFromEveryStartSaysWhyAndShowsNoCurves) {
+    // The flipped view of the generated series: two normal groups cannot be
+    // fitted (one shrinks onto 250), whatever ran on the stream before.
+    fill(4, seriesvalues());
+    select(4, 4, 180);
+    auto* w = openform<TmixtureForm>(form.get());
+    w->flipCheck->setChecked(true);
+    rtlRandSeed(2);
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    const QString why =
+        "The fit did not converge: from each of 100 random starts a group shrank onto a single value, such as 250";
+    EXPECT_EQ(dialogs().texts(), QStringList({why}));
+    EXPECT_EQ(w->statusLabel->text(), why);
+    EXPECT_TRUE(w->statusLabel->isVisible());
+    EXPECT_EQ(w->lhoodLabel->text(), "-");
+    EXPECT_EQ(w->akaLabel->text(), "-");
+    EXPECT_EQ(curves(w), 0);
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 1);
+    // The log-normal of the same values fits: two curves, a likelihood, and
+    // the reason is gone.
+    dialogs().clear();
+    w->modelCombo->setCurrentIndex(3);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_FALSE(w->fit().failed);
+    EXPECT_FALSE(w->statusLabel->isVisible());
+    EXPECT_EQ(w->lhoodLabel->text(), form->myfloat(w->fit().logl, 4, 2));
+    EXPECT_EQ(curves(w), 2);
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 3);
 }
 
 TEST_F(MixtureWindow, AStoppedFitOfNewDataKeepsTheOldDataWithTheirFit) {
@@ -275,3 +454,5 @@ TEST_F(MixtureWindow, AStoppedFitOfNewDataKeepsTheOldDataWithTheirFit) {
     w->groupSpin->setValue(1);
     EXPECT_EQ(w->TMSFNCGrid2->rowCount(), 46);
 }
+
+

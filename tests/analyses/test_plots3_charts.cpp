@@ -652,6 +652,42 @@ TEST_F(Polar, ConventionsNegativeRadiiAndTheGrid) {
     }
 }
 
+// Wind speeds up to 15.72 m/s: the rings stand at round speeds (4, 8, 12,
+// 16; coarse: 8, 16), not at quarters of the largest speed (3.93, 7.86,
+// ...), and the outer ring holds every point.
+TEST_F(Polar, RingsStandAtRoundRadii) {
+    column(4, "Direction", {"250", "310", "200", "275"});
+    column(5, "Speed", {"3.4", "15.72", "7.1", "0.8"});
+    select(4, 5, 4);
+    auto* w = open<TpolarplotForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    w->radvalsCheck->setChecked(true);
+    // The rows' four labels come first, the rings' values after them.
+    auto ringvalues = [&] { return texts(*w->grc(), otype::Txt).mid(4); };
+    EXPECT_EQ(ringvalues(), (QStringList{"4", "8", "12", "16"}));
+    EXPECT_EQ(w->grc()->autofit[1], 16);
+    w->coarseRadio->setChecked(true);
+    EXPECT_EQ(ringvalues(), (QStringList{"8", "16"}));
+    w->fineRadio->setChecked(true);
+    // A round largest radius is the ring itself; one just past a round
+    // radius (4.4 over 4) gets rings of 1.2 .. 4.8, not 2 .. 8 that would
+    // leave the points in the inner half.
+    const struct {
+        const char* largest;
+        double ring;
+    } cases[] = {{"20", 20}, {"4.4", 4.8}};
+    for (const auto& c : cases) {
+        wipesheet(sheet());
+        column(4, "Direction", {"0", "90"});
+        column(5, "Speed", {"2", c.largest});
+        select(4, 5, 2);
+        w->execute();
+        EXPECT_DOUBLE_EQ(w->grc()->autofit[1], c.ring) << c.largest;
+    }
+    delete w;
+}
+
 // The plot of a large table is made in the background: a point and a
 // label per row where its angle and radius put them, the grid on the
 // outer ring; Stop ends a new plot and the plot shown before stays.
@@ -680,7 +716,7 @@ TEST_F(Polar, LargeTableIsPlottedInTheBackground) {
         ASSERT_NEAR(dots[static_cast<std::size_t>(i - 1)]->y1, radius(i) * std::sin(a), 1e-9) << i;
     }
     EXPECT_EQ(count(*w->grc(), otype::Txt), n);  // the rows' labels, shown when ticked
-    EXPECT_EQ(w->grc()->autofit[1], 97);
+    EXPECT_EQ(w->grc()->autofit[1], 100);  // the largest radius, 97, on a round ring
     EXPECT_EQ(count(*w->grc(), otype::Ellipse), 4);
     const std::size_t total = w->grc()->grobjects.size();
 
@@ -800,7 +836,7 @@ TEST_F(Polar, AnAngleAndARadiusPairByTheirSheetRow) {
     EXPECT_NEAR(dots[1]->x1, 0, 1e-12);
     EXPECT_NEAR(dots[1]->y1, 3, 1e-12);
     EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"b", "c"}));  // the row labels
-    EXPECT_EQ(w->grc()->autofit[1], 3);
+    EXPECT_DOUBLE_EQ(w->grc()->autofit[1], 3.2);  // the largest radius, 3, within rings 0.8, 1.6, 2.4, 3.2
 }
 
 TEST_F(Vector, RefusesOtherThanFourOrFiveColumns) {
@@ -842,6 +878,26 @@ TEST_F(Vector, TheRangeStartsNearTheArrows) {
     ASSERT_TRUE(renderrecorded(g));
     for (const figurefault& f : figurefaults(g, figureneeds{true, true}))
         EXPECT_NE(f.rule, 3) << f.what;
+    delete w;
+}
+
+// Stations on a grid from 0 with winds leaving it away from 0: the range
+// would start on 0, and the arrows of the first row and column would
+// start on the frame's line and read as part of it.
+TEST_F(Vector, ArrowsOnARoundEndStandClearOfTheFrame) {
+    column(4, "East", {"0", "0", "10", "20", "10"});
+    column(5, "North", {"0", "20", "0", "10", "30"});
+    column(6, "u", {"3", "4", "2", "3", "-4"});
+    column(7, "v", {"2", "-3", "4", "-2", "-3"});
+    select(4, 7, 5);
+    auto* w = open<TvectorForm>();
+    w->execute();
+    grcontext& g = *w->grc();
+    ASSERT_TRUE(renderrecorded(g));
+    // The tails at 0 stand a few pixels inside the plot on both axes.
+    EXPECT_GE((0 - g.xscalestart) * g.scalex, 4) << g.xscalestart;
+    EXPECT_GE((0 - g.yscalestart) * g.scaley, 4) << g.yscalestart;
+    for (const figurefault& f : figurefaults(g, figureneeds{true, true})) EXPECT_NE(f.rule, 3) << f.what;
     delete w;
 }
 

@@ -17,7 +17,8 @@
 // file (first column the row names, as the fixtures), all its numeric
 // columns selected, or those named after the caption, "XY graph=a|b";
 // "@combo:item" after it chooses an item, "PCoA@corrCombo:User-supplied distance",
-// and "@box" turns a check box on, "Barchart/Boxplot@typeComboBox:Bar chart@flipCheck".
+// "@box" turns a check box on, "Barchart/Boxplot@typeComboBox:Bar chart@flipCheck",
+// and "@?text" answers the window's next question, "Redundancy Analysis (RDA)@?16".
 // --field shows the field tables of those seeds (support/fieldtables.h)
 // in the windows the seeds open them in, in place of the fixtures.
 // With captions, only those windows (a caption with its fixture,
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
 #include <deque>
@@ -106,7 +108,15 @@ int main(int argc, char** argv) {
             w.layout = nullptr;
             if (parts.size() > 1)
                 for (const QString& c : parts[1].split(QLatin1Char('|'))) w.columns.push_back(names.emplace_back(c.toStdString()).c_str());
+            // Answers given here replace those the window has on its fixture.
+            if (!choice.mid(1).filter(QRegularExpression(QStringLiteral("^\\?"))).isEmpty()) w.answers.clear();
             for (const QString& step : choice.mid(1)) {
+                // "?text" is typed into the window's next question: the number
+                // of environmental variables of a constrained ordination.
+                if (step.startsWith(QLatin1Char('?'))) {
+                    w.answers.push_back(names.emplace_back(step.mid(1).toStdString()).c_str());
+                    continue;
+                }
                 const QStringList item = step.split(QLatin1Char(':'));
                 const char* control = names.emplace_back(item[0].toStdString()).c_str();
                 if (item.size() > 1)
