@@ -10,11 +10,11 @@ namespace stelk {
 struct grcontext;
 
 // The longest (pixels) a plot grows along an axis of category names so
-// that every name keeps the ink gap at the least type (some three hundred
-// names): a longer strip is more than a reader scrolls through to compare
-// its bars, and its bitmap costs every draw; past it the names are thinned
-// and counted in the note.
-inline constexpr double largestcategoryaxis = 4000;
+// that every name keeps the ink gap at the least type (some five hundred
+// names): with its margins it stays within the largest box a window gives
+// a graph for its names (largestnamebox, forms/graphplace.h), whose bitmap
+// costs every draw; past it the names are thinned and counted in the note.
+inline constexpr double largestcategoryaxis = 7000;
 
 // The bitmap size at which the category names of g's last render would all
 // stand apart at the least type (leastfontsize), each axis as long as its

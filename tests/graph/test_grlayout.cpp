@@ -539,7 +539,7 @@ TEST(GraphLayout, CategoryNamesKeepTheInkGapAndAskTheWidthThatShowsThemAll) {
 TEST(GraphLayout, VeryManyCategoryNamesAreThinnedPastTheLongestAxis) {
     testgraph t(480, 414);
     grcontext& g = *t;
-    const int n = 400;
+    const int n = 1000;
     QStringList names;
     for (int i = 1; i <= n; ++i) names << QStringLiteral("Taxon %1").arg(i);
     categorygraph(g, names);
