@@ -700,7 +700,18 @@ bool searchesroom(const grpaintbox* box) {
 void keeproomforlabels(grpaintbox* box, bool belowownsize) {
     // The labels' places are known once the picture is finished: a large
     // graph's is drawn on a worker, and the window is not held for it.
-    box->afterpicture([box, belowownsize] { keeproomnow(box, belowownsize); });
+    box->afterpicture([box, belowownsize] {
+        // An export lets the events run while it draws (its progress), and
+        // the graph and its bitmap are the export's until it ends: the
+        // search draws the graph at other sizes on the box's bitmap, which
+        // would pull the picture from under the export's canvas. It asks
+        // again with the next events, once the export is done.
+        if (box->grc() && exportrenders(*box->grc())) {
+            QMetaObject::invokeMethod(box, [box, belowownsize] { keeproomforlabels(box, belowownsize); }, Qt::QueuedConnection);
+            return;
+        }
+        keeproomnow(box, belowownsize);
+    });
 }
 
 namespace {

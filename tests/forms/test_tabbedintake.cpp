@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QTemporaryDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -20,6 +22,7 @@
 #include "forms/graphplace.h"
 #include "forms/timeseriesFrame.h"
 #include "graph/grbuilders.h"
+#include "graph/grexport.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrepel.h"
 #include "graph/grrender.h"
@@ -386,6 +389,45 @@ void plotscores(grpaintbox* box, int count, const QString& stem = QStringLiteral
 }
 
 }  // namespace
+
+// An export lets the events run while it draws (its progress window), and
+// a resize among them asks for the labels' room: the search waits until the
+// export ends, leaving the bitmap under the export's canvas as it is, and
+// then keeps the size the labels need.
+TEST(TabbedGraphTab, ASearchAskedForDuringAnExportWaitsForItsEnd) {
+    crowdwindow t;
+    grpaintbox* box = t.box;
+    plotcrowd(box, 20);
+    ASSERT_FALSE(box->grc()->labelsleftout.empty());
+    const QSize least = box->minimumSize();
+    const grpasshooks saved = renderhooks();
+    struct restore {
+        const grpasshooks& hooks;
+        ~restore() { renderhooks() = hooks; }
+    } restored{saved};
+    bool asked = false;
+    renderhooks().repellabels = [&](grcontext& g, QPainter& canvas) {
+        if (exportrenders(g) && !asked) {
+            asked = true;
+            const uchar* drawnon = box->bitmap().constBits();
+            const QSize size = box->bitmap().size();
+            keeproomforlabels(box);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(box->bitmap().constBits(), drawnon) << "the export's bitmap was replaced while it drew";
+            EXPECT_EQ(box->bitmap().size(), size);
+            EXPECT_EQ(box->minimumSize(), least) << "searched while the export drew";
+        }
+        saved.repellabels(g, canvas);
+    };
+    QTemporaryDir dir;
+    EXPECT_TRUE(exportgraphfile(*box->grc(), dir.filePath("crowd.svg"), graphfiletype::Svg));
+    ASSERT_TRUE(asked);
+    EXPECT_GT(QFileInfo(dir.filePath("crowd.svg")).size(), 0);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_GT(box->minimumWidth(), least.width()) << "the search asked for during the export never ran";
+    EXPECT_TRUE(box->grc()->labelsleftout.empty()) << box->grc()->labelsleftout.size() << " left out";
+    t.w.close();
+}
 
 TEST(TabbedGraphTab, ASearchOnAWorkerKeepsTheSizeAndPictureOfASearchAtOnce) {
     for (const bool belowownsize : {false, true}) {
