@@ -7,6 +7,7 @@
 namespace stelk {
 
 void runcaught(Tworkend& end, const std::function<void(int)>& progress, const std::function<void()>& work) {
+    end.stop = currentstoprequest();
     try {
         work();
         progress(-1);
@@ -19,7 +20,7 @@ void runcaught(Tworkend& end, const std::function<void(int)>& progress, const st
 
 bool endedwithout(const Tworkend& end) {
     if (!end.refusal.isEmpty()) showError(end.refusal);
-    return end.halted || !end.refusal.isEmpty();
+    return end.halted || (end.stop && end.stop->requested()) || !end.refusal.isEmpty();
 }
 
 }  // namespace stelk

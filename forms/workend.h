@@ -5,12 +5,18 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace stelk {
+
+class StopRequest;
 
 struct Tworkend {
     bool halted = false;  // a Stop was heard
     QString refusal;      // the text of a StelkError
+    // The computation's own request: a Stop clicked after the work's last
+    // look, while its results wait for the interface thread, still counts.
+    std::shared_ptr<const StopRequest> stop;
 };
 
 // Runs work inside the work of TanalysisForm::startbackground with a Stop
@@ -20,7 +26,7 @@ struct Tworkend {
 void runcaught(Tworkend& end, const std::function<void(int)>& progress, const std::function<void()>& work);
 
 // In the finishing step: shows the refusal, if any; true when the work
-// ended without results.
+// ended without results, or was asked to stop before this step.
 bool endedwithout(const Tworkend& end);
 
 }  // namespace stelk

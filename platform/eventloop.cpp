@@ -13,7 +13,7 @@ namespace stelk {
 namespace {
 std::atomic<bool> stopAsked{false};
 // The request of the innermost computation running on this thread.
-thread_local const StopRequest* currentRequest = nullptr;
+thread_local const StopScope* currentScope = nullptr;
 }  // namespace
 
 void letEventLoopRun() {
@@ -23,14 +23,14 @@ void letEventLoopRun() {
     cleanvectorstate();
 }
 
-StopScope::StopScope(StopRequestP request) : request_(std::move(request)), outer_(currentRequest) {
-    currentRequest = request_.get();
+StopScope::StopScope(StopRequestP request) : request_(std::move(request)), outer_(currentScope) {
+    currentScope = this;
     // The first touch of a large array's fresh memory looks at Stop too.
     setbigtouchcheck([] { checkstop(); });
 }
 
 StopScope::~StopScope() {
-    currentRequest = outer_;
+    currentScope = outer_;
     if (!outer_) setbigtouchcheck(nullptr);
 }
 
@@ -38,7 +38,11 @@ void requeststop() { stopAsked.store(true); }
 
 bool stoprequested() { return stopAsked.load(std::memory_order_relaxed); }
 
-bool computationstopped() { return stoprequested() || (currentRequest && currentRequest->requested()); }
+bool computationstopped() {
+    return stoprequested() || (currentScope && currentScope->request_ && currentScope->request_->requested());
+}
+
+StopRequestP currentstoprequest() { return currentScope ? currentScope->request_ : nullptr; }
 
 void checkstop() {
     if (computationstopped()) throw ComputationStopped();

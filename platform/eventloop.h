@@ -54,7 +54,9 @@ public:
 
 private:
     StopRequestP request_;
-    const StopRequest* outer_;
+    const StopScope* outer_;
+    friend StopRequestP currentstoprequest();
+    friend bool computationstopped();
 };
 
 // Asks every running computation to stop (the program ends); any thread may
@@ -64,6 +66,8 @@ bool stoprequested();
 // True when the program ends or the computation of the calling thread's
 // scope was asked to stop.
 bool computationstopped();
+// The request of the calling thread's innermost scope; null outside one.
+StopRequestP currentstoprequest();
 // Throws ComputationStopped when computationstopped().
 void checkstop();
 // Throws ComputationStopped when the program ends or this request was made.

@@ -24,6 +24,7 @@
 #include "graph/grpaintbox.h"
 #include "numlib/multitaper.h"
 #include "numlib/nlmessage.h"
+#include "platform/eventloop.h"
 #include "sheetfill.h"
 #include "support/testdialogs.h"
 #include "support/threadcount.h"
@@ -536,5 +537,14 @@ TEST_F(MultitaperWindow, StopLeavesTheWindowAsItWas) {
     EXPECT_EQ(w->result(), shown);
     EXPECT_EQ(w->TMSFNCGrid1->cell(1, 7), cell);
     EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), 2u);
+    // Stop clicked after the spectrum's last step, while its results wait
+    // for the interface thread, is not overtaken by them.
+    w->taper5Radio->setChecked(true);
+    ASSERT_TRUE(w->processing);
+    backgroundpool().waitForDone();
+    stop();
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->result(), shown);
+    EXPECT_EQ(w->TMSFNCGrid1->cell(1, 7), cell);
     EXPECT_TRUE(w->close());
 }
