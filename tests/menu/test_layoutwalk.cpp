@@ -379,7 +379,9 @@ TEST(LayoutCheck, FindsATabBarThatHidesTabs) {
         window.show();
         const int room = screenroom(window.screen()).width();
         const int tabsneed = tabs->tabBar()->sizeHint().width() + 40;
-        if (c.pages == 9) ASSERT_TRUE(tabsneed > wide && tabsneed <= room) << tabsneed << " px: the case must fit the test's screen";
+        if (c.pages == 9) {
+            ASSERT_TRUE(tabsneed > wide && tabsneed <= room) << tabsneed << " px: the case must fit the test's screen";
+        }
         resizewindow(&window, QSize(c.width > 0 ? c.width : c.width == 0 ? tabsneed : room, 200));
         EXPECT_EQ(faultnames(layoutfaults(&window)), c.fault ? std::set<std::string>{"qt_tabwidget_tabbar"} : std::set<std::string>{})
             << describe(layoutfaults(&window));
