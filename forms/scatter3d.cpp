@@ -117,12 +117,6 @@ void Tscatter3dscene::build(Tscene3d& into, const Tscatter3dinput& in, const std
         hi2[k] = c[k] + h;
         r = std::max({r, c[k] - lo2[k], hi2[k] - c[k]});
     }
-    // A side far shorter than the longest is widened about its middle, at
-    // the same scale: the points stay where they are, in a box that does
-    // not fold to a line over them.
-    const double leastside = std::clamp(in.leastside, 0.0, 1.0) * r;
-    for (int k = 0; k < 3; ++k)
-        if (hi2[k] - c[k] < leastside) lo2[k] = c[k] - leastside, hi2[k] = c[k] + leastside;
     cx = c[0], cy = c[1], cz = c[2];
     minx2 = lo2[0], maxx2 = hi2[0], miny2 = lo2[1], maxy2 = hi2[1], minz2 = lo2[2], maxz2 = hi2[2];
     boundsphere_radius = r;

@@ -461,6 +461,56 @@ bool clearofall(TColor c, const std::vector<TColor>& taken, bool filled) {
     });
 }
 
+// Up to `wanted` fill colours beyond the palette and its shades, each
+// clearly different from every colour taken and from the white ground:
+// the colours of a grid over sRGB, each time the one farthest from all
+// taken so far. A palette of greys takes greys only (about five fills
+// are clearly apart on white); the others reach some seventy colours, so
+// that the series of a stacked chart of fifty taxa stay apart by colour
+// where they have no dash to differ by.
+// Fills found beyond the palette keep at least this lightness (L*): a
+// darker one reads as the black outline of a thin band of a stacked bar.
+constexpr double darkestfurtherfill = 30;
+
+std::vector<TColor> furtherfills(const std::vector<TColor>& taken, std::size_t wanted, bool greys) {
+    std::vector<TColor> out;
+    if (wanted == 0) return out;
+    struct candidate {
+        TColor colour;
+        labcolour lab;
+        double nearest;
+    };
+    auto apart = [](const labcolour& p, const labcolour& q) {
+        return std::sqrt((p.L - q.L) * (p.L - q.L) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b));
+    };
+    std::vector<labcolour> held;
+    for (const TColor t : taken) held.push_back(cielab(t));
+    held.push_back(cielab(colWhite));
+    std::vector<candidate> grid;
+    constexpr int levels = 9;
+    auto level = [](int k) { return static_cast<int>(std::lround(255.0 * k / (levels - 1))); };
+    for (int r = 0; r < levels; ++r)
+        for (int g = 0; g < levels; ++g)
+            for (int b = 0; b < levels; ++b) {
+                if (greys && (g != r || b != r)) continue;
+                const TColor c = rgb(level(r), level(g), level(b));
+                const labcolour lab = cielab(c);
+                if (lab.L < darkestfurtherfill) continue;
+                double nearest = HUGE_VAL;
+                for (const labcolour& h : held) nearest = std::min(nearest, apart(lab, h));
+                grid.push_back({c, lab, nearest});
+            }
+    while (out.size() < wanted) {
+        const auto best = std::max_element(grid.begin(), grid.end(),
+                                           [](const candidate& a, const candidate& b) { return a.nearest < b.nearest; });
+        if (best == grid.end() || best->nearest < distinctcolours) break;
+        out.push_back(best->colour);
+        const labcolour lab = best->lab;
+        for (candidate& c : grid) c.nearest = std::min(c.nearest, apart(c.lab, lab));
+    }
+    return out;
+}
+
 std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
     std::vector<serieslook> out;
     if (n <= 0) return out;
@@ -521,10 +571,15 @@ std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
                 out[static_cast<std::size_t>(wanting[next++])] = {c, 0};
             }
         };
-        if (filled)
+        if (filled) {
             for (const auto& [towards, t] : fillshades) shade(towards, t);
-        else
+            for (const TColor c : furtherfills(taken, wanting.size() - next, scheme == 3)) {
+                taken.push_back(c);
+                out[static_cast<std::size_t>(wanting[next++])] = {c, 0};
+            }
+        } else {
             for (const auto& [towards, t] : lineshades) shade(towards, t);
+        }
         wanting.erase(wanting.begin(), wanting.begin() + static_cast<std::ptrdiff_t>(next));
     }
     // The rest take the clearly different colours again, round by round. A

@@ -318,6 +318,46 @@ void padaxis(double& lo, double& hi, bool padlo, bool padhi, double pixels, cons
     }
 }
 
+// A curve within a pixel of a side of the plot over more than
+// `alongside` pixels of its length runs along that side and would read as
+// the frame's line (a last step climbing up the right side, a drop beside
+// the left one); one that meets the side at an angle lies that near it
+// over a pixel or a few.
+constexpr double alongside = 4;
+
+// Vertex i of a curve (a Line's two ends, a Polyline's points) in axis
+// units.
+std::pair<double, double> curvevertex(const grcontext& g, const grobject& o, std::size_t i) {
+    const bool line = o.otyp == otype::Line;
+    const double x = line ? (i == 0 ? o.x1 : o.x2) : (*o.pointlistx)[i];
+    const double y = line ? (i == 0 ? o.y1 : o.y2) : (*o.pointlisty)[i];
+    return {g.logx ? safelog10(x) : x, g.logy ? safelog10(y) : y};
+}
+
+std::size_t curvevertices(const grobject& o) {
+    if (o.otyp == otype::Line) return 2;
+    return o.pointlistx && o.pointlisty ? std::min(o.pointlistx->size(), o.pointlisty->size()) : 0;
+}
+
+// How many pixels of curve o lie within a pixel of x = side (axis units),
+// on its side `inward` (+1 toward greater x, -1 toward smaller) or beyond
+// it, drawn at sx and sy pixels per unit.
+double lengthbeside(const grcontext& g, const grobject& o, double side, double inward, double sx, double sy) {
+    double along = 0;
+    const std::size_t n = curvevertices(o);
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        const auto [xa, ya] = curvevertex(g, o, k);
+        const auto [xb, yb] = curvevertex(g, o, k + 1);
+        const double da = (xa - side) * inward * sx, db = (xb - side) * inward * sx;
+        const double length = std::hypot((xb - xa) * sx, (yb - ya) * sy);
+        if (!std::isfinite(length) || (da > 1 && db > 1)) continue;
+        // The share of the segment from its end nearer the side to where
+        // it leaves the strip.
+        along += da <= 1 && db <= 1 ? length : length * (1 - std::min(da, db)) / std::fabs(db - da);
+    }
+    return along;
+}
+
 }  // namespace
 
 std::array<double, 4> turnedreach(const grcontext& g, const grobject& o, const QFontMetricsF& fm) {
@@ -362,6 +402,15 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
         std::count_if(g.grobjects.begin(), g.grobjects.end(), [&](const grobject& o) {
             return o.otyp == otype::Txt && o.visible && naming(o);
         }) <= repelfarlabels;
+    // The curves, each with the room it keeps from the frame, its least
+    // and greatest x: which of them run beside a side of the plot is known
+    // once the other marks have widened the x range.
+    struct curve {
+        const grobject* o;
+        double reach, least, most;
+        bool beside[2];  // kept off the range's start, end
+    };
+    std::vector<curve> curves;
     for (const grobject& o : g.grobjects) {
         if (o.tag < 0 || o.tag > 3) continue;
         if (o.otyp == otype::TxtRot) {
@@ -450,18 +499,23 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
         // foot: a curve at a fitted range's end (a correlogram's first lag,
         // a count of 0 along the foot) would run along the frame's line and
         // read as the frame. Along the horizontal axis a series may start
-        // and end at the frame, as series usually do.
+        // and end at the frame, as series usually do, meeting it at an
+        // angle; only a curve that runs up or down beside a side keeps off
+        // that side.
         if (o.otyp == otype::Line || o.otyp == otype::Polyline) {
             // As far as a line along a held bound stands from the frame: a
             // pixel or two still reads as lying on it.
             const double reach = heldpixels + std::max(1.0, o.width > 0 ? o.width : static_cast<double>(g.penwidth)) / 2;
-            auto vertex = [&](double y) { note(ys, reach, g.logy ? safelog10(y) : y); };
-            if (o.otyp == otype::Line) {
-                vertex(o.y1);
-                vertex(o.y2);
-            } else if (o.pointlisty) {
-                for (double y : *o.pointlisty) vertex(y);
+            double least = HUGE_VAL, most = -HUGE_VAL;
+            for (std::size_t i = 0, n = curvevertices(o); i < n; ++i) {
+                const auto [x, y] = curvevertex(g, o, i);
+                note(ys, reach, y);
+                if (std::isfinite(x)) {
+                    least = std::min(least, x);
+                    most = std::max(most, x);
+                }
             }
+            if (least <= most) curves.push_back({&o, reach, least, most, {false, false}});
             continue;
         }
         const auto [rx, ry] = pixelreach(g, o);
@@ -478,12 +532,42 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
         }
         return out;
     };
-    double lo = x0 ? g.autofit[0] : g.xscalestart, hi = x1 ? g.autofit[1] : g.xscaleend;
-    padaxis(lo, hi, x0, x1, g.width, marks(xs), xtexts);
+    // The curves that run beside a fitted end of the x range at the plot's
+    // size keep off it, as far as from the frame's top and foot; the y
+    // range as yet unpadded draws them at least as tall as they will be.
+    const double ylo = y0 ? g.autofit[2] : g.yscalestart, yhi = y1 ? g.autofit[3] : g.yscaleend;
+    const double sy = g.height / (yhi - ylo);
+    auto runbeside = [&](double lo, double hi) {
+        const double sx = g.width / (hi - lo);
+        bool more = false;
+        if (!std::isfinite(sx) || !(sx > 0) || !std::isfinite(sy) || !(sy > 0)) return more;
+        for (curve& c : curves)
+            for (int end = 0; end < 2; ++end) {
+                // A curve that comes no nearer than a pixel to the side
+                // has nothing beside it.
+                const double gap = end == 0 ? (c.least - lo) * sx : (hi - c.most) * sx;
+                if (c.beside[end] || !(end == 0 ? x0 : x1) || gap > 1) continue;
+                if (!(lengthbeside(g, *c.o, end == 0 ? lo : hi, end == 0 ? 1 : -1, sx, sy) > alongside)) continue;
+                c.beside[end] = more = true;
+                note(xs, c.reach, end == 0 ? c.least : c.most);
+            }
+        return more;
+    };
+    // Room for a curve at one end narrows the plot's pixels and may bring
+    // a curve at the other end within a pixel of its side: a few rounds
+    // settle it.
+    double lo = 0, hi = 0;
+    auto padx = [&] {
+        lo = x0 ? g.autofit[0] : g.xscalestart;
+        hi = x1 ? g.autofit[1] : g.xscaleend;
+        padaxis(lo, hi, x0, x1, g.width, marks(xs), xtexts);
+    };
+    padx();
+    for (int round = 0; round < 4 && runbeside(lo, hi); ++round) padx();
     if (x0) g.xscalestart = g.autoset[0] = lo;
     if (x1) g.xscaleend = g.autoset[1] = hi;
-    lo = y0 ? g.autofit[2] : g.yscalestart;
-    hi = y1 ? g.autofit[3] : g.yscaleend;
+    lo = ylo;
+    hi = yhi;
     padaxis(lo, hi, y0, y1, g.height, marks(ys), ytexts);
     if (y0) g.yscalestart = g.autoset[2] = lo;
     if (y1) g.yscaleend = g.autoset[3] = hi;

@@ -65,7 +65,10 @@ std::pair<double, double> pixelreach(const grcontext& g, const grobject& o);
 // present plot size; the render calls it once its margins are laid out.
 // With the graph font's metrics, the turned texts (the names at a tree's
 // tips) are kept whole too, each reaching from its anchor on the side it
-// is turned to, up to a share of the plot.
+// is turned to, up to a share of the plot. Curves (lines and polylines)
+// keep a few pixels off the frame's top and foot, and off its left or
+// right side only where they run up or down beside it: a series that meets
+// a side at an angle still starts or ends there.
 void padsymbols(grcontext& g, const QFontMetricsF* fm = nullptr);
 // The pixels a turned text object reaches from its anchor, as the
 // turned-text drawer places it at the graph's rotation: left, right, up and

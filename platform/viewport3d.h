@@ -50,20 +50,13 @@
 // stays; a Value (a number along an axis) moves a little off its place
 // (at most twice its height), keeping half its height from other texts so
 // that two numbers never read as one, or is left out, as ticks are
-// thinned; a Name (an axis title, a biplot's variable) is moved within the
-// picture to the nearest place clear of the texts already laid and of
-// every line, tried a pixel or two apart near its place, and led back to
-// where it stands by a thin line when it had to move away from it. Where
-// the names do not all find a clear place, they are drawn smaller, all by
-// one factor, down to the least size of the 2D graphs' texts (7 points,
-// platform/textroom.h), which is also the size of a name that the scene
-// makes smaller (far off, or in a small view);
-// only at that size is a name that would stand over another text or
-// over a data mark left out, and a note at the picture's edge counts those left out ("3 labels
-// not shown"), as in the 2D graphs. Texts are laid Fixed first, then
-// Names, then the note, then Values (which make way for the names), each
-// kind from the farthest to the nearest; names that found no clear place
-// are laid again first.
+// thinned; a Name (an axis title, a biplot's variable) is never left out:
+// it is moved within the picture to the nearest place clear of the texts
+// already laid and of every line, tried a pixel or two apart near its
+// place, and led back to where it stands by a thin line when it had to
+// move away from it. Texts are laid Fixed first, then Names,
+// then Values (which make way for the names), each kind from the farthest
+// to the nearest; names that found no clear place are laid again first.
 // This is done on the picture, not in the scene, so that it follows every
 // turn of the view at the cost of a few box tests per name. Lines count,
 // and so do the data marks (objects with `mark` set: the points of a
@@ -186,7 +179,6 @@ struct Tdrawntext3d {
     QPolygonF ink;      // the box of its glyphs, as drawn (four corners)
     QPointF anchor;     // the centre of the ink where the scene puts the text
     int leader = -1;    // its leader line in Tdrawing3d::lines, or -1
-    double size = 0;    // its type's pixels per em, as drawn
 };
 struct Tdrawnline3d {
     QLineF line;
@@ -204,9 +196,6 @@ struct Tdrawing3d {
     std::vector<Tdrawnline3d> lines;
     std::vector<Tdrawnmark3d> marks;
     std::vector<const Tobject3d*> leftout;  // Values that had no room
-    // Names left out at the least size; the note that counts them is among
-    // the texts, with no object.
-    std::vector<const Tobject3d*> namesleftout;
 };
 
 // The objects of a scene apart from any view, so that a large scene can be

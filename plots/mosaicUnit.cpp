@@ -79,9 +79,15 @@ namespace {
 // a / b, reading 0 / 0 (a column, block or table without counts) as 0.
 double share(double a, double b) { return b == 0 ? 0 : a / b; }
 
-// Whether each of n categories gets a fill of its own in the palette, none
-// taking an earlier one's colour again.
+// A key of more rows than this would take the tiles' width; the rows of
+// a larger table are named beside their tiles, though their fills differ.
+constexpr int mostkeyedrows = 24;
+
+// Whether the key names each of n categories: few enough for a key beside
+// the tiles, each with a fill of its own in the palette, none taking an
+// earlier one's colour again.
 bool fillsdistinct(int n, int scheme) {
+    if (n > mostkeyedrows) return false;
     const std::vector<serieslook> looks = filledseries(std::max(n, 1), scheme);
     return std::all_of(looks.begin(), looks.end(), [](const serieslook& l) { return l.round == 0; });
 }

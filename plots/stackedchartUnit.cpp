@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/mainUnit.h"
 #include "forms/graphplace.h"
+#include "graph/grbounds.h"
 #include "graph/grhistogram.h"
 #include "graph/grlines.h"
 #include "graph/grscale.h"
@@ -99,6 +101,8 @@ void TstackedchartForm::columnsplot() {
             if (v != MISSING) w[r][k] = perc ? 100 * v / total : v;
         }
     }
+    // The farthest any stack reaches from 0 upwards (rightwards flipped).
+    double top = 0;
     if (typeComboBox->currentIndex() == 0) {
         for (int r = 1; r <= n; ++r) {
             const double W = stackedbarwidth(x, r, xvalues);
@@ -110,12 +114,16 @@ void TstackedchartForm::columnsplot() {
                 else
                     addrec(g, x[r] - W / 2, base, x[r] + W / 2, base + w[r][k], 1, colour[k], false, false);
                 base += w[r][k];
+                top = std::max(top, base);
             }
         }
     } else {
         TarrayDD cum(static_cast<std::size_t>(n) + 1, static_cast<std::size_t>(K) + 1, 0.0);
         for (int r = 1; r <= n; ++r)
-            for (int k = 1; k <= K; ++k) cum[r][k] = cum[r][k - 1] + (w[r][k] == MISSING ? 0 : w[r][k]);
+            for (int k = 1; k <= K; ++k) {
+                cum[r][k] = cum[r][k - 1] + (w[r][k] == MISSING ? 0 : w[r][k]);
+                top = std::max(top, cum[r][k]);
+            }
         for (int k = 1; k <= K; ++k) {
             std::vector<double> pos, val;
             for (int r = 1; r <= n; ++r) {
@@ -146,9 +154,15 @@ void TstackedchartForm::columnsplot() {
     // standing on 0.
     autoscalehistogram(g, flip, flip, !flip);
     clearofframe(g, flip, !flip, true);
-    if (perc) {
-        (flip ? g.xscaleend : g.yscaleend) = 100.01;
-        setscale(g);
+    // Percentages of the rows' totals reach 100 and no further unless a
+    // row mixes signs: the axis ends at 100, with its tick, and a strip
+    // beyond it keeps the stacks' ends off the frame, where they would
+    // merge with it. Stacks that pass 100 keep the range fitted to them,
+    // which shows them whole. The sums of a row's shares may pass 100 by
+    // their rounding: the bound is then their sum, still labelled 100.
+    if (perc && top <= 100 * (1 + 1e-12)) {
+        const double bound = std::max(100.0, top);
+        holdbounds(g, flip ? axisbounds{.xhi = bound} : axisbounds{.yhi = bound});
     }
     // Each row's name stands at its bar, and the legend names every series:
     // a box too small for them at the least text size keeps the size they

@@ -85,9 +85,11 @@ RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M,
     if (stepbyone) step = 1;
     r.step = step;
     const int points = maxN / step;
-    for (TarrayDD* m : {&r.rfv, &r.sdv, &r.sdvopen, &r.hrfv, &r.drfv}) *m = TarrayDD(points + 1, M + 1);
+    for (TarrayDD* m : {&r.rfv, &r.sdv, &r.sdvopen, &r.hrfv, &r.drfv}) *m = TarrayDD(points + 2, M + 1);
     r.nv = TarrayI(points + 1);
     r.veclens = TarrayI(M + 1);
+    r.curvelens = TarrayI(M + 1);
+    r.totals = TarrayI(M + 1);
     for (int k = 1; k <= points; ++k) r.nv[k] = (k - 1) * step + 1;
 
     // ln k! for k = 0..maxN, the same loggamma2 values that LnPermute and
@@ -127,11 +129,14 @@ RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M,
         }
         const int xmax = D > 0 ? xs.back() : 0;
         r.veclens[i] = N / step;
+        r.totals[i] = N;
+        const bool between = N > 0 && (r.veclens[i] == 0 || r.nv[r.veclens[i]] != N);
+        r.curvelens[i] = r.veclens[i] + (between ? 1 : 0);
         const double f0 = F2 > 0 ? double(F1) * F1 / (2.0 * F2) : F1 * (F1 - 1) / 2.0;
         std::vector<double> q(D), hweight(std::min(N, xmax) + 1), dweight(std::min(N, xmax) + 1);
-        for (int k = 1; k <= r.veclens[i]; ++k) {
-            ticker.tick(static_cast<double>(D) * (D + std::min(r.nv[k], xmax)));
-            const int n = r.nv[k];
+        for (int k = 1; k <= r.curvelens[i]; ++k) {
+            const int n = rarefactsize(r, k, i);
+            ticker.tick(static_cast<double>(D) * (D + std::min(n, xmax)));
             const double L = lnperm(N, n);
             double es = 0;
             for (int j = 0; j < D; ++j) {
@@ -214,6 +219,10 @@ RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M,
     return r;
 }
 
+int rarefactsize(const RarefactionResult& r, int point, int sample) {
+    return point > r.veclens[sample] ? r.totals[sample] : r.nv[point];
+}
+
 double rarefactvalue(const RarefactionResult& r, RarefactIndex index, int point, int sample) {
     switch (index) {
         case RarefactIndex::ShannonExp: return r.hrfv[point][sample];
@@ -230,8 +239,8 @@ std::pair<double, double> rarefactlimits(const RarefactionResult& r, int point, 
     // never fewer than one taxon, never more taxa than specimens, and, given
     // the sample, never more than the sample's own taxa, which its last
     // point holds exactly. A limit beyond those is no limit at all.
-    double most = r.nv[point];
-    if (conditional) most = std::min(most, r.rfv[r.veclens[sample]][sample]);
+    double most = rarefactsize(r, point, sample);
+    if (conditional) most = std::min(most, r.rfv[r.curvelens[sample]][sample]);
     return {std::max(e - 1.96 * sd, std::min(1.0, e)), std::min(e + 1.96 * sd, std::max(most, e))};
 }
 
@@ -392,10 +401,10 @@ void TrarefactForm::columnsplot() {
         for (int i = first; i <= last; ++i) {
             const TColor curve = single ? 0xFFFF0000u : palette[static_cast<std::size_t>(i - 1)].colour;
             const TColor band = single ? 0xFF0000FFu : palette[static_cast<std::size_t>(i - 1)].colour;
-            const int n = res.veclens[i];
+            const int n = res.curvelens[i];
             TarrayD xs(n + 1), ys(n + 1), lo(n + 1), hi(n + 1);
             for (int k = 1; k <= n; ++k) {
-                xs[k] = res.nv[k];
+                xs[k] = rarefactsize(res, k, i);
                 ys[k] = rarefactvalue(res, index, k, i);
                 std::tie(lo[k], hi[k]) = rarefactlimits(res, k, i, conf == 1);
             }

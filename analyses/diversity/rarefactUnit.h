@@ -2,7 +2,8 @@
 // taxa in rows) the expected number of taxa in a random subsample of n
 // individuals drawn without replacement, with its conditional and
 // unconditional standard deviations, and the expected exp(H) and 1/D of such
-// subsamples, for n = 1, 1 + step, 1 + 2 step, ... up to the sample's total.
+// subsamples, for n = 1, 1 + step, 1 + 2 step, ... up to the sample's total,
+// and at the total itself where it falls between those sizes.
 //
 // Method: E(S_n) and the conditional variance by the hypergeometric
 // formulas of Heck, van Belle & Simberloff (Ecology 56 (1975) 1459); the
@@ -37,12 +38,23 @@ struct RarefactionResult {
     int step = 1;          // subsample size step
     int maxN = 0;          // the largest sample total
     int smallestindx = 0;  // the last point that every sample reaches
-    // [point][sample], points 1 .. maxN div step, samples 1 .. M; a sample's
-    // entries beyond its own points stay 0.
+    // [point][sample], points 1 .. maxN div step (+ 1, see curvelens),
+    // samples 1 .. M; a sample's entries beyond its own points stay 0.
     TarrayDD rfv, sdv, sdvopen, hrfv, drfv;
     TarrayI nv;       // [point]: the subsample size
-    TarrayI veclens;  // [sample]: the number of points
+    TarrayI veclens;  // [sample]: the number of points at the sizes nv
+    // [sample]: the points of the sample's curve. A total that falls
+    // between the sizes nv (any sample smaller than the step that the
+    // largest sets) has one more point, at the total, in the row after
+    // its last one: without it a sample of 150 among samples of tens of
+    // thousands (step 100) ended at one specimen and one taxon, and one
+    // smaller than the step had no point at all.
+    TarrayI curvelens;
+    TarrayI totals;  // [sample]: the sample's total
 };
+
+// The subsample size of a point of a sample's curve.
+int rarefactsize(const RarefactionResult& r, int point, int sample);
 
 // counts: taxa in rows 1..countsn, samples in columns 1..M. A count is the
 // value truncated toward zero; missing and negative cells count 0.

@@ -418,7 +418,12 @@ void TmixtureForm::columnsplot() {
             addpolyline(g, t, h, 1, 0xFFFF0000u, dashstyle::Solid, flip, -1.0);
         }
     }
+    // The counts' axis fits the tallest bar or curve exactly: a bin taller
+    // than the fitted curves (values piled on one value) would end on the
+    // frame and merge with it, so the counts keep room beyond them, the
+    // bars still standing on 0.
     autoscalehistogram(g, flip, false, false);
+    clearofframe(g, flip, !flip, true);
     PaintBox1->endplot();
     const QSignalBlocker quiet(binsSpin);
     binsSpin->setValue(numbins);

@@ -358,6 +358,9 @@ void TconopForm::sectionsplot() {
     autoscale(g, false, false);
     g.xscalestart = 0;
     g.xscaleend = c.NSPC + 1;
+    // The composite's levels are ranks, numbered whole (never 1.5, 4.5);
+    // a section's own levels may be any number.
+    g.wholey = k == 0;
     setscale(g);
     PaintBox2->endplot();
 }

@@ -142,6 +142,47 @@ TEST(IndividualRarefaction, StepRuleAndTruncatedCounts) {
     EXPECT_NEAR(o.rfv[3][1], 2, 1e-12);
 }
 
+// The largest sample (20,000 specimens) sets the step, 100: a sample of 3
+// had no point (its curve and name were missing), one of 150 only the
+// point at one specimen (drawn at one taxon), and the largest ended at
+// 19,901. Each curve now ends at its own total, where a subsample is the
+// sample itself: its taxa, exp(H) and 1/D are the sample's own, without
+// conditional spread.
+TEST(IndividualRarefaction, EveryCurveEndsAtItsSampleTotal) {
+    const TarrayDD counts = taxatable({{2, 100, 12000}, {1, 40, 5000}, {0, 9, 2000}, {0, 1, 1000}});
+    const RarefactionResult r = computerarefaction(counts, 4, 3, false);
+    ASSERT_EQ(r.step, 100);
+    struct Case {
+        int sample, total, points;
+        std::vector<double> n;  // the sample's counts
+    };
+    const Case cases[] = {{1, 3, 1, {2, 1}}, {2, 150, 2, {100, 40, 9, 1}}, {3, 20000, 201, {12000, 5000, 2000, 1000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        ASSERT_EQ(r.curvelens[c.sample], c.points);
+        const int last = c.points;
+        EXPECT_EQ(rarefactsize(r, last, c.sample), c.total);
+        double H = 0, D = 0;
+        for (double x : c.n) {
+            const double p = x / c.total;
+            H -= p * std::log(p);
+            D += p * p;
+        }
+        EXPECT_NEAR(r.rfv[last][c.sample], static_cast<double>(c.n.size()), 1e-9);
+        EXPECT_NEAR(r.sdv[last][c.sample], 0, 1e-9);
+        EXPECT_NEAR(r.hrfv[last][c.sample], std::exp(H), 1e-9);
+        EXPECT_NEAR(r.drfv[last][c.sample], 1 / D, 1e-9);
+        // The points before stand at the shared sizes 1, 101, 201, ...
+        if (last > 1) {
+            EXPECT_EQ(rarefactsize(r, last - 1, c.sample), (last - 2) * 100 + 1);
+        }
+    }
+    // A total on the shared sizes adds no point.
+    const RarefactionResult even = computerarefaction(taxatable({{3}, {2}}), 2, 1, false);
+    EXPECT_EQ(even.curvelens[1], 5);
+    EXPECT_EQ(even.veclens[1], 5);
+}
+
 TEST(SampleRarefaction, MaoTauAndSdAgainstVegan) {
     const TarrayDD x = taxatable({{1, 1, 1, 1}, {1, 0, 1, 0}, {0, 0, 0, 2}, {3, 0, 0, 0}, {0, 1, 1, 1}, {0, 0, 0, 0}});
     const SampleRarefaction r = computesamplerarefaction(x, 6, 4);

@@ -100,6 +100,13 @@ TEST_F(HistogramWindows, OuterBarsStandClearOfTheFrame) {
              auto* w = t.run<TmixtureForm>();
              return Tshown{w, w->PaintBox1, 1, 12, w->flipCheck};
          }},
+        {"mixture whose tallest bin rises above its fitted curve",
+         [](HistogramWindows& t) {
+             t.values(4, "length", {1, 2, 3, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 7, 8, 9, 10, 11, 12});
+             t.select(4, 4, 21);
+             auto* w = t.run<TmixtureForm>();
+             return Tshown{w, w->PaintBox1, 1, 12, w->flipCheck};
+         }},
         {"combined errors of whole ages 10..14",
          [](HistogramWindows& t) {
              t.values(4, "Age", {10, 11, 12, 12, 13, 14});

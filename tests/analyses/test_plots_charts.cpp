@@ -20,7 +20,20 @@ using namespace stelk::test;
 
 namespace {
 using PieChart = PlotFixture;
-using StackedChart = PlotFixture;
+// The stacked chart on the rows A, B, C of the shares p, q, s.
+class StackedChart : public PlotFixture {
+protected:
+    TstackedchartForm* openshares() {
+        column(4, "p", {"3", "7", "1"});
+        column(5, "q", {"1", "0", "1"});
+        column(6, "s", {"2", "4", "1"});
+        rownames({"A", "B", "C"});
+        select(4, 6, 3);
+        auto* w = open<TstackedchartForm>();
+        w->execute();
+        return w;
+    }
+};
 
 // A sector's angles a1..a2 (degrees) and centre.
 struct slice {
@@ -497,13 +510,7 @@ TEST(Stacked, BarWidthsFollowTheSpacing) {
 
 TEST_F(StackedChart, PercentagesMatchRPropTableAndNegativesStackDownwards) {
     // R: prop.table(matrix(c(3,1,2, 7,0,4, 1,1,1), 3, byrow = TRUE), 1) * 100
-    column(4, "p", {"3", "7", "1"});
-    column(5, "q", {"1", "0", "1"});
-    column(6, "s", {"2", "4", "1"});
-    rownames({"A", "B", "C"});
-    select(4, 6, 3);
-    auto* w = open<TstackedchartForm>();
-    w->execute();
+    auto* w = openshares();
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(w->grc()->xlabelstringlist, (QStringList{"A", "B", "C"}));
     EXPECT_EQ(w->grc()->legendstringlist, (QStringList{"p", "q", "s"}));
@@ -521,9 +528,8 @@ TEST_F(StackedChart, PercentagesMatchRPropTableAndNegativesStackDownwards) {
             EXPECT_DOUBLE_EQ(o.x2 - o.x1, 0.6);
             EXPECT_EQ(o.Color, g.legendcolors[k + 1]);
         }
-    EXPECT_EQ(g.yscaleend, 100.01);
-    // The percentage axis runs to 100.01 so that it shows 100: its ticks
-    // are 0, 10, ..., 100.
+    // The percentage axis ends at 100 and shows it: its ticks are 0, 10,
+    // ..., 100, and the strip beyond 100 carries none.
     {
         grcontext& drawn = *w->grc();
         ASSERT_TRUE(stelk::test::renderrecorded(drawn));
@@ -579,6 +585,42 @@ TEST_F(StackedChart, AreasXValuesAndTheSingleSeriesTitle) {
     select(4, 4, 4);
     w->execute();
     EXPECT_TRUE(w->grc()->grobjects.empty());
+    delete w;
+}
+
+// Percentages of the rows' totals: stacks that reach 100 ended on the
+// frame, which was set at 100.01, and those that pass it (a row mixing
+// signs: 5, -3 and 2 are 125, -75 and 50 % of their total 4) were cut
+// there. Stacks that end at 100 now keep a strip of room beyond them,
+// and stacks that pass 100 a range that shows them whole, upright and
+// flipped, bars and areas.
+TEST_F(StackedChart, PercentageStacksEndClearOfTheFrameAndWhole) {
+    auto* w = openshares();
+    w->percCheck->setChecked(true);
+    for (const char* q : {"1", "-3"}) {
+        column(4, "p", {"3", "7", q[0] == '-' ? "5" : "1"});
+        column(5, "q", {"1", "0", q});
+        w->execute();
+        const double reach = q[0] == '-' ? 125 : 100;
+        for (const int type : {0, 1})
+            for (const bool flip : {false, true}) {
+                SCOPED_TRACE(std::string("q ") + q + (type ? ", areas" : ", bars") + (flip ? ", flipped" : ""));
+                w->typeComboBox->setCurrentIndex(type);
+                w->flipCheck->setChecked(flip);
+                grcontext& g = *w->grc();
+                EXPECT_GT(flip ? g.xscaleend : g.yscaleend, reach);
+                if (type == 0) {
+                    expectbarsclearofframe(g, flip, true);
+                } else {
+                    // The area's top edge at its highest stands 3 pixels
+                    // or more inside the frame.
+                    ASSERT_TRUE(renderrecorded(g));
+                    const double end = flip ? g.xscaleend : g.yscaleend, start = flip ? g.xscalestart : g.yscalestart;
+                    const double pixels = flip ? g.width : g.height;
+                    EXPECT_GE((end - reach) / (end - start) * pixels, 3);
+                }
+            }
+    }
     delete w;
 }
 

@@ -747,6 +747,30 @@ TEST_F(FigureWindows, RarefactionCountsFromZeroAndNamesEveryCurve) {
     }
 }
 
+// Samples far smaller than the largest (3, 40 and 150 specimens beside
+// 20,000, whose size sets a step of 100 between the curves' points):
+// the two smallest drew no curve and were not named at all, the third
+// ended at one specimen. Every sample is named now and its curve ends at
+// its own total.
+TEST_F(FigureWindows, RarefactionNamesSamplesSmallerThanTheStep) {
+    const std::vector<std::vector<std::string>> samples = {{"Tiny", "2", "1", "0", "0"},
+                                                           {"Small", "20", "12", "6", "2"},
+                                                           {"Middle", "100", "40", "9", "1"},
+                                                           {"Census", "12000", "5000", "2000", "1000"}};
+    QWidget* w = run("Individual rarefaction", samples, taxanames(4));
+    ASSERT_NE(w, nullptr) << dialogs().texts().join("|").toStdString();
+    idle(w);
+    grcontext& g = shown(w);
+    ASSERT_TRUE(renderrecorded(g));
+    const QStringList drawn = drawntexts(g);
+    for (const auto& s : samples) EXPECT_TRUE(drawn.contains(QString::fromStdString(s[0]))) << s[0];
+    std::vector<double> ends;
+    for (const grobject& o : g.grobjects)
+        if (o.otyp == otype::Polyline && o.pointlistx && !o.pointlistx->empty()) ends.push_back(o.pointlistx->back());
+    EXPECT_EQ(ends, (std::vector<double>{3, 40, 150, 20000}));
+    closewindow(w);
+}
+
 // A curve or bar at the lowest or highest value of its axis stands clear of
 // the frame, where it would be drawn on the frame's line: a profile flat at
 // 1 (a sample of a single specimen), rarefaction curves that level off at

@@ -25,6 +25,7 @@
 #include "platform/eventloop.h"
 #include "plotsfixture.h"
 #include "support/busystop.h"
+#include "support/figurecheck.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
@@ -414,6 +415,32 @@ TEST_F(ConopWindow, ComputeFillsHistoryRangesAndSectionPlot) {
     EXPECT_EQ(pg.xscaleend, 9);
     w->sectionCombo->setCurrentIndex(0);
     EXPECT_EQ(count(*w->PaintBox2->grc(), otype::Line) + count(*w->PaintBox2->grc(), otype::Dot), 8);
+}
+
+// Seven taxa rank their fourteen events 1 to 14 in the composite, whose
+// axis was numbered 1.5, 3.0, 4.5, ...: ranks are numbered whole, at the
+// window's own size and smaller.
+TEST_F(ConopWindow, TheCompositeNumbersItsRanksWhole) {
+    std::vector<std::vector<double>> seven;
+    for (const auto& row : eightTaxa) seven.emplace_back(row.begin(), row.begin() + 14);
+    TconopForm* w = run(seven);
+    w->coolstepsNumber->setValue(20);
+    w->trialsNumber->setValue(5);
+    w->goButton->click();
+    waitidle(w);
+    ASSERT_TRUE(w->computed);
+    w->sectionCombo->setCurrentIndex(0);
+    for (const QSize size : {w->size(), QSize(500, 380)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        stelk::test::resizewindow(w, size);
+        const QStringList ticks = verticalticklabels(*w->PaintBox2->grc());
+        EXPECT_GE(ticks.size(), 3);
+        for (const QString& t : ticks) {
+            bool whole = false;
+            t.toInt(&whole);
+            EXPECT_TRUE(whole) << t.toStdString();
+        }
+    }
 }
 
 // A search of 40 taxa in 25 sections that would run for many minutes: the

@@ -6,13 +6,18 @@
 // the figure check finds in each; the 3D views too, with what their check
 // finds (support/viewcheck3d.h).
 //
-//   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [--small=WxH] [--field=FIRST-LAST] [--table=FILE] [CAPTION...]
+//   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [--small=WxH] [--field=FIRST-LAST] [--table=FILE]
+//                 [--fontsize=POINTS] [--export] [CAPTION...]
 //
 // --small shows the windows at that size in place of 60 % of their own.
+// --fontsize gives every graph that type size, as the graph preferences'
+// size list does (11 is the size a graph starts with; 14.3 is 130 % of it).
+// --export also saves each graph as NNN.svg and NNN.pdf beside its picture.
 // --table opens the windows named (they must be named) on that one CSV
 // file (first column the row names, as the fixtures), all its numeric
 // columns selected, or those named after the caption, "XY graph=a|b";
-// "@combo:item" after it chooses an item, "PCoA@corrCombo:User-supplied distance".
+// "@combo:item" after it chooses an item, "PCoA@corrCombo:User-supplied distance",
+// and "@box" turns a check box on, "Barchart/Boxplot@typeComboBox:Bar chart@flipCheck".
 // --field shows the field tables of those seeds (support/fieldtables.h)
 // in the windows the seeds open them in, in place of the fixtures.
 // With captions, only those windows (a caption with its fixture,
@@ -27,6 +32,7 @@
 #include <deque>
 
 #include "forms/mixeddistForm.h"
+#include "graph/grexport.h"
 #include "menu/mainMenu.h"
 #include "support/fieldtables.h"
 #include "support/figureexport.h"
@@ -51,6 +57,8 @@ int main(int argc, char** argv) {
     QStringList only;
     int firstfield = 0, lastfield = -1;
     QString table;
+    float fontsize = 0;
+    bool exportfiles = false;
     for (int i = 3; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(QLatin1String("--small="))) {
@@ -62,6 +70,10 @@ int main(int argc, char** argv) {
             lastfield = range.size() > 1 ? range.value(1).toInt() : firstfield;
         } else if (arg.startsWith(QLatin1String("--table="))) {
             table = arg.mid(8);
+        } else if (arg.startsWith(QLatin1String("--fontsize="))) {
+            fontsize = arg.mid(11).toFloat();
+        } else if (arg == QLatin1String("--export")) {
+            exportfiles = true;
         } else {
             only << arg;
         }
@@ -95,10 +107,13 @@ int main(int argc, char** argv) {
             w.layout = nullptr;
             if (parts.size() > 1)
                 for (const QString& c : parts[1].split(QLatin1Char('|'))) w.columns.push_back(names.emplace_back(c.toStdString()).c_str());
-            if (choice.size() > 1) {
-                const QStringList item = choice[1].split(QLatin1Char(':'));
-                const char* combo = names.emplace_back(item[0].toStdString()).c_str();
-                w.choices = {{combo, names.emplace_back(item.value(1).toStdString()).c_str()}};
+            for (const QString& step : choice.mid(1)) {
+                const QStringList item = step.split(QLatin1Char(':'));
+                const char* control = names.emplace_back(item[0].toStdString()).c_str();
+                if (item.size() > 1)
+                    w.choices.push_back({control, names.emplace_back(item[1].toStdString()).c_str()});
+                else
+                    w.checks.push_back(control);
             }
             runs.push_back({{w, parts[0].toStdString() + " [" + base.toStdString() + "]"}, own});
         }
@@ -142,6 +157,7 @@ int main(int argc, char** argv) {
             const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
             const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
                 grcontext& g = *v.box->grc();
+                if (fontsize > 0) g.fontsize = fontsize;
                 if (!renderrecorded(g)) return;
                 QImage picture;
                 figureneeds needs = w.needs;
@@ -151,6 +167,9 @@ int main(int argc, char** argv) {
                     for (figurefault& f : openscropped(win, v.box)) faults.push_back(std::move(f));
                 const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
                 picture.save(out.filePath(file));
+                if (exportfiles)
+                    for (const auto& [ending, type] : {std::pair{"svg", graphfiletype::Svg}, std::pair{"pdf", graphfiletype::Pdf}})
+                        exportgraphfile(g, out.filePath(QStringLiteral("%1.%2").arg(n, 3, 10, QLatin1Char('0')).arg(QLatin1String(ending))), type);
                 // The whole window beside it: a graph can be sound and
                 // still be squeezed by its neighbours.
                 const QString whole = QStringLiteral("%1w.png").arg(n, 3, 10, QLatin1Char('0'));
@@ -176,6 +195,13 @@ int main(int argc, char** argv) {
                     html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
                 html << "</td></tr>\n";
             });
+            // A window of tables only is shown whole, at its own size.
+            if (!boxes) {
+                const QString whole = QStringLiteral("%1w.png").arg(++n, 3, 10, QLatin1Char('0'));
+                win->grab().save(out.filePath(whole));
+                html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>fixture " << w.fixture
+                     << "</td><td><img src=\"" << whole << "\"></td><td>no graph</td></tr>\n";
+            }
             if (boxes && !drawn)
                 html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>fixture " << w.fixture
                      << "</td><td>draws nothing</td><td class=\"faults\">"

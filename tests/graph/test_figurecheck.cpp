@@ -42,6 +42,12 @@ void plain(grcontext& g) {
     stelk::test::setrange(g, 0, 10, -5, 5);
 }
 
+// The same with the plot frame drawn.
+void framed(grcontext& g) {
+    plain(g);
+    g.frame = true;
+}
+
 QPointF px(double x, double y) { return QPointF(50 + 30 * x, 150 - 20 * y); }
 
 QRectF pxbox(double x1, double y1, double x2, double y2) { return QRectF(px(x1, y1), px(x2, y2)).normalized(); }
@@ -149,8 +155,7 @@ TEST(FigureRecord, EveryDataMarkIsRecordedWhereItIsDrawn) {
 TEST(FigureRecord, MarksCutAtTheRangeOrByTheFrameSaySo) {
     testgraph t(400, 300);
     grcontext& g = *t;
-    plain(g);
-    g.frame = true;
+    framed(g);
     addline(g, -1, 0, 5, 0, 1, colBlack, dashstyle::Solid, -1);   // one end beyond the range
     addline(g, -1, 1, 11, 1, 1, colBlack, dashstyle::Solid, -1);  // across the plot
     addrec(g, 9, 0, 12, 2, 1, colBlack, false, false);             // overhangs on the right
@@ -213,8 +218,7 @@ TEST(FigureRules, ABarEndingOnTheFrameIsReported) {
         SCOPED_TRACE(c.what);
         testgraph t(400, 300);
         grcontext& g = *t;
-        plain(g);
-        g.frame = true;
+        framed(g);
         for (const auto& b : c.bars) addrec(g, b[0], b[1], b[2], b[3], 1, c.colour, false, false);
         if (c.byhand)
             stelk::test::setrange(g, 0, 10, c.ylo, 5);
@@ -246,8 +250,7 @@ TEST(FigureRules, ACurveOnTheFrameIsReportedAndAFittedRangeKeepsCurvesOffIt) {
             SCOPED_TRACE(std::string(poly ? "polyline " : "segments ") + (y == &r ? "correlogram" : "counts"));
             testgraph t(400, 300);
             grcontext& g = *t;
-            plain(g);
-            g.frame = true;
+            framed(g);
             if (poly)
                 addpolyline(g, lags, *y, 1, 0xFF2060A0u, dashstyle::Solid, false, -1);
             else
@@ -269,6 +272,97 @@ TEST(FigureRules, ACurveOnTheFrameIsReportedAndAFittedRangeKeepsCurvesOffIt) {
             g.yscaleend += 1;  // a range the window set: its design
             EXPECT_TRUE(stelk::test::curvesontheframe(g).empty());
         }
+}
+
+// A curve that runs up or down beside the left or right side of the frame
+// reads as the frame's line: a k-distance curve's last step up the right
+// side, a correlation that drops from 1 over the first of 400 lags, a
+// staircase drawn as segments that ends in a riser, with x running right
+// to left too. Where the x range was fitted, the render keeps such a
+// curve off that side, and only that side: a series that meets a side at
+// an angle keeps the range its data span and still starts on the frame.
+// The check passes every render, reports the same curve moved onto the
+// side it was kept off, and leaves a range the window set alone.
+TEST(FigureRules, ACurveAlongTheLeftOrRightSideIsReportedAndAFittedRangeKeepsItOff) {
+    std::vector<double> lags, assoc;
+    for (int k = 0; k <= 400; ++k) {
+        lags.push_back(k);
+        assoc.push_back(k == 0 ? 1 : 0.1 * std::sin(k / 7.0));
+    }
+    struct Case {
+        const char* what;
+        std::vector<double> x, y;
+        bool segments = false;  // one Line per step, else one polyline
+        bool reversed = false;  // x runs right to left
+        bool start = false, end = false;  // the curve runs beside the range's start, end
+    };
+    const Case cases[] = {
+        {"a last step up the right side", {0, 1, 2, 3, 4, 5, 6, 6}, {0.1, 0.2, 0.2, 0.3, 0.4, 0.6, 0.9, 3}, false, false,
+         false, true},
+        {"the same with x reversed: the step on the left", {0, 1, 2, 3, 4, 5, 6, 6}, {0.1, 0.2, 0.2, 0.3, 0.4, 0.6, 0.9, 3},
+         false, true, false, true},
+        {"a drop over the first of 400 lags", lags, assoc, false, false, true, false},
+        {"a staircase of segments ending in a riser", {0, 2, 2, 5, 5, 8, 8}, {1, 1, 0.7, 0.7, 0.4, 0.4, 0.1}, true,
+         false, false, true},
+        {"a series meeting both sides at an angle", {0, 1, 2, 3, 4, 5, 6, 7, 8}, {2, 2.5, 3.5, 4, 3, 3.5, 2.5, 3, 2.5}},
+    };
+    // The case's curve on a range fitted to it.
+    auto drawfitted = [](grcontext& g, const Case& c) {
+        framed(g);
+        g.reversex = c.reversed;
+        if (c.segments)
+            for (std::size_t k = 0; k + 1 < c.x.size(); ++k)
+                addline(g, c.x[k], c.y[k], c.x[k + 1], c.y[k + 1], 1, 0xFF2060A0u, dashstyle::Solid, -1);
+        else
+            addpolyline(g, TarrayD::fromRange(c.x.begin(), c.x.end()), TarrayD::fromRange(c.y.begin(), c.y.end()), 1,
+                        0xFF2060A0u, dashstyle::Solid, false, -1);
+        autoscale(g, false, false);
+        return stelk::test::renderrecorded(g);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        ASSERT_TRUE(drawfitted(g, c));
+        // Room only at the end a curve runs beside.
+        EXPECT_EQ(g.xscalestart < c.x.front(), c.start);
+        EXPECT_EQ(g.xscaleend > c.x.back(), c.end);
+        QRectF curves, area;
+        for (const grmarkbox& m : g.drawnmarks)
+            if (!m.guide) {
+                curves = curves.isNull() ? m.box : curves.united(m.box);
+                area = m.area;
+            }
+        const bool kept[2] = {c.reversed ? c.end : c.start, c.reversed ? c.start : c.end};  // left, right
+        const double gap[2] = {curves.left() - area.left(), area.right() - curves.right()};
+        for (int side = 0; side < 2; ++side) {
+            if (kept[side]) {
+                EXPECT_GE(gap[side], 6) << side;
+            } else {
+                EXPECT_LT(gap[side], 0.5) << side;
+            }
+        }
+        EXPECT_TRUE(stelk::test::curvesontheframe(g).empty()) << stelk::test::listfaults(figurefaults(g));
+        if (!kept[0] && !kept[1]) continue;
+        // The same record with the curves moved onto the side kept clear.
+        const int side = kept[0] ? 0 : 1;
+        const double shift = side == 0 ? 0.5 - gap[0] : gap[1] - 0.5;
+        for (grmarkbox& m : g.drawnmarks)
+            if (!m.guide) {
+                m.shape.translate(shift, 0);
+                m.box.translate(shift, 0);
+            }
+        const std::vector<std::string> faults = stelk::test::curvesontheframe(g);
+        EXPECT_EQ(faults.size(), 1u);
+        for (const std::string& f : faults)
+            EXPECT_NE(f.find(side == 0 ? "along the left side" : "along the right side"), std::string::npos) << f;
+        // A range the window set there: its design.
+        if ((side == 0) != c.reversed)
+            g.xscalestart -= 1;
+        else
+            g.xscaleend += 1;
+        EXPECT_TRUE(stelk::test::curvesontheframe(g).empty());
+    }
 }
 
 TEST(FigureRecord, RecordingChangesNoPixelAndNoByteOfTheFiles) {
@@ -746,8 +840,7 @@ TEST(FigureRules, TheFrameIsMeasuredWithTheMarginOfEachSide) {
         SCOPED_TRACE(c.what);
         testgraph t(400, 300);
         grcontext& g = *t;
-        plain(g);
-        g.frame = true;
+        framed(g);
         g.xmargin = g.laidxmargin = c.left;
         g.laidrightmargin = c.right;
         g.ymargin = g.laidymargin = 5;
@@ -1313,6 +1406,51 @@ TEST(FigureRules, ANameBesideANumberInItsRowReadsAsOne) {
         g.drawntexts.push_back(text(QStringLiteral("Mg"), QRectF(at, size)));
         EXPECT_EQ(brokenwithin(g, {14}).count(14), c.breaks ? 1u : 0u) << stelk::test::listfaults(figurefaults(g));
     }
+}
+
+// A chart's category names that are numbers ("2.5", a sample named by
+// its depth) stand under their places: the vertical axis's number of the
+// same text is not their tick, and the check once read such a name as
+// that number moved 31 pixels along its axis. A number beside the
+// vertical axis, off its tick, still breaks the rule.
+TEST(FigureRules, ANameUnderThePlotIsNotTheVerticalAxissNumber) {
+    auto chart = [](testgraph& t, const QString& second) {
+        grcontext& g = *t;
+        g.axes = true;
+        g.xlabels = true;
+        g.M = 3;
+        g.xlabelstringlist = {QStringLiteral("Abra alba"), second, QStringLiteral("1850")};
+        adddot(g, 1, 2, 1, colBlack);
+        adddot(g, 3, 18, 1, colBlack);
+        stelk::test::setrange(g, 0.5, 3.5, 0, 20);
+        stelk::test::renderrecorded(g);
+    };
+    // A number the vertical axis shows, away from the foot of the plot.
+    testgraph first(400, 300);
+    chart(first, QStringLiteral("Ostrea"));
+    QString number;
+    for (const grtextbox& b : first->drawntexts)
+        if (b.role == grtextrole::Axis && b.box.right() <= stelk::test::figure::plotrect(*first).left() &&
+            b.box.center().y() < stelk::test::figure::plotrect(*first).center().y())
+            number = b.text;
+    ASSERT_FALSE(number.isEmpty()) << stelk::test::drawntexts(*first).join(QStringLiteral(" | ")).toStdString();
+
+    testgraph named(400, 300);
+    chart(named, number);
+    grcontext& g = *named;
+    const auto name = std::count_if(g.drawntexts.begin(), g.drawntexts.end(), [&](const grtextbox& b) {
+        return b.role == grtextrole::Axis && b.text == number && b.box.top() >= stelk::test::figure::plotrect(g).bottom();
+    });
+    ASSERT_EQ(name, 1) << stelk::test::drawntexts(g).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(brokenwithin(g, {14}).count(14)) << stelk::test::listfaults(figurefaults(g));
+
+    // The axis's own number moved along it.
+    for (grtextbox& b : g.drawntexts)
+        if (b.role == grtextrole::Axis && b.text == number && b.box.right() <= stelk::test::figure::plotrect(g).left()) {
+            b.box.translate(0, 30);
+            b.shape.translate(0, 30);
+        }
+    EXPECT_EQ(brokenwithin(g, {14}).count(14), 1u) << stelk::test::listfaults(figurefaults(g));
 }
 
 // A score plot of thousands of points around the origin covers its axes

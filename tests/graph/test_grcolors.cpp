@@ -209,6 +209,40 @@ TEST(GraphColours, SeriesAreToldApartByColourOrByRound) {
     EXPECT_NE(seriesdash(1), seriesdash(2));
 }
 
+// A stacked chart of fifty taxa fills fifty series: past the palette and
+// its shades they took the colours taken again, shaded by a third, so that
+// the 25th of a viridis chart read as the first (Delta E under 20). Each
+// palette of colours gives fifty fills clearly apart, none that vanishes
+// on white; the greys stay greys and clearly apart as far as greys go
+// (their lightness spans about 90, room for five).
+TEST(GraphColours, FiftyFillsStayClearlyApart) {
+    for (int scheme = 0; scheme <= 3; ++scheme) {
+        SCOPED_TRACE(testing::Message() << "scheme " << scheme);
+        const std::vector<serieslook> fills = filledseries(50, scheme);
+        ASSERT_EQ(fills.size(), 50u);
+        int firstround = 0;
+        for (std::size_t i = 0; i < fills.size(); ++i) {
+            const TColor c = fills[i].colour;
+            if (scheme == 3) {
+                EXPECT_TRUE(((c >> 16) & 0xFF) == ((c >> 8) & 0xFF) && ((c >> 8) & 0xFF) == (c & 0xFF)) << std::hex << c;
+            }
+            if (fills[i].round != 0) continue;
+            ++firstround;
+            for (std::size_t j = i + 1; j < fills.size(); ++j)
+                if (fills[j].round == 0) {
+                    EXPECT_GE(colourdifference(c, fills[j].colour), distinctcolours) << i << " " << j;
+                }
+        }
+        if (scheme == 3) {
+            EXPECT_GE(firstround, 4);
+        } else {
+            EXPECT_EQ(firstround, 50);
+        }
+    }
+    // The colours found past the shades keep off the white ground.
+    for (const serieslook& f : filledseries(50, 0)) EXPECT_GE(colourdifference(f.colour, 0xFFFFFFFFu), distinctcolours) << std::hex << f.colour;
+}
+
 namespace {
 
 // The test's own CIELAB (IEC 61966-2-1 sRGB, D65 white) and CIEDE2000

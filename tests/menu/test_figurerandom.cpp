@@ -25,12 +25,22 @@
 // the list only shrinks. The
 // thinning of more than 40 point labels at the window's own size is
 // allowed; it is counted and printed with the breaks of each rule.
+//
+// Seeds beyond the suite's own are run on demand, each seed its own
+// shard so that every break printed names its seed (the suite does not
+// run them: FigureSeeds is skipped without these):
+//   STELK_RANDOM_SEEDS=FIRST-LAST  generated tables (1000 and on: radar
+//                                  charts and biplots)
+//   STELK_FIELD_SEEDS=FIRST-LAST   field tables (figuregallery --field
+//                                  renders the same seeds)
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -62,12 +72,7 @@ const std::set<std::string> breaks = {};
 // The field tables: 12 windows by 9 kinds of table, over the shards.
 constexpr int fieldshards = 9;
 constexpr int fieldseedspershard = 12;
-const std::set<std::string> fieldbreaks = {
-    // Two or three rows over 30 to 60 columns: 50 stacked series run out
-    // of colours that differ by Delta E 20 (the stacked chart has no
-    // hatching to tell them apart).
-    "8|Stacked chart|12",
-};
+const std::set<std::string> fieldbreaks = {};
 
 
 enum class cloud { clustered, stretched, collinear, outliers, count };
@@ -420,6 +425,29 @@ TEST(FigureDense, ABiplotOfThousandsOfRowsNamesEveryArrow) {
         runs.push_back(std::move(run));
     }
     checkruns(0, runs, {});
+}
+
+namespace {
+
+// The seeds an environment variable asks for (FIRST-LAST), or none.
+std::pair<int, int> seedrange(const char* variable) {
+    const char* v = std::getenv(variable);
+    int first = 0, last = -1;
+    if (v && std::sscanf(v, "%d-%d", &first, &last) != 2) last = -1;
+    return {first, last};
+}
+
+}  // namespace
+
+TEST(FigureSeeds, EveryRuleHoldsOnTheSeedsAsked) {
+    const auto [rf, rl] = seedrange("STELK_RANDOM_SEEDS");
+    const auto [ff, fl] = seedrange("STELK_FIELD_SEEDS");
+    if (rl < rf && fl < ff) GTEST_SKIP() << "no seeds asked";
+    for (int s = rf; s <= rl; ++s) checkruns(s, {generate(s)}, {});
+    for (int s = ff; s <= fl; ++s) {
+        Tfieldtable f = fieldtable(s);
+        checkruns(s, {{f.window, f.table, f.what}}, {});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, FigureRandom, ::testing::Range(0, shards));

@@ -19,7 +19,6 @@
 
 #include "platform/viewport3d.h"
 #include "platform/rasterfill.h"
-#include "platform/textroom.h"
 #include "numlib/bigtouch.h"
 #include "support/picturediff.h"
 #include "support/samedrawing3d.h"
@@ -438,38 +437,7 @@ TEST(Viewport3D, TheRecordHoldsEachTextsInkAndEachLineWhereTheyAreDrawn) {
     EXPECT_GT(dark.height(), 0.6 * ink.height());
 }
 
-// Text drawn at part of a pixel on the thread before (the note that counts
-// names left out, any label of the interface) leaves its offset on the
-// typeface's glyphs; the names and numbers of a render after it are laid
-// and drawn exactly as before, so that a picture painted on the worker and
-// one drawn at once agree whatever either thread drew in between.
-TEST(Viewport3D, TextsAreLaidAlikeWhateverTextWasDrawnBefore) {
-    Tscene s;
-    addplaced(s.v, "Sepal length", {0, 0, 0}, Ttextplace3d::Name);
-    addplaced(s.v, "0.25", {0.5, 0.3, 0}, Ttextplace3d::Value);
-    const Tdrawing3d first = s.render();
-    const QImage before = s.image;
-    ASSERT_EQ(first.texts.size(), 2u);
-    QImage scratch(200, 40, QImage::Format_ARGB32_Premultiplied);
-    // A size no other test draws at, so that its glyphs are made anew.
-    QFont font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() + 0.37);
-    for (const double part : {0.25, 0.5, 0.75}) {
-        {
-            QPainter p(&scratch);
-            font.setPointSizeF(font.pointSizeF() + 0.01);
-            p.setFont(font);
-            p.drawText(QPointF(3 + part, 20), QStringLiteral("Sepal length 0.25"));
-        }
-        const Tdrawing3d& again = s.render();
-        SCOPED_TRACE(part);
-        EXPECT_EQ(pixelsapart(before, s.image), 0);
-        ASSERT_EQ(again.texts.size(), first.texts.size());
-        for (std::size_t i = 0; i < first.texts.size(); ++i) EXPECT_EQ(again.texts[i].ink, first.texts[i].ink);
-    }
-}
-
-TEST(Viewport3D, NamesThatWouldClashAreMovedClearAndLedBack) {
+TEST(Viewport3D, NamesThatWouldClashAreMovedClearAndLedBackNeverLeftOut) {
     // Five names on one place, a line through it, and one running off the
     // left edge: every name is drawn, apart from the others, clear of the
     // line and inside the picture; one far from its place is led back by a
@@ -504,102 +472,6 @@ TEST(Viewport3D, NamesThatWouldClashAreMovedClearAndLedBack) {
     EXPECT_GE(led, 1);
     EXPECT_TRUE(d.leftout.empty());
     for (const Tobject3d* o : names) EXPECT_NE(drawnof(d, o), nullptr);
-}
-
-// Names that do not all find a clear place are drawn smaller, all by one
-// factor, never below 7 points; only where not even that places them are
-// names left out, at 7 points, and a note counts them. Names the scene
-// makes smaller than 7 points are drawn at 7 points. No drawn text ever
-// stands on another, and the picture inks nothing outside the texts'
-// record.
-TEST(Viewport3D, NamesWithoutRoomAreDrawnSmallerThenLeftOutAndCounted) {
-    struct Tcase {
-        const char* what;
-        QSize size;
-        double scale;   // of the names' boxes
-        double spread;  // of their places: a grid over the picture, or a crowd
-        bool leftout;
-    };
-    // At 400 x 300 a scale of 0.02 makes names of about 22 pixels per em and
-    // 0.01 of about 11; at 200 x 150 0.008 makes them of about 4. Names in
-    // a crowd are led out of it on lines that cross no name, which leaves
-    // room for a few dozen whatever their size.
-    const Tcase cases[] = {{"room once smaller", {400, 300}, 0.02, 1.2, false},
-                           {"no room at 7 points", {400, 300}, 0.01, 0.07, true},
-                           {"smaller than 7 points", {200, 150}, 0.008, 0.07, true}};
-    for (const Tcase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Tscene s;
-        std::vector<Tobject3d*> names;
-        for (int i = 0; i < 60; ++i) {
-            Tobject3d* t = addtext(s.v, c.scale);
-            t->text = QStringLiteral("Taxon %1").arg(i + 1);
-            t->position = {c.spread * (0.28 * (i % 8) - 1), c.spread * (0.16 * (i / 8) - 0.6), 0};
-            t->place = Ttextplace3d::Name;
-            names.push_back(t);
-        }
-        // The size the scene gives a name, drawn alone.
-        double own = 0;
-        {
-            Tscene alone;
-            Tobject3d* t = addtext(alone.v, c.scale);
-            t->text = "Taxon 1";
-            t->place = Ttextplace3d::Name;
-            own = drawnof(alone.render(c.size), t)->size;
-        }
-        const Tdrawing3d& d = s.render(c.size);
-        std::size_t drawn = 0;
-        for (const Tobject3d* o : names) {
-            const bool out = std::find(d.namesleftout.begin(), d.namesleftout.end(), o) != d.namesleftout.end();
-            EXPECT_NE(drawnof(d, o) != nullptr, out) << o->text.toStdString();
-            drawn += out ? 0 : 1;
-        }
-        EXPECT_EQ(drawn + d.namesleftout.size(), names.size());
-        EXPECT_EQ(!d.namesleftout.empty(), c.leftout) << d.namesleftout.size() << " left out";
-        const QString note = leftoutnote(static_cast<int>(d.namesleftout.size()));
-        const Tdrawntext3d* noted = nullptr;
-        for (const Tdrawntext3d& t : d.texts)
-            if (!t.object && t.text == note) noted = &t;
-        EXPECT_EQ(noted != nullptr, c.leftout);
-        // One size for all (they stand at one depth): smaller than the
-        // scene made them where they crowd, never below 7 points, and 7
-        // points where some are left out or the scene made them smaller.
-        const double expected = own <= leastfontsize || c.leftout ? leastfontsize : -1;
-        double size = -1;
-        for (const Tdrawntext3d& t : d.texts) {
-            if (!t.object) continue;
-            if (size < 0) size = t.size;
-            EXPECT_NEAR(t.size, size, 1e-9) << t.text.toStdString();
-        }
-        if (expected > 0) {
-            EXPECT_NEAR(size, expected, 1e-6);
-        } else {
-            EXPECT_LT(size, own - 0.5);
-            EXPECT_GE(size, leastfontsize - 1e-6);
-        }
-        const QRectF picture(QPointF(0, 0), d.size);
-        for (std::size_t i = 0; i < d.texts.size(); ++i) {
-            EXPECT_TRUE(picture.contains(d.texts[i].ink.boundingRect())) << d.texts[i].text.toStdString();
-            for (std::size_t j = i + 1; j < d.texts.size(); ++j)
-                EXPECT_TRUE(apart(d.texts[i].ink, d.texts[j].ink))
-                    << d.texts[i].text.toStdString() << " on " << d.texts[j].text.toStdString();
-        }
-        // The glyphs are painted where the record says: every inked pixel
-        // lies in a text's ink or on a leader line.
-        int stray = 0;
-        for (int y = 0; y < s.image.height(); ++y)
-            for (int x = 0; x < s.image.width(); ++x) {
-                if (qGray(s.image.pixel(x, y)) > 200) continue;
-                const QPointF p(x + 0.5, y + 0.5);
-                bool known = false;
-                for (const Tdrawntext3d& t : d.texts)
-                    known = known || t.ink.boundingRect().adjusted(-1.5, -1.5, 1.5, 1.5).contains(p);
-                for (const Tdrawnline3d& l : d.lines)
-                    known = known || !apart(QPolygonF(QRectF(p - QPointF(1, 1), QSizeF(2, 2))), thick(l.line, 1));
-                stray += known ? 0 : 1;
-            }
-        EXPECT_EQ(stray, 0);
-    }
 }
 
 // A name that a line barely touches steps off it by as little as keeps it

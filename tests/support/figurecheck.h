@@ -14,7 +14,10 @@
 //      no filled bar whose end stands on the frame (within a pixel), where
 //      the two merge; a bar's base on the zero baseline may stand there;
 //      no curve whose highest or lowest point lies on the frame's top or
-//      foot (within a pixel) where the range was fitted to the data;
+//      foot (within a pixel) where the range was fitted to the data, nor
+//      one that runs along its left or right side (more than 4 pixels of
+//      the curve within a pixel of it) where that end was fitted: a
+//      series may start and end on those sides, meeting them at an angle;
 //   4. nothing dropped silently: every text object, legend entry and
 //      category name in the range is drawn, whole or shortened, in a
 //      colour that shows, unless a note says what is left out; numbers
@@ -830,13 +833,19 @@ inline void ticklabelfaults(const grcontext& g, std::vector<figurefault>& out) {
     // their row each reaches as a number.
     std::size_t beside[2] = {0, 0};
     std::vector<QRectF> reaches;
+    const QRectF plot = plotrect(g);
     for (const grtextbox& t : g.drawntexts) {
         if (t.role != grtextrole::Axis) continue;
-        // The tick of its value nearest to it, on either axis.
+        // The tick of its value nearest to it, on either axis. A text
+        // wholly under or over the plot area is of the horizontal axis, one
+        // wholly beside it of the vertical axis: a category name "2.5"
+        // under a bar is not the vertical axis's number 2.5.
+        const bool underorover = t.box.top() >= plot.bottom() || t.box.bottom() <= plot.top();
+        const bool besideplot = t.box.left() >= plot.right() || t.box.right() <= plot.left();
         const tickat* own = nullptr;
         double best = HUGE_VAL;
         for (const tickat& k : ticks) {
-            if (k.tick.label.trimmed() != t.text.trimmed()) continue;
+            if (k.tick.label.trimmed() != t.text.trimmed() || (k.horizontal ? besideplot : underorover)) continue;
             const double d = k.mark ? boxgap(t.box, k.mark->box)
                                     : std::fabs((k.horizontal ? t.box.center().x() : t.box.center().y()) - k.tick.pixel);
             if (d < best) {
@@ -1147,15 +1156,41 @@ inline std::vector<std::string> barsendingontheframe(const grcontext& g) {
     return out;
 }
 
+// How many pixels of the line through `shape` lie within a pixel of the
+// upright line at x = `side`, on its side `inward` (+1 right of it, -1
+// left of it) or beyond it.
+inline double lengthbesideside(const QPolygonF& shape, double side, double inward) {
+    double along = 0;
+    for (qsizetype k = 0; k + 1 < shape.size(); ++k) {
+        const double da = (shape[k].x() - side) * inward, db = (shape[k + 1].x() - side) * inward;
+        const double length = QLineF(shape[k], shape[k + 1]).length();
+        if (!std::isfinite(length) || (da > 1 && db > 1)) continue;
+        // The share of the segment from its end nearer the side to where
+        // it leaves the strip of a pixel.
+        along += da <= 1 && db <= 1 ? length : length * (1 - std::min(da, db)) / std::fabs(db - da);
+    }
+    return along;
+}
+
+// Curves that run along the left or right side of the frame for more than
+// this many pixels read as the frame's line: a step climbing up the right
+// side, a drop beside the left one. A curve that meets a side at an angle
+// lies within a pixel of it over a pixel or a few.
+constexpr double alongsidepixels = 4;
+
 // The curves of g's record (lines and polylines of the data, not guides,
 // legend swatches or lines cut at the range) whose highest or lowest point
 // stands on the frame's top or foot (within a pixel), where the curve
 // merges with the frame: a correlogram's first lag in the top corner, a
-// count of 0 drawn along the foot. Only an end still fitted to the objects
+// count of 0 drawn along the foot; and those that run along its left or
+// right side (alongsidepixels). Only an end still fitted to the objects
 // counts, as for bars: a range the window set itself is its design.
 inline std::vector<std::string> curvesontheframe(const grcontext& g) {
     std::vector<std::string> out;
     if (!g.autoscaled) return out;
+    // The ends of the x range on the left and on the right side.
+    const bool leftfitted = g.reversex ? g.xscaleend == g.autoset[1] : g.xscalestart == g.autoset[0];
+    const bool rightfitted = g.reversex ? g.xscalestart == g.autoset[0] : g.xscaleend == g.autoset[1];
     for (const grmarkbox& m : g.drawnmarks) {
         if ((m.kind != grmarkkind::Segment && m.kind != grmarkkind::Polyline) || m.guide || m.legendentry > 0 ||
             m.cuts > 0 || m.source < 0 || static_cast<std::size_t>(m.source) >= g.grobjects.size())
@@ -1166,6 +1201,10 @@ inline std::vector<std::string> curvesontheframe(const grcontext& g) {
             out.push_back(figure::describemark(m) + " runs on the top side of the frame");
         if (m.area.bottom() - m.box.bottom() <= 1 && g.yscalestart == g.autoset[2])
             out.push_back(figure::describemark(m) + " runs on the bottom side of the frame");
+        if (leftfitted && lengthbesideside(m.shape, m.area.left(), 1) > alongsidepixels)
+            out.push_back(figure::describemark(m) + " runs along the left side of the frame");
+        if (rightfitted && lengthbesideside(m.shape, m.area.right(), -1) > alongsidepixels)
+            out.push_back(figure::describemark(m) + " runs along the right side of the frame");
     }
     return out;
 }
