@@ -1,7 +1,7 @@
 // Renders of the 3D viewport at 640 x 480 while the camera turns: the 3D
 // plot of 5,000 points with sticks and lines, the PCA window's 3D scatter
-// of 999 rows drawn as "Star" and of 300 rows with a biplot of 40
-// variables, a scene of 1,000 landmarks with arrows and
+// of 999 rows drawn as "Star" and of 300 rows with a biplot of 40 and of
+// 150 variables, a scene of 1,000 landmarks with arrows and
 // links, and the surface plot of a 200 x 200 block and of 200,000 rows;
 // the 3D plot's scene of 200,000 points built, rendered once, as on
 // opening the window on a long selection, and painted on the shown view
@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 
 #include "analyses/ordination/pcaUnit.h"
 #include "app/mainUnit.h"
@@ -46,14 +47,15 @@ std::string num(double v) {
     return b;
 }
 
-// Rows of random values in columns 4.., with symbol `symbol` for each row.
-void fill(int rows, int cols, const char* symbol) {
+// Rows of random values in columns 4.. named `name` and their number, with
+// symbol `symbol` for each row.
+void fill(int rows, int cols, const char* symbol, const std::string& name = "c") {
     TSheet& s = gForm->currentSheet();
     s.beginUpdate();
     s.setSize(std::max(s.colCount(), cols + 5), std::max(s.rowCount(), rows + 5));
     std::mt19937 rng(5);
     std::normal_distribution<double> z;
-    for (int j = 0; j < cols; ++j) s.setCell(4 + j, 2, "c" + std::to_string(j + 1));
+    for (int j = 0; j < cols; ++j) s.setCell(4 + j, 2, name + std::to_string(j + 1));
     for (int i = 0; i < rows; ++i) {
         s.setCell(2, 3 + i, symbol);
         for (int j = 0; j < cols; ++j) s.setCell(4 + j, 3 + i, num(z(rng) + 0.3 * j * z(rng)));
@@ -112,6 +114,34 @@ void BM_pca3d_40_variables_biplot(benchmark::State& state) {
     delete w;
 }
 BENCHMARK(BM_pca3d_40_variables_biplot)->Unit(benchmark::kMillisecond);
+
+// A biplot of 150 variables with long names: more than the view has room
+// for, so that at every turn the names are tried at smaller sizes and
+// thinned at the least.
+void BM_pca3d_150_variables_biplot(benchmark::State& state) {
+    fill(300, 150, "Dot", "Globigerinoides variable ");
+    auto* w = new TpcaForm(gForm);
+    w->execute();
+    w->panel3d->linesCheck->setChecked(true);
+    turnandrender(state, *w->Viewport3D1, w->panel3d->AziDial);
+    state.counters["left out"] = static_cast<double>(w->Viewport3D1->drawing().namesleftout.size());
+    delete w;
+}
+BENCHMARK(BM_pca3d_150_variables_biplot)->Unit(benchmark::kMillisecond);
+
+// A biplot of 600 variables: a crowd of names far beyond the view's room,
+// each tried round its place at several sizes at every turn; the view
+// paints it on the interface thread.
+void BM_pca3d_600_variables_biplot(benchmark::State& state) {
+    fill(800, 600, "Dot", "Globigerinoides variable ");
+    auto* w = new TpcaForm(gForm);
+    w->execute();
+    w->panel3d->linesCheck->setChecked(true);
+    turnandrender(state, *w->Viewport3D1, w->panel3d->AziDial);
+    state.counters["left out"] = static_cast<double>(w->Viewport3D1->drawing().namesleftout.size());
+    delete w;
+}
+BENCHMARK(BM_pca3d_600_variables_biplot)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_surface_200x200(benchmark::State& state) {
     fill(200, 200, "Dot");

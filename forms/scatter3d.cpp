@@ -117,6 +117,12 @@ void Tscatter3dscene::build(Tscene3d& into, const Tscatter3dinput& in, const std
         hi2[k] = c[k] + h;
         r = std::max({r, c[k] - lo2[k], hi2[k] - c[k]});
     }
+    // A side far shorter than the longest is widened about its middle, at
+    // the same scale: the points stay where they are, in a box that does
+    // not fold to a line over them.
+    const double leastside = std::clamp(in.leastside, 0.0, 1.0) * r;
+    for (int k = 0; k < 3; ++k)
+        if (hi2[k] - c[k] < leastside) lo2[k] = c[k] - leastside, hi2[k] = c[k] + leastside;
     cx = c[0], cy = c[1], cz = c[2];
     minx2 = lo2[0], maxx2 = hi2[0], miny2 = lo2[1], maxy2 = hi2[1], minz2 = lo2[2], maxz2 = hi2[2];
     boundsphere_radius = r;
@@ -208,12 +214,14 @@ void Tscatter3dscene::build(Tscene3d& into, const Tscatter3dinput& in, const std
     const Tvec3 c010 = scenepoint(minx2, maxy2, minz2), c110 = scenepoint(maxx2, maxy2, minz2);
     const double top = (cz - maxz2) / r;
     const double thin = 0.2 * D;
-    into.addstick(c000, c100, thin, axes, 0);
-    into.addstick(c010, c110, thin, axes, 0);
-    into.addstick(c000, c010, thin, axes, 0);
-    into.addstick(c100, c110, thin, axes, 0);
+    // The box and its tick marks are what a reader follows to read the
+    // points off: no name crosses them (platform/viewport3d.h).
+    into.addstick(c000, c100, thin, axes, 0)->guide = true;
+    into.addstick(c010, c110, thin, axes, 0)->guide = true;
+    into.addstick(c000, c010, thin, axes, 0)->guide = true;
+    into.addstick(c100, c110, thin, axes, 0)->guide = true;
     for (const Tvec3& corner : {c010, c000, c110, c100})
-        into.addstick(corner, {corner.x, top, corner.z}, thin, axes, 0);
+        into.addstick(corner, {corner.x, top, corner.z}, thin, axes, 0)->guide = true;
 
     // Ticks, labels and titles.
     Tmaterial3dP text = flatmaterial(black);
@@ -237,6 +245,7 @@ void Tscatter3dscene::build(Tscene3d& into, const Tscatter3dinput& in, const std
         m->position = at;
         m->angles = angles;
         m->size = {thin, D, thin};
+        m->guide = true;
     };
     auto label = [&](double t, double first, double last) {
         return in.ticklabel ? in.ticklabel(t, first, last) : QString::number(t);

@@ -49,6 +49,9 @@ struct Tscatter3dinput {
     };
     std::vector<vector3d> vectors;
     double vectorspan = 1;
+    // Each side of the box spans at least this share of the longest (0..1),
+    // widened about the middle of the points at the scale of the longest.
+    double leastside = 0;
 };
 
 class Tscatter3dscene {

@@ -19,15 +19,12 @@
 #include <vector>
 
 #include "graph/grcontext.h"
+#include "platform/textroom.h"
 
 class QFontMetricsF;
 class QPainter;
 
 namespace stelk {
-
-// The least size (pixels-per-em, 7 points) the render draws its texts at
-// to keep the names that identify something.
-inline constexpr float leastfontsize = 7 / 0.75f;
 
 // The names shown side by side in one place (the entries of a legend, the
 // labels of an axis, the texts of a graph): a name shortened to fit must

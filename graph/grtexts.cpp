@@ -17,6 +17,7 @@
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
 #include "graph/grtextfit.h"
+#include "platform/textroom.h"
 
 namespace stelk {
 
@@ -589,8 +590,7 @@ void grfilltext(grcontext& g, QPainter& canvas, double left, double top, double 
 
 bool drawleftoutnote(grcontext& g, QPainter& canvas) {
     if (g.textsleftout <= 0 || !g.bitmap) return true;
-    const QString note = g.textsleftout == 1 ? QStringLiteral("1 label not shown")
-                                             : QStringLiteral("%1 labels not shown").arg(g.textsleftout);
+    const QString note = leftoutnote(g.textsleftout);
     const QFontMetricsF fm = metrics(canvas);
     const double W = g.bitmap->width(), H = g.bitmap->height();
     const double w = fm.horizontalAdvance(note), h = fm.height();
@@ -619,7 +619,7 @@ bool drawleftoutnote(grcontext& g, QPainter& canvas) {
         // A blank's width from every other text, so that the two never
         // read as one.
         if (textclashes(g, QPolygonF(inks[k]))) continue;
-        const TColor grey = 0xFF606060u;
+        const TColor grey = leftoutnotecolour;
         grfilltext(g, canvas, c.x(), c.y(), w, h, note, grey);
         if (g.svg)
             svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" font-family=\"%5\">%6</text>")

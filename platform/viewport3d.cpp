@@ -30,6 +30,7 @@
 #include "numlib/bigstore.h"
 #include "numlib/bigtouch.h"
 #include "platform/eventloop.h"
+#include "platform/textroom.h"
 #include "platform/workprogress.h"
 
 namespace stelk {
@@ -244,6 +245,7 @@ struct Tprim {
     double depth = 0;
     Tprimkind kind = Tprimkind::Polygon;
     bool smooth = false;       // antialiased
+    bool guide = false;        // line: of a guide object (Tobject3d::guide)
     Tcolor3d colour = 0;
     Tcolor3d rim = 0;          // disc: colour at its edge
     int first = 0, count = 0;  // points in the point buffer
@@ -430,6 +432,7 @@ public:
         Tprim p;
         p.kind = Tprimkind::Line;
         p.object = &o;
+        p.guide = o.guide;
         p.depth = (a.z + b.z) / 2;
         p.colour = colour;
         p.smooth = true;
@@ -675,27 +678,31 @@ QPolygonF markoutline(const Tprimlist& prims, const Tpointlist3d& points, std::s
 // How far apart two convex outlines are along the edge normal of either
 // that parts them best: negative when they overlap. An outline of two
 // points is a segment. For outlines that are apart this never exceeds
-// their true distance, so a gap asked of it is kept.
-double outlinegap(const QPolygonF& a, const QPolygonF& b) {
+// their true distance, so a gap asked of it is kept. Once a normal parts
+// them by `enough`, that gap is returned: the caller asks no more. Names
+// are laid at every turn of the view, each tried at hundreds of places
+// against its neighbours, so the normals are not scaled to unit length:
+// each edge's gap is divided by its length once.
+double outlinegap(const QPolygonF& a, const QPolygonF& b, double enough = HUGE_VAL) {
     double best = -HUGE_VAL;
     for (const QPolygonF* p : {&a, &b}) {
         const qsizetype n = p->size();
         for (qsizetype i = 0; i < n; ++i) {
             const QPointF e = p->at((i + 1) % n) - p->at(i);
-            const double len = std::hypot(e.x(), e.y());
-            if (len <= 0) continue;
-            const QPointF normal(-e.y() / len, e.x() / len);
-            auto span = [&normal](const QPolygonF& q) {
+            const double ee = e.x() * e.x() + e.y() * e.y();
+            if (!(ee > 0)) continue;
+            auto span = [&e](const QPolygonF& q) {
                 double lo = HUGE_VAL, hi = -HUGE_VAL;
                 for (const QPointF& v : q) {
-                    const double d = v.x() * normal.x() + v.y() * normal.y();
+                    const double d = e.x() * v.y() - e.y() * v.x();
                     lo = std::min(lo, d), hi = std::max(hi, d);
                 }
                 return std::pair(lo, hi);
             };
             const auto [alo, ahi] = span(a);
             const auto [blo, bhi] = span(b);
-            best = std::max(best, std::max(blo - ahi, alo - bhi));
+            best = std::max(best, std::max(blo - ahi, alo - bhi) / std::sqrt(ee));
+            if (best >= enough) return best;
         }
     }
     return best;
@@ -720,17 +727,51 @@ QPointF nearestonborder(const QPolygonF& shape, QPointF p, bool& inside) {
 }
 
 // A text as it will be painted: its glyphs in the box of 100 units high,
-// the map of that box onto the canvas, the shift it was given on the
-// picture, and its ink there.
+// the map of that box onto the canvas, the size it is drawn at (a name
+// may be drawn smaller than the scene makes it, about its centre), the
+// shift it was given on the picture, and its ink there.
 struct Tlaidtext {
     const Tprim* prim = nullptr;
     const Ttextcopy* copy = nullptr;
     QPainterPath path;
     QTransform map;
+    QTransform sized;   // on the canvas, about the centre of its ink
     QPointF shift;
-    QPolygonF ink;    // the glyphs' box where the scene puts it
-    double height = 0;  // of its ink across the text's line, in pixels
+    QPolygonF sceneink;   // the glyphs' box where the scene puts it
+    QPolygonF ink;        // the glyphs' box at the size it is drawn at, unshifted
+    double sceneheight = 0;  // of its ink across the text's line, in pixels
+    // The same were the text seen square: its ink's length along its line
+    // over the glyphs' width to height.
+    double squareheight = 0;
+    double height = 0;       // the same at the size it is drawn at
+    double scenesize = 0;    // its type's pixels per em as the scene makes it
+    double size = 0;         // the same as drawn
     bool drawn = true;
+    // Draws it at `size` pixels per em, about the centre of its ink.
+    void resize(double to) {
+        const double f = scenesize > 0 ? to / scenesize : 1;
+        if (f == 1) {
+            sized.reset();
+            ink = sceneink;
+            height = sceneheight;
+            size = scenesize;
+            return;
+        }
+        const QPointF c = sceneink.boundingRect().center();
+        sized = QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(f, f) *
+                QTransform::fromTranslate(c.x(), c.y());
+        ink = sized.map(sceneink);
+        height = f * sceneheight;
+        size = scenesize > 0 ? to : 0;
+    }
+};
+
+// The note that counts the names left out: its text, where its baseline
+// begins and its ink.
+struct Tnote {
+    QString text;
+    QPointF at;
+    QRectF ink;
 };
 
 // The rim of the background's colour that every text is set on, in the
@@ -766,8 +807,24 @@ public:
     void addline(std::size_t i) {
         const Tdrawnline3d& l = (*lines_)[i];
         const double reach = l.width / 2 + textgap;
-        file(QRectF(l.line.p1(), l.line.p2()).normalized().adjusted(-reach, -reach, reach, reach),
-             static_cast<int>(i) + 1);
+        const int k = static_cast<int>(i) + 1;
+        // In the cells the line passes through, not in all those its box
+        // meets: a vector across the picture would else be looked at by
+        // every place tried near it. The line is followed in steps of half
+        // a cell, each step's cells taken a quarter cell around it; a line
+        // running far off the picture is filed by its box.
+        const double length = l.line.length();
+        const double span = 4.0 * (frame_.width() + frame_.height());
+        if (!(length <= span)) {
+            file(QRectF(l.line.p1(), l.line.p2()).normalized().adjusted(-reach, -reach, reach, reach), k);
+        } else {
+            const int steps = std::max(1, static_cast<int>(std::ceil(2 * length / cell)));
+            const double around = reach + cell / 4.0;
+            for (int s = 0; s <= steps; ++s) {
+                const QPointF p = l.line.pointAt(static_cast<double>(s) / steps);
+                file(QRectF(p, p).adjusted(-around, -around, around, around), k);
+            }
+        }
         linestamps_.resize(lines_->size(), 0);
     }
 
@@ -782,9 +839,24 @@ public:
         return a;
     }
 
+    // Files the place a number would take were no name laid, which a name
+    // keeps `space` pixels off where it can (a name there counts as one
+    // line through it, and the number then makes way for it): a name is
+    // never left out for a number, yet a number that a name could have let
+    // be is not thinned.
+    void keepoff(const QPolygonF& ink, double space) {
+        numbers_.push_back(ink);
+        numberboxes_.push_back(ink.boundingRect());
+        numberspaces_.push_back(space);
+        numberstamps_.push_back(0);
+        file(numberboxes_.back().adjusted(-space, -space, space, space),
+             numberid + static_cast<int>(numbers_.size()) - 1);
+    }
+
     // Files a text laid among the obstacles.
     void lay(const QPolygonF& ink) {
         laid_.push_back(ink);
+        laidboxes_.push_back(ink.boundingRect());
         textstamps_.push_back(0);
         const QRectF b = ink.boundingRect();
         file(b.adjusted(-textgap, -textgap, textgap, textgap), -static_cast<int>(laid_.size()));
@@ -799,10 +871,14 @@ public:
 
     // The clashes of an ink (texts nearer than `textspace`, lines through,
     // the anchors of names other than `ownanchor` covered, and data marks
-    // covered when `marks`), counted up to `enough`; one past the edge
-    // counts as many, a text as a thousand lines. Only the obstacles filed
-    // in the cells the ink's box (grown by what the space to texts asks
-    // beyond their filing) meets are looked at, each once.
+    // covered and numbers' places kept off (keepoff) when `marks`: a name's
+    // place or the note's), counted up to `enough`; one past the edge
+    // counts as many, a text and a mark as `textclash` and `markclash`
+    // lines. Only the obstacles filed in the cells the ink's box (grown by
+    // what the space to texts asks beyond their filing) meets are looked
+    // at, each once: the texts and marks first, since most places tried
+    // in a crowd are over a text, and one such clash is all a name that
+    // would be left out needs to know.
     int faults(const QPolygonF& ink, double linegap, int enough, int ownanchor = -1, bool marks = false,
                double textspace = textgap) const {
         const QRectF box = ink.boundingRect();
@@ -811,40 +887,78 @@ public:
         int n = 0;
         const double beyond = std::max(0.0, textspace - textgap);
         const QRect c = cellsof(box.adjusted(-beyond, -beyond, beyond, beyond));
-        for (int y = c.top(); y <= c.bottom(); ++y)
-            for (int x = c.left(); x <= c.right(); ++x)
-                for (const int k : cells_[static_cast<std::size_t>(y * cols_ + x)]) {
-                    if (k >= anchorid) {
-                        const int a = k - anchorid;
-                        if (a == ownanchor || anchorstamps_[static_cast<std::size_t>(a)] == stamp_) continue;
-                        anchorstamps_[static_cast<std::size_t>(a)] = stamp_;
-                        bool inside = false;
-                        const QPointF p = anchors_[static_cast<std::size_t>(a)];
-                        const QPointF q = nearestonborder(ink, p, inside);
-                        if ((inside || QLineF(p, q).length() < anchorroom) && ++n >= enough) return n;
-                    } else if (k >= markid) {
-                        const std::size_t m = static_cast<std::size_t>(k - markid);
-                        if (!marks || markstamps_[m] == stamp_) continue;
-                        markstamps_[m] = stamp_;
-                        if (!markboxes_[m].intersects(box)) continue;
-                        if (outlinegap((*marks_)[m].outline, ink) < textgap && ++n >= enough) return n;
-                    } else if (k < 0) {
-                        const std::size_t t = static_cast<std::size_t>(-k - 1);
-                        if (textstamps_[t] == stamp_) continue;
-                        textstamps_[t] = stamp_;
-                        if (outlinegap(laid_[t], ink) < textspace && (n += 1000) >= enough) return n;
-                    } else {
-                        const std::size_t i = static_cast<std::size_t>(k - 1);
-                        if (linestamps_[i] == stamp_) continue;
-                        linestamps_[i] = stamp_;
-                        const Tdrawnline3d& l = (*lines_)[i];
-                        const double reach = l.width / 2 + linegap;
-                        if (!QRectF(l.line.p1(), l.line.p2()).normalized().adjusted(-reach, -reach, reach, reach).intersects(box))
-                            continue;
-                        if (outlinegap(QPolygonF({l.line.p1(), l.line.p2()}), ink) < reach && ++n >= enough) return n;
+        const QRectF spaced = box.adjusted(-textspace, -textspace, textspace, textspace);
+        for (const bool first : {true, false}) {
+            for (int y = c.top(); y <= c.bottom(); ++y)
+                for (int x = c.left(); x <= c.right(); ++x)
+                    for (const int k : cells_[static_cast<std::size_t>(y * cols_ + x)]) {
+                        if (first != (k < 0 || (k >= markid && k < anchorid))) continue;
+                        if (k >= anchorid) {
+                            const int a = k - anchorid;
+                            if (a == ownanchor || anchorstamps_[static_cast<std::size_t>(a)] == stamp_) continue;
+                            anchorstamps_[static_cast<std::size_t>(a)] = stamp_;
+                            bool inside = false;
+                            const QPointF p = anchors_[static_cast<std::size_t>(a)];
+                            // Farther than the room from the ink's box is
+                            // farther from the ink: most anchors of a crowd
+                            // are, and cost no walk round the outline.
+                            if (!box.adjusted(-anchorroom, -anchorroom, anchorroom, anchorroom).contains(p)) continue;
+                            const QPointF q = nearestonborder(ink, p, inside);
+                            if ((inside || QLineF(p, q).length() < anchorroom) && ++n >= enough) return n;
+                        } else if (k >= markid) {
+                            const std::size_t m = static_cast<std::size_t>(k - markid);
+                            if (!marks || markstamps_[m] == stamp_) continue;
+                            markstamps_[m] = stamp_;
+                            if (!markboxes_[m].intersects(box)) continue;
+                            if (outlinegap((*marks_)[m].outline, ink, textgap) < textgap && (n += markclash) >= enough)
+                                return n;
+                        } else if (k >= numberid) {
+                            const std::size_t v = static_cast<std::size_t>(k - numberid);
+                            if (!marks || numberstamps_[v] == stamp_) continue;
+                            numberstamps_[v] = stamp_;
+                            const double space = std::max(textspace, numberspaces_[v]);
+                            if (!numberboxes_[v].adjusted(-space, -space, space, space).intersects(box)) continue;
+                            if (outlinegap(numbers_[v], ink, space) < space && ++n >= enough) return n;
+                        } else if (k < 0) {
+                            const std::size_t t = static_cast<std::size_t>(-k - 1);
+                            if (textstamps_[t] == stamp_) continue;
+                            textstamps_[t] = stamp_;
+                            if (!laidboxes_[t].intersects(spaced)) continue;
+                            if (outlinegap(laid_[t], ink, textspace) < textspace && (n += textclash) >= enough)
+                                return n;
+                        } else {
+                            const std::size_t i = static_cast<std::size_t>(k - 1);
+                            if (linestamps_[i] == stamp_) continue;
+                            linestamps_[i] = stamp_;
+                            const Tdrawnline3d& l = (*lines_)[i];
+                            const double reach = l.width / 2 + linegap;
+                            if (!QRectF(l.line.p1(), l.line.p2())
+                                     .normalized()
+                                     .adjusted(-reach, -reach, reach, reach)
+                                     .intersects(box))
+                                continue;
+                            // A leader line through a name would read as leading to
+                            // it, and an edge of the box through one as striking it
+                            // out, as the frame of a 2D graph would.
+                            const int weight = l.text >= 0 || l.guide ? markclash : 1;
+                            if (outlinegap(QPolygonF({l.line.p1(), l.line.p2()}), ink, reach) < reach &&
+                                (n += weight) >= enough)
+                                return n;
+                        }
                     }
-                }
+        }
         return n;
+    }
+
+    // Inside the picture and clear of the texts laid, whatever lines and
+    // marks it covers.
+    bool clearoftexts(const QPolygonF& ink) const {
+        const QRectF box = ink.boundingRect();
+        if (!frame_.contains(box)) return false;
+        const QRectF spaced = box.adjusted(-textgap, -textgap, textgap, textgap);
+        for (std::size_t t = 0; t < laid_.size(); ++t)
+            if (laidboxes_[t].intersects(spaced) && outlinegap(laid_[t], ink, textgap) < textgap) return false;
+        return true;
     }
 
     // A leader line from p to q crosses no text laid.
@@ -854,7 +968,7 @@ public:
         // such a box meets nothing.
         const QRectF box = seg.boundingRect().adjusted(-1, -1, 1, 1);
         for (const QPolygonF& t : laid_)
-            if (t.boundingRect().intersects(box) && outlinegap(t, seg) < 1) return false;
+            if (t.boundingRect().intersects(box) && outlinegap(t, seg, 1) < 1) return false;
         return true;
     }
 
@@ -864,9 +978,14 @@ public:
     // it still reads as its tick's; false when there is none. It keeps half
     // its height from other texts: two numbers of a short axis stepped
     // beside each other a couple of pixels apart read as one ("0" and "0.2"
-    // as "00.2").
+    // as "00.2"). A number lying on a plane seen at a low angle (the floor
+    // of a box, its numbers along the depth) is squashed across its line:
+    // it keeps from the others what its squashed height lacks of its
+    // height seen square, so that numbers stacked in depth stand a height
+    // apart, as on a plane seen square, rather than a few pixels.
+    static double numberspace(const Tlaidtext& t) { return std::max({textgap, t.height / 2, t.squareheight - t.height}); }
     bool placevalue(const Tlaidtext& t, QPointF& shift) const {
-        const double space = std::max(textgap, t.height / 2);
+        const double space = numberspace(t);
         return rings(std::max(1.0, t.height / 4), 2 * t.height, 0, 0, [&](QPointF s) {
             shift = s;
             return clear(shifted(t.ink, s), 0.5, space);
@@ -876,9 +995,14 @@ public:
     // A name's place: the nearest shift of its ink, ring by ring around
     // where it stands, that is clear; when it must stand off its anchor, a
     // leader line that crosses no text must reach it. Where no place is
-    // clear, the one with the fewest clashes. Returns the shift, sets
-    // `lead` when a leader is needed and `clashes` to what it clashes with.
-    QPointF placename(const Tlaidtext& t, QPointF anchor, int ownanchor, bool& lead, int& clashes) const {
+    // clear, the one with the fewest clashes, if they are fewer than
+    // `useless`. Returns the shift, sets `lead` when a leader is needed and
+    // `clashes` to what it clashes with (`useless`, or a text's worth, where
+    // no place would do). A name that will be left out where its place is
+    // over a text or a mark gives up on each place at the first such clash,
+    // so that a crowd of names without room costs a few box tests a place.
+    QPointF placename(const Tlaidtext& t, QPointF anchor, int ownanchor, bool& lead, int& clashes,
+                      int useless = INT_MAX) const {
         // Near its place a name is tried on rings a pixel or two apart,
         // out to where it would need a leader line, so that one an edge
         // barely touches steps off it only as far as it must and stays by
@@ -886,10 +1010,10 @@ public:
         // so that a name in a crowd costs a bounded number of tries.
         const double far = std::max(frame_.width(), frame_.height());
         const double leadfrom = std::max(4.0, 0.6 * t.height);
-        const double fine = std::max(1.0, t.height / 8), near = t.height / 2 + leadfrom;
+        const double fine = std::max(1.0, t.height / 8), near = std::min(t.height / 2 + leadfrom, far);
         const double step = std::max({2.0, t.height / 2, far / 40});
         QPointF best;
-        int bestfaults = INT_MAX;
+        int bestfaults = useless;
         bool bestlead = false;
         auto consider = [&](QPointF shift) {
             const QPolygonF ink = shifted(t.ink, shift);
@@ -909,8 +1033,9 @@ public:
         };
         rings(fine, near, step, far, consider);
         lead = bestlead;
-        clashes = bestfaults == INT_MAX ? 1 : bestfaults;
-        return bestfaults == INT_MAX ? QPointF() : best;
+        const bool none = bestfaults == useless;
+        clashes = none ? std::min(useless, textclash) : bestfaults;
+        return none ? QPointF() : best;
     }
 
 private:
@@ -957,14 +1082,26 @@ private:
     void file(const QRectF& b, int k) {
         const QRect c = cellsof(b);
         for (int y = c.top(); y <= c.bottom(); ++y)
-            for (int x = c.left(); x <= c.right(); ++x) cells_[static_cast<std::size_t>(y * cols_ + x)].push_back(k);
+            for (int x = c.left(); x <= c.right(); ++x) {
+                // A line filed step by step meets a cell at several steps.
+                std::vector<int>& in = cells_[static_cast<std::size_t>(y * cols_ + x)];
+                if (in.empty() || in.back() != k) in.push_back(k);
+            }
     }
 
+public:
+    // What a text laid over (or too near) another text, and a name over a
+    // data mark or crossed by another name's leader line, count for among
+    // the clashes of a place; any other line through it counts one.
+    static constexpr int textclash = 1000, markclash = 100;
+
+private:
     static constexpr int cell = 32;
     // Obstacles from this number up are anchors; from markid up to it,
-    // data marks.
+    // data marks; from numberid up to markid, numbers' places.
     static constexpr int anchorid = 1 << 28;
     static constexpr int markid = 1 << 27;
+    static constexpr int numberid = 1 << 26;
     // How near a name may come to another name's anchor.
     static constexpr double anchorroom = 3;
     QRectF frame_;
@@ -972,26 +1109,33 @@ private:
     const std::vector<Tdrawnmark3d>* marks_;
     std::vector<QRectF> markboxes_;  // grown by the gap a name keeps
     std::vector<QPolygonF> laid_;
+    std::vector<QRectF> laidboxes_;
     int cols_, rows_;
     std::vector<std::vector<int>> cells_;
     // Which obstacles the question under way has looked at already.
     mutable unsigned stamp_ = 0;
     std::vector<QPointF> anchors_;
-    mutable std::vector<unsigned> linestamps_, textstamps_, anchorstamps_, markstamps_;
+    std::vector<QPolygonF> numbers_;  // numbers' places (keepoff)
+    std::vector<QRectF> numberboxes_;
+    std::vector<double> numberspaces_;
+    mutable std::vector<unsigned> linestamps_, textstamps_, anchorstamps_, markstamps_, numberstamps_;
 };
 
 // Lays the texts on the picture (see the header): Fixed ones where they
 // stand, Names at the nearest clear place with a leader line when they had
-// to move off, Values where they are clear or a little off it. Leader
-// lines join the drawing's lines.
-void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, const std::vector<bool>& marklines) {
+// to move off, drawn smaller where they do not all find one and left out
+// only at the least size, then the note that counts those left out, then
+// Values where they are clear or a little off it. Leader lines join the
+// drawing's lines.
+void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, const std::vector<bool>& marklines,
+              const QFontMetricsF& fm, double notesize, Tnote& note) {
     // A scene without texts (a surface, landmarks) files no line.
     if (texts.empty()) return;
     Tplacer placer(size, drawing.lines, drawing.marks, marklines);
     auto lay = [&](Tlaidtext& t, int leader) {
         const QPolygonF ink = shifted(t.ink, t.shift);
         placer.lay(ink);
-        drawing.texts.push_back({t.prim->object, t.copy->text, ink, t.ink.boundingRect().center(), leader});
+        drawing.texts.push_back({t.prim->object, t.copy->text, ink, t.ink.boundingRect().center(), leader, t.size});
     };
     std::vector<Tlaidtext*> names;
     for (Tlaidtext& t : texts) {
@@ -1002,21 +1146,46 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, co
     // Names in turn; a name that found no clear place is often hemmed in
     // by those laid before it (the names of short vectors round the
     // origin), so the names are laid again with the ones that clashed
-    // first, a few times, and the order that clashed least is kept.
+    // first, a few times, and the order that clashed least is kept. With
+    // `leaveout`, a name whose best place is over another text or a data
+    // mark is not laid, and counts as one over a text.
     std::map<const Tlaidtext*, int> anchorof;
-    for (Tlaidtext* t : names) anchorof[t] = placer.addanchor(t->ink.boundingRect().center());
+    for (Tlaidtext* t : names) anchorof[t] = placer.addanchor(t->sceneink.boundingRect().center());
+    // Where the numbers would stand were no name laid, which the names keep
+    // off where they can.
+    if (!names.empty()) {
+        Tplacer alone = placer;
+        for (const Tlaidtext& t : texts) {
+            QPointF shift;
+            if (t.copy->place != Ttextplace3d::Value || !alone.placevalue(t, shift)) continue;
+            alone.lay(shifted(t.ink, shift));
+            placer.keepoff(shifted(t.ink, shift), Tplacer::numberspace(t));
+        }
+    }
     const Tplacer fixed = placer;
     const std::size_t lines = drawing.lines.size(), laid = drawing.texts.size();
-    auto laynames = [&](const std::vector<Tlaidtext*>& order, std::vector<Tlaidtext*>& clashed) {
+    constexpr int textclash = Tplacer::textclash, hidesdata = Tplacer::markclash;
+    // `enough`: a laying is of no use once its names clash this much (a
+    // size tried only to see whether it places them all), and stops.
+    auto laynames = [&](const std::vector<Tlaidtext*>& order, std::vector<Tlaidtext*>& clashed, bool leaveout,
+                        int enough) {
         placer = fixed;
         drawing.lines.resize(lines);
         drawing.texts.resize(laid);
+        drawing.namesleftout.clear();
         int total = 0;
         for (Tlaidtext* t : order) {
+            if (total >= enough) break;
             const QPointF anchor = t->ink.boundingRect().center();
             bool lead = false;
             int clashes = 0;
-            t->shift = placer.placename(*t, anchor, anchorof[t], lead, clashes);
+            t->shift = placer.placename(*t, anchor, anchorof[t], lead, clashes, leaveout ? hidesdata : INT_MAX);
+            t->drawn = !leaveout || clashes < hidesdata;
+            if (clashes > 0) clashed.push_back(t), total += t->drawn ? clashes : textclash;
+            if (!t->drawn) {
+                drawing.namesleftout.push_back(t->prim->object);
+                continue;
+            }
             int leader = -1;
             if (lead) {
                 bool inside = false;
@@ -1026,24 +1195,95 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, co
                 placer.addline(static_cast<std::size_t>(leader));
             }
             lay(*t, leader);
-            if (clashes > 0) clashed.push_back(t), total += clashes;
         }
         return total;
     };
-    std::vector<Tlaidtext*> order = names, best = names, clashed;
-    int fewest = laynames(order, clashed);
-    for (int again = 0; again < 3 && !clashed.empty(); ++again) {
-        std::vector<Tlaidtext*> next = clashed;
-        for (Tlaidtext* t : order)
-            if (std::find(clashed.begin(), clashed.end(), t) == clashed.end()) next.push_back(t);
-        order = next;
-        clashed.clear();
-        const int n = laynames(order, clashed);
-        if (n < fewest) fewest = n, best = order;
+    // The names laid at one size in the order that clashed least, which
+    // stays laid; how much they clashed. `tries` orders at most, and none
+    // after the first where more than a quarter of the names clashed: an
+    // order cannot give room to so many.
+    auto laybest = [&](bool leaveout, int tries, int enough = INT_MAX) {
+        std::vector<Tlaidtext*> order = names, best = names, clashed;
+        int fewest = laynames(order, clashed, leaveout, enough);
+        for (int again = 1; again < tries && !clashed.empty() && 4 * clashed.size() <= names.size(); ++again) {
+            std::vector<Tlaidtext*> next = clashed;
+            for (Tlaidtext* t : order)
+                if (std::find(clashed.begin(), clashed.end(), t) == clashed.end()) next.push_back(t);
+            order = next;
+            clashed.clear();
+            const int n = laynames(order, clashed, leaveout, enough);
+            if (n < fewest) fewest = n, best = order;
+        }
+        if (best != order) {
+            clashed.clear();
+            laynames(best, clashed, leaveout, enough);
+        }
+        return fewest;
+    };
+    // As the 2D graphs do (graph/grrender.cpp), names that find no clear
+    // place at the size the scene gives them are drawn smaller, all by one
+    // factor, at the largest of a few steps down to the least size that
+    // places them all, and never below it: a name the scene makes smaller
+    // (far from the camera, or in a small view) is drawn at it. Where even
+    // the least size leaves some over another text, over the data or across
+    // a guide, those
+    // are left out at it and counted in the note, unless the size the
+    // scene gives them clashed no more and put no name over another text
+    // nor over the data nor across a guide. Another line may still pass
+    // behind a name that found no place clear of every line: the rim it is
+    // set on keeps it readable.
+    double largest = 0;
+    for (const Tlaidtext* t : names) largest = std::max(largest, t->scenesize);
+    auto sizeall = [&](double to) {
+        const double f = largest > 0 ? to / largest : 1;
+        for (Tlaidtext* t : names) t->resize(std::max(double(leastfontsize), f * t->scenesize));
+    };
+    // A size that puts a name over a text or the data is only tried until
+    // it does: a smaller size will be.
+    constexpr int orders = 4;
+    sizeall(largest);
+    const bool shrinks = largest > leastfontsize;
+    const int asked = laybest(!shrinks, orders, shrinks ? hidesdata : INT_MAX);
+    if (asked > 0 && shrinks) {
+        sizeall(leastfontsize);
+        const int least = laybest(true, orders);
+        if (least == 0) {
+            // Some size between places them all, or the least does.
+            const double step = (largest - leastfontsize) / 3;
+            bool placed = false;
+            for (const double to : {largest - step, largest - 2 * step}) {
+                sizeall(to);
+                if ((placed = laybest(false, orders, 1) == 0)) break;
+            }
+            if (!placed) sizeall(leastfontsize), laybest(true, orders);
+        } else if (asked < hidesdata && asked <= least) {
+            sizeall(largest);
+            laybest(false, orders);
+        }
     }
-    if (best != order) {
-        clashed.clear();
-        laynames(best, clashed);
+
+    // The note that counts the names left out, in a corner of the picture
+    // or else along its foot or top, clear of everything laid, before the
+    // numbers, which make way for it.
+    if (!drawing.namesleftout.empty()) {
+        note.text = leftoutnote(static_cast<int>(drawing.namesleftout.size()));
+        const QRectF glyphs = fm.tightBoundingRect(note.text);
+        const double w = fm.horizontalAdvance(note.text), h = fm.height();
+        const double W = size.width(), H = size.height();
+        std::vector<QPointF> tops = {{W - w - 3, H - h - 2}, {W - w - 3, 2}, {3, H - h - 2}, {3, 2}};
+        for (double x = W - w - 3 - h; x > 3; x -= h) tops.push_back({x, H - h - 2}), tops.push_back({x, 2});
+        auto inkat = [&](QPointF top) { return glyphs.translated(top.x(), top.y() + fm.ascent()); };
+        std::size_t k = 0;
+        while (k < tops.size() && placer.faults(QPolygonF(inkat(tops[k])), textgap, 1, -1, true) > 0) ++k;
+        // Where no place is clear of everything, one clear of the texts.
+        if (k == tops.size())
+            for (k = 0; k < tops.size() && !placer.clearoftexts(QPolygonF(inkat(tops[k])));) ++k;
+        if (k < tops.size()) {
+            note.at = QPointF(tops[k].x(), tops[k].y() + fm.ascent());
+            note.ink = inkat(tops[k]);
+            placer.lay(QPolygonF(note.ink));
+            drawing.texts.push_back({nullptr, note.text, QPolygonF(note.ink), note.ink.center(), -1, notesize});
+        }
     }
 
     for (Tlaidtext& t : texts) {
@@ -1069,6 +1309,31 @@ struct Trenderjob {
     QSize size;
     QFont font;
 };
+
+// A text's glyphs in `font`, from the start of its baseline, as every
+// picture of the process draws and places them. The outline the font gives
+// depends on more than the font and the text: the glyph source is shared by
+// all sizes of a typeface on a thread, and a text drawn at part of a pixel
+// (the note that counts names left out, any label of the interface) leaves
+// that offset on it, which moves the outlines taken after it by a 64th of a
+// unit here and there. A picture painted on the worker and one drawn at once
+// on the interface thread would then place the same name a few ten
+// thousandths of a pixel apart, and their rims would differ. So each
+// outline is taken once and kept, and every canvas on every thread lays and
+// draws that one. The store keeps the texts of a few busy scenes; when it
+// is full it starts anew.
+QPainterPath textoutline(const QFont& font, const QString& text) {
+    static std::mutex lock;
+    static std::unordered_map<QString, QPainterPath> kept;
+    constexpr std::size_t most = 2048;
+    const QString key = font.key() + QChar(0) + text;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (const auto k = kept.find(key); k != kept.end()) return k->second;
+    if (kept.size() >= most) kept.clear();
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    return kept.emplace(key, path).first->second;
+}
 
 // Follows a render under way: told the thousandths of the work done at
 // each step, it answers whether to go on.
@@ -1119,7 +1384,7 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
     // Every line as drawn, then every text laid out on the picture.
     for (const Tkey& key : order) {
         const Tprim& p = prims[key.index];
-        if (p.kind == Tprimkind::Line) drawing.lines.push_back({QLineF(points[p.first], points[p.first + 1]), p.a, p.object});
+        if (p.kind == Tprimkind::Line) drawing.lines.push_back({QLineF(points[p.first], points[p.first + 1]), p.a, p.object, -1, p.guide});
     }
     if (stopped(150)) return false;
     QFont font = job.font;
@@ -1142,16 +1407,38 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
         const QPolygonF from{box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()};
         if (!QTransform::quadToQuad(from, quad, t.map)) continue;
         const double left = o.align == Ttextalign3d::Center ? (w - fm.horizontalAdvance(o.text)) / 2 : 0;
-        t.path.addText(left, (100 - fm.height()) / 2 + fm.ascent(), font, o.text);
+        t.path = textoutline(font, o.text).translated(left, (100 - fm.height()) / 2 + fm.ascent());
         const QRectF glyphs = t.path.boundingRect();
         if (glyphs.isEmpty()) continue;
-        t.ink = t.map.map(QPolygonF({glyphs.topLeft(), glyphs.topRight(), glyphs.bottomRight(), glyphs.bottomLeft()}));
-        t.height = (QLineF(t.ink[0], t.ink[3]).length() + QLineF(t.ink[1], t.ink[2]).length()) / 2;
+        t.sceneink = t.map.map(QPolygonF({glyphs.topLeft(), glyphs.topRight(), glyphs.bottomRight(), glyphs.bottomLeft()}));
+        // A text the projection sends to no finite place (a scale past the
+        // doubles, a place on the camera's plane) has nowhere to be drawn,
+        // as a point there has not; laying it would search the rings round
+        // an unbounded box. A projective map clips what lies behind the
+        // eye, so its ink need not even keep four corners.
+        const QRectF reach = t.sceneink.boundingRect();
+        const bool finite = t.sceneink.size() == 4 &&
+                            std::all_of(t.sceneink.begin(), t.sceneink.end(),
+                                        [](QPointF c) { return std::isfinite(c.x()) && std::isfinite(c.y()); });
+        if (!finite || !std::isfinite(reach.width()) || !std::isfinite(reach.height())) continue;
+        t.sceneheight = (QLineF(t.sceneink[0], t.sceneink[3]).length() + QLineF(t.sceneink[1], t.sceneink[2]).length()) / 2;
+        // The font's 90 units in the box's 100, as its ink's height is to
+        // the glyphs'.
+        t.scenesize = font.pixelSize() * t.sceneheight / glyphs.height();
+        const double along = (QLineF(t.sceneink[0], t.sceneink[1]).length() + QLineF(t.sceneink[3], t.sceneink[2]).length()) / 2;
+        t.squareheight = std::max(t.sceneheight, along * glyphs.height() / glyphs.width());
+        t.resize(t.scenesize);
         texts.push_back(std::move(t));
     }
     const std::size_t firstleader = drawing.lines.size();
     if (stopped(250)) return false;
-    laytexts(texts, drawing.size, drawing, marklines);
+    // The note that counts the names left out is set in the view's font,
+    // as a graph's note in the graph's.
+    const QFontMetricsF notemetrics(job.font, canvas.device());
+    const double notesize = job.font.pixelSize() > 0 ? job.font.pixelSize()
+                                                     : job.font.pointSizeF() * canvas.device()->logicalDpiY() / 72;
+    Tnote note;
+    laytexts(texts, drawing.size, drawing, marklines, notemetrics, notesize, note);
     if (stopped(330)) return false;
 
     canvas.setPen(Qt::NoPen);
@@ -1228,13 +1515,18 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
         for (const Tlaidtext& t : texts) {
             if (!t.drawn) continue;
             canvas.save();
-            canvas.setTransform(t.map * QTransform::fromTranslate(t.shift.x(), t.shift.y()), true);
+            canvas.setTransform(t.map * t.sized * QTransform::fromTranslate(t.shift.x(), t.shift.y()), true);
             if (glyphs)
                 canvas.fillPath(t.path, QColor::fromRgba(t.prim->colour));
             else
                 canvas.strokePath(t.path, rim);
             canvas.restore();
         }
+    if (!note.ink.isEmpty()) {
+        canvas.setFont(job.font);
+        canvas.setPen(QColor::fromRgba(leftoutnotecolour));
+        canvas.drawText(note.at, note.text);
+    }
     return true;
 }
 

@@ -50,13 +50,28 @@
 // stays; a Value (a number along an axis) moves a little off its place
 // (at most twice its height), keeping half its height from other texts so
 // that two numbers never read as one, or is left out, as ticks are
-// thinned; a Name (an axis title, a biplot's variable) is never left out:
-// it is moved within the picture to the nearest place clear of the texts
-// already laid and of every line, tried a pixel or two apart near its
-// place, and led back to where it stands by a thin line when it had to
-// move away from it. Texts are laid Fixed first, then Names,
-// then Values (which make way for the names), each kind from the farthest
-// to the nearest; names that found no clear place are laid again first.
+// thinned; a Name (an axis title, a biplot's variable) is moved within the
+// picture to the nearest place clear of the texts already laid, of every
+// line and of the places the numbers take where no name stands, tried a
+// pixel or two apart near its place, and led back to where it stands by a
+// thin line when it had to move away from it. Where the names do not all
+// find a clear place, they are drawn smaller, all by one factor, down to
+// the least size of the 2D graphs' texts (7 points, platform/textroom.h),
+// which is also the size of a name that the scene makes smaller (far off,
+// or in a small view); only at that size is a name that would stand over
+// another text, over a data mark or across a guide (an object with
+// `guide` set: the edges of a box and its tick marks, which a reader
+// follows as the frame of a 2D graph) left out, and a note at the
+// picture's edge counts those left out ("3 labels not shown"), as in the
+// 2D graphs. Another line (a vector) may still pass behind a name that
+// found no place clear of every line: the rim it is set on keeps it
+// readable. A name keeps off a number where it can, and stands over one
+// only where that is all the room left, the number then making way: a
+// name says what is drawn, a number is one tick among several. Texts are
+// laid Fixed first, then Names (keeping off where the Values would stand
+// without them), then the note, then Values (which make way for the
+// names), each kind from the farthest to the nearest; names that found no
+// clear place are laid again first.
 // This is done on the picture, not in the scene, so that it follows every
 // turn of the view at the cost of a few box tests per name. Lines count,
 // and so do the data marks (objects with `mark` set: the points of a
@@ -147,6 +162,7 @@ struct Tobject3d {
     Tvec3 angles;          // degrees about X, then Y, then Z
     bool visible = true;   // a hidden group hides its children
     bool mark = false;     // a data mark, which no name may cover
+    bool guide = false;    // a line of the frame (an edge of a box, a tick mark), which no name may cross
     int tag = 0;
     Tmaterial3dP material;
     Tobject3d* parent = nullptr;  // a group, or none
@@ -179,12 +195,14 @@ struct Tdrawntext3d {
     QPolygonF ink;      // the box of its glyphs, as drawn (four corners)
     QPointF anchor;     // the centre of the ink where the scene puts the text
     int leader = -1;    // its leader line in Tdrawing3d::lines, or -1
+    double size = 0;    // its type's pixels per em, as drawn
 };
 struct Tdrawnline3d {
     QLineF line;
     double width = 1;
     const Tobject3d* object = nullptr;  // none for a leader line
     int text = -1;                      // a leader line: the text it leads to
+    bool guide = false;                 // drawn for a guide (Tobject3d::guide)
 };
 struct Tdrawnmark3d {
     QPolygonF outline;  // convex, around every pixel it drew
@@ -196,6 +214,9 @@ struct Tdrawing3d {
     std::vector<Tdrawnline3d> lines;
     std::vector<Tdrawnmark3d> marks;
     std::vector<const Tobject3d*> leftout;  // Values that had no room
+    // Names left out at the least size; the note that counts them is among
+    // the texts, with no object.
+    std::vector<const Tobject3d*> namesleftout;
 };
 
 // The objects of a scene apart from any view, so that a large scene can be

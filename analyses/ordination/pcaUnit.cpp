@@ -609,6 +609,12 @@ void TpcaForm::columnsplot3d() {
     for (int j = 1; j <= res.p; ++j)
         in.vectors.push_back({factor(1) * res.V[j][1], factor(2) * res.V[j][2], factor(3) * res.V[j][3], colname(envn + j)});
     in.vectorspan = 0.7;
+    // The scores keep one scale on the three axes, the honest picture of
+    // how much each component spreads the rows; a component of little
+    // spread (a third of closed data is about 0) still gets a box a third
+    // as deep as the longest side, so that the points stand in a box and
+    // not on a line that hides them.
+    in.leastside = 1.0 / 3;
     scene3d.build(*Viewport3D1, in);
     const auto type = static_cast<Tscatter3dtype>(panel3d->type());
     scene3d.setsizes(panel3d->sizepercent(), type);

@@ -1,19 +1,27 @@
 // The PCA window's "3D scatter" tab: the scores of the first three
 // components against R's prcomp, the biplot vectors, display types, when
-// the scene is rebuilt, and Copy of the view.
+// the scene is rebuilt, Copy of the view, the names of a crowded biplot,
+// and the box and numbers of a component of little spread.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDial>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+
+#include <algorithm>
+#include <map>
+#include <random>
 
 #include "analyses/ordination/pcaUnit.h"
 #include "forms/view3dpanel.h"
 #include "platform/viewport3d.h"
 #include "plots3support.h"
 #include "plotsfixture.h"
+#include "support/viewcheck3d.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -35,6 +43,31 @@ protected:
         select(4, 3 + cols, 8);
         auto* w = open<TpcaForm>();
         w->execute();
+        return w;
+    }
+    // A biplot of 45 taxa with long binomial names over 150 samples, its
+    // vectors shown. A few abundant taxa and many rare ones, as in a count
+    // of forams: the rare ones' vectors are short, their names crowd round
+    // the origin.
+    TpcaForm* runcrowded() {
+        const char* genera[] = {"Cassidulina", "Textularia", "Globigerinoides", "Hoeglundina", "Epistominella",
+                                "Quinqueloculina", "Uvigerina", "Pullenia", "Fursenkoina"};
+        const char* species[] = {"fusiformis", "ruber", "inflata", "barleeanum", "peregrina"};
+        sheet().setSize(std::max(sheet().colCount(), 60), std::max(sheet().rowCount(), 160));
+        std::mt19937 rng(11);
+        std::bernoulli_distribution present(0.45);
+        int col = 4;
+        for (const char* g : genera)
+            for (const char* sp : species) {
+                std::geometric_distribution<int> counts(std::min(0.9, 0.004 * std::pow(1.25, col - 4)));
+                std::vector<std::string> cells;
+                for (int i = 0; i < 150; ++i) cells.push_back(std::to_string(present(rng) ? counts(rng) : 0));
+                column(col++, std::string(g) + " " + sp, cells);
+            }
+        select(4, col - 1, 150);
+        auto* w = open<TpcaForm>();
+        w->execute();
+        w->panel3d->linesCheck->setChecked(true);
         return w;
     }
 };
@@ -76,14 +109,19 @@ TEST_F(Pca3d, ScoresOnTheFirstThreeComponentsAgainstPrcomp) {
         }
     }
     // The biplot vector of variable "a" ends at the scene point of
-    // L * rotation[1, 1:3] * s with L = 0.7 times the widened PC 2 range.
+    // L * rotation[1, 1:3] * s with L = 0.7 times the depth of the box: the
+    // widened PC 2 range, 1.1 * diff(range(x[,2])), here less than a third
+    // of the longest side, 2 * R / 3, which the box keeps:
+    // L <- 0.7 * max(1.1 * diff(range(x[,2])), 2 * R / 3);
+    // v <- L * p$rotation[1, 1:3] * s[1:3];
+    // c((v[1]-c[1])/R, (c[3]-v[3])/R, (v[2]-c[2])/R)
     const auto vectors = tagged(v, 1000000);
     ASSERT_EQ(vectors.size(), 8u);  // a stick and a name per variable
     const Tobject3d* name = vectors[1];
     EXPECT_EQ(name->text, "a");
-    EXPECT_NEAR(name->position.x, 0.012807036469773780, 1e-9);
-    EXPECT_NEAR(name->position.y, -0.173837579446618651, 1e-9);
-    EXPECT_NEAR(name->position.z, -0.000382605714166318, 1e-9);
+    EXPECT_NEAR(name->position.x, -0.1137956918730538, 1e-9);
+    EXPECT_NEAR(name->position.y, -0.38558625225797416, 1e-9);
+    EXPECT_NEAR(name->position.z, 0.023061610030739272, 1e-9);
     for (const Tobject3d* o : vectors) EXPECT_FALSE(o->visible);
     w->panel3d->linesCheck->setChecked(true);
     for (const Tobject3d* o : vectors) EXPECT_TRUE(o->visible);
@@ -129,4 +167,143 @@ TEST_F(Pca3d, TwoComponentsLeaveTheTabAsItWasAndCopyTakesASnapshot) {
     QApplication::clipboard()->clear();
     w->copyButton->click();
     EXPECT_FALSE(QApplication::clipboard()->image().isNull());
+}
+
+namespace {
+
+// The height of a text's ink across its line, in pixels, were it seen
+// square: a number lying on the floor of the box is squashed across its
+// line, not along it, and its glyphs keep their width to height.
+double inkheight(const Tdrawntext3d& t, const QFont& font) {
+    const double across = (QLineF(t.ink[0], t.ink[3]).length() + QLineF(t.ink[1], t.ink[2]).length()) / 2;
+    const double along = (QLineF(t.ink[0], t.ink[1]).length() + QLineF(t.ink[3], t.ink[2]).length()) / 2;
+    QFont big = font;
+    big.setPixelSize(90);
+    QPainterPath glyphs;
+    glyphs.addText(0, 0, big, t.text);
+    const QRectF g = glyphs.boundingRect();
+    return std::max(across, along * g.height() / g.width());
+}
+
+}  // namespace
+
+// The crowded biplot: at the window's size and at a small one the names
+// never stand on one another nor on the numbers, and any left out are
+// counted (viewcheck3d rules 1, 3 and 9).
+TEST_F(Pca3d, CrowdedBiplotNamesNeverStandOnOneAnother) {
+    TpcaForm* w = runcrowded();
+    const TViewport3D& v = *w->Viewport3D1;
+    for (const QSize size : {QSize(497, 416), QSize(330, 276)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        (void)v.snapshot(size);
+        for (const figurefault& f : viewfaults(v))
+            if (f.rule == 1 || f.rule == 3 || f.rule == 9) ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
+    }
+}
+
+// The same biplot in the window at its own size and at 430 x 340: no edge
+// of the box nor tick mark runs through a name (where the names crowd up
+// to the box's upright, one that finds no place clear of it is left out
+// and counted, as rule 9 asks).
+TEST_F(Pca3d, NoEdgeOfTheBoxRunsThroughAName) {
+    TpcaForm* w = runcrowded();
+    w->TabControl1->setCurrentIndex(w->TabControl1->count() - 1);
+    const TViewport3D& v = *w->Viewport3D1;
+    for (const QSize size : {w->size(), QSize(430, 340)}) {
+        resizewindow(w, size);
+        renderview(v);
+        SCOPED_TRACE("view " + std::to_string(v.width()) + " x " + std::to_string(v.height()));
+        const Tdrawing3d& d = v.drawing();
+        int names = 0, edges = 0;
+        for (const Tdrawnline3d& l : d.lines) edges += l.object && l.object->tag == 0 && l.object->shape == Tshape3d::Cylinder;
+        EXPECT_GE(edges, 8);
+        for (const Tdrawntext3d& t : d.texts) {
+            if (!t.object || t.object->place != Ttextplace3d::Name) continue;
+            ++names;
+            for (const Tdrawnline3d& l : d.lines)
+                if (l.object && l.object->tag == 0 && l.object->shape == Tshape3d::Cylinder && runsthrough(l, t.ink))
+                    ADD_FAILURE() << "an edge of the box from " << figure::where(QRectF(l.line.p1(), l.line.p2()))
+                                  << " runs through \"" << t.text.toStdString() << "\"";
+        }
+        EXPECT_GE(names, 20);
+        for (const figurefault& f : viewfaults(v))
+            if (f.rule == 9) ADD_FAILURE() << "rule 9: " << f.what;
+    }
+}
+
+
+// A component of little spread: closed data (three parts summing to 100,
+// whose third component is 0) and one variable of a spread thousands of
+// times the others'. The scores keep one scale on all axes, the box keeps
+// a height of at least a third of its width, however it is turned, and
+// the numbers along each axis stand at least their height apart, those
+// along the depth too, which lie on the floor seen at a low angle.
+TEST_F(Pca3d, AComponentOfLittleSpreadKeepsItsBoxAndItsNumbersApart) {
+    struct Tcase {
+        const char* what;
+        std::vector<std::vector<double>> columns;
+    };
+    const Tcase cases[] = {
+        {"closed data",
+         {{99.6, 0.2, 0.05, 100, 60, 20, 33.3, 45, 10, 5, 70, 25},
+          {0.3, 99.7, 0.15, 0, 30, 60, 33.3, 45, 30, 90, 10, 25},
+          {0.1, 0.1, 99.8, 0, 10, 20, 33.4, 10, 60, 5, 20, 50}}},
+        {"one variable of a far larger spread",
+         {{41330, 42270, 39600, 35720, 38100, 40900, 37300, 42900, 36400, 39900, 41100, 38800},
+          {102.5, 148.6, 291.6, 306.6, 120.4, 180.2, 250.9, 210.3, 160.8, 275.1, 130.7, 199.9},
+          {2.5, 2.7, 2.4, 2.9, 2.6, 2.5, 2.8, 2.3, 2.6, 2.7, 2.4, 2.5}}},
+    };
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        wipesheet(sheet());
+        for (std::size_t j = 0; j < c.columns.size(); ++j) {
+            std::vector<std::string> cells;
+            for (double x : c.columns[j]) cells.push_back(QString::number(x, 'g', 10).toStdString());
+            column(4 + static_cast<int>(j), std::string(1, static_cast<char>('a' + j)), cells);
+        }
+        select(4, 6, 12);
+        auto* w = open<TpcaForm>();
+        w->execute();
+        const TViewport3D& v = *w->Viewport3D1;
+        const PcaResult& r = w->results();
+
+        // One scale: the scene's distances between two points along each
+        // axis are the scores' distances over one length.
+        const auto first = tagged(v, 1), second = tagged(v, 2);
+        ASSERT_FALSE(first.empty());
+        ASSERT_FALSE(second.empty());
+        const double unit = (first[0]->position.x - second[0]->position.x) / (pcascore(r, 1, 1, false) - pcascore(r, 2, 1, false));
+        EXPECT_NEAR(first[0]->position.z - second[0]->position.z, unit * (pcascore(r, 1, 2, false) - pcascore(r, 2, 2, false)), 1e-9);
+        EXPECT_NEAR(second[0]->position.y - first[0]->position.y, unit * (pcascore(r, 1, 3, false) - pcascore(r, 2, 3, false)), 1e-9);
+
+        for (const int azimuth : {-90, -50, 0}) {
+            SCOPED_TRACE("azimuth " + std::to_string(azimuth));
+            w->panel3d->AziDial->setValue(azimuth);
+            const Tdrawing3d& d = v.drawing();
+            (void)v.snapshot(QSize(497, 416));
+            // The box: its edges and tick marks, the solids of the frame.
+            QRectF box;
+            for (const Tdrawnline3d& l : d.lines)
+                if (l.object && l.object->tag == 0 && l.object->shape == Tshape3d::Cylinder)
+                    box |= QRectF(l.line.p1(), l.line.p2()).normalized();
+            EXPECT_GT(box.height(), box.width() / 3) << box.width() << " x " << box.height();
+            // The numbers of each axis (turned alike) their height apart.
+            std::map<std::tuple<double, double, double>, std::vector<const Tdrawntext3d*>> axes;
+            for (const Tdrawntext3d& t : d.texts)
+                if (t.object && t.object->place == Ttextplace3d::Value)
+                    axes[{t.object->angles.x, t.object->angles.y, t.object->angles.z}].push_back(&t);
+            EXPECT_EQ(axes.size(), 3u);
+            for (const auto& [angles, numbers] : axes) {
+                EXPECT_GE(numbers.size(), 2u);
+                for (std::size_t i = 0; i < numbers.size(); ++i)
+                    for (std::size_t j = i + 1; j < numbers.size(); ++j) {
+                        const double apart =
+                            QLineF(numbers[i]->ink.boundingRect().center(), numbers[j]->ink.boundingRect().center()).length();
+                        EXPECT_GE(apart, std::min(inkheight(*numbers[i], v.font()), inkheight(*numbers[j], v.font())) - 0.5)
+                            << numbers[i]->text.toStdString() << " and " << numbers[j]->text.toStdString();
+                    }
+            }
+        }
+        w->close();
+    }
 }

@@ -60,10 +60,13 @@ TEST(ViewRules, EachRuleCatchesAViewThatBreaksIt) {
         EXPECT_EQ(w.rules(), std::set<int>{1});
     }
     {
-        Tview w;  // a name over a point that fills the view: nowhere to go
+        // A name over a point that fills the view has nowhere to go: the view
+        // leaves it out rather than cover the data (rule 2), and counts it.
+        Tview w;
         w.text("Petal width", {0, 0, -0.5}, Ttextplace3d::Name);
         w.point({0, 0, -1}, 3.6);
-        EXPECT_EQ(w.rules(), std::set<int>{2});
+        EXPECT_EQ(w.rules(), std::set<int>{});
+        EXPECT_EQ(w.v.drawing().namesleftout.size(), 1u);
     }
     {
         Tview w;  // a text running past the left edge

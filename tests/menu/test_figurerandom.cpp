@@ -41,6 +41,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,7 @@
 #include "forms/mixeddistForm.h"
 #include "graph/grtexts.h"
 #include "menu/mainMenu.h"
+#include "numlib/rtlrandom.h"
 #include "support/fieldtables.h"
 #include "support/figureexport.h"
 #include "support/figurewalk.h"
@@ -291,6 +293,14 @@ generated generate(int seed) {
     return out;
 }
 
+// A stream seed made from a run's description (FNV-1a), the same in every
+// process and on every platform.
+std::uint32_t runseed(const std::string& what) {
+    std::uint32_t h = 2166136261u;
+    for (const unsigned char c : what) h = (h ^ c) * 16777619u;
+    return h;
+}
+
 // Opens each run's window on its table, checks every graph it shows at
 // both sizes, and compares the breaks met with the shard's listed ones.
 void checkruns(int shard, const std::vector<generated>& runs, const std::set<std::string>& listed) {
@@ -307,6 +317,10 @@ void checkruns(int shard, const std::vector<generated>& runs, const std::set<std
             const auto began = std::chrono::steady_clock::now();
             std::fflush(stdout);
             const std::map<QString, Tfigurefixture> fixtures = {{QString::fromLatin1(run.window.fixture), run.table}};
+            // Windows that start from random layouts (NMDS, mixtures) draw
+            // from the program's shared stream: seeded from the run alone,
+            // a seed breaks or holds whatever ran before it in the process.
+            stelk::rtlRandSeed(runseed(run.what));
             ModalWatch watch;
             bool drawn = false;
             for (QWidget* win : openfigurewindow(form, run.window, fixtures)) {

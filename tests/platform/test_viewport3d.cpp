@@ -19,6 +19,7 @@
 
 #include "platform/viewport3d.h"
 #include "platform/rasterfill.h"
+#include "platform/textroom.h"
 #include "numlib/bigtouch.h"
 #include "support/picturediff.h"
 #include "support/samedrawing3d.h"
@@ -437,7 +438,38 @@ TEST(Viewport3D, TheRecordHoldsEachTextsInkAndEachLineWhereTheyAreDrawn) {
     EXPECT_GT(dark.height(), 0.6 * ink.height());
 }
 
-TEST(Viewport3D, NamesThatWouldClashAreMovedClearAndLedBackNeverLeftOut) {
+// Text drawn at part of a pixel on the thread before (the note that counts
+// names left out, any label of the interface) leaves its offset on the
+// typeface's glyphs; the names and numbers of a render after it are laid
+// and drawn exactly as before, so that a picture painted on the worker and
+// one drawn at once agree whatever either thread drew in between.
+TEST(Viewport3D, TextsAreLaidAlikeWhateverTextWasDrawnBefore) {
+    Tscene s;
+    addplaced(s.v, "Sepal length", {0, 0, 0}, Ttextplace3d::Name);
+    addplaced(s.v, "0.25", {0.5, 0.3, 0}, Ttextplace3d::Value);
+    const Tdrawing3d first = s.render();
+    const QImage before = s.image;
+    ASSERT_EQ(first.texts.size(), 2u);
+    QImage scratch(200, 40, QImage::Format_ARGB32_Premultiplied);
+    // A size no other test draws at, so that its glyphs are made anew.
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() + 0.37);
+    for (const double part : {0.25, 0.5, 0.75}) {
+        {
+            QPainter p(&scratch);
+            font.setPointSizeF(font.pointSizeF() + 0.01);
+            p.setFont(font);
+            p.drawText(QPointF(3 + part, 20), QStringLiteral("Sepal length 0.25"));
+        }
+        const Tdrawing3d& again = s.render();
+        SCOPED_TRACE(part);
+        EXPECT_EQ(pixelsapart(before, s.image), 0);
+        ASSERT_EQ(again.texts.size(), first.texts.size());
+        for (std::size_t i = 0; i < first.texts.size(); ++i) EXPECT_EQ(again.texts[i].ink, first.texts[i].ink);
+    }
+}
+
+TEST(Viewport3D, NamesThatWouldClashAreMovedClearAndLedBack) {
     // Five names on one place, a line through it, and one running off the
     // left edge: every name is drawn, apart from the others, clear of the
     // line and inside the picture; one far from its place is led back by a
@@ -472,6 +504,152 @@ TEST(Viewport3D, NamesThatWouldClashAreMovedClearAndLedBackNeverLeftOut) {
     EXPECT_GE(led, 1);
     EXPECT_TRUE(d.leftout.empty());
     for (const Tobject3d* o : names) EXPECT_NE(drawnof(d, o), nullptr);
+}
+
+// Names that do not all find a clear place are drawn smaller, all by one
+// factor, never below 7 points; only where not even that places them are
+// names left out, at 7 points, and a note counts them. Names the scene
+// makes smaller than 7 points are drawn at 7 points. No drawn text ever
+// stands on another, and the picture inks nothing outside the texts'
+// record.
+TEST(Viewport3D, NamesWithoutRoomAreDrawnSmallerThenLeftOutAndCounted) {
+    struct Tcase {
+        const char* what;
+        QSize size;
+        double scale;   // of the names' boxes
+        double spread;  // of their places: a grid over the picture, or a crowd
+        bool leftout;
+    };
+    // At 400 x 300 a scale of 0.02 makes names of about 22 pixels per em and
+    // 0.01 of about 11; at 200 x 150 0.008 makes them of about 4. Names in
+    // a crowd are led out of it on lines that cross no name, which leaves
+    // room for a few dozen whatever their size.
+    const Tcase cases[] = {{"room once smaller", {400, 300}, 0.02, 1.2, false},
+                           {"no room at 7 points", {400, 300}, 0.01, 0.07, true},
+                           {"smaller than 7 points", {200, 150}, 0.008, 0.07, true}};
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tscene s;
+        std::vector<Tobject3d*> names;
+        for (int i = 0; i < 60; ++i) {
+            Tobject3d* t = addtext(s.v, c.scale);
+            t->text = QStringLiteral("Taxon %1").arg(i + 1);
+            t->position = {c.spread * (0.28 * (i % 8) - 1), c.spread * (0.16 * (i / 8) - 0.6), 0};
+            t->place = Ttextplace3d::Name;
+            names.push_back(t);
+        }
+        // The size the scene gives a name, drawn alone.
+        double own = 0;
+        {
+            Tscene alone;
+            Tobject3d* t = addtext(alone.v, c.scale);
+            t->text = "Taxon 1";
+            t->place = Ttextplace3d::Name;
+            own = drawnof(alone.render(c.size), t)->size;
+        }
+        const Tdrawing3d& d = s.render(c.size);
+        std::size_t drawn = 0;
+        for (const Tobject3d* o : names) {
+            const bool out = std::find(d.namesleftout.begin(), d.namesleftout.end(), o) != d.namesleftout.end();
+            EXPECT_NE(drawnof(d, o) != nullptr, out) << o->text.toStdString();
+            drawn += out ? 0 : 1;
+        }
+        EXPECT_EQ(drawn + d.namesleftout.size(), names.size());
+        EXPECT_EQ(!d.namesleftout.empty(), c.leftout) << d.namesleftout.size() << " left out";
+        const QString note = leftoutnote(static_cast<int>(d.namesleftout.size()));
+        const Tdrawntext3d* noted = nullptr;
+        for (const Tdrawntext3d& t : d.texts)
+            if (!t.object && t.text == note) noted = &t;
+        EXPECT_EQ(noted != nullptr, c.leftout);
+        // One size for all (they stand at one depth): smaller than the
+        // scene made them where they crowd, never below 7 points, and 7
+        // points where some are left out or the scene made them smaller.
+        const double expected = own <= leastfontsize || c.leftout ? leastfontsize : -1;
+        double size = -1;
+        for (const Tdrawntext3d& t : d.texts) {
+            if (!t.object) continue;
+            if (size < 0) size = t.size;
+            EXPECT_NEAR(t.size, size, 1e-9) << t.text.toStdString();
+        }
+        if (expected > 0) {
+            EXPECT_NEAR(size, expected, 1e-6);
+        } else {
+            EXPECT_LT(size, own - 0.5);
+            EXPECT_GE(size, leastfontsize - 1e-6);
+        }
+        const QRectF picture(QPointF(0, 0), d.size);
+        for (std::size_t i = 0; i < d.texts.size(); ++i) {
+            EXPECT_TRUE(picture.contains(d.texts[i].ink.boundingRect())) << d.texts[i].text.toStdString();
+            for (std::size_t j = i + 1; j < d.texts.size(); ++j)
+                EXPECT_TRUE(apart(d.texts[i].ink, d.texts[j].ink))
+                    << d.texts[i].text.toStdString() << " on " << d.texts[j].text.toStdString();
+        }
+        // The glyphs are painted where the record says: every inked pixel
+        // lies in a text's ink or on a leader line.
+        int stray = 0;
+        for (int y = 0; y < s.image.height(); ++y)
+            for (int x = 0; x < s.image.width(); ++x) {
+                if (qGray(s.image.pixel(x, y)) > 200) continue;
+                const QPointF p(x + 0.5, y + 0.5);
+                bool known = false;
+                for (const Tdrawntext3d& t : d.texts)
+                    known = known || t.ink.boundingRect().adjusted(-1.5, -1.5, 1.5, 1.5).contains(p);
+                for (const Tdrawnline3d& l : d.lines)
+                    known = known || !apart(QPolygonF(QRectF(p - QPointF(1, 1), QSizeF(2, 2))), thick(l.line, 1));
+                stray += known ? 0 : 1;
+            }
+        EXPECT_EQ(stray, 0);
+    }
+}
+
+// Extreme values can give a name an ink of unbounded size (a scale that
+// overflows, a place on the camera's plane). The search for its place must
+// still end, and the ordinary names beside it are laid as always: drawn,
+// apart from one another and inside the picture.
+TEST(Viewport3D, ANameOfUnboundedSizeEndsItsSearchAndTheOthersAreLaid) {
+    struct Tcase {
+        const char* what;
+        double scale;
+        Tvec3 at;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Tcase cases[] = {{"scale past the doubles", 1e300, {0, 0, 0}},
+                           {"infinite scale", inf, {0, 0, 0}},
+                           {"on the camera's plane", 0.01, {0, 0, -3}},
+                           {"just in front of the camera", 0.01, {0, 0, -3 + 1e-12}}};
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tscene s;
+        // The huge name among ordinary ones laid before and after it.
+        std::vector<Tobject3d*> ordinary;
+        auto addordinary = [&](int i) {
+            ordinary.push_back(addplaced(s.v, QStringLiteral("Taxon %1").arg(i + 1), {0.3 * i - 0.8, 0.1 * i, 0},
+                                         Ttextplace3d::Name));
+        };
+        for (int i = 0; i < 3; ++i) addordinary(i);
+        Tobject3d* huge = addtext(s.v, c.scale);
+        huge->text = "Huge";
+        huge->position = c.at;
+        huge->place = Ttextplace3d::Name;
+        for (int i = 3; i < 6; ++i) addordinary(i);
+        addline(s.v, {-0.8, 0, 0}, {0.8, 0, 0});
+        const Tdrawing3d& d = s.render();
+        const QRectF picture(QPointF(0, 0), d.size);
+        for (const Tobject3d* o : ordinary) {
+            const Tdrawntext3d* t = drawnof(d, o);
+            ASSERT_NE(t, nullptr) << o->text.toStdString();
+            EXPECT_TRUE(picture.contains(t->ink.boundingRect())) << o->text.toStdString();
+            for (const Tobject3d* other : ordinary)
+                if (other != o) {
+                    EXPECT_TRUE(apart(t->ink, drawnof(d, other)->ink));
+                }
+        }
+        // What is drawn of the huge name, if anything, has a finite ink.
+        if (const Tdrawntext3d* t = drawnof(d, huge)) {
+            const QRectF b = t->ink.boundingRect();
+            EXPECT_TRUE(std::isfinite(b.width()) && std::isfinite(b.height())) << b.width() << " x " << b.height() << " px";
+        }
+    }
 }
 
 // A name that a line barely touches steps off it by as little as keeps it
@@ -577,17 +755,22 @@ TEST(Viewport3D, NamesKeepOffDataMarksOfEveryShape) {
 
 TEST(Viewport3D, NumbersMoveALittleOffANameOrEachOtherOrAreThinned) {
     {
-        // Two numbers on one place and one under a name: the name keeps its
-        // place, the numbers stand apart a little off theirs.
+        // Two numbers on one place and one under the head of a name: the
+        // name steps off the number, which keeps its place, and the two
+        // numbers stand apart a little off theirs.
         Tscene s;
         std::vector<Tobject3d*> numbers{addplaced(s.v, "1.25", {-0.6, -0.4, 0}, Ttextplace3d::Value),
                                         addplaced(s.v, "1.25", {-0.6, -0.4, 0}, Ttextplace3d::Value),
                                         addplaced(s.v, "7.5", {0.4, -0.4, 0}, Ttextplace3d::Value)};
-        Tobject3d* name = addplaced(s.v, "Depth", {0.4, -0.4, 0}, Ttextplace3d::Name);
+        Tobject3d* name = addplaced(s.v, "Depth", {0.5, -0.4, 0}, Ttextplace3d::Name);
         const Tdrawing3d& d = s.render();
         const Tdrawntext3d* n = drawnof(d, name);
         ASSERT_NE(n, nullptr);
-        EXPECT_LT(QLineF(n->ink.boundingRect().center(), n->anchor).length(), 1e-6);
+        const Tdrawntext3d* under = drawnof(d, numbers[2]);
+        ASSERT_NE(under, nullptr);
+        EXPECT_LT(QLineF(under->ink.boundingRect().center(), under->anchor).length(), 1e-6);
+        EXPECT_GT(QLineF(n->ink.boundingRect().center(), n->anchor).length(), 1);
+        EXPECT_EQ(n->leader, -1);
         ASSERT_EQ(d.texts.size(), 4u);
         for (std::size_t i = 0; i < d.texts.size(); ++i)
             for (std::size_t j = i + 1; j < d.texts.size(); ++j) EXPECT_TRUE(apart(d.texts[i].ink, d.texts[j].ink));
@@ -620,6 +803,37 @@ TEST(Viewport3D, NumbersMoveALittleOffANameOrEachOtherOrAreThinned) {
                 EXPECT_TRUE(apart(n->ink, thick(l.line, l.width / 2)));
             }
         EXPECT_GE(n->leader, 0);
+    }
+}
+
+// A line of the frame (a guide: an edge of the box, a tick mark) never
+// runs through a name: where guides closer than a name is high leave it no
+// clear place, it is left out at 7 points and counted. Across other lines
+// (a biplot's vectors) a name that finds no clear place is still drawn.
+TEST(Viewport3D, NoNameCrossesAGuideThoughOtherLinesMayPassBehindOne) {
+    for (const bool guide : {true, false}) {
+        SCOPED_TRACE(guide ? "guides" : "other lines");
+        Tscene s;
+        // Level lines 3 pixels apart over the whole picture.
+        for (int k = -55; k <= 55; ++k)
+            s.v.addstick({-3, 0.025 * k, 0}, {3, 0.025 * k, 0}, 0.002, flatmaterial(black))->guide = guide;
+        Tobject3d* name = addplaced(s.v, "Chlorophyll", {0, 0.01, 0}, Ttextplace3d::Name);
+        const Tdrawing3d& d = s.render();
+        const Tdrawntext3d* n = drawnof(d, name);
+        if (guide) {
+            EXPECT_EQ(n, nullptr);
+            EXPECT_EQ(d.namesleftout, std::vector<const Tobject3d*>{name});
+            EXPECT_TRUE(std::any_of(d.texts.begin(), d.texts.end(),
+                                    [](const Tdrawntext3d& t) { return !t.object && t.text == leftoutnote(1); }));
+        } else {
+            EXPECT_NE(n, nullptr);
+            EXPECT_TRUE(d.namesleftout.empty());
+        }
+        for (const Tdrawntext3d& t : d.texts)
+            for (const Tdrawnline3d& l : d.lines)
+                if (l.guide) {
+                    EXPECT_TRUE(!t.object || apart(t.ink, thick(l.line, l.width / 2))) << t.text.toStdString();
+                }
     }
 }
 

@@ -12,7 +12,7 @@ namespace stelk::test {
 inline testing::AssertionResult samedrawing(const Tdrawing3d& a, const Tdrawing3d& b) {
     if (a.size != b.size) return testing::AssertionFailure() << "canvas sizes differ";
     if (a.marks.size() != b.marks.size() || a.lines.size() != b.lines.size() || a.texts.size() != b.texts.size() ||
-        a.leftout != b.leftout)
+        a.leftout != b.leftout || a.namesleftout != b.namesleftout)
         return testing::AssertionFailure() << a.marks.size() << " marks, " << a.lines.size() << " lines, "
                                            << a.texts.size() << " texts, not " << b.marks.size() << ", "
                                            << b.lines.size() << ", " << b.texts.size();
@@ -24,7 +24,7 @@ inline testing::AssertionResult samedrawing(const Tdrawing3d& a, const Tdrawing3
             return testing::AssertionFailure() << "line " << i << " differs";
     for (std::size_t i = 0; i < a.texts.size(); ++i)
         if (a.texts[i].text != b.texts[i].text || a.texts[i].ink != b.texts[i].ink ||
-            a.texts[i].leader != b.texts[i].leader)
+            a.texts[i].leader != b.texts[i].leader || a.texts[i].size != b.texts[i].size)
             return testing::AssertionFailure() << "text " << a.texts[i].text.toStdString() << " differs";
     return testing::AssertionSuccess();
 }
