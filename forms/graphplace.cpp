@@ -363,9 +363,21 @@ namespace {
 // size (or the bitmap's before the box was laid out).
 QSize roomof(grpaintbox* box) {
     graphplace* place = placeof(box);
+    QSize size = box->size();
+    // A box that fills its place's view stands beside the scroll bar that
+    // its least size brought, narrower (lower) by the bar: its room is the
+    // whole place's still. Were it the view's, a least size found for the
+    // whole place would bring the bar, the narrower room would be searched
+    // again, and a size found there that drops the least size would take
+    // the bar away: searches without end where labels fit the one room but
+    // not the other.
+    if (place && place->widget() == box) {
+        if (const QScrollBar* bar = place->verticalScrollBar(); bar->isVisible()) size.rwidth() += bar->width();
+        if (const QScrollBar* bar = place->horizontalScrollBar(); bar->isVisible()) size.rheight() += bar->height();
+    }
     // A box that keeps a least size reaches past its place; one sized by a
     // rule of its place may be smaller than it.
-    const QSize room = place ? box->size().boundedTo(place->contentsRect().size()) : box->size();
+    const QSize room = place ? size.boundedTo(place->contentsRect().size()) : size;
     return !box->isVisible() || room.width() <= 1 || room.height() <= 1 ? box->bitmap().size() : room;
 }
 
@@ -766,7 +778,18 @@ bool searchesroom(const grpaintbox* box) {
 void keeproomforlabels(grpaintbox* box, bool belowownsize) {
     // The labels' places are known once the picture is finished: a large
     // graph's is drawn on a worker, and the window is not held for it.
-    box->afterpicture([box, belowownsize] { keeproomnow(box, belowownsize); });
+    box->afterpicture([box, belowownsize] {
+        // An export lets the events run while it draws (its progress), and
+        // the graph and its bitmap are the export's until it ends: the
+        // search draws the graph at other sizes on the box's bitmap, which
+        // would pull the picture from under the export's canvas. It asks
+        // again with the next events, once the export is done.
+        if (box->grc() && exportrenders(*box->grc())) {
+            QMetaObject::invokeMethod(box, [box, belowownsize] { keeproomforlabels(box, belowownsize); }, Qt::QueuedConnection);
+            return;
+        }
+        keeproomnow(box, belowownsize);
+    });
 }
 
 namespace {

@@ -115,6 +115,7 @@ QSize squareinplace(QSize place);
 // worker while the window answers, and the box keeps the size found once
 // the search ends, where it still shows the figure searched in the same
 // room; a new plot or size searches anew, and the older search is given up.
+// Asked while an export draws the graph, it searches once the export ends.
 void keeproomforlabels(grpaintbox* box, bool belowownsize = false);
 // A search of keeproomforlabels for box runs on a worker.
 bool searchesroom(const grpaintbox* box);

@@ -222,6 +222,17 @@ TEST(AnalysisFrame, RowCaptionsAreNeverCut) {
     w->close();
 }
 
+// The tests' windows open on a usual desktop's screen (support/testscreen.h),
+// so that a window that opens as wide as such a screen lets it is laid out
+// and checked as the user sees it, not squeezed to the offscreen platform's
+// own 800 pixels.
+TEST(AnalysisFrame, TestsRunOnAUsualDesktopScreen) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->availableSize(), QSize(1280, 800));
+    EXPECT_EQ(screenroom(screen), QSize(1264, 752));
+}
+
 // A window of many pages opens wide enough to show every tab (a tab widget
 // asks for little of its bar once the bar may scroll); more tabs than a
 // screen holds widen it to the screen's room, no further, the bar scrolling.

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QTemporaryDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -20,6 +22,7 @@
 #include "forms/graphplace.h"
 #include "forms/timeseriesFrame.h"
 #include "graph/grbuilders.h"
+#include "graph/grexport.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrepel.h"
 #include "graph/grrender.h"
@@ -270,20 +273,32 @@ TEST(TabbedGraphTab, ACrowdedScatterKeepsTheSizeItsPointLabelsNeedAndItsPlaceScr
     plot(20);
     // At the place the window gives it, even the least type leaves names out.
     ASSERT_FALSE(box->grc()->labelsleftout.empty());
+    const QSize given = box->size(), opened = w.size();
     keeproomforlabels(box);
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     auto* place = qobject_cast<QScrollArea*>(box->parentWidget()->parentWidget());
     ASSERT_NE(place, nullptr);
-    // The box keeps a larger size, at which every name has its place, and
-    // its place scrolls across; the window, at its own size, grew down to
-    // show the box's whole height, as the screen has room for it.
-    EXPECT_GT(box->minimumWidth(), place->viewport()->width());
+    // The box keeps a larger size, at which every name has its place; the
+    // window, at its own size, grew to show the whole box, as the screen
+    // has room for it.
+    ASSERT_LE(w.width() - place->viewport()->width() + box->minimumWidth(), screenroom(w.screen()).width())
+        << "the case must fit the test's screen";
+    EXPECT_GT(box->minimumWidth(), given.width());
+    EXPECT_LE(box->minimumWidth(), place->viewport()->width());
     EXPECT_LE(box->minimumHeight(), place->viewport()->height());
     EXPECT_GE(box->width(), box->minimumWidth());
     EXPECT_GE(box->height(), box->minimumHeight());
     ASSERT_TRUE(stelk::test::renderrecorded(*box->grc()));
     EXPECT_TRUE(box->grc()->labelsleftout.empty()) << box->grc()->labelsleftout.size() << " left out";
-    EXPECT_TRUE(place->horizontalScrollBar()->isVisible() || place->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(place->horizontalScrollBar()->isVisible() || place->verticalScrollBar()->isVisible());
+    // Made as small as it opened, the window keeps every name: the box
+    // keeps its size and its place scrolls across.
+    stelk::test::resizewindow(&w, opened);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_GT(box->minimumWidth(), place->viewport()->width());
+    EXPECT_GE(box->width(), box->minimumWidth());
+    EXPECT_TRUE(box->grc()->labelsleftout.empty()) << box->grc()->labelsleftout.size() << " left out";
+    EXPECT_TRUE(place->horizontalScrollBar()->isVisible());
     // A few names find room at the window's size: the box gives up the size
     // it kept and fills its place again.
     plot(6);
@@ -322,6 +337,10 @@ TEST(TabbedGraphTab, TheSameCrowdInTheSameRoomIsNotSearchedAgain) {
     // The search draws the crowd at other sizes.
     EXPECT_GT(renders, plotted);
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    // The window grew to show the box at the size found, as far as the
+    // screen lets it: the room it grew to, a picture the search did not
+    // draw, is looked at once.
+    keeproomforlabels(box);
     const QSize kept = box->minimumSize();
     ASSERT_GT(kept.width(), 0);
     ASSERT_TRUE(box->grc()->labelsleftout.empty());
@@ -370,6 +389,45 @@ void plotscores(grpaintbox* box, int count, const QString& stem = QStringLiteral
 }
 
 }  // namespace
+
+// An export lets the events run while it draws (its progress window), and
+// a resize among them asks for the labels' room: the search waits until the
+// export ends, leaving the bitmap under the export's canvas as it is, and
+// then keeps the size the labels need.
+TEST(TabbedGraphTab, ASearchAskedForDuringAnExportWaitsForItsEnd) {
+    crowdwindow t;
+    grpaintbox* box = t.box;
+    plotcrowd(box, 20);
+    ASSERT_FALSE(box->grc()->labelsleftout.empty());
+    const QSize least = box->minimumSize();
+    const grpasshooks saved = renderhooks();
+    struct restore {
+        const grpasshooks& hooks;
+        ~restore() { renderhooks() = hooks; }
+    } restored{saved};
+    bool asked = false;
+    renderhooks().repellabels = [&](grcontext& g, QPainter& canvas) {
+        if (exportrenders(g) && !asked) {
+            asked = true;
+            const uchar* drawnon = box->bitmap().constBits();
+            const QSize size = box->bitmap().size();
+            keeproomforlabels(box);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(box->bitmap().constBits(), drawnon) << "the export's bitmap was replaced while it drew";
+            EXPECT_EQ(box->bitmap().size(), size);
+            EXPECT_EQ(box->minimumSize(), least) << "searched while the export drew";
+        }
+        saved.repellabels(g, canvas);
+    };
+    QTemporaryDir dir;
+    EXPECT_TRUE(exportgraphfile(*box->grc(), dir.filePath("crowd.svg"), graphfiletype::Svg));
+    ASSERT_TRUE(asked);
+    EXPECT_GT(QFileInfo(dir.filePath("crowd.svg")).size(), 0);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_GT(box->minimumWidth(), least.width()) << "the search asked for during the export never ran";
+    EXPECT_TRUE(box->grc()->labelsleftout.empty()) << box->grc()->labelsleftout.size() << " left out";
+    t.w.close();
+}
 
 TEST(TabbedGraphTab, ASearchOnAWorkerKeepsTheSizeAndPictureOfASearchAtOnce) {
     for (const bool belowownsize : {false, true}) {

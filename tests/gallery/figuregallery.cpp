@@ -40,13 +40,14 @@
 #include "support/figureexport.h"
 #include "support/figurewalk.h"
 #include "support/testdialogs.h"
+#include "support/testscreen.h"
 #include "support/viewcheck3d.h"
 
 using namespace stelk;
 using namespace stelk::test;
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    usetestscreen();
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: figuregallery OUTPUT-FOLDER [DATA-FOLDER] [CAPTION...]\n");

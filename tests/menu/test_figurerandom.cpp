@@ -36,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -439,6 +441,54 @@ TEST(FigureDense, ABiplotOfThousandsOfRowsNamesEveryArrow) {
         runs.push_back(std::move(run));
     }
     checkruns(0, runs, {});
+}
+
+namespace {
+
+// Counts the resizes of the widget it watches.
+class resizecount final : public QObject {
+public:
+    explicit resizecount(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
+    int resizes = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) ++resizes;
+        return false;
+    }
+};
+
+}  // namespace
+
+// Seed 57's triplot on a screen with room: the window grows for the least
+// size its labels found, taller than the window can be, and the vertical
+// scroll bar that brings leaves the box narrower by its width, where two
+// labels no longer fit. The room searched must be the whole place's with
+// or without the bar: searched in the narrower room, the least size was
+// dropped, the bar went, and the wider room was searched again, a few
+// seconds of renders each time, without end. Once its search is done the
+// window stands still.
+TEST(FigureSettles, ALeastSizeThatBringsAScrollBarIsNotSearchedOverAndOver) {
+    const generated run = generate(57);
+    ASSERT_STREQ(run.window.caption, "Canonical correspondence (CCA)");
+    const figuredialogs answering;
+    TmainForm form;
+    buildMainMenu(form);
+    form.show();
+    const std::map<QString, Tfigurefixture> fixtures = {{QString::fromLatin1(run.window.fixture), run.table}};
+    int scrolled = 0;
+    for (QWidget* win : openfigurewindow(form, run.window, fixtures)) {
+        visitfigures(win, [&](const Tfigureview& v) {
+            ASSERT_TRUE(searchedwithin(v.box));
+            const auto* place = win->findChild<QScrollArea*>(v.box->objectName() + QStringLiteral("Place"));
+            if (place && place->verticalScrollBar()->isVisible()) ++scrolled;
+            resizecount counted(v.box);
+            for (int i = 0; i < 2; ++i) QCoreApplication::processEvents();
+            EXPECT_EQ(counted.resizes, 0) << v.tab.toStdString() << ": the box is still resized by its own searches";
+        });
+        win->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The case stands: the triplot's least size does bring the bar.
+    EXPECT_GT(scrolled, 0);
 }
 
 namespace {

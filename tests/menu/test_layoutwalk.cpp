@@ -349,20 +349,42 @@ TEST(LayoutCheck, FindsAListThatCutsAChoiceAndPassesOneFittedToItsItems) {
     }
 }
 
-// A tab bar too narrow for its tabs scrolls them out of view: a fault; none
-// once the window gives it their room.
+// A tab bar too narrow for its tabs scrolls them out of view: a fault,
+// also in a window wider than the offscreen platform's own 800-pixel screen
+// (the tests' screen has a usual desktop's room); none once the window
+// gives the bar its tabs' room, nor where the tabs are wider than any
+// window the screen holds and the bar must scroll.
 TEST(LayoutCheck, FindsATabBarThatHidesTabs) {
-    for (const bool roomy : {false, true}) {
+    struct Tcase {
+        const char* name;
+        int pages;
+        int width;  // 0: the bar's tabs' room; -1: the screen's room
+        bool fault;
+    };
+    constexpr int wide = 820;
+    const Tcase cases[] = {
+        {"small window", 5, 200, true},
+        {"window with the tabs' room", 5, 0, false},
+        {"window wider than 800 px, narrower than its tabs", 9, wide, true},
+        {"wide window with the tabs' room", 9, 0, false},
+        {"tabs wider than the screen's room", 40, -1, false},
+    };
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.name);
         QWidget window;
         auto* row = new QHBoxLayout(&window);
         auto* tabs = new QTabWidget;
-        for (const char* page : {"Summary", "Scatter plot", "Loadings", "Scores", "Reconstruction"}) tabs->addTab(new QWidget, page);
+        for (int i = 0; i < c.pages; ++i) tabs->addTab(new QWidget, QStringLiteral("Results page %1").arg(i + 1));
         row->addWidget(tabs);
         window.show();
-        resizewindow(&window, QSize(roomy ? tabs->tabBar()->sizeHint().width() + 40 : 200, 200));
-        std::set<std::string> found;
-        for (const layoutfault& f : layoutfaults(&window)) found.insert(f.control.substr(0, f.control.find(' ')));
-        EXPECT_EQ(found, roomy ? std::set<std::string>{} : std::set<std::string>{"qt_tabwidget_tabbar"}) << describe(layoutfaults(&window));
+        const int room = screenroom(window.screen()).width();
+        const int tabsneed = tabs->tabBar()->sizeHint().width() + 40;
+        if (c.pages == 9) {
+            ASSERT_TRUE(tabsneed > wide && tabsneed <= room) << tabsneed << " px: the case must fit the test's screen";
+        }
+        resizewindow(&window, QSize(c.width > 0 ? c.width : c.width == 0 ? tabsneed : room, 200));
+        EXPECT_EQ(faultnames(layoutfaults(&window)), c.fault ? std::set<std::string>{"qt_tabwidget_tabbar"} : std::set<std::string>{})
+            << describe(layoutfaults(&window));
     }
 }
 

@@ -1,5 +1,5 @@
 // Test entry for the programs that need Qt: one application object on the
-// offscreen platform for the whole run, and the dialog layer answering every
+// offscreen platform, with a usual desktop's screen, for the whole run, and the dialog layer answering every
 // message so that nothing can block on a modal dialog.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "numlib/rtlrandom.h"
 #include "platform/eventloop.h"
 #include "support/testdialogs.h"
+#include "support/testscreen.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ class FreshStart : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    stelk::test::usetestscreen();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart);
