@@ -366,9 +366,10 @@ TEST(GraphAxes, EveryTickLabelReadsAsItsTick) {
                 ASSERT_TRUE(ok) << tick.label.toStdString();
                 EXPECT_NEAR(read, tick.value, step * 1e-6) << tick.label.toStdString();
                 // Whole numbers below ten million are written plainly.
-                if (std::fabs(tick.value) < 1e7 && std::fabs(step - std::round(step)) < 1e-9 * step && step >= 1)
+                if (std::fabs(tick.value) < 1e7 && std::fabs(step - std::round(step)) < 1e-9 * step && step >= 1) {
                     EXPECT_FALSE(tick.label.contains(QLatin1Char('E')) || tick.label.contains(QLatin1Char('.')))
                         << tick.label.toStdString() << " step " << step;
+                }
             }
         }
     }
