@@ -103,29 +103,29 @@ void BM_pca3d_999_rows_star(benchmark::State& state) {
 }
 BENCHMARK(BM_pca3d_999_rows_star)->Unit(benchmark::kMillisecond);
 
-// A biplot of 40 variables: forty names round the origin, moved clear of
-// each other, of the vectors and of the box at every turn.
-void BM_pca3d_40_variables_biplot(benchmark::State& state) {
-    fill(300, 40, "Dot");
-    auto* w = new TpcaForm(gForm);
-    w->execute();
-    w->panel3d->linesCheck->setChecked(true);
-    turnandrender(state, *w->Viewport3D1, w->panel3d->AziDial);
-    delete w;
-}
-BENCHMARK(BM_pca3d_40_variables_biplot)->Unit(benchmark::kMillisecond);
-
-// A biplot of 150 variables with long names: more than the view has room
-// for, so that at every turn the names are tried at smaller sizes and
-// thinned at the least.
-void BM_pca3d_150_variables_biplot(benchmark::State& state) {
-    fill(300, 150, "Dot", "Globigerinoides variable ");
+// The PCA window's 3D biplot of `cols` variables named `name` over `rows`
+// rows, turned and rendered once per iteration; how many names it left
+// out.
+void biplotturns(benchmark::State& state, int rows, int cols, const std::string& name = "c") {
+    fill(rows, cols, "Dot", name);
     auto* w = new TpcaForm(gForm);
     w->execute();
     w->panel3d->linesCheck->setChecked(true);
     turnandrender(state, *w->Viewport3D1, w->panel3d->AziDial);
     state.counters["left out"] = static_cast<double>(w->Viewport3D1->drawing().namesleftout.size());
     delete w;
+}
+
+// A biplot of 40 variables: forty names round the origin, moved clear of
+// each other, of the vectors and of the box at every turn.
+void BM_pca3d_40_variables_biplot(benchmark::State& state) { biplotturns(state, 300, 40); }
+BENCHMARK(BM_pca3d_40_variables_biplot)->Unit(benchmark::kMillisecond);
+
+// A biplot of 150 variables with long names: more than the view has room
+// for, so that at every turn the names are tried at smaller sizes and
+// thinned at the least.
+void BM_pca3d_150_variables_biplot(benchmark::State& state) {
+    biplotturns(state, 300, 150, "Globigerinoides variable ");
 }
 BENCHMARK(BM_pca3d_150_variables_biplot)->Unit(benchmark::kMillisecond);
 
@@ -133,13 +133,7 @@ BENCHMARK(BM_pca3d_150_variables_biplot)->Unit(benchmark::kMillisecond);
 // each tried round its place at several sizes at every turn; the view
 // paints it on the interface thread.
 void BM_pca3d_600_variables_biplot(benchmark::State& state) {
-    fill(800, 600, "Dot", "Globigerinoides variable ");
-    auto* w = new TpcaForm(gForm);
-    w->execute();
-    w->panel3d->linesCheck->setChecked(true);
-    turnandrender(state, *w->Viewport3D1, w->panel3d->AziDial);
-    state.counters["left out"] = static_cast<double>(w->Viewport3D1->drawing().namesleftout.size());
-    delete w;
+    biplotturns(state, 800, 600, "Globigerinoides variable ");
 }
 BENCHMARK(BM_pca3d_600_variables_biplot)->Unit(benchmark::kMillisecond)->Iterations(3);
 
