@@ -98,8 +98,9 @@ double roundedring(double R, int rings) {
     const double want = R / rings;
     const double power = std::pow(10.0, std::floor(std::log10(want)));
     for (const double m : {1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0})
-        // A step a rounding error short of the one wanted is that step.
-        if (m * power >= want * (1 - 1e-9)) return rings * m * power;
+        // A step a rounding error short of the one wanted is that step;
+        // a round ring past the largest double is no ring: R itself is.
+        if (m * power >= want * (1 - 1e-9)) return std::isfinite(rings * m * power) ? rings * m * power : R;
     return R;
 }
 

@@ -672,11 +672,12 @@ TEST_F(Polar, RingsStandAtRoundRadii) {
     w->fineRadio->setChecked(true);
     // A round largest radius is the ring itself; one just past a round
     // radius (4.4 over 4) gets rings of 1.2 .. 4.8, not 2 .. 8 that would
-    // leave the points in the inner half.
+    // leave the points in the inner half. Near the largest double, where
+    // the round ring would be past it, the ring is the largest radius.
     const struct {
         const char* largest;
         double ring;
-    } cases[] = {{"20", 20}, {"4.4", 4.8}};
+    } cases[] = {{"20", 20}, {"4.4", 4.8}, {"1.7e308", 1.7e308}};
     for (const auto& c : cases) {
         wipesheet(sheet());
         column(4, "Direction", {"0", "90"});
