@@ -480,7 +480,10 @@ bool TmixtureForm::compute() {
     fit_ = std::move(fit);
     // The reason stays in the window after the message is gone: the plot
     // then shows the histogram without curves, and no likelihood.
-    statusLabel->setText(QString::fromStdString(fit_.failure));
+    // The window's own message, then the reason found.
+    QString failure = "Mixture analysis failed - distribution is too far from model";
+    if (!fit_.failure.empty()) failure += "\n" + QString::fromStdString(fit_.failure);
+    statusLabel->setText(fit_.failed ? failure : QString());
     statusLabel->setVisible(fit_.failed);
     fitstatus();
     if (fit_.failed) {

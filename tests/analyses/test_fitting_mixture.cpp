@@ -377,7 +377,8 @@ TEST_F(MixtureWindow, RefusalsAndFailures) {
     dialogs().clear();
     fill(5, {3, 3, 3, 3, 3});
     w->execute();
-    const QString why = "All values are equal: a group needs values that differ";
+    const QString why = "Mixture analysis failed - distribution is too far from model\n"
+                        "All values are equal: a group needs values that differ";
     EXPECT_TRUE(dialogs().texts().contains(why)) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->fit().failed);
     EXPECT_EQ(w->statusLabel->text(), why);
@@ -407,6 +408,7 @@ TEST_F(MixtureWindow, AFitThatFailsFromEveryStartSaysWhyAndShowsNoCurves) {
     w->execute();
     ASSERT_TRUE(w->isVisible());
     const QString why =
+        "Mixture analysis failed - distribution is too far from model\n"
         "The fit did not converge: from each of 100 random starts a group shrank onto a single value, such as 250";
     EXPECT_EQ(dialogs().texts(), QStringList({why}));
     EXPECT_EQ(w->statusLabel->text(), why);
