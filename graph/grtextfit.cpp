@@ -413,22 +413,22 @@ bool openlegend(const grcontext& g) { return g.keepaspect && !g.frame; }
 
 }  // namespace
 
-QPointF legendanchor(const grcontext& g, int n, int i, const legendgrid& grid) {
-    const int W = g.bitmap ? g.bitmap->width() : 0;
+QPointF legendanchor(const grcontext& g, int /*n*/, int i, const legendgrid& grid) {
     const int rows = std::max(1, grid.rows);
-    const int columns = (n - 1) / rows + 1;
     const bool open = openlegend(g);
-    const double left = open ? std::min(g.xmargin, 4) : g.xmargin, right = open ? std::min(rightmargin(g), 4) : rightmargin(g);
-    const double cw = columns > 1 ? (W - left - right) / static_cast<double>(columns) : 0;
-    const int column = (i - 1) / rows, row = (i - 1) % rows;
-    return QPointF(left + grid.shift + column * cw, 10 + (open ? g.legenddrop : 0) + grid.pitch * row);
+    const double left = open ? std::min(g.xmargin, 4) : g.xmargin;
+    const std::size_t column = static_cast<std::size_t>((i - 1) / rows);
+    const int row = (i - 1) % rows;
+    const double at = column < grid.columns.size() ? grid.columns[column] : 0;
+    return QPointF(left + grid.shift + at, 10 + (open ? g.legenddrop : 0) + grid.pitch * row);
 }
 
 double legendtextroom(const grcontext& g, int n, int i, const legendgrid& grid) {
     const int rows = std::max(1, grid.rows);
     const bool last = (i - 1) / rows == (n - 1) / rows;
     const double x = legendanchor(g, n, i, grid).x();
-    const double end = last ? (g.bitmap ? g.bitmap->width() : 0) - 4 : legendanchor(g, n, i + rows, grid).x() - 6;
+    const double end =
+        last ? (g.bitmap ? g.bitmap->width() : 0) - 4 : legendanchor(g, n, i + rows, grid).x() - legendcolumngap;
     return end - (x + 15);
 }
 
@@ -451,25 +451,70 @@ std::vector<QRectF> legendboxes(const grcontext& g, const QFontMetricsF& fm) {
 
 namespace {
 
+// Lays the columns of `grid.rows` entries side by side from the legend's
+// left edge: each as wide as its longest name where all of them fit
+// before the bitmap's edge (less 4 pixels), else each as wide as its
+// longest name or a width they all share, whichever is less, the widest
+// that lets the last column end there. True when every name fits whole.
+bool packlegend(const grcontext& g, const std::vector<double>& advances, legendgrid& grid) {
+    const int n = static_cast<int>(advances.size());
+    const int rows = std::max(1, grid.rows);
+    const int columns = n == 0 ? 0 : (n - 1) / rows + 1;
+    std::vector<double> widest(static_cast<std::size_t>(columns), 0);
+    for (int i = 0; i < n; ++i) {
+        double& w = widest[static_cast<std::size_t>(i / rows)];
+        w = std::max(w, advances[static_cast<std::size_t>(i)]);
+    }
+    // Whole pixels: the anchors stand on pixels, and a name's room is
+    // never a rounding short of its width.
+    for (double& w : widest) w = std::ceil(w);
+    const double left = openlegend(g) ? std::min(g.xmargin, 4) : g.xmargin;
+    const double room = (g.bitmap ? g.bitmap->width() : 0) - 4 - left;
+    // The width the columns take when no name is wider than `most`.
+    auto span = [&](double most) {
+        double s = 0;
+        for (const double w : widest) s += 15 + std::min(w, most);
+        return s + legendcolumngap * std::max(0, columns - 1);
+    };
+    const double longest = widest.empty() ? 0 : *std::max_element(widest.begin(), widest.end());
+    const bool whole = span(longest) <= room;
+    double most = longest;
+    if (!whole) {
+        // The largest width in whole pixels that fits.
+        double lo = 0, hi = longest;
+        while (hi - lo > 1) {
+            const double mid = std::floor((lo + hi) / 2);
+            (span(mid) <= room ? lo : hi) = mid;
+        }
+        most = lo;
+    }
+    grid.columns.assign(static_cast<std::size_t>(columns), 0);
+    for (int c = 1; c < columns; ++c)
+        grid.columns[static_cast<std::size_t>(c)] = grid.columns[static_cast<std::size_t>(c) - 1] + 15 +
+                                                    std::min(widest[static_cast<std::size_t>(c) - 1], most) +
+                                                    legendcolumngap;
+    return whole;
+}
+
 legendgrid legendrows(const grcontext& g, const QFontMetricsF& fm, double H) {
     legendgrid grid;
     grid.pitch = legendpitch(fm, g.legendstringlist);
     const int n = static_cast<int>(g.legendstringlist.size());
-    double widest = 0;
-    for (const QString& t : g.legendstringlist) widest = std::max(widest, fm.horizontalAdvance(t));
+    std::vector<double> advances;
+    for (const QString& t : g.legendstringlist) advances.push_back(fm.horizontalAdvance(t));
     // The legend may take up to 30 % of the bitmap's height (60 % over a
     // graph of a fixed aspect, which is narrowed to its shape and leaves
-    // the room); the first column is the narrowest room a text has.
+    // the room).
     const bool open = openlegend(g);
     const double share = open ? 0.6 : 0.3;
     const int most = std::max(4, static_cast<int>((share * H - 10 - 6 - fm.height() / 2 - 3) / grid.pitch) + 1);
     const int tallest = std::max(4, std::min(n, most));
     for (int rows = 4; rows <= tallest; ++rows) {
         grid.rows = rows;
-        if (legendtextroom(g, n, 1, grid) >= widest) return grid;
+        if (packlegend(g, advances, grid)) return grid;
     }
-    // No column holds the longest text whole: the widest columns the
-    // height allows, the texts shortened to them; where even those leave a
+    // The names do not fit whole side by side: the fewest columns the
+    // height allows, the longest names shortened to share the width; where even those leave a
     // text no room for its shortening (a small graph of long names), the
     // legend takes up to 45 % of the height (60 % when open), so that every
     // entry keeps a name that tells it from the others.
@@ -493,14 +538,17 @@ legendgrid legendrows(const grcontext& g, const QFontMetricsF& fm, double H) {
     const int more = rowsupto(open ? share : 0.45);
     for (int rows = open ? 4 : tallest; rows <= more; ++rows) {
         grid.rows = rows;
+        packlegend(g, advances, grid);
         if (named(grid)) return grid;
     }
     const int last = g.fontsize <= leastfontsize + 1e-3f ? rowsupto(legendmostshare(g)) : more;
     for (int rows = more + 1; rows <= last; ++rows) {
         grid.rows = rows;
+        packlegend(g, advances, grid);
         if (named(grid)) return grid;
     }
     grid.rows = tallest;
+    packlegend(g, advances, grid);
     return grid;
 }
 

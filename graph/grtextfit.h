@@ -110,29 +110,40 @@ bool textclashes(const grcontext& g, const QPolygonF& shape);
 // ---- The legend's place ----------------------------------------------------
 
 // Where the legend's entries stand: in columns of `rows` entries from the
-// left margin across the plot area's width, rows `pitch` pixels apart from
-// 10 pixels below the top edge. Columns hold four entries, or more where
-// the texts would not fit the narrower columns of four: the fewest that
-// let the longest text show whole within 30 % of the height, else the
-// most that height allows, or more, up to 45 %, where a text would
-// otherwise find no room for even its shortened name. Over a graph of a
-// fixed aspect without a frame (whose box may be sized to it) the legend
-// spans the bitmap, stands centred, and takes up to 60 % of the height: the
-// fewest rows that show every name whole, else the fewest that show every
-// name at least shortened.
+// left margin, rows `pitch` pixels apart from 10 pixels below the top
+// edge. The columns stand together, each as wide as its longest name,
+// legendcolumngap before the next one's sample, so that a legend over a
+// wide graph (one grown for its names) stands where the window shows its
+// left part rather than spread across the whole width; where the names
+// do not all fit whole into the width, the columns share it, the narrower
+// ones keeping their names whole and the longer ones shortened alike.
+// Columns hold four entries, or more where the texts would not fit the
+// columns of four: the fewest that let every text show whole within 30 %
+// of the height, else the most that height allows, or more, up to 45 %,
+// where a text would otherwise find no room for even its shortened name.
+// Over a graph of a fixed aspect without a frame (whose box may be sized
+// to it) the legend may span the bitmap, stands centred, and takes up to
+// 60 % of the height: the fewest rows that show every name whole, else the
+// fewest that show every name at least shortened.
 struct legendgrid {
     int rows = 4;
     double pitch = 12;
     double shift = 0;  // pixels the whole legend stands right of its place, to stand centred
+    // Each column's anchor, pixels right of the first one's.
+    std::vector<double> columns;
 };
+// Pixels from the end of a column's room for its names to the next
+// column's anchor: the sample there (4 pixels left of it for a symbol)
+// keeps clear of the longest name before it.
+inline constexpr double legendcolumngap = 9;
 // `height`: the bitmap's height to lay out for (its own when negative).
 legendgrid laylegend(const grcontext& g, const QFontMetricsF& fm, double height = -1);
 // The pixels from the bitmap's top edge to the foot of the legend's last
 // row, with a gap under it (0 without a legend): the top margin it needs.
 // `height` as for laylegend.
 double legendneed(const grcontext& g, const QFontMetricsF& fm, double height = -1);
-// Anchor (pixels) of entry i (1..n) of n entries.
-QPointF legendanchor(const grcontext& g, int n, int i, const legendgrid& grid = legendgrid());
+// Anchor (pixels) of entry i (1..n) of n entries on a grid laylegend laid.
+QPointF legendanchor(const grcontext& g, int n, int i, const legendgrid& grid);
 // Where each entry of the context's legend stands (its sample and its
 // text as drawn), in pixels; none without a legend.
 std::vector<QRectF> legendboxes(const grcontext& g, const QFontMetricsF& fm);
@@ -147,8 +158,8 @@ double legendpitch(const QFontMetricsF& fm, const QStringList& names);
 // 30 %.
 double legendmostshare(const grcontext& g);
 // The room entry i (1..n) has for its text: from 15 pixels right of its
-// anchor to 6 before the next column, or to 4 before the bitmap's edge in
-// the last.
+// anchor to legendcolumngap before the next column, or to 4 before the
+// bitmap's edge in the last.
 double legendtextroom(const grcontext& g, int n, int i, const legendgrid& grid);
 
 }  // namespace stelk

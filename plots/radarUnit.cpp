@@ -133,7 +133,7 @@ QSize leastradarbox(const grcontext& g, const QStringList& legend, const QString
         half = std::max(half, radius * across + (across > 0.05 ? w : w / 2) + 4);
     }
     double widest = 0;
-    for (const QString& name : legend) widest = std::max(widest, fm.horizontalAdvance(name));
+    for (const QString& name : legend) widest = std::max(widest, std::ceil(fm.horizontalAdvance(name)));
     const QSize names = spokenamesroom(g, spokes, angle);
     const int wide = static_cast<int>(
         std::ceil(std::max({static_cast<double>(leastchart), widest + 24, 2 * half + 16, static_cast<double>(names.width())})));
@@ -141,14 +141,16 @@ QSize leastradarbox(const grcontext& g, const QStringList& legend, const QString
     // Under a legend the chart keeps as much height as its spoke names need
     // across, and a line for a note below it.
     const double chart = std::max({static_cast<double>(leastchart), 2 * half + 16, static_cast<double>(names.height())}) + fm.height();
-    // The legend spans the box less 4 pixels each side, its columns equally
-    // wide; an entry is its swatch (15 pixels) and its name, 6 pixels
-    // before the next column; columns hold four entries at least.
+    // The legend spans the box less 4 pixels each side, its columns side by
+    // side; an entry is its swatch (15 pixels) and its name, the gap
+    // between columns before the next one; columns hold four entries at
+    // least. Reckoned for the longest name in every column.
     const int n = static_cast<int>(legend.size());
     const double pitch = legendpitch(fm);
     auto keyheight = [&](int rows) { return 10 + pitch * (rows - 1) + 6 + fm.height() / 2 + 3; };
     auto rowsat = [&](double width) {
-        const int columns = std::clamp(static_cast<int>(std::floor((width - 8 + 6) / (widest + 21))), 1, n);
+        const int columns = std::clamp(
+            static_cast<int>(std::floor((width - 8 + legendcolumngap) / (widest + 15 + legendcolumngap))), 1, n);
         return std::min(n, std::max(4, (n + columns - 1) / columns));
     };
     constexpr double legendshare = 0.6;
@@ -157,7 +159,7 @@ QSize leastradarbox(const grcontext& g, const QStringList& legend, const QString
     // Each step takes a column more: the width that holds one more.
     for (int guard = 0; keyheight(rowsat(width)) > most && rowsat(width) > 4 && guard < n; ++guard) {
         const int columns = (n + rowsat(width) - 1) / rowsat(width) + 1;
-        width = std::max(width + 1, columns * (widest + 21) + 2);
+        width = std::max(width + 1, columns * (widest + 15 + legendcolumngap) - legendcolumngap + 8);
     }
     const double key = keyheight(rowsat(width));
     const double tall = std::max(key + chart, key / legendshare);

@@ -1,6 +1,8 @@
 // The matrix plot, bubble plot and mosaic plot windows, driven headless;
 // graphs are checked by the objects they hold, numbers against R and SciPy.
+#include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QLabel>
@@ -18,6 +20,8 @@
 #include "graph/grmatrix.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
+#include "graph/grtextfit.h"
+#include "graph/grpaintbox.h"
 #include "plots/bubbleplotUnit.h"
 #include "plots/matrixplotUnit.h"
 #include "plots/mosaicUnit.h"
@@ -659,6 +663,68 @@ TEST_F(MosaicPlot, GroupLayoutsMissingAndZeroCounts) {
     w = open<TmosaicForm>();
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList{"Too many columns - must be either 2, or 1 with groups"});
+    delete w;
+}
+
+// Eight layers over twelve fossil groups of long names, one group rare:
+// the groups' headings ask for a graph wider than the window can show at
+// its own size on the test screen, and the graph scrolls sideways. The
+// legend that keys the layers stands whole in the part the window shows,
+// its columns together from the left, not spread across the whole width
+// where the second one is seen only once the user scrolls.
+TEST_F(MosaicPlot, TheLegendOfAWideGraphStandsWithinItsView) {
+    const std::vector<std::string> layers = {"Lower laminated marl",      "Grey bioturbated mudstone",
+                                             "Shell hash bed",            "Red nodular limestone",
+                                             "Upper silty clay (unit A)", "Glauconitic sandstone",
+                                             "Condensed phosphatic horizon", "Black shale"};
+    const std::vector<std::string> groups = {
+        "Planktonic foraminifera (total)", "Benthic foraminifera calcareous", "Agglutinated foraminifera",
+        "Radiolaria and silicoflagellates", "Calcareous nannofossils", "Pennate and centric diatoms",
+        "Ostracoda (podocopid valves)", "Bivalve shell fragments", "Echinoderm ossicles and spines",
+        "Cheilostome bryozoa", "Fish teeth and scales", "Siliceous sponge spicules"};
+    std::vector<std::string> n, layer, group;
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        for (std::size_t j = 0; j < groups.size(); ++j) {
+            // The fish remains are rare: their column is narrow.
+            n.push_back(std::to_string(j == 10 ? 1 + (i + j) % 4 : 1 + (i * 37 + j * 53) % 40));
+            layer.push_back(layers[i]);
+            group.push_back(groups[j]);
+        }
+    const int rows = static_cast<int>(n.size());
+    column(4, "Count", n);
+    groupcolumn(5, "Layer", layer);
+    groupcolumn(6, "Fossil group", group);
+    select(4, 6, rows);
+    auto* w = open<TmosaicForm>();
+    w->execute();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->isVisible());
+    ASSERT_TRUE(waitidle(w));
+    for (int k = 0; k < 4; ++k) QCoreApplication::processEvents();
+    grpaintbox* box = w->PaintBox1;
+    box->finishpicture();
+    const QAbstractScrollArea* area = nullptr;
+    for (QWidget* p = box->parentWidget(); p && !area; p = p->parentWidget())
+        area = qobject_cast<const QAbstractScrollArea*>(p);
+    ASSERT_NE(area, nullptr);
+    // The part of the graph the window shows at its own size.
+    const QRectF shown = QRectF(QRect(box->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size()).intersected(box->rect()));
+    ASSERT_GT(box->width(), shown.width() + 100) << "the graph does not scroll: nothing is tested";
+    grcontext& g = *w->grc();
+    ASSERT_TRUE(drawgraph(g));
+    ASSERT_EQ(g.legendstringlist.size(), static_cast<qsizetype>(layers.size()));
+    std::vector<int> seen(layers.size() + 1, 0);
+    for (const grtextbox& t : g.drawntexts) {
+        if (t.role != grtextrole::Legend || t.legendentry < 1 || t.legendentry > static_cast<int>(layers.size())) continue;
+        ++seen[static_cast<std::size_t>(t.legendentry)];
+        EXPECT_EQ(t.text, g.legendstringlist[t.legendentry - 1]) << "the name is shortened";
+        EXPECT_TRUE(shown.contains(t.box)) << t.text.toStdString() << " at " << t.box.left() << ".." << t.box.right()
+                                           << " outside the view " << shown.left() << ".." << shown.right();
+    }
+    for (std::size_t i = 1; i <= layers.size(); ++i) EXPECT_EQ(seen[i], 1) << layers[i - 1];
+    // The samples too.
+    for (const QRectF& key : legendboxes(g, QFontMetricsF(grfont(g), g.bitmap)))
+        EXPECT_TRUE(shown.contains(key)) << key.left() << ".." << key.right();
     delete w;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 #include <set>
 
 #include "graph/grfiles.h"
@@ -60,6 +61,14 @@ QString textline(double x, double y, const QString& text) {
 
 TEST(GraphLegend, LayoutInColumnsOfFour) {
     testgraph t;
+    legendonly(*t);
+    seriesentries(*t, 9);
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setFont(grfont(*t));
+    const QFontMetricsF fm(p.font(), p.device());
+    // Each column as wide as its longest name, the gap before the next.
+    const double column = 15 + std::ceil(fm.horizontalAdvance(QStringLiteral("S1"))) + legendcolumngap;
     struct {
         int n, i;
         double x, y;
@@ -68,27 +77,112 @@ TEST(GraphLegend, LayoutInColumnsOfFour) {
         {4, 1, 80, 10},
         {4, 4, 80, 46},
         {5, 4, 80, 46},
-        {5, 5, 240, 10},                  // cw = (480 - 160) / 2
-        {9, 8, 80 + 320.0 / 3, 46},       // three columns of 320/3
-        {9, 9, 80 + 2 * 320.0 / 3, 10},
+        {5, 5, 80 + column, 10},
+        {9, 8, 80 + column, 46},
+        {9, 9, 80 + 2 * column, 10},
     };
     for (const auto& c : cases) {
-        const QPointF p = legendanchor(*t, c.n, c.i);
-        EXPECT_NEAR(p.x(), c.x, 1e-9) << c.n << " entries, entry " << c.i;
-        EXPECT_NEAR(p.y(), c.y, 1e-9) << c.n << " entries, entry " << c.i;
+        t->legendstringlist = QStringList();
+        for (int i = 1; i <= c.n; ++i) t->legendstringlist.append(QStringLiteral("S%1").arg(i));
+        const QPointF at = legendanchor(*t, c.n, c.i, laylegend(*t, fm));
+        EXPECT_NEAR(at.x(), c.x, 1e-9) << c.n << " entries, entry " << c.i;
+        EXPECT_NEAR(at.y(), c.y, 1e-9) << c.n << " entries, entry " << c.i;
     }
 
     // The same places in the drawn SVG: text 15 right of the anchor.
-    legendonly(*t);
-    seriesentries(*t, 9);
     const QString svg = QString::fromLatin1(rendersvg(*t));
     EXPECT_TRUE(svg.contains(textline(95, 10, QStringLiteral("S1"))));
     EXPECT_TRUE(svg.contains(textline(95, 46, QStringLiteral("S4"))));
-    EXPECT_TRUE(svg.contains(textline(308.333333333333, 10, QStringLiteral("S9"))));
+    EXPECT_TRUE(svg.contains(textline(95 + 2 * column, 10, QStringLiteral("S9")))) << svg.toStdString();
     // Texts start at their x: the SVG value "start" (not "leading", which
     // is no SVG value).
     EXPECT_EQ(svg.count(QStringLiteral("text-anchor=\"start\"")), 9);
     EXPECT_FALSE(svg.contains(QStringLiteral("leading")));
+}
+
+TEST(GraphLegend, ColumnsStandTogetherWithinTheRoomGiven) {
+    // A legend's columns stand side by side from the left margin, each as
+    // wide as its names and a gap: over a graph grown wide for its names
+    // (a mosaic of long column headings) the second column does not stand
+    // half-way across it, where the window shows it only once scrolled.
+    // Where the names do not fit whole, every entry still stands within
+    // the bitmap, named, its column apart from the next.
+    const QStringList layers = {QStringLiteral("Lower laminated marl"),      QStringLiteral("Grey bioturbated mudstone"),
+                                QStringLiteral("Shell hash bed"),            QStringLiteral("Red nodular limestone"),
+                                QStringLiteral("Upper silty clay (unit A)"), QStringLiteral("Glauconitic sandstone"),
+                                QStringLiteral("Condensed phosphatic horizon"), QStringLiteral("Black shale")};
+    const QStringList mixed = {QStringLiteral("Chalk"),
+                               QStringLiteral("Marl"),
+                               QStringLiteral("Clay"),
+                               QStringLiteral("Sand"),
+                               QStringLiteral("Neogloboquadrina pachyderma"),
+                               QStringLiteral("Globigerinoides sacculifer"),
+                               QStringLiteral("Globorotalia truncatulinoides"),
+                               QStringLiteral("Turborotalita quinqueloba")};
+    QStringList many;
+    for (int i = 1; i <= 14; ++i) many << QStringLiteral("Borehole sample %1 (upper core)").arg(i);
+    struct {
+        const char* what;
+        int w, h;
+        QStringList names;
+        bool whole;  // every name fits whole
+    } cases[] = {
+        {"long names over a wide graph", 1164, 375, layers, true},
+        {"short names beside long ones", 420, 300, mixed, true},
+        {"long names over a narrow graph", 300, 300, layers, false},
+        {"many long names", 520, 300, many, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(c.w, c.h);
+        grcontext& g = *t;
+        legendonly(g);
+        stelk::test::askmargins(g, 8);
+        seriesentries(g, static_cast<int>(c.names.size()));
+        g.legendstringlist = c.names;
+        g.recordmarks = true;
+        ASSERT_TRUE(drawgraph(g));
+        g.recordmarks = false;
+        std::vector<const grtextbox*> texts(static_cast<std::size_t>(c.names.size()) + 1, nullptr);
+        for (const grtextbox& b : g.drawntexts)
+            if (b.role == grtextrole::Legend && b.legendentry >= 1 && b.legendentry <= c.names.size())
+                texts[static_cast<std::size_t>(b.legendentry)] = &b;
+        QRectF legend;
+        for (const grmarkbox& m : g.drawnmarks)
+            if (m.legendentry > 0) legend = legend.isNull() ? m.box : legend.united(m.box);
+        bool shortened = false;
+        for (qsizetype i = 1; i <= c.names.size(); ++i) {
+            const grtextbox* b = texts[static_cast<std::size_t>(i)];
+            ASSERT_NE(b, nullptr) << "entry " << i << " is not drawn";
+            EXPECT_FALSE(b->text.trimmed().isEmpty()) << "entry " << i;
+            shortened = shortened || b->text != c.names[i - 1];
+            legend = legend.united(b->box);
+        }
+        EXPECT_EQ(g.textsleftout, 0);
+        EXPECT_EQ(shortened, !c.whole);
+        // Every entry within the room given: the bitmap less 4 pixels.
+        EXPECT_GE(legend.left(), 0);
+        EXPECT_LE(legend.right(), c.w - 4 + 1);
+        // Columns: the entries whose texts start at one place; from each
+        // column's longest text to the next column's texts only the next
+        // sample and the gap between columns.
+        std::vector<std::pair<double, double>> columns;  // text start, farthest text end
+        for (qsizetype i = 1; i <= c.names.size(); ++i) {
+            const QRectF& box = texts[static_cast<std::size_t>(i)]->box;
+            if (columns.empty() || box.left() > columns.back().second)
+                columns.emplace_back(box.left(), box.right());
+            else
+                columns.back().second = std::max(columns.back().second, box.right());
+        }
+        ASSERT_GE(columns.size(), 2u);
+        for (std::size_t k = 0; k + 1 < columns.size(); ++k) {
+            const double between = columns[k + 1].first - columns[k].second;
+            EXPECT_GE(between, 15 + legendcolumngap - 2) << "column " << k + 2 << " stands on column " << k + 1;
+            // The ink of a shortened name may end a character's width
+            // short of its room.
+            EXPECT_LE(between, 15 + legendcolumngap + (c.whole ? 3 : 8)) << "column " << k + 2 << " stands apart";
+        }
+    }
 }
 
 TEST(GraphLegend, GroupEntryDotAndSeriesEntryLines) {
