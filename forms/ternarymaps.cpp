@@ -81,13 +81,22 @@ void addternaryframe(grcontext& g, bool finegrid) {
     // The grid inside the triangle; the triangle itself is the plot's edge.
     // Each value stands outside the edge at the end of its grid line, a
     // few pixels off it at any size: centred below the base, and beyond
-    // the slanted sides square to them, clear of the side below it.
+    // the slanted sides square to them, clear of the side below it. Rows
+    // of two parts lie on the sides, one at the end of a grid line too:
+    // the value keeps clear of such a point's symbol, by more than the
+    // distance at which a number reads as the label of a point beside it.
     const std::size_t grid = g.grobjects.size();
     const double pi = std::acos(-1.0);
-    auto values = [&g, pi](double base, double left, double right, const QString& v) {
-        addtxtoutward(g, base, 0, -pi / 2, 2, colBlack, v);
-        addtxtoutward(g, left / 2, left * h3, 5 * pi / 6, 2, colBlack, v);
-        addtxtoutward(g, right / 2 + 0.5, (1 - right) * h3, pi / 6, 2, colBlack, v);
+    const double gap = 2 * g.symbolsize + 5;
+    auto value = [&g, gap](double x, double y, double angle, const QString& v) {
+        const std::size_t at = g.grobjects.size();
+        addtxtoutward(g, x, y, angle, 2, colBlack, v);
+        if (g.grobjects.size() > at) g.grobjects.back().r = gap;
+    };
+    auto values = [&value, pi](double base, double left, double right, const QString& v) {
+        value(base, 0, -pi / 2, v);
+        value(left / 2, left * h3, 5 * pi / 6, v);
+        value(right / 2 + 0.5, (1 - right) * h3, pi / 6, v);
     };
     if (!finegrid) {
         const double q = std::sqrt(3.0) / 4;

@@ -531,10 +531,10 @@ void addtxtoutward(grcontext& g, double x, double y, double angle, int tag, TCol
 QPointF outwardoffset(const grobject& o, double w, double h) {
     if (o.otyp != otype::TxtCenter || o.pin == 0 || !std::isfinite(o.a1)) return {};
     // The corner of the box nearest the centre stands a few pixels out
-    // along the direction: the whole box then lies beyond the line across
-    // it. A name straight above, below or beside its point is centred on
-    // the direction.
-    constexpr double gap = 3;
+    // along the direction (further where the text asked for more room, r):
+    // the whole box then lies beyond the line across it. A name straight
+    // above, below or beside its point is centred on the direction.
+    const double gap = o.r > 3 ? o.r : 3;
     const double c = std::cos(o.a1), s = std::sin(o.a1);
     auto side = [](double v) { return std::fabs(v) < 1e-9 ? 0.0 : v > 0 ? 1.0 : -1.0; };
     return {gap * c + w / 2 * side(c), -(gap * s + h / 2 * side(s))};

@@ -59,7 +59,10 @@ bool txtarrowname(const grobject& o);
 // by the corner nearest the centre, a little beyond the line through the
 // point across that direction (centred on it straight above, below or
 // beside the point), so that nothing within the circle through the point
-// (the spokes, the rings, the grid) reaches the name at any size.
+// (the spokes, the rings, the grid) reaches the name at any size. The
+// corner stands 3 pixels beyond the point, or r pixels where the caller
+// set more in the text object (a value where data points may stand, which
+// must clear their symbols).
 void addtxtoutward(grcontext& g, double x, double y, double angle, int tag, TColor colour, const QString& text);
 // The pixels (y down) by which the centre of such a text, w by h pixels,
 // lies off its point; none for other texts.

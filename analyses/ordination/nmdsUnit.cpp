@@ -20,6 +20,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
+#include "forms/graphplace.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -268,6 +269,9 @@ void TnmdsForm::plotplot() {
     }
     autoscale(g, true, true);
     PaintBox1->endplot();
+    // Row names are looked up as names: the graph keeps the size at which
+    // each finds its place, as the other score plots do.
+    keeproomforlabels(PaintBox1);
 }
 
 void TnmdsForm::plotshepard() {

@@ -24,6 +24,7 @@
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "menu/menuTable.h"
+#include "numlib/rtlrandom.h"
 #include "platform/reportview.h"
 #include "support/figurecheck.h"
 #include "support/plotwalkdata.h"
@@ -577,6 +578,86 @@ TEST_F(FigureWindows, EveryPlotAndScorePlotKeepsItsTextsClear) {
         EXPECT_TRUE(drawn) << dialogs().texts().join("|").toStdString();
         const QSize small(w->width() * 7 / 10, w->height() * 3 / 4);
         EXPECT_TRUE(windowtextsclear(w, small));
+        closewindow(w);
+    }
+}
+
+// Twenty-five foraminifera with binomial names of up to 37 characters,
+// counted in 18 samples, many of them rare (a few counts among zeros),
+// in the non-metric scaling window: at its own size every name is shown
+// as its point's own, the rare species' points crowded near the middle
+// by the abundant ones, the graph keeping the size the names need (and
+// scrolling where the screen has not that room), as the other score
+// plots keep theirs.
+TEST_F(FigureWindows, NonMetricScalingShowsEveryRowNameAtItsOwnSize) {
+    const std::vector<std::string> species = {
+        "Globorotalia truncatulinoides", "Globorotalia inflata", "Globorotalia menardii", "Globorotalia scitula",
+        "Globorotalia crassaformis", "Globigerina bulloides", "Globigerina falconensis",
+        "Globigerinoides ruber albus", "Globigerinoides ruber ruber", "Globigerinoides sacculifer",
+        "Globigerinoides conglobatus", "Globigerinita glutinata", "Globigerinita uvula",
+        "Neogloboquadrina pachyderma sinistral", "Neogloboquadrina pachyderma dextral", "Neogloboquadrina dutertrei",
+        "Orbulina universa", "Pulleniatina obliquiloculata", "Sphaeroidinella dehiscens",
+        "Turborotalita quinqueloba", "Beella digitata", "Hastigerina pelagica", "Candeina nitida", "Tenuitella iota",
+        "Globoturborotalita rubescens"};
+    const std::vector<std::vector<int>> counts = {
+        {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 7, 4, 3, 0, 4, 1, 0},
+        {37, 0, 4, 26, 13, 6, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {53, 232, 0, 16, 0, 19, 25, 49, 0, 24, 0, 0, 46, 5, 8, 0, 0, 0},
+        {2, 0, 0, 92, 53, 27, 0, 725, 121, 26, 13, 81, 0, 0, 142, 34, 7, 14},
+        {2, 5, 16, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 1, 0, 0, 1, 0, 0, 6, 1, 0, 3, 4, 10, 0, 3, 1},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 44, 20, 216, 219, 117, 35, 116, 19, 224},
+        {0, 0, 0, 0, 15, 0, 2, 9, 5, 0, 0, 14, 0, 19, 9, 0, 20, 5},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 10, 0, 2, 24, 48, 0, 17},
+        {0, 0, 0, 0, 0, 0, 0, 1, 2, 1, 2, 0, 7, 0, 1, 6, 0, 2},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 5, 5, 6, 1},
+        {0, 0, 0, 0, 0, 0, 0, 1, 4, 0, 1, 0, 1, 0, 0, 0, 0, 0},
+        {0, 1, 3, 0, 1, 0, 0, 1, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 4, 0, 0, 14, 256, 200, 35, 76, 37, 322, 6, 116, 0, 0, 0, 23, 27},
+        {0, 0, 1, 0, 0, 0, 13, 4, 31, 10, 35, 14, 4, 0, 0, 0, 12, 5},
+        {0, 3, 0, 0, 2, 0, 0, 0, 3, 1, 3, 1, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 28, 199, 1, 14, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 23, 32, 0, 97},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 7, 2, 64, 10, 0, 61, 15, 63},
+        {0, 0, 0, 0, 1, 0, 0, 9, 1, 2, 2, 0, 2, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
+        {0, 0, 0, 1, 34, 42, 18, 23, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {4, 0, 0, 4, 0, 24, 0, 17, 6, 0, 1, 11, 11, 3, 20, 1, 0, 2},
+        {37, 4, 68, 32, 120, 27, 44, 36, 78, 11, 66, 19, 3, 5, 1, 8, 0, 0},
+        {0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 1, 0, 1, 7, 0, 2, 1, 1},
+    };
+    std::vector<std::vector<std::string>> columns;
+    for (std::size_t j = 0; j < counts.front().size(); ++j) {
+        std::vector<std::string> cells{"Sample " + std::to_string(j + 1)};
+        for (const std::vector<int>& row : counts) cells.push_back(std::to_string(row[j]));
+        columns.push_back(cells);
+    }
+    // Each seed its own random starts, and so its own configuration.
+    for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        rtlRandSeed(seed);
+        QWidget* w = run("Non-metric MDS", columns, species);
+        ASSERT_NE(w, nullptr) << dialogs().texts().join("|").toStdString();
+        click(w, "recomputeButton");
+        tab(w, "Scatter plot");
+        auto* labels = w->findChild<QAbstractButton*>("labelsCheck");
+        ASSERT_NE(labels, nullptr);
+        labels->setChecked(true);
+        idle(w);
+        stelk::test::resizewindow(w, w->size());
+        idle(w);
+        grcontext& g = shown(w);
+        ASSERT_TRUE(renderrecorded(g));
+        EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " of " << species.size() << " names left out";
+        const QStringList drawn = drawntexts(g);
+        for (const std::string& name : species) {
+            const QString whole = QString::fromStdString(name);
+            EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&whole](const QString& d) { return shownas(d, whole); }))
+                << name;
+        }
+        stelk::test::figureneeds own;
+        own.ownsize = true;
+        for (const stelk::test::figurefault& f : stelk::test::figurefaults(g, own)) EXPECT_NE(f.rule, 10) << f.what;
         closewindow(w);
     }
 }

@@ -398,6 +398,43 @@ TEST_F(TernaryPlot, ThirtyTwoLongRowNamesAllShowAtTheWindowsOwnSize) {
     delete w;
 }
 
+// Mixtures of two parts lie on the triangle's sides, some at the very end
+// of a 50 % line, where that line's value stands: each value keeps more
+// than 4 pixels from every point symbol (nearer, the number reads as that
+// point's label), at the window's own size, at a small one and with the
+// fine grid's values.
+TEST_F(TernaryPlot, GridValuesStandClearOfPointsOnTheSides) {
+    column(4, "Sand", {"50", "50", "0", "30", "20", "60", "80", "10"});
+    column(5, "Silt", {"50", "0", "50", "30", "50", "20", "0", "90"});
+    column(6, "Clay", {"0", "50", "50", "40", "30", "20", "20", "0"});
+    auto* w = run(4, 6, 8);
+    ASSERT_TRUE(w->isVisible()) << dialogs().texts().join("|").toStdString();
+    for (const bool fine : {false, true}) {
+        w->finegridCheck->setChecked(fine);
+        for (const QSize size : {w->size(), QSize(430, 340)}) {
+            SCOPED_TRACE(std::string(fine ? "fine grid " : "") + std::to_string(size.width()) + " x " +
+                         std::to_string(size.height()));
+            resizewindow(w, size);
+            const grcontext& g = *w->grc();
+            ASSERT_TRUE(renderrecorded(*w->grc()));
+            int values = 0, points = 0;
+            for (const grtextbox& t : g.drawntexts) {
+                if (t.source < 0 || g.grobjects[static_cast<std::size_t>(t.source)].otyp != otype::TxtCenter) continue;
+                ++values;
+                for (const grmarkbox& m : g.drawnmarks) {
+                    if (!figure::pointmark(m)) continue;
+                    ++points;
+                    EXPECT_GE(figure::boxgap(t.box, m.box), 4.0) << figure::describetext(t) << " beside " << figure::describemark(m);
+                }
+            }
+            EXPECT_EQ(values, fine ? 12 : 3);
+            EXPECT_GT(points, 0);
+            for (const figurefault& f : figurefaults(g)) EXPECT_NE(f.rule, 14) << f.what;
+        }
+    }
+    delete w;
+}
+
 namespace {
 
 // Row names of 4 to 14 characters, none the start of another.

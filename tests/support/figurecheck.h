@@ -81,7 +81,8 @@
 //      of it, never on its far side among the points (a point label that
 //      competes with a tick label moves, not the tick label, and no
 //      label stands in the row of an axis's numbers within half a line
-//      of one, where it reads as one of them); an axis
+//      of one, where it reads as one of them; a ternary's grid values
+//      too keep 4 pixels from every point); an axis
 //      through the origin shows at least two numbers and a third of its
 //      ticks' (where points cover it, its numbers stand at the frame's edge);
 //  15. a leader line runs along no axis, tick, grid line or frame (within
@@ -804,6 +805,23 @@ inline void seriesfaults(const grcontext& g, std::vector<figurefault>& out) {
 // 14. Tick labels beside their ticks, never among the data.
 inline void ticklabelfaults(const grcontext& g, std::vector<figurefault>& out) {
     using namespace figure;
+    // A ternary's grid values stand at the ends of their grid lines beyond
+    // the sides, where the rows of two parts lie: a point against a value
+    // makes the number read as that point's label.
+    if (g.ternary && g.bitmap) {
+        const grmarkindex index(g.drawnmarks, 1);
+        for (const grtextbox& t : g.drawntexts) {
+            if (t.source < 0 || static_cast<std::size_t>(t.source) >= g.grobjects.size() || !number(t.text)) continue;
+            const grobject& o = g.grobjects[static_cast<std::size_t>(t.source)];
+            if (o.otyp != otype::TxtCenter || o.pin == 0) continue;
+            for (const std::size_t k : index.near(t.box.adjusted(-4, -4, 4, 4))) {
+                const grmarkbox& m = g.drawnmarks[k];
+                if (!pointmark(m) || boxgap(t.box, m.box) >= 4) continue;
+                out.push_back({14, "the grid value " + describetext(t) + " stands among the data, beside the " + describemark(m)});
+                break;
+            }
+        }
+    }
     if (!g.axes || g.ternary || !g.bitmap) return;
     const QFontMetricsF fm(grfont(g), g.bitmap);
     // The ticks the axes draw, each with its tick mark (a short straight
