@@ -481,26 +481,28 @@ void addtxtname(grcontext& g, double x, double y, int tag, TColor colour, const 
 // pin 1: a name; 2: an arrow's name; 3: a point label with a mark of its
 // own apart from its anchor (a label, not a name).
 bool txtname(const grobject& o) { return o.otyp == otype::Txt && (o.pin == 1 || o.pin == 2); }
-void addtxtarrowname(grcontext& g, double footx, double footy, double x, double y, int tag, TColor colour,
-                     const QString& text) {
-    const std::size_t before = g.grobjects.size();
-    addtxtname(g, x, y, tag, colour, text);
-    if (g.grobjects.size() == before) return;
-    grobject& o = g.grobjects.back();
-    o.pin = 2;
-    o.x2r = footx;
-    o.y2r = footy;
-}
-bool txtarrowname(const grobject& o) { return o.otyp == otype::Txt && o.pin == 2; }
-void addtxtlabelof(grcontext& g, double markx, double marky, double x, double y, int tag, TColor colour,
-                   const QString& text, bool visible) {
+namespace {
+// A Txt with a second point of its own (x2r, y2r) beside its anchor, of
+// the kind `pin`.
+void addtxtwithpoint(grcontext& g, int pin, double px, double py, double x, double y, int tag, TColor colour,
+                     const QString& text, bool visible) {
     const std::size_t before = g.grobjects.size();
     addtextkind(g, otype::Txt, x, y, tag, colour, text, visible);
     if (g.grobjects.size() == before) return;
     grobject& o = g.grobjects.back();
-    o.pin = 3;
-    o.x2r = markx;
-    o.y2r = marky;
+    o.pin = pin;
+    o.x2r = px;
+    o.y2r = py;
+}
+}  // namespace
+void addtxtarrowname(grcontext& g, double footx, double footy, double x, double y, int tag, TColor colour,
+                     const QString& text) {
+    addtxtwithpoint(g, 2, footx, footy, x, y, tag, colour, text, true);
+}
+bool txtarrowname(const grobject& o) { return o.otyp == otype::Txt && o.pin == 2; }
+void addtxtlabelof(grcontext& g, double markx, double marky, double x, double y, int tag, TColor colour,
+                   const QString& text, bool visible) {
+    addtxtwithpoint(g, 3, markx, marky, x, y, tag, colour, text, visible);
 }
 bool txtlabelof(const grobject& o) { return o.otyp == otype::Txt && o.pin == 3; }
 QPointF txtmark(const grobject& o) { return txtlabelof(o) ? QPointF(o.x2r, o.y2r) : QPointF(o.x1r, o.y1r); }
