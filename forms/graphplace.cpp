@@ -42,6 +42,9 @@ namespace {
 
 // Set on a box whose place scrolls from its middle (scrollfrommiddle).
 constexpr const char* middleproperty = "scrollsfrommiddle";
+// Set on a box sized by a rule whose place scrolls from its top left
+// (scrollfromtopleft).
+constexpr const char* topleftproperty = "scrollsfromtopleft";
 
 // The scroll area that holds a paint box, or the place of its own that
 // sizes a round figure's box: as large as its start size asks, as small as
@@ -60,7 +63,11 @@ public:
         // comes to scroll opens at its middle, not at the empty corner
         // beside its apex or a quarter of its ring.
         // It stays there as the room changes until the user scrolls.
-        if (held != box || box->property(middleproperty).toBool())
+        const bool topleft = held != box && box->property(topleftproperty).toBool();
+        if (topleft) {
+            // A ring whose names are what it shows opens where a reader
+            // begins, on the names there, not on the edges of its middle.
+        } else if (held != box || box->property(middleproperty).toBool())
             for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
                 connect(bar, &QScrollBar::actionTriggered, this, [this] { scrolled_ = true; });
                 connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int low, int high) {
@@ -949,6 +956,8 @@ void fitruledbox(grpaintbox* box) {
 }
 
 void scrollfrommiddle(grpaintbox* box) { box->setProperty(middleproperty, true); }
+
+void scrollfromtopleft(grpaintbox* box) { box->setProperty(topleftproperty, true); }
 
 QSize squareinplace(QSize place) {
     const int side = std::max(1, std::min(place.width(), place.height()));

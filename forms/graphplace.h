@@ -85,6 +85,11 @@ QWidget* placebyrule(grpaintbox* box, boxsizerule rule);
 // A round figure drawn straight in its box (not sized by a rule) that
 // comes to scroll opens at its middle too, as one placed by a rule does.
 void scrollfrommiddle(grpaintbox* box);
+// A figure placed by a rule whose middle tells nothing alone (a ring of
+// nodes, whose middle shows only the edges between them, its names all
+// round it) opens at the top left of its place where that comes to
+// scroll, where a reader begins. Call before its place first scrolls.
+void scrollfromtopleft(grpaintbox* box);
 // Applies the box's rule now (after what the rule depends on changed).
 void fitruledbox(grpaintbox* box);
 // The rule of a figure drawn on equal scales: the largest square the

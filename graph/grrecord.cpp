@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/grscale.h"
+#include "graph/grtexts.h"
 
 namespace stelk {
 
@@ -144,9 +145,10 @@ bool anchorof(const grcontext& g, const grobject& o, QPointF& p) {
     double x = 0, y = 0;
     switch (o.otyp) {
         case otype::Txt:
-            // Repulsion moves the text; the anchor stays.
-            x = o.x1r;
-            y = o.y1r;
+            // Repulsion moves the text; the anchor stays. A label sought
+            // from beside its mark is tied to the mark.
+            x = txtmark(o).x();
+            y = txtmark(o).y();
             if (g.logx) x = safelog10(x);
             if (g.logy) y = safelog10(y);
             break;

@@ -19,7 +19,8 @@
 // Which mark a text labels (its owner) is decided here, after the pass,
 // from where the text object is tied: a label names the point it is tied
 // to, and a value names the shape it stands in. For a text object
-// (Txt, TxtRight, TxtCenter, TxtRot) with its anchor at pixel P:
+// (Txt, TxtRight, TxtCenter, TxtRot) with its anchor at pixel P (for a
+// label sought from beside its mark, grtexts.h addtxtlabelof, its mark):
 //   1. the point symbol or bubble whose centre lies within 1.5 pixels of P
 //      (the nearest), else
 //   2. the smallest area mark (sector, rectangle, tile, polygon, bubble,

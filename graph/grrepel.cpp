@@ -1247,6 +1247,10 @@ void placelabels(grcontext& g, QPainter& canvas) {
     // end) and is a line high. Each text is measured once: over thousands
     // of labels the measuring is a large part of the placement.
     std::vector<double> X(n), Y(n), AX(n), AY(n), lo(n), hi(n), advance(n);
+    // The mark a label reads as its own and is led to: its anchor, or for a
+    // label sought from beside its mark (addtxtlabelof) that mark.
+    std::vector<double> MX(n), MY(n);
+    std::vector<char> labelof(n, 0);
     std::vector<QRectF> tight(n);
     // The ink of a label whose text starts at x with its middle on y is
     // ink[k] moved by (x, y): what the drawer inks, descenders and all.
@@ -1257,6 +1261,10 @@ void placelabels(grcontext& g, QPainter& canvas) {
         const QPointF a = pixel(g, o.x1r, o.y1r);
         AX[k] = a.x();
         AY[k] = a.y();
+        const QPointF m = pixel(g, txtmark(o).x(), txtmark(o).y());
+        labelof[k] = txtlabelof(o) && std::isfinite(m.x()) && std::isfinite(m.y());
+        MX[k] = labelof[k] ? m.x() : a.x();
+        MY[k] = labelof[k] ? m.y() : a.y();
         tight[k] = fm.tightBoundingRect(o.text);
         ink[k] = tight[k].translated(0, ascent - h / 2);
         advance[k] = fm.horizontalAdvance(o.text);
@@ -1342,6 +1350,29 @@ void placelabels(grcontext& g, QPainter& canvas) {
         const QPointF crowd = base.crowdcentre(QPointF(AX[k], AY[k]), 4 * hb);
         if (crowd != QPointF(AX[k], AY[k])) outward[k] = std::atan2(-(AY[k] - crowd.y()), AX[k] - crowd.x());
     }
+    // A label sought from beside its mark keeps the gap of that mark, where
+    // its leader line starts, and reads as that mark's. It stands beside
+    // its mark, needing no leader line, as near as a place beside its
+    // anchor or a line from the mark's edge: its anchor stands further out
+    // the larger the figure. Its leader lines may be longer than others by
+    // the way from the mark's edge to the anchor, where its search starts.
+    std::vector<double> markgap(gap), besideroom(n, 0), lift(n, 0);
+    const std::vector<double> markreach = base.ownreach(MX, MY);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!labelof[k]) continue;
+        markgap[k] = std::max(1.5, markreach[k]) + 2;
+        lift[k] = std::max(0.0, std::hypot(AX[k] - MX[k], AY[k] - MY[k]) - markreach[k]);
+        besideroom[k] = std::max(hb, lift[k] + gap[k] + hb / 2);
+    }
+    auto own = [&](std::size_t k) { return QPointF(MX[k], MY[k]); };
+    // The leader line of label k drawn at (x, y): from just off its mark to
+    // the nearest point of its box; null where it touches the mark, or for
+    // a label sought from beside its mark where it stands beside it.
+    auto leadof = [&](std::size_t k, double x, double y) {
+        if (labelof[k] && markgrid::boxgap(box(k, x, y), QRectF(own(k), QSizeF(0, 0))) - markreach[k] <= besideroom[k])
+            return QLineF();
+        return leaderline(own(k), QRectF(x, y - h / 2, advance[k], h), markgap[k] - 2);
+    };
     const std::vector<double> X0 = X, Y0 = Y;
     // Leader lines are measured against the plot area, also where the
     // labels may take the margins around it.
@@ -1492,14 +1523,17 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 if (budget == 0) return ringfind{};
                 --budget;
                 if ((keepoff && b.intersects(*keepoff)) || !grid.free(b, anchor)) continue;
-                const QLineF line = leaderline(anchor, QRectF(at.x(), at.y() - h / 2, advance[k], h), gap[k] - 2);
+                const QLineF line = leadof(k, at.x(), at.y());
                 // A place on the ring whose box reaches round its anchor
                 // (a corner, a side held two pixels in) leads further than
                 // the ring: the line is held to the rings' reach.
-                if (line.length() > to + 2 || !leadsahead(k, line, ahead)) continue;
-                if (line.isNull() ? grid.ambiguous(ink[k].translated(at.x(), at.y()), anchor)
-                                  : !grid.leaderclear(line, b, anchor, points, leaders))
+                if (line.length() > to + 2 + lift[k] || !leadsahead(k, line, ahead)) continue;
+                if (line.isNull() ? grid.ambiguous(ink[k].translated(at.x(), at.y()), own(k))
+                                  : !grid.leaderclear(line, b, own(k), points, leaders))
                     continue;
+                // A label sought from beside its mark reads as that mark's
+                // wherever it stands.
+                if (labelof[k] && !line.isNull() && grid.ambiguous(ink[k].translated(at.x(), at.y()), own(k))) continue;
                 return ringfind{true, at, line};
             }
         }
@@ -1518,7 +1552,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
         // A reader takes the label for its own point's: no other point
         // stands nearer.
         auto ownpoint = [&](std::size_t k, double x, double y) {
-            return !grid.ambiguous(ink[k].translated(x, y), QPointF(AX[k], AY[k]));
+            return !grid.ambiguous(ink[k].translated(x, y), own(k));
         };
         auto take = [&](std::size_t k, double x, double y) {
             p.X[k] = x;
@@ -1529,7 +1563,16 @@ void placelabels(grcontext& g, QPainter& canvas) {
         };
         auto tryplace = [&](std::size_t k, double x, double y) {
             if (!grid.free(box(k, x, y), QPointF(AX[k], AY[k])) || !ownpoint(k, x, y)) return false;
+            // A label sought from beside its mark that stands further from
+            // the mark than beside it is led to it.
+            const QLineF line = labelof[k] ? leadof(k, x, y) : QLineF();
+            if (!line.isNull() && !grid.leaderclear(line, box(k, x, y), own(k), true, true)) return false;
             take(k, x, y);
+            if (!line.isNull()) {
+                p.leader[k] = 1;
+                p.lines[k] = line;
+                grid.addsegment(line.p1(), line.p2(), true);
+            }
             return true;
         };
 
@@ -1620,10 +1663,10 @@ void placelabels(grcontext& g, QPainter& canvas) {
                         const double xj = box(i, p.X[i], p.Y[i]).center().x() - (hi[j] + lo[j]) / 2;
                         const QRectF ni = box(i, xi, p.Y[j]), nj = box(j, xj, p.Y[i]);
                         const QPointF ai(AX[i], AY[i]), aj(AX[j], AY[j]);
-                        const QLineF li = leaderline(ai, QRectF(xi, p.Y[j] - h / 2, advance[i], h), gap[i] - 2);
-                        const QLineF lj = leaderline(aj, QRectF(xj, p.Y[i] - h / 2, advance[j], h), gap[j] - 2);
+                        const QLineF li = leadof(i, xi, p.Y[j]);
+                        const QLineF lj = leadof(j, xj, p.Y[i]);
                         swap = swap && !li.isNull() && !lj.isNull() && !spacedtext(ni).intersects(nj) &&
-                               !leaderscross(li, lj) && li.length() <= reach + 2 && lj.length() <= reach + 2;
+                               !leaderscross(li, lj) && li.length() <= reach + 2 + lift[i] && lj.length() <= reach + 2 + lift[j];
                         if (swap) {
                             ++swaps;
                             rebuild(i, j);
@@ -1631,7 +1674,9 @@ void placelabels(grcontext& g, QPainter& canvas) {
                             if (swap) {
                                 grid.addbox(ni, false);
                                 grid.addbox(nj, false);
-                                swap = grid.leaderclear(li, ni, ai, false, false) && grid.leaderclear(lj, nj, aj, false, false);
+                                swap = grid.leaderclear(li, ni, own(i), false, false) && grid.leaderclear(lj, nj, own(j), false, false) &&
+                                       (!labelof[i] || !grid.ambiguous(ink[i].translated(xi, p.Y[j]), own(i))) &&
+                                       (!labelof[j] || !grid.ambiguous(ink[j].translated(xj, p.Y[i]), own(j)));
                             }
                         }
                         if (swap) {
@@ -1719,16 +1764,24 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 const QRectF b = box(k, x, y);
                 if (!base.free(b, anchor)) return;
                 QLineF line;
+                // A label sought from beside its mark is led to it where it
+                // stands further off, and reads as its mark's wherever it
+                // stands.
+                if (labelof[k]) {
+                    if (base.ambiguous(ink[k].translated(x, y), own(k))) return;
+                    line = leadof(k, x, y);
+                    beside = line.isNull();
+                }
                 if (beside) {
-                    if (base.ambiguous(ink[k].translated(x, y), anchor)) return;
+                    if (base.ambiguous(ink[k].translated(x, y), own(k))) return;
                 } else {
-                    line = leaderline(anchor, QRectF(x, y - h / 2, advance[k], h), gap[k] - 2);
-                    if (line.isNull() || line.length() > reach + 2 || !leadsahead(k, line, shortarrow[k]) ||
-                        !base.leaderclear(line, b, anchor, false, false))
+                    if (!labelof[k]) line = leadof(k, x, y);
+                    if (line.isNull() || line.length() > reach + 2 + lift[k] || !leadsahead(k, line, shortarrow[k]) ||
+                        !base.leaderclear(line, b, own(k), false, false))
                         return;
                     cost += 20 + 2 * line.length() / hb;
                     // A leader line through other points reads worse.
-                    if (!base.leaderclear(line, b, anchor, true, false)) cost += 30;
+                    if (!base.leaderclear(line, b, own(k), true, false)) cost += 30;
                 }
                 const QRectF span = spacedtext(line.isNull() ? b : b.united(QRectF(line.p1(), line.p2()).normalized()));
                 spots[k].push_back({x, y, b, line, cost, span, !line.isNull()});
@@ -2107,13 +2160,17 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 for (double y = std::max(next, AY[k] - reach - hb); y <= std::min(area.bottom(), AY[k] + reach + hb); y += 1) {
                     const QRectF b = box(k, x, y);
                     if (!grid.free(b, anchor)) continue;
-                    const QLineF line = leaderline(anchor, QRectF(x, y - h / 2, advance[k], h), gap[k] - 2);
-                    if (line.isNull() || line.length() > reach + 2 || !grid.leaderclear(line, b, anchor, false, true)) continue;
+                    const QLineF line = leadof(k, x, y);
+                    if (labelof[k] && grid.ambiguous(ink[k].translated(x, y), own(k))) continue;
+                    if (line.isNull() ? !labelof[k]
+                                      : line.length() > reach + 2 + lift[k] || !grid.leaderclear(line, b, own(k), false, true))
+                        continue;
                     grid.addbox(b, false);
-                    grid.addsegment(line.p1(), line.p2(), true);
+                    if (!line.isNull()) grid.addsegment(line.p1(), line.p2(), true);
                     q.X[k] = x;
                     q.Y[k] = y;
-                    q.placed[k] = q.leader[k] = 1;
+                    q.placed[k] = 1;
+                    q.leader[k] = !line.isNull();
                     q.lines[k] = line;
                     ++q.count;
                     // The next label's ink keeps the gap between texts
@@ -2277,9 +2334,14 @@ void placelabels(grcontext& g, QPainter& canvas) {
         };
         auto beside = [&](std::size_t k) {
             const QPointF anchor(AX[k], AY[k]);
-            for (const QPointF& c : besideplaces(k))
-                if (grid.free(box(k, c.x(), c.y()), anchor) && !grid.ambiguous(ink[k].translated(c.x(), c.y()), anchor))
-                    return ringfind{true, c, QLineF()};
+            for (const QPointF& c : besideplaces(k)) {
+                if (!grid.free(box(k, c.x(), c.y()), anchor) || grid.ambiguous(ink[k].translated(c.x(), c.y()), own(k))) continue;
+                // Beside its anchor, a label sought from beside its mark may
+                // still stand off the mark, led to it.
+                const QLineF line = labelof[k] ? leadof(k, c.x(), c.y()) : QLineF();
+                if (!line.isNull() && !grid.leaderclear(line, box(k, c.x(), c.y()), own(k), true, true)) continue;
+                return ringfind{true, c, line};
+            }
             return ringfind{};
         };
         // Lines of up to two lines' height read at a glance.
@@ -2301,7 +2363,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 // A line that passes other points may be replaced by a
                 // shorter one that does too; one clear of them only by
                 // one clear of them.
-                const bool clearofpoints = grid.leaderclear(p.lines[i], box(i, p.X[i], p.Y[i]), anchor, true);
+                const bool clearofpoints = grid.leaderclear(p.lines[i], box(i, p.X[i], p.Y[i]), own(i), true);
                 ringfind alone;
                 for (const bool points : {true, false})
                     if (!alone.found && (points || !clearofpoints))
@@ -2324,7 +2386,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                     // The room j's label and its line leave.
                     QRectF freed = box(j, p.X[j], p.Y[j]);
                     if (p.leader[j]) freed = freed.united(QRectF(p.lines[j].p1(), p.lines[j].p2()).normalized());
-                    const bool jclear = !p.leader[j] || grid.leaderclear(p.lines[j], box(j, p.X[j], p.Y[j]), QPointF(AX[j], AY[j]), true);
+                    const bool jclear = !p.leader[j] || grid.leaderclear(p.lines[j], box(j, p.X[j], p.Y[j]), own(j), true);
                     ringfind fi;
                     for (const bool points : {true, false})
                         if (!fi.found && (points || !clearofpoints))
@@ -2354,7 +2416,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
             continue;
         }
         write(k);
-        if (best.leader[k]) g.labelleaders.emplace_back(static_cast<int>(labels[k]), gap[k] - 2);
+        if (best.leader[k]) g.labelleaders.emplace_back(static_cast<int>(labels[k]), markgap[k] - 2);
         // An arrow's name led ahead out of a crowd, off the arrow's line,
         // is not counted: the crowd spans as much of a larger graph, whose
         // name would be led out as far for its size, and growing the graph

@@ -141,7 +141,10 @@ void drawleader(grcontext& g, QPainter& canvas, int index, const QRectF& box, TC
     double gap = 0;
     if (!tiedlabel(g, o) && !labelleader(g, index, gap)) return;
     const bool logs = o.otyp == otype::Txt;
-    double ax = logs && g.logx ? safelog10(o.x1r) : o.x1r, ay = logs && g.logy ? safelog10(o.y1r) : o.y1r;
+    // A label with a mark of its own apart from its anchor is led to that
+    // mark's edge.
+    const QPointF mark = logs ? txtmark(o) : QPointF(o.x1r, o.y1r);
+    double ax = logs && g.logx ? safelog10(mark.x()) : mark.x(), ay = logs && g.logy ? safelog10(mark.y()) : mark.y();
     topixel(g, ax, ay);
     const QLineF leader = leaderline(QPointF(ax, ay), box, gap);
     if (leader.isNull()) return;
@@ -475,18 +478,34 @@ void addtxtname(grcontext& g, double x, double y, int tag, TColor colour, const 
     addtextkind(g, otype::Txt, x, y, tag, colour, text, true);
     if (g.grobjects.size() > before) g.grobjects.back().pin = 1;
 }
-bool txtname(const grobject& o) { return o.otyp == otype::Txt && o.pin != 0; }
-void addtxtarrowname(grcontext& g, double footx, double footy, double x, double y, int tag, TColor colour,
-                     const QString& text) {
+// pin 1: a name; 2: an arrow's name; 3: a point label with a mark of its
+// own apart from its anchor (a label, not a name).
+bool txtname(const grobject& o) { return o.otyp == otype::Txt && (o.pin == 1 || o.pin == 2); }
+namespace {
+// A Txt with a second point of its own (x2r, y2r) beside its anchor, of
+// the kind `pin`.
+void addtxtwithpoint(grcontext& g, int pin, double px, double py, double x, double y, int tag, TColor colour,
+                     const QString& text, bool visible) {
     const std::size_t before = g.grobjects.size();
-    addtxtname(g, x, y, tag, colour, text);
+    addtextkind(g, otype::Txt, x, y, tag, colour, text, visible);
     if (g.grobjects.size() == before) return;
     grobject& o = g.grobjects.back();
-    o.pin = 2;
-    o.x2r = footx;
-    o.y2r = footy;
+    o.pin = pin;
+    o.x2r = px;
+    o.y2r = py;
+}
+}  // namespace
+void addtxtarrowname(grcontext& g, double footx, double footy, double x, double y, int tag, TColor colour,
+                     const QString& text) {
+    addtxtwithpoint(g, 2, footx, footy, x, y, tag, colour, text, true);
 }
 bool txtarrowname(const grobject& o) { return o.otyp == otype::Txt && o.pin == 2; }
+void addtxtlabelof(grcontext& g, double markx, double marky, double x, double y, int tag, TColor colour,
+                   const QString& text, bool visible) {
+    addtxtwithpoint(g, 3, markx, marky, x, y, tag, colour, text, visible);
+}
+bool txtlabelof(const grobject& o) { return o.otyp == otype::Txt && o.pin == 3; }
+QPointF txtmark(const grobject& o) { return txtlabelof(o) ? QPointF(o.x2r, o.y2r) : QPointF(o.x1r, o.y1r); }
 void addtxtright(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible) {
     addtextkind(g, otype::TxtRight, x, y, tag, colour, text, visible);
 }

@@ -53,6 +53,18 @@ void addtxtarrowname(grcontext& g, double footx, double footy, double x, double 
                      const QString& text);
 // The Txt object is such a name; its arrow starts at (x2r, y2r).
 bool txtarrowname(const grobject& o);
+// A point label whose place is sought from (x, y), a little off its mark
+// (a ring's node name starts just outside its node, away from the ring),
+// while the mark itself stands at (markx, marky): it reads as that mark's
+// (no other mark stands nearer to it), and where it stands away from the
+// mark its leader line runs to the mark's edge, not to (x, y) (grrepel.h).
+void addtxtlabelof(grcontext& g, double markx, double marky, double x, double y, int tag, TColor colour,
+                   const QString& text, bool visible);
+// The Txt object is such a label; its mark stands at (x2r, y2r).
+bool txtlabelof(const grobject& o);
+// The world point a Txt object labels: its mark for such a label, else
+// its anchor (x1r, y1r).
+QPointF txtmark(const grobject& o);
 // A name that stands beyond its point, outward in the direction `angle`
 // (radians counter-clockwise from the x axis, on a graph of equal scales):
 // the name at the end of a spoke or beside a round grid. Its box stands,

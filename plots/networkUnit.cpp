@@ -181,8 +181,11 @@ void addrowgraph(grcontext& g, const Tnetworkdrawing& p, const Tnetwork& net, co
                 addtxt(g, x[i], y[i], 2, a.rowcolors[i], text, true);
                 continue;
             }
+            // The place is sought from just outside the node, away from
+            // the ring; the name reads as its node's, and where it is led
+            // further its leader line runs to the node's edge.
             const QPointF at = ringlabelanchor(x[i], y[i]);
-            addtxt(g, at.x(), at.y(), 2, a.rowcolors[i], text, true);
+            addtxtlabelof(g, x[i], y[i], at.x(), at.y(), 2, a.rowcolors[i], text, true);
         }
 }
 
@@ -337,6 +340,9 @@ TnetworkForm::TnetworkForm(QWidget* owner) : TtabbedForm(owner, "Network plot", 
     TMSFNCHTMLText1 = addreporttab("Statistics", "TMSFNCHTMLText1");
     // The paint box stays square inside its place, so that the arcs of the
     // circular layout, drawn in x units, meet their nodes.
+    // A window made smaller than its ring with the names needs scrolls
+    // from the top left, over names, rather than from the ring's middle.
+    scrollfromtopleft(PaintBox1);
     placebyrule(PaintBox1, squareinplace);
     PaintBox1->installEventFilter(this);
 
@@ -617,14 +623,11 @@ void TnetworkForm::drawnetwork(const Tnetworkdrawing& d, grobjectlist* made) {
     ringfit_.reset();
     PaintBox1->afterpicture([this, d, ring, named, longest, nodes, anchors, node = ringnoderadius(d, net.M, 0)] {
         // Names the circle left out even in the least type find their room
-        // only in a larger box, which keeps its picture's proportions: the
-        // circle takes the whole box, so that the box the names need is
-        // filled by it and by them rather than by a ring of its least size.
+        // in a larger box, sought with the ring fitted as before (a ring
+        // that took the whole box would leave its names less room beside
+        // it at every size, and ask for a box larger than a screen shows).
         grcontextP shown = PaintBox1->grc();
-        if (ring && shown && !shown->labelsleftout.empty()) {
-            keepringfitted(*shown, longest, nodes, node, true);
-            PaintBox1->endplot();
-        } else if (ring && shown && (!named || std::min(nodes.width(), nodes.height()) < 1.95)) {
+        if (ring && shown && shown->labelsleftout.empty() && (!named || std::min(nodes.width(), nodes.height()) < 1.95)) {
             // A few nodes leave part of the circle empty (a ring of many
             // stands centred as it is, its names all round it); a ring
             // without names is fitted to its nodes as drawn, the largest

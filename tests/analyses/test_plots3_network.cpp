@@ -7,12 +7,16 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "app/selection.h"
 #include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
 #include "numlib/rtlrandom.h"
 #include "platform/reportview.h"
 #include "plots/networkCompute.h"
@@ -888,6 +892,169 @@ TEST_F(NetworkWindow, ARingWithoutNamesFillsItsBox) {
             EXPECT_EQ(listfaults(figurefaults(g, round)), "");
             EXPECT_EQ(drawntexts(g).isEmpty(), !shown) << drawntexts(g).join("|").toStdString();
         }
+        delete w;
+    }
+}
+
+namespace {
+
+// `rows` samples with names of 12 to 25 characters (place words and a
+// number) and as many columns of similarities to each sample (exp of
+// minus the distance between points drawn around four centres, 1 on the
+// diagonal): a similarity table as a user pastes it.
+void similaritytable(int rows, unsigned seed, std::vector<std::vector<std::string>>& cells, std::vector<std::string>& names) {
+    static const char* const words[] = {"Upper",   "Lower", "North", "South",   "Rhine", "Danube", "Terrace",
+                                        "Quarry",  "Valley", "Cliff", "Marl",   "Shale", "Hollow", "Ridge",
+                                        "Creek",   "Moraine", "Basin", "Section", "Outcrop", "Borehole"};
+    std::mt19937 r(seed);
+    names.clear();
+    while (static_cast<int>(names.size()) < rows) {
+        std::string s;
+        for (int w = 0, count = 2 + static_cast<int>(r() % 2); w < count; ++w) s += std::string(words[r() % 20]) + " ";
+        s += std::to_string(names.size() + 1);
+        if (s.size() >= 12 && s.size() <= 25) names.push_back(s);
+    }
+    std::normal_distribution<double> z(0, 0.5);
+    std::vector<QPointF> at;
+    for (int i = 0; i < rows; ++i) {
+        const double a = std::numbers::pi / 2 * (i % 4);
+        at.emplace_back(std::cos(a) + z(r), std::sin(a) + z(r));
+    }
+    cells.assign(static_cast<std::size_t>(rows), {});
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < rows; ++i)
+            cells[static_cast<std::size_t>(j)].push_back(
+                i == j ? "1" : std::to_string(std::exp(-QLineF(at[static_cast<std::size_t>(i)], at[static_cast<std::size_t>(j)]).length())));
+}
+
+// The node (its bubble as drawn) of the row named `name` (row i's node is
+// the graph's i-th bubble); null where none was drawn.
+const grmarkbox* nodeofname(const grcontext& g, const std::vector<std::string>& names, const QString& name) {
+    const auto row = std::find(names.begin(), names.end(), name.toStdString());
+    if (row == names.end()) return nullptr;
+    std::size_t k = static_cast<std::size_t>(row - names.begin());
+    for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
+        if (g.grobjects[i].otyp != otype::Bubble) continue;
+        if (k-- > 0) continue;
+        for (const grmarkbox& m : g.drawnmarks)
+            if (m.kind == grmarkkind::Bubble && m.source == static_cast<int>(i)) return &m;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+double gapbetween(const QRectF& a, const QRectF& b) {
+    const double dx = std::max({0.0, a.left() - b.right(), b.left() - a.right()});
+    const double dy = std::max({0.0, a.top() - b.bottom(), b.top() - a.bottom()});
+    return std::hypot(dx, dy);
+}
+
+}  // namespace
+
+// The names of a ring start their search just outside their node, away
+// from the ring; where one stands away from its node, its leader line runs
+// to that node's edge. Each was once led off by a short line that ended in
+// the paper beside its node, where the search began, so that a reader
+// could not tell whose name it was. Thirty long names, eight short ones
+// and sixty, at the window's own size, made small and made large, on
+// screen and in the files: every leader line ends within a few pixels of
+// its own node's edge and touches its name, a name with a leader line
+// stands off its node (beside it no line is drawn), no name stands nearer
+// another node than its own, and no leader line crosses another or a text.
+TEST_F(NetworkWindow, ANameLedFromItsNodeReadsAsThatNodes) {
+    struct trial {
+        int rows;
+        bool shortnames;
+    };
+    for (const trial t : {trial{30, false}, trial{8, true}, trial{60, false}}) {
+        SCOPED_TRACE(std::to_string(t.rows) + (t.shortnames ? " short names" : " long names"));
+        std::vector<std::vector<std::string>> cells;
+        std::vector<std::string> names;
+        similaritytable(t.rows, static_cast<unsigned>(t.rows), cells, names);
+        if (t.shortnames)
+            for (std::size_t i = 0; i < names.size(); ++i) names[i] = "S" + std::to_string(i + 1);
+        auto* w = openon(cells, names);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->algoCombo->currentIndex(), 0);
+        const QSize own = w->size();
+        figureneeds round;
+        round.round = true;
+        int ledall = 0;
+        for (const QSize size : {own, QSize(430, 340), QSize(1200, 740)}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+            grcontext* recorded = recordedat(w, size);
+            ASSERT_NE(recorded, nullptr);
+            grcontext& g = *recorded;
+            round.ownsize = size == own;
+            for (const figurefault& f : size == own ? allfigurefaults(g, round) : figurefaults(g, round))
+                EXPECT_TRUE(f.rule != 10 && f.rule != 11 && f.rule != 15 && f.rule != exportrule) << f.rule << ": " << f.what;
+            int named = 0;
+            for (const grtextbox& t : g.drawntexts) {
+                if (t.role != grtextrole::Object || t.source < 0) continue;
+                const grmarkbox* node = nodeofname(g, names, t.text);
+                if (!node) continue;
+                ++named;
+                const double owngap = gapbetween(t.box, node->box);
+                for (const grmarkbox& m : g.drawnmarks)
+                    if (m.kind == grmarkkind::Bubble && m.source >= 0 && &m != node)
+                        EXPECT_GE(gapbetween(t.box, m.box), owngap - 0.5) << t.text.toStdString() << " stands nearer another node";
+                for (const grmarkbox& m : g.drawnmarks) {
+                    if (m.kind != grmarkkind::Leader || m.source != t.source) continue;
+                    ++ledall;
+                    const QPointF foot = m.shape.front(), end = m.shape.back();
+                    const double radius = node->box.width() / 2;
+                    EXPECT_LE(std::abs(QLineF(foot, node->box.center()).length() - radius), 3.5)
+                        << t.text.toStdString() << ": its leader line starts "
+                        << QLineF(foot, node->box.center()).length() - radius << " px off its node's edge";
+                    EXPECT_LE(gapbetween(QRectF(end, QSizeF(0, 0)), t.box), 2.5) << t.text.toStdString();
+                    // Beside its node a name needs no line.
+                    EXPECT_GT(owngap, t.box.height() / 2) << t.text.toStdString() << " is led though it stands beside its node";
+                }
+            }
+            EXPECT_EQ(named, t.rows);
+        }
+        delete w;
+    }
+}
+
+// Thirty long names on the ring need a graph larger than the window's
+// start: the window opens large enough to show the whole graph on the
+// test's screen of 1280 x 800 (it once opened scrolled to the middle of a
+// graph larger than that screen could show, though a smaller one held the
+// names). Made smaller than that, its place scrolls, from the top left.
+TEST_F(NetworkWindow, TheWindowOpensOnItsWholeRingAndScrollsFromTheTopLeft) {
+    for (const unsigned seed : {30u, 31u, 32u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<std::vector<std::string>> cells;
+        std::vector<std::string> names;
+        similaritytable(30, seed, cells, names);
+        auto* w = openon(cells, names);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(stelk::test::searchedwithin(w->PaintBox1));
+        ASSERT_TRUE(stelk::test::waitidle(w));
+        grpaintbox* box = w->PaintBox1;
+        grcontext& g = *box->grc();
+        ASSERT_TRUE(renderrecorded(g));
+        EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " left out";
+        EXPECT_LE(w->width(), 1264);
+        EXPECT_LE(w->height(), 752);
+        auto* place = qobject_cast<QScrollArea*>(box->parentWidget()->parentWidget()->parentWidget());
+        if (place) {
+            EXPECT_GE(place->viewport()->width(), box->width()) << "the graph scrolls at the window's own size";
+            EXPECT_GE(place->viewport()->height(), box->height()) << "the graph scrolls at the window's own size";
+        }
+        // The whole graph on view: its box inside the window.
+        const QRect shown(box->mapTo(w, QPoint(0, 0)), box->size());
+        EXPECT_TRUE(w->rect().contains(shown)) << shown.width() << " x " << shown.height() << " at " << shown.x() << ", "
+                                               << shown.y() << " in " << w->width() << " x " << w->height();
+        resizewindow(w, QSize(430, 340));
+        ASSERT_TRUE(stelk::test::searchedwithin(w->PaintBox1));
+        ASSERT_TRUE(stelk::test::waitidle(w));
+        place = qobject_cast<QScrollArea*>(box->parentWidget()->parentWidget()->parentWidget());
+        ASSERT_NE(place, nullptr);
+        EXPECT_TRUE(place->viewport()->width() < box->width() || place->viewport()->height() < box->height());
+        EXPECT_EQ(place->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(place->verticalScrollBar()->value(), 0);
         delete w;
     }
 }

@@ -488,8 +488,10 @@ inline bool textanchor(const grcontext& g, int source, QPointF& p) {
     const grobject& o = g.grobjects[static_cast<std::size_t>(source)];
     double x = o.x1, y = o.y1;
     if (o.otyp == otype::Txt) {
-        x = g.logx ? safelog10(o.x1r) : o.x1r;
-        y = g.logy ? safelog10(o.y1r) : o.y1r;
+        // A label sought from beside its mark is tied to that mark.
+        const QPointF mark = txtmark(o);
+        x = g.logx ? safelog10(mark.x()) : mark.x();
+        y = g.logy ? safelog10(mark.y()) : mark.y();
     } else if (o.otyp != otype::TxtRight && o.otyp != otype::TxtCenter && o.otyp != otype::TxtRot) {
         return false;
     }
@@ -637,7 +639,7 @@ inline bool namingobject(const grcontext& g, const grobject& o) {
         case otype::Toplabel:
         case otype::Rightlabel: return true;
         case otype::TxtCenter: return o.x2 == o.x1 && o.y2 == o.y1;
-        case otype::Txt: return g.fixedlabels || o.pin != 0 || !labelsmarks(g);
+        case otype::Txt: return g.fixedlabels || txtname(o) || !labelsmarks(g);
         case otype::TxtRight: return g.fixedlabels || !labelsmarks(g);
         default: return false;
     }
@@ -666,7 +668,8 @@ inline void pointlabelfaults(const grcontext& g, const figureneeds& needs, std::
         // How far the label stands from its own mark: the mark it is tied
         // to, else its anchor.
         const grobject& o = g.grobjects[static_cast<std::size_t>(t.source)];
-        double ax = g.logx ? safelog10(o.x1r) : o.x1r, ay = g.logy ? safelog10(o.y1r) : o.y1r;
+        const QPointF mark = txtmark(o);
+        double ax = g.logx ? safelog10(mark.x()) : mark.x(), ay = g.logy ? safelog10(mark.y()) : mark.y();
         topixel(g, ax, ay);
         const QPointF anchor(ax, ay);
         // Its own mark, and any other on the same point (a second symbol
