@@ -231,7 +231,11 @@ QSize leastsizeforcategories(const grcontext& g, QSize plot) {
     // Along the axis the render shrinks their type before it leaves one
     // out: a line of the least type each, on as long an axis as it may grow.
     const QFontMetricsF fm = leastmetrics();
-    const double grow = std::max(1.0, static_cast<double>(g.fontsize) / leastfontsize);
+    // The graph's own type size, not the one its last render shrank it to:
+    // reckoned at that, a box drawn larger (its type less shrunk) asked a
+    // greater height than one drawn small, and the least size grew with
+    // every enlarging of the window.
+    const double grow = std::max(1.0, static_cast<double>(askedfontsize(g)) / leastfontsize);
     const double line = std::max(fm.lineSpacing(), fm.height()) + textinkgap;
     auto along = [line](const QStringList& names) { return std::min(names.size() * line, largestcategoryaxis); };
     // Names stand one a line along the plot's side; their length goes

@@ -443,11 +443,11 @@ void TrankingForm::plotvariance(grobjectlist* bars) {
     g.xscalestart = 0;
     g.xscaleend = resarr->numrows + 1;
     setscale(g);
-    // Every well keeps its name along the foot, apart from its neighbours:
-    // a box too small for them at the least text size keeps the size its
-    // render found they need, and its place scrolls.
+    // Every event keeps its name along the foot: a box too small for them
+    // at the least text size keeps the size they need, and its place
+    // scrolls.
+    keepleastsize(PaintBox4, leastsizefornames({}, g.xlabelstringlist, {}, QSize(80, 80)));
     endplotonview(PaintBox4);
-    keepcategoryroom(PaintBox4, QSize(80, 80));
 }
 
 }  // namespace stelk

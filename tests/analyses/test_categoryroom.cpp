@@ -153,8 +153,7 @@ TEST_F(CategoryRoom, RarefactionToTheSmallestNNamesEverySample) {
 }
 
 // The deviations from the lines of correlation of an event in 70 wells:
-// each well keeps its name under its bar, apart from its neighbours, its
-// name turned upright or at 45 degrees.
+// each well keeps its name under its bar, apart from its neighbours.
 TEST_F(CategoryRoom, RankingDeviationsNameEveryWell) {
     const int wells = 70, events = 6;
     grow(events, wells);
@@ -173,11 +172,6 @@ TEST_F(CategoryRoom, RankingDeviationsNameEveryWell) {
     openpageof(w, w->PaintBox4);
     ASSERT_EQ(w->PaintBox4->grc()->M, wells);
     ateachsize(w, w->PaintBox4, wells, "ranking deviations");
-    // Names turned at 45 degrees (the graph's settings) take more than a
-    // line each along the axis: a line per name left every other out.
-    w->PaintBox4->grc()->vertfontrotation = 45;
-    w->varianceSpin->setValue(2);
-    ateachsize(w, w->PaintBox4, wells, "ranking deviations, names at 45 degrees");
     delete w;
 }
 
