@@ -22,6 +22,7 @@
 
 #include "forms/analysisForm.h"
 #include "forms/backgroundTask.h"
+#include "graph/graxes.h"
 #include "graph/grcategories.h"
 #include "graph/grcontext.h"
 #include "graph/grdrawapart.h"
@@ -219,17 +220,29 @@ double leastwidthforheadings(const QStringList& names, const std::vector<double>
 }
 
 QSize leastsizeforcategories(const grcontext& g, QSize plot) {
+    // Categories numbered by their own places are thinned as ticks are, and
+    // ask no room.
+    auto named = [](const QStringList& names, int count) {
+        QStringList out;
+        for (int i = 1; i <= std::min(count, static_cast<int>(names.size())); ++i)
+            if (!placenumber(names[i - 1], i)) out << names[i - 1];
+        return out;
+    };
     QStringList stacked, sidebyside;
-    const QStringList xnames = g.xlabels ? g.xlabelstringlist.mid(0, std::max(0, static_cast<int>(g.M))) : QStringList();
+    const QStringList xnames = g.xlabels ? named(g.xlabelstringlist, g.M) : QStringList();
     (g.flipaxes ? stacked : sidebyside) << xnames;
-    if (g.ylabels) stacked << g.ylabelstringlist.mid(0, std::max(0, static_cast<int>(g.N)));
+    if (g.ylabels) stacked << named(g.ylabelstringlist, g.N);
     // The layout gives names their room across the axis at the graph's own
     // type size and shortens them, rather than shrink the type, where the
     // plot would lose its share: their length is reckoned at that size.
     // Along the axis the render shrinks their type before it leaves one
     // out: a line of the least type each, on as long an axis as it may grow.
     const QFontMetricsF fm = leastmetrics();
-    const double grow = std::max(1.0, static_cast<double>(g.fontsize) / leastfontsize);
+    // The graph's own type size, not the one its last render shrank it to:
+    // reckoned at that, a box drawn larger (its type less shrunk) asked a
+    // greater height than one drawn small, and the least size grew with
+    // every enlarging of the window.
+    const double grow = std::max(1.0, static_cast<double>(askedfontsize(g)) / leastfontsize);
     const double line = std::max(fm.lineSpacing(), fm.height()) + textinkgap;
     auto along = [line](const QStringList& names) { return std::min(names.size() * line, largestcategoryaxis); };
     // Names stand one a line along the plot's side; their length goes
@@ -267,8 +280,10 @@ public:
     void replotted(QSize plot) {
         plot_ = plot;
         kept_ = QSize();
+        active_ = true;
         look();
     }
+    void leave() { active_ = false; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -285,9 +300,19 @@ protected:
 private:
     void look() {
         box_->afterpicture([this] {
+            if (!active_) return;
             grcontextP g = box_->grc();
-            if (!g) return;
-            const QSize least = leastsizeforcategories(*g, plot_).expandedTo(kept_);
+            if (!g || !g->bitmap) return;
+            const QSize asked = leastsizeforcategories(*g, plot_), drawn = g->bitmap->size();
+            // A picture drawn in a box larger than the least kept, whose
+            // names all had their room there, says nothing of the least:
+            // its margins, at the larger type that room allows, ask a few
+            // pixels more than at the least size. Taken in, every
+            // enlarging of the window would grow the least size, and the
+            // window regrow, by them.
+            auto along = [](int kept, int ask, int at) { return kept > 0 && at > kept && ask <= at ? kept : std::max(kept, ask); };
+            const QSize least(along(kept_.width(), asked.width(), drawn.width()),
+                              along(kept_.height(), asked.height(), drawn.height()));
             if (least == kept_) return;
             kept_ = least;
             keepleastsize(box_, least);
@@ -296,17 +321,25 @@ private:
 
     grpaintbox* box_;
     QSize plot_, kept_;
-    bool pending_ = false;
+    bool pending_ = false, active_ = true;
 };
+
+categoryroomwatch* categorywatchof(grpaintbox* box) {
+    for (QObject* child : box->children())
+        if (auto* w = dynamic_cast<categoryroomwatch*>(child)) return w;
+    return nullptr;
+}
 
 }  // namespace
 
 void keepcategoryroom(grpaintbox* box, QSize plot) {
-    categoryroomwatch* watch = nullptr;
-    for (QObject* child : box->children())
-        if (auto* w = dynamic_cast<categoryroomwatch*>(child)) watch = w;
+    categoryroomwatch* watch = categorywatchof(box);
     if (!watch) watch = new categoryroomwatch(box);
     watch->replotted(plot);
+}
+
+void leavecategoryroom(grpaintbox* box) {
+    if (categoryroomwatch* watch = categorywatchof(box)) watch->leave();
 }
 
 namespace {

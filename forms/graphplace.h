@@ -61,6 +61,10 @@ QSize leastsizeforcategories(const grcontext& g, QSize plot);
 // type, the plot growing along its axis up to largestcategoryaxis, and the
 // place scrolls. Call after endplot.
 void keepcategoryroom(grpaintbox* box, QSize plot = QSize(160, 100));
+// A plot of the box without category names (a window that draws another
+// view in the same box): its later pictures no longer set the box's least
+// size, which the window keeps as that view asks.
+void leavecategoryroom(grpaintbox* box);
 
 // The paint box keeps at least `least` (an empty direction: no least
 // size there); where its place is smaller, the place scrolls. The first

@@ -968,16 +968,20 @@ void drawaxes(grcontext& g, QPainter& canvas) {
             const QString t = fittedtext(p.fm, name, g.flipaxes ? leftroom : downroom, xnames);
             if (t.isEmpty()) continue;
             const double tw = p.tw(t);
+            // A category numbered by its own place is thinned as ticks
+            // are: it asks the axis no room (a matrix of thousands of
+            // numbered rows would grow to the longest axis for them).
+            const bool asks = !placenumber(name, i);
             if (g.flipaxes) {
                 const double Yc = H - bm - (position(i) - g.yscalestart + g.xlabeloffset) * g.scaley;
                 labels.push_back({i, t, Yc - th / 2, Yc + th / 2});
-                least.push_back({Yc, leastth / 2});
+                if (asks) least.push_back({Yc, leastth / 2});
             } else {
                 const double X = xm + (position(i) - g.xscalestart + g.xlabeloffset) * g.scalex;
                 const double left = X - 8 - c * tw / 2;
                 labels.push_back({i, t, left, left + tw * c + th * s});
                 // The whole name: at the least type it is shortened less.
-                least.push_back({X, (leastfm.horizontalAdvance(name) * std::fabs(c) + leastth * s) / 2});
+                if (asks) least.push_back({X, (leastfm.horizontalAdvance(name) * std::fabs(c) + leastth * s) / 2});
             }
         }
         if (g.flipaxes) askroom(false, H, H - ym - bm, least);
@@ -1009,11 +1013,12 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         std::vector<categoryspan> labels;
         std::vector<leastname> least;
         for (int i = 1; i <= g.N; ++i) {
-            const QString t = fittedtext(p.fm, g.ylabelstringlist.value(i - 1), leftroom, ynames);
+            const QString name = g.ylabelstringlist.value(i - 1);
+            const QString t = fittedtext(p.fm, name, leftroom, ynames);
             if (t.isEmpty()) continue;
             const double Yc = H - bm - (1 - i - g.yscalestart + g.xlabeloffset) * g.scaley;
             labels.push_back({i, t, Yc - th / 2, Yc + th / 2});
-            least.push_back({Yc, leastfm.height() / 2});
+            if (!placenumber(name, i)) least.push_back({Yc, leastfm.height() / 2});
         }
         askroom(false, H, H - ym - bm, least);
         drawcategories(g, g.N, g.ylabelstringlist, labels, [&](const categoryspan& l) {

@@ -110,13 +110,12 @@ void TmatrixplotForm::columnsplot() {
     g.yscaleend = 0;
     g.negativey = true;
     setscale(g);
-    // Every row and column keeps its name: a box too small for them at the
-    // least text size keeps the size they need (beside the colour key), and
-    // its place scrolls.
-    keepleastsize(PaintBox1, leastsizefornames(asked.ylabels ? g.ylabelstringlist : QStringList(),
-                                               asked.xlabels ? g.xlabelstringlist : QStringList(), {},
-                                               QSize(160, 80)));
+    // Every row and column keeps its name, apart from its neighbours: a box
+    // too small for them at the least text size keeps the size its render
+    // found they need (beside the colour key), and its place scrolls. Bands
+    // numbered in place of names are thinned as ticks are and ask no room.
     endplot();
+    keepcategoryroom(PaintBox1, QSize(160, 80));
 }
 
 }  // namespace stelk

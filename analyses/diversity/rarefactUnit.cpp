@@ -453,18 +453,25 @@ void TrarefactForm::columnsplot() {
     // graph keeps the size that gives it them and scrolls, also in a window
     // made smaller than its own size. A column needs a line for each name
     // beside a plot of some 200 pixels, its axes and the leaders' room;
-    // names at the curves' ends give up that size again.
+    // names at the curves' ends give up that size again. The samples named
+    // along the foot of the smallest-N view keep their gap as every
+    // category axis does: the box keeps the size its render found they need.
+    const bool categories = oneNCheck->isChecked();
+    if (!categories) leavecategoryroom(PaintBox1);
     if (namedincolumn) {
         QStringList names;
         for (const grobject& o : g.grobjects)
             if (columnname(o)) names << o.text;
         keepleastsize(PaintBox1, leastsizefornames(names, {}, {}, QSize(280, 70)));
-    } else if (columnkept) {
+    } else if (leastkept) {
         keepleastsize(PaintBox1, QSize());
     }
-    columnkept = namedincolumn;
+    leastkept = namedincolumn || categories;
     PaintBox1->endplot();
-    if (!namedincolumn) keeproomforlabels(PaintBox1, true);
+    if (categories)
+        keepcategoryroom(PaintBox1);
+    else if (!namedincolumn)
+        keeproomforlabels(PaintBox1, true);
 }
 
 void TrarefactForm::fillgrid() {

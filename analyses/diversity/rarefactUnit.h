@@ -108,8 +108,9 @@ private:
     int countsn = 0;
     RarefactionResult res;
     // The curves are named in a column beside the plot, not at their ends;
-    // the box keeps the least size that column asked for.
-    bool namedincolumn = false, columnkept = false;
+    // the box keeps a least size that column, or the samples' names along
+    // the foot of the smallest-N view, asked for.
+    bool namedincolumn = false, leastkept = false;
 };
 
 }  // namespace stelk

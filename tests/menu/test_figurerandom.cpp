@@ -58,6 +58,7 @@
 #include "support/figureexport.h"
 #include "support/figurewalk.h"
 #include "support/modalwatch.h"
+#include "support/resizecount.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -442,21 +443,6 @@ TEST(FigureDense, ABiplotOfThousandsOfRowsNamesEveryArrow) {
     }
     checkruns(0, runs, {});
 }
-
-namespace {
-
-// Counts the resizes of the widget it watches.
-class resizecount final : public QObject {
-public:
-    explicit resizecount(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
-    int resizes = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize) ++resizes;
-        return false;
-    }
-};
-
-}  // namespace
 
 // Seed 57's triplot on a screen with room: the window grows for the least
 // size its labels found, taller than the window can be, and the vertical
