@@ -6,7 +6,8 @@
 // the 3D plot's scene of 200,000 points built, rendered once, as on
 // opening the window on a long selection, and painted on the shown view
 // (what the program waits for before the picture is left to a worker),
-// and its first paint when its picture comes with it;
+// and its first paint when its picture comes with it; a turn of the shown
+// biplot of 150 and of 600 variables as the interface thread paints it;
 // Copy of the window of 200,000 points, with its picture shown and while
 // its picture of a turned camera is under way, beside that picture drawn
 // at once.
@@ -136,6 +137,48 @@ void BM_pca3d_600_variables_biplot(benchmark::State& state) {
     biplotturns(state, 800, 600, "Globigerinoides variable ");
 }
 BENCHMARK(BM_pca3d_600_variables_biplot)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What a turn of the shown biplot holds the program for: the camera turned
+// by 7 degrees and the view painted, as at each step of a drag. A biplot
+// whose names take long to lay shows its scene without them at once and
+// leaves the picture with them to its worker, which the next turn
+// interrupts. `names` counts the names laid in the picture the view
+// shows once it rests (0: the view drew it without them).
+void biplotpaints(benchmark::State& state, int rows, int cols, const std::string& name) {
+    fill(rows, cols, "Dot", name);
+    auto* w = new TpcaForm(gForm);
+    w->execute();
+    w->panel3d->linesCheck->setChecked(true);
+    w->TabControl1->setCurrentIndex(w->TabControl1->count() - 1);
+    w->resize(800, 600);
+    w->show();
+    QApplication::processEvents();
+    TViewport3D& view = *w->Viewport3D1;
+    QDial* azimuth = w->panel3d->AziDial;
+    int a = azimuth->value();
+    for (auto _ : state) {
+        a = (a + 7 + 180) % 360 - 180;
+        azimuth->setValue(a);
+        view.repaint();
+    }
+    view.finishpicture();
+    QApplication::processEvents();
+    std::size_t names = 0;
+    for (const Tdrawntext3d& t : view.drawing().texts) names += t.object && t.object->place == Ttextplace3d::Name;
+    state.counters["names"] = static_cast<double>(names + view.drawing().namesleftout.size());
+    state.counters["objects"] = static_cast<double>(view.objects().size());
+    delete w;
+}
+
+void BM_pca3d_150_variables_turn_paint(benchmark::State& state) {
+    biplotpaints(state, 300, 150, "Globigerinoides variable ");
+}
+BENCHMARK(BM_pca3d_150_variables_turn_paint)->Unit(benchmark::kMillisecond);
+
+void BM_pca3d_600_variables_turn_paint(benchmark::State& state) {
+    biplotpaints(state, 800, 600, "Globigerinoides variable ");
+}
+BENCHMARK(BM_pca3d_600_variables_turn_paint)->Unit(benchmark::kMillisecond);
 
 void BM_surface_200x200(benchmark::State& state) {
     fill(200, 200, "Dot");

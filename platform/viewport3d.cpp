@@ -1121,14 +1121,24 @@ private:
     mutable std::vector<unsigned> linestamps_, textstamps_, anchorstamps_, markstamps_, numberstamps_;
 };
 
+// Follows a render under way: told the thousandths of the work done at
+// each step, it answers whether to go on.
+using Trenderwatch = std::function<bool(int thousandths)>;
+
+// Thrown out of laying the names when the render's watch says stop.
+struct Tlaystopped {};
+
 // Lays the texts on the picture (see the header): Fixed ones where they
 // stand, Names at the nearest clear place with a leader line when they had
 // to move off, drawn smaller where they do not all find one and left out
 // only at the least size, then the note that counts those left out, then
 // Values where they are clear or a little off it. Leader lines join the
-// drawing's lines.
+// drawing's lines. A crowd of names takes a second and more to lay, tried
+// at several sizes and orders: `goon` is asked before each name, in the
+// thousandths from `from` to `to`, and throws Tlaystopped when it says
+// stop, so that a picture given up (the view turned again) ends there.
 void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, const std::vector<bool>& marklines,
-              const QFontMetricsF& fm, double notesize, Tnote& note) {
+              const QFontMetricsF& fm, double notesize, Tnote& note, const Trenderwatch& goon, int from, int to) {
     // A scene without texts (a surface, landmarks) files no line.
     if (texts.empty()) return;
     Tplacer placer(size, drawing.lines, drawing.marks, marklines);
@@ -1163,6 +1173,7 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, co
         }
     }
     const Tplacer fixed = placer;
+    std::size_t tried = 0;  // names placed over all layings
     const std::size_t lines = drawing.lines.size(), laid = drawing.texts.size();
     constexpr int textclash = Tplacer::textclash, hidesdata = Tplacer::markclash;
     // `enough`: a laying is of no use once its names clash this much (a
@@ -1176,6 +1187,11 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, co
         int total = 0;
         for (Tlaidtext* t : order) {
             if (total >= enough) break;
+            // The layings a crowd may take (four orders at each of up to
+            // four sizes) share the span, which the first few fill most of.
+            ++tried;
+            if (goon && !goon(to - static_cast<int>((to - from) * names.size() / (names.size() + tried / 4.0))))
+                throw Tlaystopped{};
             const QPointF anchor = t->ink.boundingRect().center();
             bool lead = false;
             int clashes = 0;
@@ -1335,13 +1351,13 @@ QPainterPath textoutline(const QFont& font, const QString& text) {
     return kept.emplace(key, path).first->second;
 }
 
-// Follows a render under way: told the thousandths of the work done at
-// each step, it answers whether to go on.
-using Trenderwatch = std::function<bool(int thousandths)>;
-
 // Paints a collected scene and records what it drew; false when `goon`
 // said stop on the way (the picture and the drawing are then unfinished).
-bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, const Trenderwatch& goon) {
+// Without `names`, the scene's names are neither laid nor drawn: the
+// stand-in a view shows at once while the picture with its names is
+// painted on its worker.
+bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, const Trenderwatch& goon,
+               bool names = true) {
     const Tprimlist& prims = job.prims;
     const Tpointlist3d& points = job.points;
     const Tcolor3d background = job.background;
@@ -1395,6 +1411,7 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
         const Tprim& p = prims[key.index];
         if (p.kind != Tprimkind::Text) continue;
         const Ttextcopy& o = job.texts[static_cast<std::size_t>(p.text)];
+        if (!names && o.place == Ttextplace3d::Name) continue;
         // Laid out in a box 100 units high, so that the font never falls
         // below a pixel before the box is mapped to the screen.
         const double w = 100 * o.width / o.height;
@@ -1438,7 +1455,11 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
     const double notesize = job.font.pixelSize() > 0 ? job.font.pixelSize()
                                                      : job.font.pointSizeF() * canvas.device()->logicalDpiY() / 72;
     Tnote note;
-    laytexts(texts, drawing.size, drawing, marklines, notemetrics, notesize, note);
+    try {
+        laytexts(texts, drawing.size, drawing, marklines, notemetrics, notesize, note, goon, 250, 330);
+    } catch (const Tlaystopped&) {
+        return false;
+    }
     if (stopped(330)) return false;
 
     canvas.setPen(Qt::NoPen);
@@ -1875,22 +1896,50 @@ bool collectscene(const Tobject3dlist& objects, const Tsight3d& vp, bool pixelgr
     return true;
 }
 
+// Where a view paints the picture of a scene: at once; on its worker, the
+// last picture staying on view meanwhile (a scene of many objects, whose
+// projecting alone takes a while); or on its worker with the scene drawn
+// at once without its names meanwhile (a scene whose names take long to
+// lay, while the rest of it is quickly drawn).
+enum class Tpaintway { AtOnce, Worker, Names };
+
+Tpaintway paintway(const Tobject3dlist& objects) {
+    if (objects.size() >= TViewport3D::backgroundfrom) return Tpaintway::Worker;
+    // Each name is tried at many places, each place against the objects
+    // drawn near it, and a crowd of names at several sizes and orders: the
+    // work grows with the names times the objects in view.
+    auto shown = [](const Tobject3d* o) {
+        for (; o; o = o->parent)
+            if (!o->visible) return false;
+        return true;
+    };
+    double names = 0, drawn = 0;
+    for (const auto& o : objects) {
+        if (!shown(o.get())) continue;
+        ++drawn;
+        names += o->shape == Tshape3d::Text && o->place == Ttextplace3d::Name && !o->text.isEmpty();
+    }
+    return names * drawn >= TViewport3D::nameworkfrom ? Tpaintway::Names : Tpaintway::AtOnce;
+}
+
 }  // namespace
 
-void TViewport3D::render(QPainter& canvas, QSize size) const {
+void TViewport3D::render(QPainter& canvas, QSize size) const { drawscene(canvas, size, true); }
+
+void TViewport3D::drawscene(QPainter& canvas, QSize size, bool names) const {
     const Tnotouchcheck nocheck;
     drawing_ = Tdrawing3d{};
     drawing_.size = size;
     canvas.fillRect(QRect(QPoint(0, 0), size), QColor::fromRgba(background));
     Trenderjob job;
     if (!collectscene(objects(), sightat(size, 1, canvas.font()), pixelgridof(canvas), job)) return;
-    drawprims(canvas, job, drawing_, {});
+    drawprims(canvas, job, drawing_, {}, names);
 }
 
 Tpicture3d TViewport3D::paintahead(const Tscene3d& scene, const Tsight3d& sight,
                                    const std::function<bool(int thousandths)>& goon) {
     Tpicture3d out;
-    if (scene.objects().size() < backgroundfrom) return out;
+    if (paintway(scene.objects()) == Tpaintway::AtOnce) return out;
     const Tnotouchcheck nocheck;
     Trenderjob job;
     // As startpicture collects it for the worker: an unscaled picture is a
@@ -2022,7 +2071,7 @@ void TViewport3D::adopt(Tscene3d&& scene, Tpicture3d&& picture) {
     adopt(std::move(scene));
     // A picture of another sight than the view's now is no picture of the
     // scene as it is seen: the first paint hands the scene to the worker.
-    if (picture.image.isNull() || scene_.objects().size() < backgroundfrom || !(picture.sight == sight())) return;
+    if (picture.image.isNull() || paintway(objects()) == Tpaintway::AtOnce || !(picture.sight == sight())) return;
     Tlater& l = *later_;
     l.picture = std::move(picture.image);
     l.shown = {generation_, size(), devicePixelRatioF()};
@@ -2042,7 +2091,7 @@ void TViewport3D::finishpicture() {
 }
 
 QImage TViewport3D::picture() {
-    if (scene_.objects().size() < backgroundfrom) return snapshot();
+    if (paintway(objects()) == Tpaintway::AtOnce) return snapshot();
     return waitpicture(1);
 }
 
@@ -2074,7 +2123,7 @@ QPixmap TViewport3D::grabnow(QWidget* widget) {
     // The pictures of views of many objects are painted on their workers
     // first; the grab then shows them as they are on view.
     for (TViewport3D* v : views)
-        if (v->isVisible() && v->scene_.objects().size() >= backgroundfrom) v->waitpicture(v->devicePixelRatioF());
+        if (v->isVisible() && paintway(v->objects()) != Tpaintway::AtOnce) v->waitpicture(v->devicePixelRatioF());
     for (TViewport3D* v : views) v->drawnow_ = true;
     struct Tback {
         QList<TViewport3D*>& views;
@@ -2090,14 +2139,15 @@ void TViewport3D::paintEvent(QPaintEvent*) {
     scene_.trim();
     Tlater& l = *later_;
     const Tpicturekey key{generation_, size(), devicePixelRatioF()};
+    const Tpaintway way = paintway(objects());
     if (drawnow_) {
-        if (scene_.objects().size() >= backgroundfrom && l.ready && l.shown == key)
+        if (way != Tpaintway::AtOnce && l.ready && l.shown == key)
             p.drawImage(QPoint(0, 0), l.picture);
         else
             render(p, size());
         return;
     }
-    if (scene_.objects().size() < backgroundfrom) {
+    if (way == Tpaintway::AtOnce) {
         // A picture under way shows an earlier, larger scene, and so does
         // the last one finished: neither is shown again.
         if (l.running) l.cancel();
@@ -2116,10 +2166,20 @@ void TViewport3D::paintEvent(QPaintEvent*) {
         ++renders_;
         return;
     }
-    // Until the picture of the scene as it is now is finished, the last
-    // one stays on the view.
-    p.fillRect(rect(), QColor::fromRgba(background));
-    if (!l.picture.isNull()) p.drawImage(QPoint(0, 0), l.picture);
+    if (way == Tpaintway::Names) {
+        // The scene is drawn as it is now without its names, which takes
+        // a few hundredths of a second where laying them would take a
+        // second and more, until the picture with them is finished: a
+        // view turned follows the mouse, and its names come back once it
+        // rests. What the view shows is what drawing() tells; it is no
+        // picture of the scene, and is not counted as one.
+        drawscene(p, size(), false);
+    } else {
+        // Until the picture of the scene as it is now is finished, the
+        // last one stays on the view.
+        p.fillRect(rect(), QColor::fromRgba(background));
+        if (!l.picture.isNull()) p.drawImage(QPoint(0, 0), l.picture);
+    }
     // While a picture is waited for (Copy, "Save JPG image", Print), that
     // one is painted, and the view shows it once it is done.
     if (waiting_ || (l.running && l.underway == key)) return;

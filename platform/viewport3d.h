@@ -89,7 +89,12 @@
 // scene of hundreds of thousands of objects still takes a fifth of a
 // second: a scene built on the pool is painted there too, as the view sees
 // it, and handed over with its picture (adopt), so that its first paint
-// only shows that picture.
+// only shows that picture. A scene of few objects but many names (a biplot
+// of hundreds of variables) is quickly drawn but slowly labelled: its
+// names alone would hold the program for a second and more at each turn.
+// Its picture is painted on the worker too, while the view shows the scene
+// as it is without its names; a turn of the view gives up the picture
+// under way, names half laid, for one of the scene as it is seen now.
 //
 // Each render keeps what it drew where (drawing()): the ink of every text
 // (the box of its glyphs), every line it drew and the outline of every
@@ -329,8 +334,9 @@ public:
     // the view resized while it was painted) is dropped, and the view's
     // worker paints the scene as it is seen now.
     void adopt(Tscene3d&& scene, Tpicture3d&& picture);
-    // Paints a scene of many objects (backgroundfrom or more) as a view of
-    // that sight would on its worker, on the thread that built the scene,
+    // Paints a scene that a view paints on its worker (backgroundfrom
+    // objects or more, or names of nameworkfrom) as a view of that sight
+    // would there, on the thread that built the scene,
     // so that the interface thread need not project it at the first paint.
     // `goon`, when given, hears the thousandths of the work done and ends
     // it by answering false (or by throwing). Empty for a smaller scene,
@@ -361,14 +367,26 @@ public:
     // The pixel of a point of the scene on a canvas of `size`; false when
     // it lies behind the near plane.
     bool project(Tvec3 point, QSize size, QPointF& pixel) const;
-    // How many renders the widget has painted (a render per pass).
+    // How many renders the widget has painted (a render per pass): pictures
+    // of the scene, not the stand-in without names shown while a picture
+    // with them is painted.
     int rendercount() const { return renders_; }
     // What the last render (on the widget or into a snapshot) drew where;
-    // of a picture painted on a worker, once it is shown.
+    // of a picture painted on a worker, once it is shown; of the stand-in
+    // without names while it is on view.
     const Tdrawing3d& drawing() const { return drawing_; }
     // From this many objects on, the widget's picture is painted on a
     // worker thread.
     static constexpr std::size_t backgroundfrom = 20000;
+    // So is that of a smaller scene whose names may take long to lay out:
+    // from this many names times objects in view on (both counted as
+    // drawn), the widget shows the scene without its names at once and its
+    // picture with them once the worker has laid them. Names that crowd
+    // (long ones, or many, or round a dense cloud) cost up to some 25
+    // microseconds per name and object, names with room a twentieth of
+    // that: from here on a crowd could hold the program a tenth of a
+    // second.
+    static constexpr double nameworkfrom = 5000;
     // Waits until the worker has finished (or given up) the picture under
     // way, and takes in what it finished: a picture of the scene as it is
     // is then shown at the next paint. For code that must see the view's
@@ -376,7 +394,7 @@ public:
     void finishpicture();
     // The picture of the scene as it is, of the view's size at a pixel a
     // unit, for Copy and "Save JPG image": a small scene drawn at once; of a
-    // scene of many objects, the picture on view when it shows the scene as
+    // scene the worker paints (many objects, or many names), the picture on view when it shows the scene as
     // it is, else one painted on the worker, while this waits letting the
     // events run and reporting how far the worker is (reportprogress,
     // platform/workprogress.h): a command that shows a progress window so
@@ -384,9 +402,9 @@ public:
     // goes on with the picture, which the view then shows).
     QImage picture();
     // A widget's picture as grab() takes it, with every 3D view in it drawn
-    // as its scene is now: a view of many objects otherwise shows the last
-    // picture finished, or only its background, while the new one is
-    // painted. Such a view's picture is painted on its worker first, waited
+    // as its scene is now, names laid: a view painted on its worker
+    // otherwise shows the last picture finished, only its background, or
+    // its scene without names, while the new one is painted. Such a view's picture is painted on its worker first, waited
     // for as picture() waits.
     static QPixmap grabnow(QWidget* widget);
 
@@ -414,6 +432,8 @@ private:
     QImage waitpicture(double ratio);
     // The view's camera, light and background seen on a canvas of `size`.
     Tsight3d sightat(QSize size, double ratio, const QFont& font) const;
+    // render(), with or without the scene's names.
+    void drawscene(QPainter& canvas, QSize size, bool names) const;
 };
 
 }  // namespace stelk

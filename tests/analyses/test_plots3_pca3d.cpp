@@ -1,12 +1,14 @@
 // The PCA window's "3D scatter" tab: the scores of the first three
 // components against R's prcomp, the biplot vectors, display types, when
 // the scene is rebuilt, Copy of the view, the names of a crowded biplot,
-// and the box and numbers of a component of little spread.
+// and the box and numbers of a component of little spread, and a biplot of
+// many variables that turns without its names and is labelled on a worker.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDial>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
@@ -21,6 +23,7 @@
 #include "platform/viewport3d.h"
 #include "plots3support.h"
 #include "plotsfixture.h"
+#include "support/picturediff.h"
 #include "support/viewcheck3d.h"
 
 using namespace stelk;
@@ -306,4 +309,75 @@ TEST_F(Pca3d, AComponentOfLittleSpreadKeepsItsBoxAndItsNumbersApart) {
         }
         w->close();
     }
+}
+
+namespace {
+
+// How many names of variables a render drew and left out.
+std::size_t variablenames(const Tdrawing3d& d) {
+    std::size_t n = 0;
+    for (const Tdrawntext3d& t : d.texts) n += t.object && t.object->tag == 1000000;
+    for (const Tobject3d* o : d.namesleftout) n += o->tag == 1000000;
+    return n;
+}
+
+}  // namespace
+
+// A biplot of 150 variables with long names: laying its names takes the
+// view a good part of a second at each turn. A turn shows the scene at once
+// without them, and the names once the view's worker has laid them; Copy
+// waits for the picture with them. Both are the view's picture drawn at
+// once in its own font.
+TEST_F(Pca3d, ABiplotOfManyVariablesTurnsWithoutItsNamesAndIsCopiedWithThem) {
+    constexpr int rows = 300, cols = 150;
+    sheet().setSize(std::max(sheet().colCount(), cols + 6), std::max(sheet().rowCount(), rows + 6));
+    std::mt19937 rng(5);
+    std::normal_distribution<double> z;
+    for (int j = 0; j < cols; ++j) {
+        std::vector<std::string> cells;
+        for (int i = 0; i < rows; ++i) cells.push_back(QString::number(z(rng) + 0.3 * j * z(rng), 'g', 8).toStdString());
+        column(4 + j, "Globigerinoides variable " + std::to_string(j + 1), cells);
+    }
+    select(4, 3 + cols, rows);
+    auto* w = open<TpcaForm>();
+    w->execute();
+    w->panel3d->linesCheck->setChecked(true);
+    w->TabControl1->setCurrentIndex(w->TabControl1->count() - 1);
+    TViewport3D& v = *w->Viewport3D1;
+    ASSERT_TRUE(v.isVisible());
+    auto atonce = [&v] {
+        QImage image(v.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        p.setFont(v.font());
+        v.render(p, v.size());
+        return image;
+    };
+
+    // The view laid out at its size, its first picture shown.
+    QApplication::processEvents();
+    v.finishpicture();
+    QApplication::processEvents();
+
+    w->panel3d->AziDial->setValue(w->panel3d->AziDial->value() + 20);
+    const int before = v.rendercount();
+    v.repaint();
+    EXPECT_EQ(v.rendercount(), before);
+    EXPECT_EQ(variablenames(v.drawing()), 0u);
+    EXPECT_FALSE(v.drawing().marks.empty());
+    QApplication::processEvents();
+    v.finishpicture();
+    QApplication::processEvents();
+    EXPECT_EQ(v.rendercount(), before + 1);
+    const QImage shown = v.grab().toImage();
+    EXPECT_EQ(variablenames(v.drawing()), static_cast<std::size_t>(cols));
+    EXPECT_EQ(pixelsapart(shown, atonce()), 0);
+
+    w->panel3d->AziDial->setValue(w->panel3d->AziDial->value() + 20);
+    v.repaint();
+    EXPECT_EQ(variablenames(v.drawing()), 0u);
+    QApplication::clipboard()->clear();
+    w->copyButton->click();
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(variablenames(v.drawing()), static_cast<std::size_t>(cols));
+    EXPECT_EQ(pixelsapart(copied, atonce()), 0);
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
+#include <algorithm>
 #include <random>
 #include <cmath>
 #include <limits>
@@ -1334,4 +1335,174 @@ TEST(Viewport3D, TheRoomOfALargeSceneIsLetGoOnceASmallOneIsShown) {
     v.invalidate();
     QApplication::processEvents();
     EXPECT_GE(v.room(), 30000u);
+}
+
+// ---- Scenes of many names, labelled on a worker --------------------------------
+
+namespace {
+
+// A biplot: a cloud of `points` marks and `names` vectors from the origin,
+// each with its variable's long name at its tip, crowding round the origin
+// as the names of a biplot of many variables do.
+void addbiplot(TViewport3D& v, int points, int names) {
+    std::mt19937 rng(23);
+    std::normal_distribution<double> z(0, 0.3);
+    const Tmaterial3dP dot = litmaterial(blue, 0x00202020u), vector = flatmaterial(black);
+    for (int i = 0; i < points; ++i) {
+        Tobject3d* s = v.add(Tshape3d::Sphere, dot, i + 1);
+        s->position = {z(rng), z(rng), z(rng)};
+        s->size = {0.02, 0.02, 0.02};
+        s->mark = true;
+    }
+    for (int j = 0; j < names; ++j) {
+        const Tvec3 tip{z(rng), z(rng), z(rng)};
+        v.addstick({0, 0, 0}, tip, 0.003, vector, 1000000);
+        addplaced(v, QStringLiteral("Globigerinoides variable %1").arg(j + 1), tip, Ttextplace3d::Name);
+    }
+}
+
+// How many names a render drew and left out.
+std::size_t namesof(const Tdrawing3d& d) {
+    std::size_t n = d.namesleftout.size();
+    for (const Tdrawntext3d& t : d.texts) n += t.object && t.object->place == Ttextplace3d::Name;
+    return n;
+}
+
+}  // namespace
+
+// What decides is what laying the names costs, their number times the
+// objects drawn, not the objects alone: the same cloud and vectors with
+// three names are drawn at the paint, with a crowd of names the paint
+// shows the scene without them at once (no picture of the scene yet) and
+// the worker's picture with them follows; that picture is the scene
+// drawn at once, names and all. Copy and Print take it with its names.
+TEST(Viewport3D, ASceneOfManyNamesIsLabelledOnTheWorkerWhileShownWithoutThem) {
+    struct Tcase {
+        const char* what;
+        int names;
+        bool worker;
+    };
+    const Tcase cases[] = {{"three names", 3, false}, {"a crowd of names", 150, true}};
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TViewport3D v;
+        v.cameraposition = orbit(3, -70, 20);
+        v.resize(320, 240);
+        v.show();
+        QApplication::processEvents();
+        addbiplot(v, 200, c.names);
+        ASSERT_LT(v.objects().size(), TViewport3D::backgroundfrom);
+        v.invalidate();
+        const int before = v.rendercount();
+        v.repaint();
+        if (!c.worker) {
+            EXPECT_EQ(v.rendercount(), before + 1);
+            EXPECT_EQ(namesof(v.drawing()), 3u);
+            continue;
+        }
+        // The stand-in: every point and vector where the scene puts it,
+        // no name laid.
+        const Tdrawing3d standin = v.drawing();
+        EXPECT_EQ(v.rendercount(), before);
+        EXPECT_EQ(namesof(standin), 0u);
+        const QImage shownfirst = v.grab().toImage();
+        ASSERT_TRUE(paintedafter(v, before));
+        const Tdrawing3d shown = v.drawing();
+        const QImage picture = v.grab().toImage();
+        EXPECT_EQ(namesof(shown), static_cast<std::size_t>(c.names));
+        EXPECT_EQ(pixelsapart(picture, v.snapshot(v.size())), 0);
+        EXPECT_TRUE(samedrawing(shown, v.drawing()));
+        ASSERT_EQ(standin.marks.size(), shown.marks.size());
+        for (std::size_t i = 0; i < shown.marks.size(); ++i) EXPECT_EQ(standin.marks[i].outline, shown.marks[i].outline);
+        EXPECT_GT(pixelsapart(picture, shownfirst), 0);
+
+        // Turned: the stand-in again until the picture is painted; Copy
+        // (picture()) and Print (grabnow) wait for it.
+        v.cameraposition = orbit(3, -50, 25);
+        v.invalidate();
+        v.repaint();
+        EXPECT_EQ(namesof(v.drawing()), 0u);
+        const QImage copied = v.picture();
+        const Tdrawing3d copieddrawing = v.drawing();
+        EXPECT_EQ(pixelsapart(copied, v.snapshot(v.size())), 0);
+        EXPECT_TRUE(samedrawing(copieddrawing, v.drawing()));
+        v.cameraposition = orbit(3, -30, 25);
+        v.invalidate();
+        v.repaint();
+        EXPECT_EQ(namesof(v.drawing()), 0u);
+        const QImage printed = TViewport3D::grabnow(&v).toImage();
+        const Tdrawing3d printeddrawing = v.drawing();
+        EXPECT_EQ(pixelsapart(printed, v.snapshot(v.size())), 0);
+        EXPECT_TRUE(samedrawing(printeddrawing, v.drawing()));
+        EXPECT_EQ(namesof(printeddrawing), static_cast<std::size_t>(c.names));
+    }
+}
+
+// A view turned again and again while its names are laid: each turn gives
+// up the picture under way, none is shown until the view rests, and the one
+// shown then is of the scene as it was last turned.
+TEST(Viewport3D, TurnsQuickerThanTheNamesAreLaidEndWithThePictureOfTheLastTurn) {
+    TViewport3D v;
+    v.resize(320, 240);
+    v.cameraposition = orbit(3, -70, 20);
+    addbiplot(v, 200, 150);
+    v.show();
+    QApplication::processEvents();
+    const int before = v.rendercount();
+    for (int step = 1; step <= 8; ++step) {
+        v.cameraposition = orbit(3, -70 + 5 * step, 20);
+        v.invalidate();
+        v.repaint();
+        EXPECT_EQ(namesof(v.drawing()), 0u);
+    }
+    EXPECT_EQ(v.rendercount(), before);
+    v.finishpicture();
+    QApplication::processEvents();
+    EXPECT_EQ(v.rendercount(), before + 1);
+    const Tdrawing3d shown = v.drawing();
+    EXPECT_EQ(namesof(shown), 150u);
+    EXPECT_EQ(pixelsapart(v.grab().toImage(), v.snapshot(v.size())), 0);
+    EXPECT_TRUE(samedrawing(shown, v.drawing()));
+}
+
+// Laying a crowd of names is watched name by name: a render told to stop
+// amid the names ends there, and one left to go on hears its names laid
+// step by step, finishing the picture a view of that sight shows first.
+TEST(Viewport3D, LayingACrowdOfNamesEndsAmidTheNamesWhenToldToStop) {
+    TViewport3D v;
+    v.resize(320, 240);
+    v.cameraposition = orbit(3, -70, 20);
+    v.show();
+    QApplication::processEvents();
+    TViewport3D builder;
+    addbiplot(builder, 200, 150);
+    Tscene3d scene = builder.release();
+
+    bool stopped = false;
+    int heardafter = 0;
+    const Tpicture3d given = TViewport3D::paintahead(scene, v.sight(), [&](int thousandths) {
+        heardafter += stopped;
+        if (thousandths > 250 && thousandths < 330) stopped = true;
+        return !stopped;
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(heardafter, 0);
+    EXPECT_TRUE(given.image.isNull());
+
+    std::vector<int> heard;
+    Tpicture3d picture = TViewport3D::paintahead(scene, v.sight(), [&](int thousandths) {
+        heard.push_back(thousandths);
+        return true;
+    });
+    ASSERT_FALSE(picture.image.isNull());
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    EXPECT_GE(std::count_if(heard.begin(), heard.end(), [](int t) { return t > 250 && t < 330; }), 150);
+    const int before = v.rendercount();
+    v.adopt(std::move(scene), std::move(picture));
+    const QImage first = v.grab().toImage();
+    EXPECT_EQ(v.rendercount(), before + 1);
+    const Tdrawing3d shown = v.drawing();
+    EXPECT_EQ(namesof(shown), 150u);
+    EXPECT_EQ(pixelsapart(first, v.snapshot(v.size())), 0);
+    EXPECT_TRUE(samedrawing(shown, v.drawing()));
 }
