@@ -227,6 +227,30 @@ void drawsample(grcontext& g, QPainter& canvas, const grobject& series, const QR
     g.xscalestart = g.yscalestart = 0;
     g.xscaleend = 1 + 1.0 / box.width();
     g.yscaleend = 1 + 1.0 / box.height();
+    // A line across the sample's middle falls on a whole pixel row, where
+    // a stroke of odd width is shared half and half by two rows and reads
+    // as a pale tint of its colour beside the curve it stands for: such a
+    // stroke is moved half a pixel, onto the middle of a row of the device.
+    if (o.otyp == otype::Line || o.otyp == otype::Polyline) {
+        const QTransform& t = canvas.deviceTransform();
+        const double scale = std::abs(t.m22()) > 0 ? std::abs(t.m22()) : 1;
+        const double width = (o.width == -1 ? static_cast<double>(g.penwidth) : o.width) * scale;
+        if (std::lround(width) % 2 == 1) {
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 1, xm = 0, ym = 0.5;
+            topixel(g, x0, y0);
+            topixel(g, x1, y1);
+            topixel(g, xm, ym);
+            const double device = t.map(QPointF(xm, ym)).y();
+            const double wanted = ym + (std::floor(device) + 0.5 - device) / scale;
+            if (y1 != y0) {
+                const double y = (wanted - y0) / (y1 - y0);
+                if (o.otyp == otype::Line)
+                    o.y1 = o.y2 = y;
+                else
+                    o.pointlisty = makepointlist({y, y});
+            }
+        }
+    }
     g.grobjects.push_back(std::move(o));
     draw(g, static_cast<int>(g.grobjects.size()) - 1, canvas);
 }

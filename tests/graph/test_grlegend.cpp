@@ -451,3 +451,36 @@ TEST(GraphLegend, RowsKeepTheirInksApartAndTwelvePixelsWhereTheyCan) {
         else EXPECT_GT(pitch, 12);
     }
 }
+
+TEST(GraphLegend, AThinCurvesSampleShowsTheCurvesOwnColour) {
+    // A 1 px curve's sample lay on a whole pixel row, shared half and half
+    // by two rows: it read as a tint half-way to white (#1B9E77 as
+    // #8DCFBB) beside the curve it names. Odd widths stand on a row's
+    // middle, even widths on its edge; the files are not raster.
+    const TColor teal = 0xFF1B9E77u;
+    for (const double width : {1.0, 2.0, 3.0}) {
+        testgraph t;
+        grcontext& g = *t;
+        legendonly(g);
+        seriesentries(g, 1, teal);
+        grobject o;
+        o.otyp = otype::Polyline;
+        o.Color = teal;
+        o.width = width;
+        o.pointlistx = makepointlist({0.1, 0.9});
+        o.pointlisty = makepointlist({0.3, 0.7});
+        g.grobjects.push_back(o);
+        // Column 85 crosses the sample only: the curve stands in the plot.
+        t.bitmap.fill(Qt::white);
+        ASSERT_TRUE(drawgraph(g));
+        // The sample's rows within its 10 px box at the first entry.
+        int full = 0, tinted = 0;
+        for (int y = 0; y < 40; ++y) {
+            const QColor c = t.bitmap.pixelColor(85, y);
+            if (c == QColor::fromRgba(teal)) ++full;
+            else if (c != Qt::white) ++tinted;
+        }
+        EXPECT_EQ(full, static_cast<int>(width)) << "width " << width;
+        EXPECT_EQ(tinted, 0) << "width " << width;
+    }
+}
