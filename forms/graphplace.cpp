@@ -64,11 +64,11 @@ public:
         // comes to scroll opens at its middle, not at the empty corner
         // beside its apex or a quarter of its ring.
         // It stays there as the room changes until the user scrolls.
+        // A ring whose names are what it shows opens where a reader begins
+        // (scrollfromtopleft), on the names there, not on the edges of its
+        // middle.
         const bool topleft = held != box && box->property(topleftproperty).toBool();
-        if (topleft) {
-            // A ring whose names are what it shows opens where a reader
-            // begins, on the names there, not on the edges of its middle.
-        } else if (held != box || box->property(middleproperty).toBool())
+        if (!topleft && (held != box || box->property(middleproperty).toBool()))
             for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
                 connect(bar, &QScrollBar::actionTriggered, this, [this] { scrolled_ = true; });
                 connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int low, int high) {
