@@ -454,6 +454,11 @@ TColor darkenedtoshow(TColor c) {
     return d;
 }
 
+// A darker shade of a line's colour is taken only while it stays at least
+// this light (L*): darker, a thin line or a small dot reads as black, and
+// two such shades of different hues read as one colour among the points.
+constexpr double darkestlineshade = 25;
+
 // Lines (not filled) are held to the 2000 difference too.
 bool clearofall(TColor c, const std::vector<TColor>& taken, bool filled) {
     return std::all_of(taken.begin(), taken.end(), [c, filled](TColor t) {
@@ -559,14 +564,16 @@ std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
         // different from every colour taken so far: for fills half and
         // three quarters of the way to white or black; for lines a third of
         // the way to white, where that stays dark enough to follow, and
-        // nearly half and two thirds of the way to black.
+        // nearly half and two thirds of the way to black, where that keeps
+        // its hue.
         static const std::pair<int, double> fillshades[] = {{255, 0.5}, {0, 0.45}, {255, 0.75}, {0, 0.7}};
         static const std::pair<int, double> lineshades[] = {{255, 0.3}, {0, 0.45}, {0, 0.65}};
         std::size_t next = 0;
         auto shade = [&](int towards, double t) {
             for (std::size_t k = 0; k < distinct && next < wanting.size(); ++k) {
                 const TColor c = mixed(taken[k], towards, t);
-                if ((!filled && paleonwhite(c)) || !clearofall(c, taken, filled)) continue;
+                if (!filled && (paleonwhite(c) || (towards == 0 && cielab(c).L < darkestlineshade))) continue;
+                if (!clearofall(c, taken, filled)) continue;
                 taken.push_back(c);
                 out[static_cast<std::size_t>(wanting[next++])] = {c, 0};
             }

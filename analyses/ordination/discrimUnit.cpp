@@ -29,6 +29,7 @@
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "graph/grsymbols.h"
 #include "graph/grtexts.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
@@ -170,6 +171,26 @@ bool coloursapart(const Tmyarray& a) {
     return false;
 }
 
+// The one symbol every grouped row shares, or none where the rows' symbols
+// tell some groups apart.
+std::optional<QString> sharedsymbol(const Tmyarray& a, const QStringList& symbols) {
+    std::optional<QString> first;
+    for (int r = 1; r <= a.numrows; ++r) {
+        const int grp = a.group1nums[r];
+        if (grp < 1 || grp > a.numgroups1) continue;
+        const QString s = symbols.value(r - 1);
+        if (!first) first = s;
+        if (s != *first) return std::nullopt;
+    }
+    return first;
+}
+
+QString nameofsymbol(otype kind) {
+    for (int i = 0; i < symbolcount; ++i)
+        if (symbolkind(i) == kind) return symbolname(i);
+    return symbolname(0);
+}
+
 }  // namespace
 
 QString TdiscrimForm::groupname(int g) const {
@@ -212,6 +233,7 @@ void TdiscrimForm::execute() {
     }
     adoptarray(std::move(fresh));
     groupcolours_ = !coloursapart(*arr);
+    sheetsymbol_ = groupcolours_ ? sharedsymbol(*arr, rowsymbols_) : std::nullopt;
     m = arr->numrows;
     n = arr->numcolumns;
     res = std::move(fresult);
@@ -347,11 +369,18 @@ void TdiscrimForm::columnsplot() {
         // Rows whose colours do not tell the groups apart take their
         // group's colour of the palette, a shade that shows as a symbol; the
         // ellipses, hulls and legend follow the rows.
+        // Past the colours that stay clearly apart as small dots, a group
+        // shares its colour with one before it and is told by its round's
+        // symbol, where the rows' symbols do not tell the groups apart either.
         if (groupcolours_) {
             const std::vector<serieslook> looks = strokedseries(G, g.discretecolorscheme);
             for (int r = 1; r <= m; ++r)
-                if (const int grp = arr->group1nums[r]; grp >= 1 && grp <= G)
-                    arr->rowcolors[r] = looks[sz(grp - 1)].colour;
+                if (const int grp = arr->group1nums[r]; grp >= 1 && grp <= G) {
+                    const serieslook& look = looks[sz(grp - 1)];
+                    arr->rowcolors[r] = look.colour;
+                    if (sheetsymbol_ && r <= rowsymbols_.size())
+                        rowsymbols_[r - 1] = look.round > 0 ? nameofsymbol(seriessymbol(look.round)) : *sheetsymbol_;
+                }
         }
         plotscoresymbols(g, x, y);
         if (biplotCheck->isChecked()) {

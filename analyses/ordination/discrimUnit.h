@@ -5,6 +5,8 @@
 // discriminant axis).
 #pragma once
 
+#include <optional>
+
 #include <QList>
 
 #include "analyses/ordination/discrimCompute.h"
@@ -72,6 +74,10 @@ private:
     // The rows' own colours do not tell the groups apart: the score plot
     // draws each group in its palette colour.
     bool groupcolours_ = false;
+    // Nor do their symbols: where the palette's colours run out, a group in
+    // a later round takes that round's symbol in place of the sheet's one
+    // symbol (kept here, so that a change of palette starts from it again).
+    std::optional<QString> sheetsymbol_;
     CvaResult res;
     // The eigenvalue panel's rows 1..4: number, eigenvalue and percentage.
     QList<QWidget*> eigrow[4];

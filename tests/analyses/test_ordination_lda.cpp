@@ -21,8 +21,10 @@
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "forms/virtualGrid.h"
+#include "graph/grcolors.h"
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
+#include "graph/grsymbols.h"
 #include "numlib/linsolve.h"
 #include "numlib/random.h"
 #include "platform/colortext.h"
@@ -661,6 +663,55 @@ TEST_F(LdaWindows, DiscriminantTellsTheGroupsApartAndNamesThem) {
         if (o.otyp == otype::Rec && (bars.empty() || bars.back() != o.Color)) bars.push_back(o.Color);
     EXPECT_EQ(bars, std::vector<TColor>({g.legendcolors[1], g.legendcolors[2]}));
     ASSERT_TRUE(stelk::test::renderrecorded(*w->PaintBox1->grc()));
+    w->close();
+}
+
+// Nine groups of rows left black took nine colours of the default palette,
+// two of them shades so dark (L* 4 and 14) that as small dots they read as
+// black and as each other. A group beyond the colours that stay apart now
+// shares one and takes a symbol of its own; no dot is that dark; each
+// legend entry shows its group's colour and symbol.
+TEST_F(LdaWindows, NineGroupsAreToldApartByColourOrBySymbol) {
+    const int groups = 9, each = 6;
+    std::vector<std::string> g;
+    std::vector<std::vector<double>> r;
+    for (int k = 0; k < groups; ++k)
+        for (int i = 0; i < each; ++i) {
+            g.push_back("Group " + std::to_string(k + 1));
+            r.push_back({std::cos(k) * 4 + 0.3 * std::sin(7.0 * i + k), std::sin(1.3 * k) * 4 + 0.3 * std::cos(5.0 * i),
+                         k * 0.5 + 0.2 * std::sin(3.0 * i * k + 1)});
+        }
+    fill(g, r);
+    auto* w = openform<TdiscrimForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    w->grouplegendCheck->setChecked(true);
+    const grcontext& gc = *w->PaintBox1->grc();
+    ASSERT_EQ(gc.legendstringlist.size(), groups);
+    ASSERT_EQ(gc.symbolstringlist.size(), groups);
+    // The look of each group as its dots are drawn.
+    const Tmyarray& a = *w->data();
+    std::vector<std::pair<TColor, otype>> look(groups + 1, {0, otype::Dot});
+    std::vector<std::set<std::pair<TColor, int>>> drawn(groups + 1);
+    int row = 0;
+    for (const grobject& o : gc.grobjects)
+        if (issymbolkind(o.otyp) && ++row <= groups * each)
+            drawn[static_cast<std::size_t>(a.group1nums[row])].insert({o.Color, static_cast<int>(o.otyp)});
+    ASSERT_EQ(row, groups * each);
+    for (int k = 1; k <= groups; ++k) {
+        SCOPED_TRACE(gc.legendstringlist[k - 1].toStdString());
+        ASSERT_EQ(drawn[k].size(), 1u) << "a group drawn in one look";
+        look[k] = {drawn[k].begin()->first, static_cast<otype>(drawn[k].begin()->second)};
+        EXPECT_EQ(gc.legendcolors[static_cast<std::size_t>(k)], look[k].first);
+        EXPECT_EQ(symbolkind(symbolindex(gc.symbolstringlist[k - 1])), look[k].second);
+        EXPECT_GE(cielab(look[k].first).L, 15) << std::hex << look[k].first << " reads as black";
+    }
+    for (int i = 1; i <= groups; ++i)
+        for (int j = i + 1; j <= groups; ++j) {
+            if (look[i].second != look[j].second) continue;
+            EXPECT_GE(colourdifference2000(look[i].first, look[j].first), distinctlines)
+                << gc.legendstringlist[i - 1].toStdString() << " and " << gc.legendstringlist[j - 1].toStdString();
+        }
     w->close();
 }
 
