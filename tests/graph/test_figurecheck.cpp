@@ -1763,6 +1763,57 @@ TEST(FigureExport, TheFilesPaintEveryMarkAsTheScreenDoes) {
     EXPECT_NE(f[0].what.find("drawn as a triangle up in the exported PDF, as a circle on screen"), std::string::npos) << f[0].what;
 }
 
+// Rule 16 compares fills where the screen's outline has the area to show
+// one (half a square pixel). The faintest dots of a correlation plot of
+// many columns stand at that limit: colour circles and thin turned ellipses
+// whose areas run across it pass where both files fill them as the screen
+// does (the file's outline, of other chords than the screen's, measured a
+// hair smaller, and its fill was taken for none); the same SVG with those
+// fills taken out fails for every one the screen fills.
+TEST(FigureExport, DotsAtTheLeastAreaThatShowsAFillPassWhereTheFilesFillThem) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    g.filledpoly = true;
+    constexpr double pi = std::numbers::pi;
+    for (int k = 0; k <= 20; ++k) {
+        const double area = 0.496 + 0.0005 * k;  // square pixels
+        // World units are 30 pixels across and 20 up.
+        addcolcircle(g, 0.5 + 0.45 * k, 2, std::sqrt(area / (600 * pi)), 0.05, 2, false);
+        addellipse(g, 0.5 + 0.45 * k, -2, 0.1, area / (600 * pi * 0.1), pi / 4, 1, 0xFF3030FFu, dashstyle::Solid, 0,
+                   false, false);
+    }
+    const QByteArray svg = stelk::test::exportrecorded(g);
+    ASSERT_FALSE(svg.isEmpty());
+    auto paintfaults = [](const std::vector<figurefault>& all) {
+        std::vector<figurefault> out;
+        for (const figurefault& f : all)
+            if (f.rule == stelk::test::exportlookrule) out.push_back(f);
+        return out;
+    };
+    int filled = 0, ellipses = 0;
+    for (const grmarkbox& m : g.drawnmarks) {
+        ellipses += m.kind == grmarkkind::Ellipse;
+        filled += m.kind == grmarkkind::Ellipse && polygonarea(m.shape) >= 0.5;
+    }
+    ASSERT_EQ(ellipses, 42);
+    // The dots run across the limit.
+    ASSERT_GT(filled, 4);
+    ASSERT_LT(filled, 38);
+    EXPECT_EQ(stelk::test::listfaults(paintfaults(stelk::test::exportfaults(g, svg))), "");
+    g.recordmarks = true;
+    const QByteArray pdf = stelk::test::exportpdf(g);
+    g.recordmarks = false;
+    EXPECT_EQ(stelk::test::listfaults(stelk::test::pdfpaintfaults(g, pdf)), "");
+
+    QString bare = QString::fromUtf8(svg);
+    bare.replace(QRegularExpression(QStringLiteral("fill=\"rgb\\([^)]*\\)\"")), QStringLiteral("fill=\"none\""));
+    int unfilled = 0;
+    for (const figurefault& f : paintfaults(stelk::test::exportfaults(g, bare.toUtf8())))
+        unfilled += f.what.find("is not filled in the exported SVG") != std::string::npos;
+    EXPECT_EQ(unfilled, filled);
+}
+
 // Arcs of circles many times the box's size, as a large network's edges
 // between nearly opposite nodes are: the outline recorded of each stands
 // where the arc is (its box worked out from the circle), and both files
