@@ -1096,6 +1096,49 @@ TEST_F(PlotWindows, HistogramOuterBarsStandClearOfTheFrame) {
     }
 }
 
+// The tallest bar of a histogram keeps room under the frame's end of the
+// counts' axis, upright, flipped and as a bihistogram (whose downward bars
+// keep it at the other end), while the bars go on standing on 0. A bin of
+// 79 values under the rounded end 80 stood an eightieth of the plot, three
+// pixels, below the frame.
+TEST_F(PlotWindows, HistogramTallestBarStandsClearOfTheFrameOnTheCountsAxis) {
+    std::vector<std::string> a(79, "1"), b(60, "1");
+    for (int i = 0; i < 10; ++i) a.push_back("2");
+    for (int i = 0; i < 29; ++i) b.push_back("2");
+    column(4, "a", a);
+    column(5, "b", b);
+    for (const bool two : {false, true}) {
+        sheet().selectRange(4, 3, two ? 5 : 4, 2 + static_cast<int>(a.size()));
+        auto* w = open<ThistogramForm>();
+        w->execute();
+        ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+        w->binsSpin->setValue(2);
+        for (const bool bihistogram : two ? std::vector{false, true} : std::vector{false})
+            for (const bool flip : {false, true})
+                for (const QSize size : {QSize(540, 400), QSize(430, 340)}) {
+                    SCOPED_TRACE(testing::Message() << size.width() << (flip ? " flipped" : " upright")
+                                                    << (two ? " two columns" : "") << (bihistogram ? " bihistogram" : ""));
+                    w->bihistogramCheck->setChecked(bihistogram);
+                    w->flipCheck->setChecked(flip);
+                    stelk::test::resizewindow(w, size);
+                    grcontext& g = *w->grc();
+                    ASSERT_TRUE(stelk::test::renderrecorded(g));
+                    const stelk::test::Tbarsroom room = stelk::test::barsroom(g, flip);
+                    ASSERT_FALSE(room.bars.isNull());
+                    // Along the counts: y upright (up is smaller), x flipped.
+                    const double span = flip ? room.area.width() : room.area.height();
+                    const double beyond = flip ? room.area.right() - room.bars.right() : room.bars.top() - room.area.top();
+                    const double below = flip ? room.bars.left() - room.area.left() : room.area.bottom() - room.bars.bottom();
+                    EXPECT_GE(beyond, span / 30) << "the tallest bar against the frame";
+                    if (bihistogram)
+                        EXPECT_GE(below, span / 30) << "the deepest bar against the frame";
+                    else
+                        EXPECT_NEAR(below, 0, 0.5) << "the bars do not stand on the frame's foot";
+                }
+        delete w;
+    }
+}
+
 // A constant column is drawn in the middle of a range that opens by a
 // round step around it (5 between 4.5 and 5.5), rounded or not; once the
 // opened range was rounded outward again to 4.5 and 5.6, which drew the
