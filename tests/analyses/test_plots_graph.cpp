@@ -1024,6 +1024,21 @@ TEST_F(PlotWindows, HistogramBihistogramAndRefusal) {
     delete w;
 }
 
+namespace {
+
+// The histogram window's graph upright or flipped, as a bihistogram or
+// not, at this size, rendered with what it draws recorded.
+grcontext& showhistogram(ThistogramForm* w, bool bihistogram, bool flip, QSize size) {
+    w->bihistogramCheck->setChecked(bihistogram);
+    w->flipCheck->setChecked(flip);
+    stelk::test::resizewindow(w, size);
+    grcontext& g = *w->grc();
+    EXPECT_TRUE(stelk::test::renderrecorded(g));
+    return g;
+}
+
+}  // namespace
+
 // The outer bars of a histogram stand a few pixels clear of the frame
 // along the axis of the bins, whatever number the values start or end on
 // (a whole number is its own rounded range end, where the first bar stood
@@ -1067,11 +1082,7 @@ TEST_F(PlotWindows, HistogramOuterBarsStandClearOfTheFrame) {
                 for (const QSize size : {QSize(540, 400), QSize(430, 340)}) {
                     SCOPED_TRACE(testing::Message() << size.width() << (flip ? " flipped" : " upright")
                                                     << (bihistogram ? " bihistogram" : ""));
-                    w->bihistogramCheck->setChecked(bihistogram);
-                    w->flipCheck->setChecked(flip);
-                    stelk::test::resizewindow(w, size);
-                    grcontext& g = *w->grc();
-                    ASSERT_TRUE(stelk::test::renderrecorded(g));
+                    grcontext& g = showhistogram(w, bihistogram, flip, size);
                     // The bins run along x upright, along y flipped.
                     const stelk::test::Tbarsroom room = stelk::test::barsroom(g, flip);
                     ASSERT_FALSE(room.bars.isNull());
@@ -1118,12 +1129,7 @@ TEST_F(PlotWindows, HistogramTallestBarStandsClearOfTheFrameOnTheCountsAxis) {
                 for (const QSize size : {QSize(540, 400), QSize(430, 340)}) {
                     SCOPED_TRACE(testing::Message() << size.width() << (flip ? " flipped" : " upright")
                                                     << (two ? " two columns" : "") << (bihistogram ? " bihistogram" : ""));
-                    w->bihistogramCheck->setChecked(bihistogram);
-                    w->flipCheck->setChecked(flip);
-                    stelk::test::resizewindow(w, size);
-                    grcontext& g = *w->grc();
-                    ASSERT_TRUE(stelk::test::renderrecorded(g));
-                    const stelk::test::Tbarsroom room = stelk::test::barsroom(g, flip);
+                    const stelk::test::Tbarsroom room = stelk::test::barsroom(showhistogram(w, bihistogram, flip, size), flip);
                     ASSERT_FALSE(room.bars.isNull());
                     // Along the counts: y upright (up is smaller), x flipped.
                     const double span = flip ? room.area.width() : room.area.height();

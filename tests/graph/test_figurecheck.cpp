@@ -1699,6 +1699,18 @@ TEST(FigureExport, ThePdfFileStartsEveryTextWhereTheScreenDoes) {
     EXPECT_NE(found.find("has the text \"bar\""), std::string::npos) << found;
 }
 
+namespace {
+
+// The faults of the files' paint (rule 16) among all the export's.
+std::vector<figurefault> lookfaults(const std::vector<figurefault>& all) {
+    std::vector<figurefault> out;
+    for (const figurefault& f : all)
+        if (f.rule == stelk::test::exportlookrule) out.push_back(f);
+    return out;
+}
+
+}  // namespace
+
 // Rule 16: both files paint every mark as the screen does. A graph of every
 // kind of mark, of every point symbol and of dashed lines, outlines and
 // bars passes in the SVG and the PDF file; the same files with a dash
@@ -1724,13 +1736,7 @@ TEST(FigureExport, TheFilesPaintEveryMarkAsTheScreenDoes) {
     g.grobjects.back().style = dashstyle::DashDotDot;
     const QByteArray svg = stelk::test::exportrecorded(g);
     ASSERT_FALSE(svg.isEmpty());
-    auto paintfaults = [](const std::vector<figurefault>& all) {
-        std::vector<figurefault> out;
-        for (const figurefault& f : all)
-            if (f.rule == stelk::test::exportlookrule) out.push_back(f);
-        return out;
-    };
-    EXPECT_EQ(stelk::test::listfaults(paintfaults(stelk::test::exportfaults(g, svg))), "");
+    EXPECT_EQ(stelk::test::listfaults(lookfaults(stelk::test::exportfaults(g, svg))), "");
     g.recordmarks = true;
     const QByteArray pdf = stelk::test::exportpdf(g);
     g.recordmarks = false;
@@ -1741,7 +1747,7 @@ TEST(FigureExport, TheFilesPaintEveryMarkAsTheScreenDoes) {
     const QByteArray svgdash = " stroke-dasharray=\"4,2,1,2,1,2\"", pdfdash = "[4 2 1 2 1 2] 0 d ";
     ASSERT_EQ(svg.count(svgdash), 1);
     ASSERT_EQ(pdf.count(pdfdash), 1);
-    std::vector<figurefault> f = paintfaults(stelk::test::exportfaults(g, QByteArray(svg).replace(svgdash, "")));
+    std::vector<figurefault> f = lookfaults(stelk::test::exportfaults(g, QByteArray(svg).replace(svgdash, "")));
     ASSERT_EQ(f.size(), 1u) << stelk::test::listfaults(f);
     EXPECT_NE(f[0].what.find("polygon"), std::string::npos) << f[0].what;
     EXPECT_NE(f[0].what.find("is solid in the exported SVG (its <path>), dashed 4,2,1,2,1,2 on screen"), std::string::npos) << f[0].what;
@@ -1750,7 +1756,7 @@ TEST(FigureExport, TheFilesPaintEveryMarkAsTheScreenDoes) {
     EXPECT_NE(f[0].what.find("is solid in the exported PDF"), std::string::npos) << f[0].what;
 
     // Translucent fills written opaque.
-    EXPECT_FALSE(paintfaults(stelk::test::exportfaults(g, QByteArray(svg).replace("fill-opacity=\"0.25\"", "fill-opacity=\"1\""))).empty());
+    EXPECT_FALSE(lookfaults(stelk::test::exportfaults(g, QByteArray(svg).replace("fill-opacity=\"0.25\"", "fill-opacity=\"1\""))).empty());
     EXPECT_FALSE(stelk::test::pdfpaintfaults(g, QByteArray(pdf).replace("/GS1 gs ", "")).empty());
 
     // A triangle on screen that the files draw as a circle.
@@ -1785,12 +1791,6 @@ TEST(FigureExport, DotsAtTheLeastAreaThatShowsAFillPassWhereTheFilesFillThem) {
     }
     const QByteArray svg = stelk::test::exportrecorded(g);
     ASSERT_FALSE(svg.isEmpty());
-    auto paintfaults = [](const std::vector<figurefault>& all) {
-        std::vector<figurefault> out;
-        for (const figurefault& f : all)
-            if (f.rule == stelk::test::exportlookrule) out.push_back(f);
-        return out;
-    };
     int filled = 0, ellipses = 0;
     for (const grmarkbox& m : g.drawnmarks) {
         ellipses += m.kind == grmarkkind::Ellipse;
@@ -1800,7 +1800,7 @@ TEST(FigureExport, DotsAtTheLeastAreaThatShowsAFillPassWhereTheFilesFillThem) {
     // The dots run across the limit.
     ASSERT_GT(filled, 4);
     ASSERT_LT(filled, 38);
-    EXPECT_EQ(stelk::test::listfaults(paintfaults(stelk::test::exportfaults(g, svg))), "");
+    EXPECT_EQ(stelk::test::listfaults(lookfaults(stelk::test::exportfaults(g, svg))), "");
     g.recordmarks = true;
     const QByteArray pdf = stelk::test::exportpdf(g);
     g.recordmarks = false;
@@ -1809,7 +1809,7 @@ TEST(FigureExport, DotsAtTheLeastAreaThatShowsAFillPassWhereTheFilesFillThem) {
     QString bare = QString::fromUtf8(svg);
     bare.replace(QRegularExpression(QStringLiteral("fill=\"rgb\\([^)]*\\)\"")), QStringLiteral("fill=\"none\""));
     int unfilled = 0;
-    for (const figurefault& f : paintfaults(stelk::test::exportfaults(g, bare.toUtf8())))
+    for (const figurefault& f : lookfaults(stelk::test::exportfaults(g, bare.toUtf8())))
         unfilled += f.what.find("is not filled in the exported SVG") != std::string::npos;
     EXPECT_EQ(unfilled, filled);
 }
