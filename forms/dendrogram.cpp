@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QSaveFile>
 #include <QPainter>
+#include <QAbstractScrollArea>
 #include <QResizeEvent>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 
@@ -54,15 +56,26 @@ double dendropenwidth(const grcontext& g, bool bigdata) {
     return g.penwidth == 2 ? 1.0 : 0.5;
 }
 
-QSize dendrocanvassize(QSize box, int M, bool rotated, double pitch) {
+QSize dendrocanvassize(QSize box, int M, bool rotated, double pitch, int bar) {
     int w = box.width(), h = box.height();
     const bool big = M > dendrobigrows;
     const int along = static_cast<int>(std::ceil(std::max(10.0, pitch) * M)) + 100;
-    if (!rotated)
+    // A canvas that scrolls along its leaves gives the scroll bar its room
+    // across them: one a few pixels too large for the view left would
+    // scroll both ways, with the root or the leaves' names under the bar.
+    if (!rotated) {
         w = big ? dendrobigside : std::max(w, along);
-    else
+        if (w > box.width()) h = std::max(1, h - bar);
+    } else {
         h = big ? dendrobigside : std::max(h, along);
+        if (h > box.height()) w = std::max(1, w - bar);
+    }
     return {w, h};
+}
+
+QSize dendrocanvassize(const QAbstractScrollArea& scroll, QSize least, int M, bool rotated, double pitch) {
+    const int bar = scroll.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &scroll);
+    return dendrocanvassize(scroll.maximumViewportSize().expandedTo(least), M, rotated, pitch, bar);
 }
 
 double dendroleafpitch(const grcontext& g) {

@@ -10,6 +10,7 @@
 
 #include "graph/grpaintbox.h"
 
+class QAbstractScrollArea;
 class QScrollArea;
 
 namespace stelk {
@@ -48,10 +49,14 @@ private:
 double dendropenwidth(const grcontext& g, bool bigdata);
 
 // The canvas size of a one-way dendrogram of M leaves in a scroll box whose
-// viewport is `box`: along the leaves at least pitch M + 100 pixels (pitch
-// at least 10), or the compressed side above dendrobigrows leaves.
-// rotated: the leaves run down.
-QSize dendrocanvassize(QSize box, int M, bool rotated, double pitch = 10);
+// viewport is `box` without scroll bars: along the leaves at least
+// pitch M + 100 pixels (pitch at least 10), or the compressed side above
+// dendrobigrows leaves; across them the box, less the scroll bar's breadth
+// `bar` where the canvas is longer than the box. rotated: the leaves run
+// down.
+QSize dendrocanvassize(QSize box, int M, bool rotated, double pitch = 10, int bar = 0);
+// The same in this scroll box, whose room is taken as at least `least`.
+QSize dendrocanvassize(const QAbstractScrollArea& scroll, QSize least, int M, bool rotated, double pitch);
 // The pixels each leaf takes along the leaves so that every leaf keeps its
 // name: a line of g's font at the least size a render draws names at
 // (grrender.h), and a gap that keeps two names from reading as one.

@@ -382,9 +382,7 @@ void TclusterForm::start(TmyarrayP fresh) {
                 plotpagetwoway();
                 FormResize();
             } else {
-                // The root's place on the canvas is known once the tree of
-                // thousands of leaves is drawn (on a worker).
-                PaintBox1->afterpicture([this] { showroot(); });
+                showstart();
             }
         },
         {recomputeButton});
@@ -410,22 +408,16 @@ void TclusterForm::flipCheckChange() {
     PaintBox1->grc()->vertfontrotation = flipCheck->isChecked() ? 0 : 90;
     plotpage();
     FormResize();
-    PaintBox1->afterpicture([this] { showroot(); });
+    showstart();
 }
 
-void TclusterForm::showroot() {
-    grcontextP g = PaintBox1->grc();
-    if (!g || !root || !root->root) return;
-    const nodetype& top = *root->root;
-    const double middle = (top.leftx + top.rightx) / 2;
-    double x = middle, y = top.level;
-    if (flipCheck->isChecked()) {
-        x = top.level;
-        y = M + 1 - middle;
-    }
-    topixel(*g, x, y);
-    const QSize canvas = PaintBox1->bitmap().size();
-    ScrollBox1->keepinview(QPointF(x / canvas.width(), y / canvas.height()));
+void TclusterForm::showstart() {
+    // The canvas grows along the leaves only, so the levels show whole
+    // across the view: its top left corner holds the first leaves and,
+    // upright, the level axis beside them, where a reader starts; the
+    // middle of a wide tree showed branches without a scale to read
+    // them by.
+    ScrollBox1->keepinview(QPointF(0, 0));
 }
 
 void TclusterForm::plusButtonClick() {
@@ -468,7 +460,7 @@ void TclusterForm::FormResize() {
         const int h = std::max(box.height(), static_cast<int>(10.0 * (M + N + 1) + maxqlabelwidth + 100));
         size = bigdata ? QSize(dendrobigside, dendrobigside) : QSize(w, h);
     } else {
-        size = dendrocanvassize(box, M, flipCheck->isChecked(), dendroleafpitch(*g));
+        size = dendrocanvassize(*ScrollBox1, QSize(), M, flipCheck->isChecked(), dendroleafpitch(*g));
     }
     if (bigdata) g->fontsize = static_cast<float>(dendrofontsize(M));
     PaintBox1->setcanvassize(size.width(), size.height());

@@ -88,8 +88,8 @@ private:
     void start(TmyarrayP fresh);
     // Draws the current page again (graph settings changed).
     void replot();
-    // Brings the one-way tree's root to the middle of the view.
-    void showroot();
+    // Opens the one-way tree at its first leaves and its level axis.
+    void showstart();
     void plotpage();
     void plotpagetwoway();
     void plotree(nodetypeP root, bool rotated);

@@ -350,8 +350,7 @@ void TneighjoinForm::FormResize() {
     if (!g || !ScrollBox1) return;
     // Before the window is first laid out its scroll box has no size of its
     // own yet; the start size of the picture stands in for it.
-    const QSize box = ScrollBox1->viewport()->size().expandedTo(startsize);
-    const QSize canvas = dendrocanvassize(box, M, flipCheck->isChecked(), dendroleafpitch(*g));
+    const QSize canvas = dendrocanvassize(*ScrollBox1, startsize, M, flipCheck->isChecked(), dendroleafpitch(*g));
     if (M > dendrobigrows) g->fontsize = static_cast<float>(dendrofontsize(M));
     PaintBox1->setcanvassize(canvas.width(), canvas.height());
     ScrollBox1->update();

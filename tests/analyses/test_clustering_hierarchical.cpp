@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "numlib/parallel.h"
 #include "numlib/random.h"
 #include "sheetfill.h"
+#include "support/figurecheck.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
 
@@ -1021,6 +1023,53 @@ TEST_F(ClusterWindow, GroupsCollapseIntoPolygons) {
     EXPECT_EQ(count(w, otype::Polygon), 2);
 }
 
+// A tree of more leaves than its view holds opens where a reader starts:
+// upright, on its first leaves with the distance axis beside them (it
+// opened on the middle of the tree, its axis scrolled out of view);
+// rotated, on its first leaves at the top, their names whole (the canvas
+// was as wide as the view before its scroll bar took room, and the names
+// stood under the bar). It scrolls along the leaves only.
+TEST_F(ClusterWindow, ATreeWiderThanItsViewOpensOnItsAxisAndFirstLeaves) {
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < 118; ++i) rows.push_back({std::fmod(i * 7.31, 23.0), std::fmod(i * 3.17, 11.0)});
+    fill(rows);
+    auto* w = open();
+    ASSERT_NE(w->rowtree(), nullptr);
+    ASSERT_TRUE(w->isVisible());
+    for (const bool rotated : {false, true}) {
+        SCOPED_TRACE(rotated ? "rotated" : "upright");
+        w->flipCheck->setChecked(rotated);
+        QApplication::processEvents();
+        ASSERT_TRUE(stelk::test::waitidle(w));
+        QScrollBar* along = rotated ? w->ScrollBox1->verticalScrollBar() : w->ScrollBox1->horizontalScrollBar();
+        QScrollBar* across = rotated ? w->ScrollBox1->horizontalScrollBar() : w->ScrollBox1->verticalScrollBar();
+        ASSERT_GT(along->maximum(), 0) << "the tree fits its view";
+        // The levels show whole across the view: the leaves' names (rotated)
+        // and the root (upright) are not left under the other scroll bar.
+        EXPECT_EQ(across->maximum(), 0) << "the tree scrolls across its leaves too";
+        grcontext& g = *w->PaintBox1->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        const QRectF shown(QPointF(w->ScrollBox1->horizontalScrollBar()->value(), w->ScrollBox1->verticalScrollBar()->value()),
+                           QSizeF(w->ScrollBox1->viewport()->size()));
+        const grtextbox* first = nullptr;
+        int axis = 0;
+        for (const grtextbox& t : g.drawntexts) {
+            if (t.role == grtextrole::Axis && !rotated) {
+                ++axis;
+                EXPECT_TRUE(shown.contains(t.box)) << t.text.toStdString() << " of the axis out of view";
+            }
+            if (t.role == grtextrole::Object &&
+                (!first || (rotated ? t.box.top() < first->box.top() : t.box.left() < first->box.left())))
+                first = &t;
+        }
+        if (!rotated) {
+            EXPECT_GT(axis, 2) << "the axis has no numbers";
+        }
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(shown.contains(first->box)) << "the first leaf " << first->text.toStdString() << " out of view";
+    }
+}
+
 TEST(DendrogramLayout, CanvasAndFontOfLargeTrees) {
     EXPECT_EQ(dendrocanvassize(QSize(391, 380), 20, false), QSize(391, 380));
     EXPECT_EQ(dendrocanvassize(QSize(391, 380), 50, false), QSize(600, 380));
@@ -1030,6 +1079,13 @@ TEST(DendrogramLayout, CanvasAndFontOfLargeTrees) {
     EXPECT_EQ(dendrocanvassize(QSize(391, 380), 32, false, 14), QSize(548, 380));
     EXPECT_EQ(dendrocanvassize(QSize(391, 380), 32, true, 14), QSize(391, 548));
     EXPECT_EQ(dendrocanvassize(QSize(391, 380), 2000, true, 14), QSize(391, 8100));
+    // A canvas that scrolls along its leaves leaves the scroll bar its
+    // breadth across them, so that it scrolls one way only; one that fits
+    // keeps the whole box.
+    EXPECT_EQ(dendrocanvassize(QSize(391, 380), 50, false, 10, 15), QSize(600, 365));
+    EXPECT_EQ(dendrocanvassize(QSize(391, 380), 50, true, 10, 15), QSize(376, 600));
+    EXPECT_EQ(dendrocanvassize(QSize(391, 380), 2000, true, 14, 15), QSize(376, 8100));
+    EXPECT_EQ(dendrocanvassize(QSize(391, 380), 20, false, 10, 15), QSize(391, 380));
     EXPECT_EQ(dendrofontsize(2000), 7.25);
     EXPECT_EQ(dendrofontsize(5000), 1.0);
 }

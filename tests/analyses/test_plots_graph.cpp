@@ -1024,6 +1024,21 @@ TEST_F(PlotWindows, HistogramBihistogramAndRefusal) {
     delete w;
 }
 
+namespace {
+
+// The histogram window's graph upright or flipped, as a bihistogram or
+// not, at this size, rendered with what it draws recorded.
+grcontext& showhistogram(ThistogramForm* w, bool bihistogram, bool flip, QSize size) {
+    w->bihistogramCheck->setChecked(bihistogram);
+    w->flipCheck->setChecked(flip);
+    stelk::test::resizewindow(w, size);
+    grcontext& g = *w->grc();
+    EXPECT_TRUE(stelk::test::renderrecorded(g));
+    return g;
+}
+
+}  // namespace
+
 // The outer bars of a histogram stand a few pixels clear of the frame
 // along the axis of the bins, whatever number the values start or end on
 // (a whole number is its own rounded range end, where the first bar stood
@@ -1067,11 +1082,7 @@ TEST_F(PlotWindows, HistogramOuterBarsStandClearOfTheFrame) {
                 for (const QSize size : {QSize(540, 400), QSize(430, 340)}) {
                     SCOPED_TRACE(testing::Message() << size.width() << (flip ? " flipped" : " upright")
                                                     << (bihistogram ? " bihistogram" : ""));
-                    w->bihistogramCheck->setChecked(bihistogram);
-                    w->flipCheck->setChecked(flip);
-                    stelk::test::resizewindow(w, size);
-                    grcontext& g = *w->grc();
-                    ASSERT_TRUE(stelk::test::renderrecorded(g));
+                    grcontext& g = showhistogram(w, bihistogram, flip, size);
                     // The bins run along x upright, along y flipped.
                     const stelk::test::Tbarsroom room = stelk::test::barsroom(g, flip);
                     ASSERT_FALSE(room.bars.isNull());
@@ -1091,6 +1102,44 @@ TEST_F(PlotWindows, HistogramOuterBarsStandClearOfTheFrame) {
                         }
                         EXPECT_GE(negative, 2) << "the bins' numbers lost their sign";
                     }
+                }
+        delete w;
+    }
+}
+
+// The tallest bar of a histogram keeps room under the frame's end of the
+// counts' axis, upright, flipped and as a bihistogram (whose downward bars
+// keep it at the other end), while the bars go on standing on 0. A bin of
+// 79 values under the rounded end 80 stood an eightieth of the plot, three
+// pixels, below the frame.
+TEST_F(PlotWindows, HistogramTallestBarStandsClearOfTheFrameOnTheCountsAxis) {
+    std::vector<std::string> a(79, "1"), b(60, "1");
+    for (int i = 0; i < 10; ++i) a.push_back("2");
+    for (int i = 0; i < 29; ++i) b.push_back("2");
+    column(4, "a", a);
+    column(5, "b", b);
+    for (const bool two : {false, true}) {
+        sheet().selectRange(4, 3, two ? 5 : 4, 2 + static_cast<int>(a.size()));
+        auto* w = open<ThistogramForm>();
+        w->execute();
+        ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+        w->binsSpin->setValue(2);
+        for (const bool bihistogram : two ? std::vector{false, true} : std::vector{false})
+            for (const bool flip : {false, true})
+                for (const QSize size : {QSize(540, 400), QSize(430, 340)}) {
+                    SCOPED_TRACE(testing::Message() << size.width() << (flip ? " flipped" : " upright")
+                                                    << (two ? " two columns" : "") << (bihistogram ? " bihistogram" : ""));
+                    const stelk::test::Tbarsroom room = stelk::test::barsroom(showhistogram(w, bihistogram, flip, size), flip);
+                    ASSERT_FALSE(room.bars.isNull());
+                    // Along the counts: y upright (up is smaller), x flipped.
+                    const double span = flip ? room.area.width() : room.area.height();
+                    const double beyond = flip ? room.area.right() - room.bars.right() : room.bars.top() - room.area.top();
+                    const double below = flip ? room.bars.left() - room.area.left() : room.area.bottom() - room.bars.bottom();
+                    EXPECT_GE(beyond, span / 30) << "the tallest bar against the frame";
+                    if (bihistogram)
+                        EXPECT_GE(below, span / 30) << "the deepest bar against the frame";
+                    else
+                        EXPECT_NEAR(below, 0, 0.5) << "the bars do not stand on the frame's foot";
                 }
         delete w;
     }

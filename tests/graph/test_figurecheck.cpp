@@ -1699,6 +1699,18 @@ TEST(FigureExport, ThePdfFileStartsEveryTextWhereTheScreenDoes) {
     EXPECT_NE(found.find("has the text \"bar\""), std::string::npos) << found;
 }
 
+namespace {
+
+// The faults of the files' paint (rule 16) among all the export's.
+std::vector<figurefault> lookfaults(const std::vector<figurefault>& all) {
+    std::vector<figurefault> out;
+    for (const figurefault& f : all)
+        if (f.rule == stelk::test::exportlookrule) out.push_back(f);
+    return out;
+}
+
+}  // namespace
+
 // Rule 16: both files paint every mark as the screen does. A graph of every
 // kind of mark, of every point symbol and of dashed lines, outlines and
 // bars passes in the SVG and the PDF file; the same files with a dash
@@ -1724,13 +1736,7 @@ TEST(FigureExport, TheFilesPaintEveryMarkAsTheScreenDoes) {
     g.grobjects.back().style = dashstyle::DashDotDot;
     const QByteArray svg = stelk::test::exportrecorded(g);
     ASSERT_FALSE(svg.isEmpty());
-    auto paintfaults = [](const std::vector<figurefault>& all) {
-        std::vector<figurefault> out;
-        for (const figurefault& f : all)
-            if (f.rule == stelk::test::exportlookrule) out.push_back(f);
-        return out;
-    };
-    EXPECT_EQ(stelk::test::listfaults(paintfaults(stelk::test::exportfaults(g, svg))), "");
+    EXPECT_EQ(stelk::test::listfaults(lookfaults(stelk::test::exportfaults(g, svg))), "");
     g.recordmarks = true;
     const QByteArray pdf = stelk::test::exportpdf(g);
     g.recordmarks = false;
@@ -1741,7 +1747,7 @@ TEST(FigureExport, TheFilesPaintEveryMarkAsTheScreenDoes) {
     const QByteArray svgdash = " stroke-dasharray=\"4,2,1,2,1,2\"", pdfdash = "[4 2 1 2 1 2] 0 d ";
     ASSERT_EQ(svg.count(svgdash), 1);
     ASSERT_EQ(pdf.count(pdfdash), 1);
-    std::vector<figurefault> f = paintfaults(stelk::test::exportfaults(g, QByteArray(svg).replace(svgdash, "")));
+    std::vector<figurefault> f = lookfaults(stelk::test::exportfaults(g, QByteArray(svg).replace(svgdash, "")));
     ASSERT_EQ(f.size(), 1u) << stelk::test::listfaults(f);
     EXPECT_NE(f[0].what.find("polygon"), std::string::npos) << f[0].what;
     EXPECT_NE(f[0].what.find("is solid in the exported SVG (its <path>), dashed 4,2,1,2,1,2 on screen"), std::string::npos) << f[0].what;
@@ -1750,7 +1756,7 @@ TEST(FigureExport, TheFilesPaintEveryMarkAsTheScreenDoes) {
     EXPECT_NE(f[0].what.find("is solid in the exported PDF"), std::string::npos) << f[0].what;
 
     // Translucent fills written opaque.
-    EXPECT_FALSE(paintfaults(stelk::test::exportfaults(g, QByteArray(svg).replace("fill-opacity=\"0.25\"", "fill-opacity=\"1\""))).empty());
+    EXPECT_FALSE(lookfaults(stelk::test::exportfaults(g, QByteArray(svg).replace("fill-opacity=\"0.25\"", "fill-opacity=\"1\""))).empty());
     EXPECT_FALSE(stelk::test::pdfpaintfaults(g, QByteArray(pdf).replace("/GS1 gs ", "")).empty());
 
     // A triangle on screen that the files draw as a circle.
@@ -1761,6 +1767,51 @@ TEST(FigureExport, TheFilesPaintEveryMarkAsTheScreenDoes) {
     f = stelk::test::pdfpaintfaults(g, pdf);
     ASSERT_EQ(f.size(), 1u) << stelk::test::listfaults(f);
     EXPECT_NE(f[0].what.find("drawn as a triangle up in the exported PDF, as a circle on screen"), std::string::npos) << f[0].what;
+}
+
+// Rule 16 compares fills where the screen's outline has the area to show
+// one (half a square pixel). The faintest dots of a correlation plot of
+// many columns stand at that limit: colour circles and thin turned ellipses
+// whose areas run across it pass where both files fill them as the screen
+// does (the file's outline, of other chords than the screen's, measured a
+// hair smaller, and its fill was taken for none); the same SVG with those
+// fills taken out fails for every one the screen fills.
+TEST(FigureExport, DotsAtTheLeastAreaThatShowsAFillPassWhereTheFilesFillThem) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    g.filledpoly = true;
+    constexpr double pi = std::numbers::pi;
+    for (int k = 0; k <= 20; ++k) {
+        const double area = 0.496 + 0.0005 * k;  // square pixels
+        // World units are 30 pixels across and 20 up.
+        addcolcircle(g, 0.5 + 0.45 * k, 2, std::sqrt(area / (600 * pi)), 0.05, 2, false);
+        addellipse(g, 0.5 + 0.45 * k, -2, 0.1, area / (600 * pi * 0.1), pi / 4, 1, 0xFF3030FFu, dashstyle::Solid, 0,
+                   false, false);
+    }
+    const QByteArray svg = stelk::test::exportrecorded(g);
+    ASSERT_FALSE(svg.isEmpty());
+    int filled = 0, ellipses = 0;
+    for (const grmarkbox& m : g.drawnmarks) {
+        ellipses += m.kind == grmarkkind::Ellipse;
+        filled += m.kind == grmarkkind::Ellipse && polygonarea(m.shape) >= 0.5;
+    }
+    ASSERT_EQ(ellipses, 42);
+    // The dots run across the limit.
+    ASSERT_GT(filled, 4);
+    ASSERT_LT(filled, 38);
+    EXPECT_EQ(stelk::test::listfaults(lookfaults(stelk::test::exportfaults(g, svg))), "");
+    g.recordmarks = true;
+    const QByteArray pdf = stelk::test::exportpdf(g);
+    g.recordmarks = false;
+    EXPECT_EQ(stelk::test::listfaults(stelk::test::pdfpaintfaults(g, pdf)), "");
+
+    QString bare = QString::fromUtf8(svg);
+    bare.replace(QRegularExpression(QStringLiteral("fill=\"rgb\\([^)]*\\)\"")), QStringLiteral("fill=\"none\""));
+    int unfilled = 0;
+    for (const figurefault& f : lookfaults(stelk::test::exportfaults(g, bare.toUtf8())))
+        unfilled += f.what.find("is not filled in the exported SVG") != std::string::npos;
+    EXPECT_EQ(unfilled, filled);
 }
 
 // Arcs of circles many times the box's size, as a large network's edges

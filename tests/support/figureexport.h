@@ -472,9 +472,6 @@ inline filepaint svgpaint(const svgelement& e) {
         for (const double d : dash) p.dash.push_back(d * scale);
     const bool shape = e.name != QLatin1String("line") && e.name != QLatin1String("image");
     p.filled = shape && (!a.hasAttribute(QLatin1String("fill")) ? (p.fill = 0xFF000000u, true) : svgcolour(attr("fill"), p.fill));
-    const double area = std::accumulate(p.subpaths.begin(), p.subpaths.end(), 0.0,
-                                        [](double sum, const QPolygonF& q) { return sum + polygonarea(q); });
-    if (area < 0.5) p.filled = false;
     if (a.hasAttribute(QLatin1String("fill-opacity"))) p.fillopacity = attr("fill-opacity").toDouble();
     if (a.hasAttribute(QLatin1String("opacity"))) p.fillopacity *= attr("opacity").toDouble();
     return p;
@@ -804,10 +801,20 @@ inline void paintfaults(const grmarkbox& m, const filepaint& f, const std::strin
     }
     if (m.guide) return;
     // A shape without area (a bar of no height) shows no fill to compare.
+    // The screen's outline says whether a mark has that area, the file's
+    // whether a shape the screen leaves unfilled shows a fill (a line
+    // written as a path is filled black by SVG's default, over nothing):
+    // each is asked once. Measured on both, a dot of half a square pixel,
+    // its outline flattened by other chords in each, was filled on one
+    // side of the limit and bare on the other.
+    auto area = [](const std::vector<QPolygonF>& subpaths) {
+        return std::accumulate(subpaths.begin(), subpaths.end(), 0.0,
+                               [](double sum, const QPolygonF& q) { return sum + polygonarea(q); });
+    };
     const bool fill = opacity(m.look.fill) > 0 && !(m.closed && polygonarea(m.shape) < 0.5);
     if (!fill && opacity(m.look.fill) > 0) return;
     if (fill && !f.filled) out.push_back({exportlookrule, mark + " is not filled" + in});
-    if (!fill && f.filled) out.push_back({exportlookrule, mark + " is filled" + in + ", not on screen"});
+    if (!fill && f.filled && area(f.subpaths) >= 0.5) out.push_back({exportlookrule, mark + " is filled" + in + ", not on screen"});
     if (fill && f.filled) {
         if (!samecolour(f.fill, m.look.fill))
             out.push_back({exportlookrule, mark + " is filled in " + colourname(f.fill) + in + ", in " +
