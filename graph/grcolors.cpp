@@ -591,13 +591,19 @@ std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
     }
     // The rest take the clearly different colours again, round by round. A
     // fill has no dash to show its round by: it takes a shade of the colour
-    // that no other series has, so that no two fills are alike.
+    // that no other series has, so that no two fills are alike. A line's
+    // round is its dash, and there are few dashes: its rounds go through
+    // every colour taken, the shades too, so that a colour comes round in
+    // one dash only after every colour has; through the palette's colours
+    // alone, the sixth round of a chart of 48 series took the first
+    // round's solid line again in the same colours.
     std::unordered_set<TColor> used;
     if (filled)
         for (const serieslook& l : out) used.insert(l.colour);
+    const std::size_t cycle = filled ? distinct : taken.size();
     for (std::size_t j = 0; j < wanting.size(); ++j) {
-        const int round = 1 + static_cast<int>(j / distinct);
-        TColor c = taken[j % distinct];
+        const int round = 1 + static_cast<int>(j / cycle);
+        TColor c = taken[j % cycle];
         if (filled) {
             static const std::pair<int, double> shades[] = {{255, 0.3}, {0, 0.3}, {255, 0.6}, {0, 0.6}};
             const auto& [towards, t] = shades[(round - 1) % 4];
@@ -617,9 +623,11 @@ std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
 std::vector<serieslook> strokedseries(int n, int scheme) { return serieslooks(n, scheme, false); }
 
 dashstyle seriesdash(int round) {
-    static const dashstyle dashes[] = {dashstyle::Solid, dashstyle::Dash, dashstyle::Dot, dashstyle::DashDot,
-                                       dashstyle::DashDotDot};
-    return dashes[std::max(round, 0) % 5];
+    // The canvas's named dashes, then the even dash (as long on as off).
+    static const dashstyle dashes[] = {dashstyle::Solid,   dashstyle::Dash,       dashstyle::Dot,
+                                       dashstyle::DashDot, dashstyle::DashDotDot, dashstyle::Custom};
+    constexpr int count = static_cast<int>(std::size(dashes));
+    return dashes[std::max(round, 0) % count];
 }
 otype seriessymbol(int round) {
     static const otype symbols[] = {otype::Dot,     otype::Square, otype::Triangle, otype::Circle,

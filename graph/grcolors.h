@@ -74,7 +74,8 @@ struct serieslook {
 };
 std::vector<serieslook> strokedseries(int n, int scheme);
 std::vector<serieslook> filledseries(int n, int scheme);
-// The dash of a line series in a round (solid in the first).
+// The dash of a line series in a round (solid in the first); six rounds
+// have dashes of their own.
 dashstyle seriesdash(int round);
 // The point symbol of a series of dots in a round (a dot in the first):
 // filled and open shapes that read apart at a legend's size.

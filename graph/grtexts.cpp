@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <optional>
 
 #include "graph/grfiles.h"
 #include "graph/grlayout.h"
@@ -175,6 +176,71 @@ void drawleaderline(grcontext& g, QPainter& canvas, const QLineF& leader, TColor
 
 void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a);
 
+// The rings round a centre among the lines drawn for the eye (pixels): every
+// segment whose line does not pass through the centre (the spokes do), with
+// its level, the distance of its line from the centre. The segments of one
+// ring (a regular polygon's sides, a circle's chords) share one level.
+class ringlines {
+public:
+    ringlines(const std::vector<QLineF>& guides, QPointF centre) : centre_(centre) {
+        for (const QLineF& l : guides) {
+            const double level = linedistance(l, centre);
+            if (level > spoke) rings_.push_back({l, level});
+        }
+    }
+    // The ring through p (within a pixel): its level and its normal away
+    // from the centre there.
+    std::optional<std::pair<double, QPointF>> through(QPointF p) const {
+        const segment* best = nullptr;
+        double nearest = 1;
+        for (const segment& s : rings_)
+            if (const double d = segmentdistance(s.line, p); d < nearest) {
+                nearest = d;
+                best = &s;
+            }
+        if (!best) return std::nullopt;
+        const QPointF along = best->line.p2() - best->line.p1();
+        const double length = std::hypot(along.x(), along.y());
+        if (length <= 0) return std::nullopt;
+        QPointF normal(-along.y() / length, along.x() / length);
+        if (QPointF::dotProduct(normal, p - centre_) < 0) normal = -normal;
+        return std::pair(best->level, normal);
+    }
+    // p lies nearer the ring of that level than any other ring.
+    bool nearestto(QPointF p, double level) const {
+        double own = HUGE_VAL, other = HUGE_VAL;
+        for (const segment& s : rings_) {
+            double& d = std::fabs(s.level - level) < sameLevel ? own : other;
+            d = std::min(d, segmentdistance(s.line, p));
+        }
+        return own < other;
+    }
+
+private:
+    // A line within this of the centre is a spoke; lines whose levels lie
+    // within sameLevel of each other are sides of one ring.
+    static constexpr double spoke = 0.5, sameLevel = 1.5;
+    struct segment {
+        QLineF line;
+        double level;
+    };
+    static double linedistance(const QLineF& l, QPointF p) {
+        const QPointF d = l.p2() - l.p1();
+        const double length = std::hypot(d.x(), d.y());
+        if (length <= 0) return std::hypot(p.x() - l.x1(), p.y() - l.y1());
+        return std::fabs(d.x() * (p.y() - l.y1()) - d.y() * (p.x() - l.x1())) / length;
+    }
+    static double segmentdistance(const QLineF& l, QPointF p) {
+        const QPointF d = l.p2() - l.p1();
+        const double squared = QPointF::dotProduct(d, d);
+        const double t = squared > 0 ? std::clamp(QPointF::dotProduct(p - l.p1(), d) / squared, 0.0, 1.0) : 0.0;
+        const QPointF foot = l.p1() + d * t;
+        return std::hypot(p.x() - foot.x(), p.y() - foot.y());
+    }
+    QPointF centre_;
+    std::vector<segment> rings_;
+};
+
 // Which values of the graph's scale the render shows: each is tried where
 // it may stand, against the texts drawn so far (the spoke names); of those
 // that find room, every k-th, counted so as to keep the outermost where it
@@ -339,10 +405,39 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
                 clearofguides.push_back(p);
                 boxes.push_back(inkof(o.text).boundingRect().adjusted(-1, -1, 1, 1));
             };
-            for (const QPointF& at : anchors) {
-                tryat(at);
-                for (const double reach : {1.0, 1.5, 2.0})
-                    for (const QPointF& d : steps) tryat(at + d * reach);
+            if (ringvalue(o)) {
+                // Just beyond its ring, its ink's nearest corner two pixels
+                // off the ring's line, and slid along the ring from there;
+                // each place taken only where the value's middle lies
+                // nearer its own ring than the next one out, so that it
+                // never reads as another ring's.
+                double cx = o.x2r, cy = o.y2r;
+                topixel(g, cx, cy);
+                const ringlines rings(guides, QPointF(cx, cy));
+                constexpr double ringgap = 2;
+                for (const QPointF& at : anchors) {
+                    const auto own = rings.through(at);
+                    if (!own) continue;
+                    const auto& [level, normal] = *own;
+                    x = at.x();
+                    y = at.y();
+                    const QRectF ink = inkof(o.text).boundingRect();
+                    const QPointF shift = ink.center() - at;
+                    const double out =
+                        ringgap + ink.width() / 2 * std::fabs(normal.x()) + ink.height() / 2 * std::fabs(normal.y());
+                    const QPointF along(-normal.y(), normal.x());
+                    const double slide = std::max(4.0, ink.width() / 2);
+                    for (const int k : {0, 1, -1, 2, -2, 3, -3}) {
+                        const QPointF middle = at + normal * out + along * (k * slide);
+                        if (rings.nearestto(middle, level)) tryat(middle - shift);
+                    }
+                }
+            } else {
+                for (const QPointF& at : anchors) {
+                    tryat(at);
+                    for (const double reach : {1.0, 1.5, 2.0})
+                        for (const QPointF& d : steps) tryat(at + d * reach);
+                }
             }
             const std::vector<bool> clear = clearofmarks(g, boxes);
             const auto first = std::find(clear.begin(), clear.end(), true);
@@ -520,10 +615,16 @@ void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, cons
 }
 
 void addtxtvalue(grcontext& g, double x, double y, const std::vector<QPointF>& places, int tag, TColor colour,
-                 const QString& text) {
+                 const QString& text, std::optional<QPointF> centre) {
     const std::size_t before = g.grobjects.size();
     addtextkind(g, otype::TxtCenter, x, y, tag, colour, text, true);
     if (g.grobjects.size() == before || places.empty()) return;
+    // The symbol, which no text draws, marks a ring's value.
+    if (centre) {
+        g.grobjects.back().x2r = centre->x();
+        g.grobjects.back().y2r = centre->y();
+        g.grobjects.back().symbol = 1;
+    }
     std::vector<double> px, py;
     for (const QPointF& p : places) {
         px.push_back(p.x());
@@ -536,6 +637,7 @@ void addtxtvalue(grcontext& g, double x, double y, const std::vector<QPointF>& p
 bool scalevalue(const grobject& o) {
     return o.otyp == otype::TxtCenter && o.pin == 0 && o.x2 == o.x1 && o.y2 == o.y1 && o.pointcount() > 0;
 }
+bool ringvalue(const grobject& o) { return scalevalue(o) && o.symbol == 1; }
 
 void addtxtoutward(grcontext& g, double x, double y, double angle, int tag, TColor colour, const QString& text) {
     if (!std::isfinite(angle)) return;

@@ -7,6 +7,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "graph/grcontext.h"
@@ -31,10 +32,19 @@ void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, cons
 // which all it shows have room, and needs no note for the others (the
 // rings between read by their even steps); only where not one finds room
 // are they counted in the graph's note.
+// A value of a ring round `centre` (world), its places on its ring, stands
+// just beyond its ring on the side away from the centre, and only where
+// its middle lies nearer its own ring than any other: stepped freely off
+// a ring where the rings lie closer than a line of text, a value once
+// stood nearer the next ring than its own and read as the next ring's.
+// Where no place is that near, the value is one of those the render
+// leaves out by the even thinning above.
 void addtxtvalue(grcontext& g, double x, double y, const std::vector<QPointF>& places, int tag, TColor colour,
-                 const QString& text);
+                 const QString& text, std::optional<QPointF> centre = std::nullopt);
 // The object is such a value of a scale.
 bool scalevalue(const grobject& o);
+// The object is a value of a ring; its rings' centre is (x2r, y2r).
+bool ringvalue(const grobject& o);
 // A name that identifies what it stands at (a biplot's variable at the tip
 // of its arrow, a curve's series at its end, a sample's title over its
 // column): a visible Txt, placed as point labels are (grrepel.h) but

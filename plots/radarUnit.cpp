@@ -211,12 +211,13 @@ std::vector<int> emptiestgaps(const std::vector<std::vector<QPointF>>& polygons,
 }
 
 // Where a ring's value may stand, best first: midway between two spokes
-// on the ring, in the order of the gaps, then just below each of the
-// first spokes; the render takes the first place that is clear of the
-// polygons, the spokes and the rings at the size it draws at
-// (addtxtvalue), so that no outline runs through a value. A chart of
+// on the ring, in the order of the gaps; the render takes the first place
+// just beyond the ring there, or slid along it, that is clear of the
+// polygons, the spokes and the rings at the size it draws at and nearer
+// its own ring than any other (addtxtvalue), so that no outline runs
+// through a value and no value reads as its neighbour's. A chart of
 // hundreds of spokes keeps to the first few dozen places.
-std::vector<QPointF> ringvalueplaces(double t, double c, bool radar, const std::vector<double>& angle,
+std::vector<QPointF> ringvalueplaces(double t, bool radar, const std::vector<double>& angle,
                                      const std::vector<int>& gaps) {
     constexpr std::size_t mostplaces = 24;
     const int K = static_cast<int>(angle.size()) - 1;
@@ -226,10 +227,6 @@ std::vector<QPointF> ringvalueplaces(double t, double c, bool radar, const std::
         if (places.size() >= mostplaces) break;
         const double mid = angle[static_cast<std::size_t>(j)] + std::numbers::pi / K;
         places.emplace_back(r * std::cos(mid), r * std::sin(mid));
-    }
-    for (int j = 1; j <= K && places.size() < 2 * mostplaces; ++j) {
-        const double a = angle[static_cast<std::size_t>(j)];
-        places.emplace_back(t * std::cos(a) + c / 16 * std::sin(a), t * std::sin(a) - c / 16 * std::cos(a));
     }
     return places;
 }
@@ -319,14 +316,16 @@ void TradarForm::columnsplot() {
     const int K = N == 1 ? M : N;
     std::vector<double> angle(static_cast<std::size_t>(K) + 1);
     QStringList spokenames;
+    // The spokes and rings are the chart's grid: drawn first, in the lowest
+    // layer, under the polygons. Where values are zero the polygons' edges
+    // run along the spokes to the centre, and spokes drawn over them hid
+    // whole series.
+    const std::size_t grid = g.grobjects.size();
     for (int j = 1; j <= K; ++j) {
         const double aj = (j - 1) * 2 * std::numbers::pi / K;
         angle[static_cast<std::size_t>(j)] = aj;
         const double x = 1.2 * c * std::cos(aj), y = 1.2 * c * std::sin(aj);
-        // The spokes are the chart's axes.
-        const std::size_t spoke = g.grobjects.size();
-        addline(g, 0, 0, x, y, 1, colBlack, dashstyle::Solid, -1);
-        markguides(g, spoke);
+        addline(g, 0, 0, x, y, 0, colBlack, dashstyle::Solid, -1);
         const QString name = QString::fromStdString(N == 1 ? a.rownames[static_cast<std::size_t>(j - 1)]
                                                            : a.colnames[static_cast<std::size_t>(j - 1)]);
         spokenames << name;
@@ -334,6 +333,33 @@ void TradarForm::columnsplot() {
         // that end, never reaches the name, whatever the chart's size.
         addtxtoutward(g, x, y, aj, 1, blue, name);
     }
+
+    // The rings, at the values of the scale beyond the centre's.
+    const bool radar = typeRadarbutton->isChecked();
+    std::vector<double> rings;
+    if (!typeNonebutton->isChecked()) {
+        const tickrow ticks = niceticks(low, low + c, densityFinebutton->isChecked() ? 9 : 5);
+        const double step = ticks.step;
+        // Rings from the first value of the row beyond the centre's.
+        double value = step > 0 ? ticks.first + step * (std::floor((low - ticks.first) / step + 1e-9) + 1) : 0;
+        // A row has a few dozen rings at most; the bound guards against a
+        // step lost in rounding far from zero.
+        for (int ring = 0; step > 0 && ring < 100 && value - low < 1.15 * c; ++ring, value += step) {
+            rings.push_back(std::fabs(value) < step * 1e-9 ? 0 : value);
+            const double t = value - low;
+            if (radar) {
+                for (int j = 1; j <= K; ++j) {
+                    const double a1 = angle[static_cast<std::size_t>(j)];
+                    const double a2 = angle[static_cast<std::size_t>(j % K + 1)];
+                    addline(g, t * std::cos(a1), t * std::sin(a1), t * std::cos(a2), t * std::sin(a2), 0, grey,
+                            dashstyle::Solid, -1);
+                }
+            } else {
+                addellipse(g, 0, 0, t, t, 0, 0, grey, dashstyle::Solid, 0, false, true);
+            }
+        }
+    }
+    markguides(g, grid);
 
     const int series = N == 1 ? 1 : M;
     TarrayI rounds;
@@ -377,35 +403,14 @@ void TradarForm::columnsplot() {
     // Each polygon outlined in its colour and dash; many of them unfilled.
     keepoverlaysapart(g, shapes, shapes.size());
 
-    const std::size_t grid = g.grobjects.size();
-    if (!typeNonebutton->isChecked()) {
-        const bool radar = typeRadarbutton->isChecked();
-        const std::vector<int> gaps = emptiestgaps(polygons, K);
-        const tickrow ticks = niceticks(low, low + c, densityFinebutton->isChecked() ? 9 : 5);
-        const double step = ticks.step;
-        // Rings from the first value of the row beyond the centre's.
-        double value = step > 0 ? ticks.first + step * (std::floor((low - ticks.first) / step + 1e-9) + 1) : 0;
-        // A row has a few dozen rings at most; the bound guards against a
-        // step lost in rounding far from zero.
-        for (int ring = 0; step > 0 && ring < 100 && value - low < 1.15 * c; ++ring, value += step) {
-            const double t = value - low;
-            if (radar) {
-                for (int j = 1; j <= K; ++j) {
-                    const double a1 = angle[static_cast<std::size_t>(j)];
-                    const double a2 = angle[static_cast<std::size_t>(j % K + 1)];
-                    addline(g, t * std::cos(a1), t * std::sin(a1), t * std::cos(a2), t * std::sin(a2), 0, grey,
-                            dashstyle::Solid, -1);
-                }
-            } else {
-                addellipse(g, 0, 0, t, t, 0, 0, grey, dashstyle::Solid, 0, false, true);
-            }
-            std::vector<QPointF> places = ringvalueplaces(t, c, radar, angle, gaps);
-            const QPointF first = places.front();
-            places.erase(places.begin());
-            addtxtvalue(g, first.x(), first.y(), places, 1, colBlack, generalformat(std::fabs(value) < step * 1e-9 ? 0 : value));
-        }
+    // Each ring's value, where the polygons leave its ring free.
+    const std::vector<int> gaps = emptiestgaps(polygons, K);
+    for (const double value : rings) {
+        std::vector<QPointF> places = ringvalueplaces(value - low, radar, angle, gaps);
+        const QPointF first = places.front();
+        places.erase(places.begin());
+        addtxtvalue(g, first.x(), first.y(), places, 1, colBlack, generalformat(value), QPointF(0, 0));
     }
-    markguides(g, grid);
 
     // The first spoke points right, so an odd number of spokes reaches less
     // far to the left (a third of the way less for three): the range starts

@@ -938,3 +938,156 @@ TEST_F(Vector, ArrowsByComponentsOrAnglesWidthsAndScale) {
     w->labelsCheck->setChecked(true);
     EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"a", "b", "c"}));
 }
+
+namespace {
+
+// Ten rock samples of twelve variables: oxides in per cent (0.05 to 72)
+// beside trace elements in ppm reaching 800, so that the polygons crowd
+// the centre and the rings' values must find room further out.
+using namedcolumns = std::vector<std::pair<std::string, std::vector<std::string>>>;
+namedcolumns geochemistry() {
+    namedcolumns out;
+    const std::vector<std::string> names = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "MnO", "MgO",
+                                            "CaO",  "Na2O", "K2O",   "Zr",    "Sr",  "Ba"};
+    const double low[] = {45, 0.2, 12, 2, 0.05, 0.5, 1, 2, 0.5, 80, 150, 200};
+    const double high[] = {72, 2.5, 18, 11, 0.2, 8, 10, 5, 4, 320, 650, 800};
+    for (std::size_t j = 0; j < names.size(); ++j) {
+        std::vector<std::string> cells;
+        for (int i = 0; i < 10; ++i) {
+            const double share = ((i * 7 + static_cast<int>(j) * 3) % 10) / 9.0;
+            cells.push_back(std::to_string(low[j] + share * (high[j] - low[j])));
+        }
+        out.emplace_back(names[j], cells);
+    }
+    return out;
+}
+
+// Eighteen levels of counts of eighteen taxa, seven in ten of them zero,
+// the others from 1 to 810: most polygons' edges run along the spokes to
+// the centre.
+namedcolumns zerocounts() {
+    namedcolumns out;
+    const int counts[] = {1, 2, 3, 5, 8, 12, 20, 40, 90, 150, 300, 520, 810};
+    for (int j = 0; j < 18; ++j) {
+        std::vector<std::string> cells;
+        for (int i = 0; i < 18; ++i) {
+            const int k = (i * 11 + j * 5 + i * j) % 23;
+            cells.push_back(k < 16 ? "0" : std::to_string(counts[(i + 2 * j) % 13]));
+        }
+        out.emplace_back("taxon " + std::to_string(j + 1), cells);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Each ring's value reads as that ring's: its middle lies nearer its own
+// ring than any other (figurecheck's ringvaluesoffplace), and where not
+// every value finds such a place the values shown are every k-th. Once
+// "200" and "400" stood one under the other between the first two rings,
+// "600" inside its ring; on fine rings some 17 pixels apart a value
+// stepped off its ring passed the next one. Radar and polar rings, coarse
+// and fine, at the window's own size and at 430 x 340, on rock chemistry
+// and on counts full of zeros.
+TEST_F(Radar, EachRingValueStandsNearerItsOwnRingThanAnyOther) {
+    for (const bool counts : {false, true}) {
+        SCOPED_TRACE(counts ? "counts" : "rock chemistry");
+        wipesheet(sheet());
+        const namedcolumns table = counts ? zerocounts() : geochemistry();
+        for (std::size_t j = 0; j < table.size(); ++j) column(4 + static_cast<int>(j), table[j].first, table[j].second);
+        select(4, 3 + static_cast<int>(table.size()), static_cast<int>(table.front().second.size()));
+        auto* w = open<TradarForm>();
+        w->execute();
+        ASSERT_TRUE(w->isVisible());
+        const QSize own = w->size();
+        for (const bool polar : {false, true})
+            for (const bool fine : {false, true})
+                for (const QSize size : {own, QSize(430, 340)}) {
+                    SCOPED_TRACE(testing::Message() << (polar ? "polar " : "radar ") << (fine ? "fine " : "coarse ")
+                                                    << size.width() << " x " << size.height());
+                    (polar ? w->typePolarbutton : w->typeRadarbutton)->setChecked(true);
+                    (fine ? w->densityFinebutton : w->densityCoarsebutton)->setChecked(true);
+                    resizewindow(w, size);
+                    grcontext& g = *w->grc();
+                    ASSERT_TRUE(renderrecorded(g));
+                    for (const std::string& fault : ringvaluesoffplace(g)) ADD_FAILURE() << fault;
+                    for (const figurefault& f : figurefaults(g)) EXPECT_NE(f.rule, 4) << f.what;
+                    // The scale still reads: one value at least, where the
+                    // rings lie closer than a value is high; two where coarse
+                    // rings are drawn at the window's size.
+                    const QStringList drawn = drawntexts(g);
+                    const QStringList values = ringvalues(g);
+                    const auto shown =
+                        std::count_if(values.begin(), values.end(), [&](const QString& v) { return drawn.contains(v); });
+                    EXPECT_GE(shown, !fine && size == own ? 2 : 1);
+                }
+        delete w;
+    }
+}
+
+// Forty-eight monthly series: past the palette's colours and their shades
+// the series come round again with a dash of their own, and no two of the
+// 48 are drawn alike (series 43 to 48 once took the solid lines of series
+// 1 to 6), so that each legend entry's swatch is its own.
+TEST_F(Radar, FortyEightSeriesKeepFortyEightSwatches) {
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::vector<std::string> names;
+    for (int i = 1; i <= 48; ++i) names.push_back("Station " + std::to_string(i));
+    for (int j = 0; j < 12; ++j) {
+        std::vector<std::string> cells;
+        for (int i = 0; i < 48; ++i) cells.push_back(std::to_string(20 + i % 9 * 4 + 15 * std::sin((j - 3) * 0.5236)));
+        column(4 + j, months[j], cells);
+    }
+    rownames(names);
+    select(4, 15, 48);
+    auto* w = open<TradarForm>();
+    w->execute();
+    grcontext& g = *w->grc();
+    const auto polys = objects(g, otype::Polygon);
+    ASSERT_EQ(polys.size(), 48u);
+    for (std::size_t i = 0; i < polys.size(); ++i)
+        for (std::size_t j = i + 1; j < polys.size(); ++j)
+            EXPECT_TRUE(polys[i]->Color != polys[j]->Color || polys[i]->style != polys[j]->style) << i + 1 << " " << j + 1;
+    ASSERT_TRUE(renderrecorded(g));
+    for (const figurefault& f : figurefaults(g)) EXPECT_TRUE(f.rule != 6 && f.rule != 12) << f.what;
+    delete w;
+}
+
+// Counts full of zeros: a series' edges run along the spokes to the
+// centre. The spokes and rings are the grid, drawn under the polygons on
+// screen and in the files, so that a series along a spoke shows its own
+// colour there, not the spoke's black.
+TEST_F(Radar, SeriesAlongASpokeShowOverTheGrid) {
+    // The red row reaches 8 on the first spoke (pointing right) and is zero
+    // elsewhere: both its edges at that vertex lie along the spoke.
+    column(4, "a", {"8", "3"});
+    column(5, "b", {"0", "6"});
+    column(6, "c", {"0", "4"});
+    column(7, "d", {"0", "5"});
+    rownames({"red", "blue"});
+    rowcolours({"Red", "Blue"});
+    select(4, 7, 2);
+    auto* w = open<TradarForm>();
+    w->execute();
+    grcontext& g = *w->grc();
+    ASSERT_TRUE(renderrecorded(g));
+    for (const double along : {2.0, 4.0, 6.0}) {
+        double x = along, y = 0;
+        topixel(g, x, y);
+        // The pixel row the horizontal edge covers most.
+        const QPoint p(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+        const QColor c(g.bitmap->pixel(p));
+        EXPECT_GT(c.red(), 150) << along << " " << c.name().toStdString();
+        EXPECT_LT(c.green(), 100) << along << " " << c.name().toStdString();
+    }
+    // In the file too: every black spoke is written before the red polygon.
+    const QString svg = QString::fromUtf8(exportrecorded(g));
+    const qsizetype red = svg.indexOf(QStringLiteral("rgb(255,0,0)"));
+    ASSERT_GT(red, 0);
+    qsizetype lastspoke = -1;
+    const QRegularExpression spoke(QStringLiteral("<line[^>]*stroke=\"rgb\\(0,0,0\\)\""));
+    for (auto m = spoke.globalMatch(svg); m.hasNext();) lastspoke = m.next().capturedStart();
+    EXPECT_GT(lastspoke, 0);
+    EXPECT_LT(lastspoke, red);
+    delete w;
+}

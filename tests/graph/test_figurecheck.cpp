@@ -688,6 +688,48 @@ TEST(FigureRules, AScalesValuesAreThinnedAsTicksAre) {
     }
 }
 
+// A ring's value reads as the ring its middle lies nearest: three square
+// rings round (5, 0), 21 pixels apart across their sides, and the value of
+// the middle ring drawn beside its side's middle, just beyond it (its own),
+// nearer the ring outside or the ring inside (another's).
+TEST(FigureRules, ARingValueNearerAnotherRingIsReported) {
+    struct Tcase {
+        const char* what;
+        double out;  // pixels from the side's middle along its outward normal
+        bool breaks;
+    };
+    const Tcase cases[] = {
+        {"just beyond its ring", 6, false},
+        {"just inside its ring", -6, false},
+        {"nearer the ring outside", 14, true},
+        {"nearer the ring inside", -14, true},
+    };
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        // Ring k: a square with corners k to either side of the centre and
+        // 1.5 k above and below it (30 k pixels both ways), and its spokes.
+        for (int k = 1; k <= 3; ++k) {
+            const QPointF corners[] = {{5.0 + k, 0}, {5, 1.5 * k}, {5.0 - k, 0}, {5, -1.5 * k}};
+            for (int j = 0; j < 4; ++j)
+                addline(g, corners[j].x(), corners[j].y(), corners[(j + 1) % 4].x(), corners[(j + 1) % 4].y(), 0, colBlack,
+                        dashstyle::Solid, -1);
+        }
+        addline(g, 1, 0, 9, 0, 0, colBlack, dashstyle::Solid, -1);
+        addline(g, 5, -4.5, 5, 4.5, 0, colBlack, dashstyle::Solid, -1);
+        markguides(g, 0);
+        // The middle ring's value, anchored at the middle of its upper
+        // right side (pixel 230, 120), whose outward normal points up right.
+        const int value = static_cast<int>(g.grobjects.size());
+        addtxtvalue(g, 6, 1.5, {QPointF(4, 1.5)}, 1, colBlack, QStringLiteral("20"), QPointF(5, 0));
+        const QPointF middle = QPointF(230, 120) + QPointF(1, -1) * (c.out / std::sqrt(2.0));
+        g.drawntexts = {text(QStringLiteral("20"), QRectF(middle.x() - 7, middle.y() - 4, 14, 8), value)};
+        EXPECT_EQ(brokenwithin(g, {4}).count(4), c.breaks ? 1u : 0u) << stelk::test::listfaults(figurefaults(g));
+    }
+}
+
 TEST(FigureRules, ShortenedNamesStillNameTheirItem) {
     struct {
         const char* what;

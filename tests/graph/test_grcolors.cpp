@@ -209,6 +209,25 @@ TEST(GraphColours, SeriesAreToldApartByColourOrByRound) {
     EXPECT_NE(seriesdash(1), seriesdash(2));
 }
 
+// Lines past the clearly different colours come round in a dash of their
+// own, and no two are drawn alike (colour and dash) while colours and
+// dashes last (six for each colour of the first round): through the
+// palette's colours alone, the sixth round of 48 pastel lines took the
+// first round's solid lines in the same colours.
+TEST(GraphColours, NoTwoLinesAreDrawnAlike) {
+    for (int scheme = 0; scheme <= 3; ++scheme)
+        for (const int n : {24, 36, 48, 60}) {
+            SCOPED_TRACE(testing::Message() << "scheme " << scheme << ", " << n << " series");
+            const std::vector<serieslook> lines = strokedseries(n, scheme);
+            // Six dashes for each colour of the first round.
+            const auto first = std::count_if(lines.begin(), lines.end(), [](const serieslook& l) { return l.round == 0; });
+            if (n > 6 * first) continue;
+            std::set<std::pair<TColor, dashstyle>> looks;
+            for (const serieslook& l : lines) looks.insert({l.colour, seriesdash(l.round)});
+            EXPECT_EQ(looks.size(), lines.size());
+        }
+}
+
 // A stacked chart of fifty taxa fills fifty series: past the palette and
 // its shades they took the colours taken again, shaded by a third, so that
 // the 25th of a viridis chart read as the first (Delta E under 20). Each

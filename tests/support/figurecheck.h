@@ -26,7 +26,8 @@
 //      scale's rings (a radar's, grtexts.h scalevalue) are tick labels:
 //      note or none, those shown are every k-th of them, never a run with
 //      the values at one end left out (only a scale with no value shown
-//      at all is one a note may count);
+//      at all is one a note may count), and each value shown stands
+//      nearer its own ring than any other;
 //   5. a shortened name keeps at least 8 characters before the ellipsis
 //      (names of 8 characters or fewer may keep fewer), and two different
 //      names never shorten to the same text;
@@ -1253,6 +1254,77 @@ inline Tbarsroom barsroom(const grcontext& g, bool flip) {
     return r;
 }
 
+// The values of a scale's rings (grtexts.h ringvalue) that stand nearer
+// another ring than their own: a value reads as the ring its middle lies
+// nearest. A value's own ring is the one through its anchor; the rings are
+// the guide lines that do not pass through the rings' centre (a radar's
+// sides) and the guide circles about it (a polar grid), in pixels.
+inline std::vector<std::string> ringvaluesoffplace(const grcontext& g) {
+    std::vector<std::string> out;
+    auto pixel = [&g](double x, double y) {
+        topixel(g, x, y);
+        return QPointF(x, y);
+    };
+    auto segmentdistance = [](const QLineF& l, QPointF p) {
+        const QPointF d = l.p2() - l.p1();
+        const double squared = QPointF::dotProduct(d, d);
+        const double t = squared > 0 ? std::clamp(QPointF::dotProduct(p - l.p1(), d) / squared, 0.0, 1.0) : 0.0;
+        const QPointF foot = l.p1() + d * t;
+        return std::hypot(p.x() - foot.x(), p.y() - foot.y());
+    };
+    for (const grtextbox& t : g.drawntexts) {
+        if (t.source < 0 || static_cast<std::size_t>(t.source) >= g.grobjects.size()) continue;
+        const grobject& v = g.grobjects[static_cast<std::size_t>(t.source)];
+        if (!ringvalue(v)) continue;
+        const QPointF centre = pixel(v.x2r, v.y2r), anchor = pixel(v.x1r, v.y1r), middle = t.box.center();
+        // Each ring's distance from the value's middle, by the ring's level
+        // (its distance from the centre, in whole pixels); the own ring's
+        // level is that of the ring through the anchor.
+        std::map<long, double> rings;
+        long own = -1;
+        double nearestanchor = 1;
+        auto ring = [&](double level, double frommiddle, double fromanchor) {
+            const long key = std::lround(level);
+            auto [it, fresh] = rings.try_emplace(key, frommiddle);
+            if (!fresh) it->second = std::min(it->second, frommiddle);
+            if (fromanchor < nearestanchor) {
+                nearestanchor = fromanchor;
+                own = key;
+            }
+        };
+        for (const grobject& o : g.grobjects) {
+            if (!o.guide) continue;
+            if (o.otyp == otype::Line) {
+                const QLineF l(pixel(o.x1, o.y1), pixel(o.x2, o.y2));
+                const QPointF d = l.p2() - l.p1();
+                const double length = std::hypot(d.x(), d.y());
+                if (length <= 0) continue;
+                const double level =
+                    std::fabs(d.x() * (centre.y() - l.y1()) - d.y() * (centre.x() - l.x1())) / length;
+                if (level < 0.5) continue;  // a spoke
+                ring(level, segmentdistance(l, middle), segmentdistance(l, anchor));
+            } else if (o.otyp == otype::Ellipse && o.x2 == o.y2) {
+                const double radius = std::fabs(pixel(o.x1 + o.x2, o.y1).x() - pixel(o.x1, o.y1).x());
+                const QPointF c = pixel(o.x1, o.y1);
+                auto from = [&](QPointF p) { return std::fabs(std::hypot(p.x() - c.x(), p.y() - c.y()) - radius); };
+                ring(radius, from(middle), from(anchor));
+            }
+        }
+        if (own < 0) continue;
+        // Levels a pixel apart are one ring (its sides rounded apart).
+        double mine = HUGE_VAL, other = HUGE_VAL;
+        for (const auto& [level, d] : rings) {
+            double& nearest = std::labs(level - own) <= 1 ? mine : other;
+            nearest = std::min(nearest, d);
+        }
+        if (other <= mine)
+            out.push_back("the ring value " + figure::describetext(t) + " stands nearer another ring (" +
+                          std::to_string(std::lround(other)) + " px) than its own (" + std::to_string(std::lround(mine)) +
+                          " px)");
+    }
+    return out;
+}
+
 inline std::vector<figurefault> figurefaults(const grcontext& g, const figureneeds& needs = {}) {
     using namespace figure;
     std::vector<figurefault> out;
@@ -1359,6 +1431,7 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
                              std::to_string(n) + " shown, \"" + str(firstmissing) + "\" left out");
         }
     }
+    for (const std::string& value : ringvaluesoffplace(g)) fault(4, value);
 
     // 5. Shortened names that still name their item, each its own.
     std::map<QString, std::set<QString>> shortened;
