@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "graph/grbounds.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grscale.h"
@@ -112,14 +113,12 @@ void TpercentilesForm::columnsplot() {
     TMSFNCGrid1->setUpdatesEnabled(true);
 
     autoscale(g, true, true);
-    if (flip) {
-        g.yscalestart = 0;
-        g.yscaleend = 100;
-    } else {
-        g.xscalestart = 0;
-        g.xscaleend = 100;
-    }
-    setscale(g);
+    // The percentile axis shows its whole scale, 0 to 100, numbered at both
+    // ends: a range ending exactly on 100 draws no tick there, and the
+    // curves' last step (often the steepest, the largest values) would run
+    // up the frame's side. Held at its bounds, the axis keeps its end ticks
+    // and a narrow strip beyond them.
+    holdbounds(g, flip ? axisbounds{.ylo = 0, .yhi = 100} : axisbounds{.xlo = 0, .xhi = 100});
     endplot();
 }
 

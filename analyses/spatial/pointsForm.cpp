@@ -122,6 +122,10 @@ grcontext& beginnetplot(grpaintbox* box, std::function<void()> replot, bool* fre
         g.axes = false;
         g.polargrid = true;
         g.frame = false;
+        // A net is read by its angles and its rings: a title above the
+        // square box leaves a plot area less tall than wide, which would
+        // draw the rings as ellipses and every petal turned.
+        g.keepaspect = true;
     }
     if (fresh) *fresh = made;
     return g;

@@ -56,8 +56,8 @@ QLineEdit* addpaneledit(QVBoxLayout* panel, const char* caption, const char* nam
 QLabel* addpaneloutput(QVBoxLayout* panel, const char* caption, const char* name, const QString& text = "-");
 
 // The start of a plot on a circular net (rose diagrams, stereonets): no
-// axes, a polar grid, no frame, set when the graph is made; *fresh tells
-// whether it was.
+// axes, a polar grid, no frame, equal scales, set when the graph is made;
+// *fresh tells whether it was.
 grcontext& beginnetplot(grpaintbox* box, std::function<void()> replot, bool* fresh = nullptr);
 // Keeps the box square (a net drawn on unequal scales would be an ellipse):
 // whenever its place resizes, the box takes the largest square the place

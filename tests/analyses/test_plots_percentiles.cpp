@@ -10,11 +10,16 @@
 
 #include "forms/analysisForm.h"
 #include "forms/virtualGrid.h"
+#include "graph/graxes.h"
+#include "graph/grbounds.h"
+#include "graph/grrender.h"
+#include "graph/grscale.h"
 #include "graph/grsymbols.h"
 #include "platform/reportview.h"
 #include "plots/normprobUnit.h"
 #include "plots/percentilesUnit.h"
 #include "plotsfixture.h"
+#include "support/figureexport.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
@@ -87,8 +92,7 @@ TEST_F(PercentileWindow, GroupsGiveCurvesTableColumnsAndALegend) {
     const auto lines = objects(g, otype::Polyline);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0]->pointcount(), 100u);
-    EXPECT_EQ(g.xscalestart, 0);
-    EXPECT_EQ(g.xscaleend, 100);
+    EXPECT_EQ(tickspan(g, true), (std::pair<double, double>(0, 100)));
     // Group b (10, 20, 30, 40), rounding: p = 50 is rank 2.5, rounded to 2.
     QTableWidget* grid = w->TMSFNCGrid1;
     EXPECT_EQ(grid->rowCount(), 100);
@@ -99,7 +103,7 @@ TEST_F(PercentileWindow, GroupsGiveCurvesTableColumnsAndALegend) {
     w->interpolRadio->setChecked(true);
     EXPECT_EQ(gridcell(grid, 3, 49), "25");
     w->flipCheck->setChecked(true);
-    EXPECT_EQ(w->grc()->yscaleend, 100);
+    EXPECT_EQ(tickspan(*w->grc(), false), (std::pair<double, double>(0, 100)));
     EXPECT_EQ((*objects(*w->grc(), otype::Polyline)[0]->pointlisty)[99], 100);
     // Copy follows the tab.
     w->TabControl1->setCurrentWidget(w->TabItem2);
@@ -107,6 +111,46 @@ TEST_F(PercentileWindow, GroupsGiveCurvesTableColumnsAndALegend) {
     w->copyButtonClick();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("1\t"))
         << QGuiApplication::clipboard()->text().left(20).toStdString();
+    delete w;
+}
+
+// The percentile axis reads from 0 to 100 with both ends numbered, and the
+// curves' last, steepest step (the largest values of a skewed sample) keeps
+// off the frame's side; flipped too, and at the window's own size and a
+// small one.
+TEST_F(PercentileWindow, PercentileAxisIsNumberedAtBothEndsAndTheCurveKeepsOffTheFrame) {
+    // Lengths of 40 shells, most near 20 mm, three far larger.
+    std::vector<std::string> cells;
+    for (int i = 0; i < 37; ++i) cells.push_back(std::to_string(18 + (i * 7) % 5));
+    for (const char* v : {"31.5", "38.2", "52.9"}) cells.push_back(v);
+    column(4, "Length (mm)", cells);
+    select(4, 4, 40);
+    auto* w = open<TpercentilesForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    for (const bool flip : {false, true}) {
+        for (const QSize size : {w->PaintBox1->size(), QSize(220, 180)}) {
+            SCOPED_TRACE(std::string(flip ? "flipped " : "upright ") + std::to_string(size.width()));
+            w->flipCheck->setChecked(flip);
+            w->PaintBox1->resize(size);
+            stelk::test::waitidle(w);
+            grcontext& g = *w->grc();
+            ASSERT_TRUE(stelk::test::renderrecorded(g));
+            const std::vector<axistick> ticks = axisticks(g, !flip, QFontMetricsF(grfont(g), g.bitmap));
+            ASSERT_GE(ticks.size(), 2u);
+            EXPECT_EQ(ticks.front().label.toStdString(), "0");
+            EXPECT_EQ(ticks.back().label.toStdString(), "100");
+            // The curve's point at p = 100 stands a few pixels inside the
+            // frame, not on its side.
+            double ex = flip ? 52.9 : 100, ey = flip ? 100 : 52.9;
+            topixel(g, ex, ey);
+            const QPointF end(ex, ey);
+            const QRectF plot = stelk::test::figure::plotrect(g);
+            EXPECT_GE(flip ? end.y() - plot.top() : plot.right() - end.x(), 3) << plot.right() << " " << end.x();
+            for (const stelk::test::figurefault& f : stelk::test::allfigurefaults(g, {false, false}))
+                ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
+        }
+    }
     delete w;
 }
 

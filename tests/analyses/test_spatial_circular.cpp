@@ -18,6 +18,8 @@
 #include "numlib/rtlrandom.h"
 #include "platform/reportview.h"
 #include "plotsfixture.h"
+#include "support/figureexport.h"
+#include "support/waitidle.h"
 #include "refusal.h"
 
 using namespace stelk;
@@ -374,6 +376,38 @@ TEST_F(CircularWindow, OneSampleReportAdvicePlotAndOptions) {
     w->meanCheck->setChecked(true);
     g = w->PaintBox1->grc();
     EXPECT_EQ(count(*g, otype::Arc), 2);
+    w->close();
+}
+
+// The rose is drawn round: its title takes room above the square box, yet
+// a unit of count spans as many pixels across as up and down, so that the
+// rings are circles and every petal keeps its angles; at the window's own
+// size and in boxes wider and taller than square.
+TEST_F(CircularWindow, TheRoseIsDrawnRound) {
+    column(4, "Palaeocurrent azimuth (degrees)", cells(sample12));
+    select(4, 4, 12);
+    auto* w = open<TcirconeForm>();
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    for (const QSize size : {w->PaintBox1->size(), QSize(420, 300), QSize(300, 420)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        w->PaintBox1->resize(size);
+        stelk::test::waitidle(w);
+        grcontext& g = *w->PaintBox1->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        ASSERT_GT(g.scaley, 0);
+        EXPECT_NEAR(g.scalex / g.scaley, 1, 0.005);
+        // The rings, drawn as the marks of ellipses, are as wide as tall.
+        int rings = 0;
+        for (const grmarkbox& m : g.drawnmarks)
+            if (m.source >= 0 && g.grobjects[static_cast<std::size_t>(m.source)].otyp == otype::Ellipse) {
+                ++rings;
+                EXPECT_NEAR(m.box.width(), m.box.height(), 1.5) << m.box.width() << " x " << m.box.height();
+            }
+        EXPECT_GE(rings, 4);
+        for (const stelk::test::figurefault& f : stelk::test::allfigurefaults(g, {false, false}))
+            EXPECT_NE(f.rule, 13) << f.what;
+    }
     w->close();
 }
 

@@ -14,7 +14,8 @@
 // size list does (11 is the size a graph starts with; 14.3 is 130 % of it).
 // --export also saves each graph as NNN.svg and NNN.pdf beside its picture.
 // --table opens the windows named (they must be named) on that one CSV
-// file (first column the row names, as the fixtures), all its numeric
+// file read as the program's text import reads it (first line the column
+// names, first column the row names), all its numeric
 // columns selected, or those named after the caption, "XY graph=a|b";
 // "@combo:item" after it chooses an item, "PCoA@corrCombo:User-supplied distance",
 // "@box" turns a check box on, "Barchart/Boxplot@typeComboBox:Bar chart@flipCheck",
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
         const QFileInfo file(table);
         const QByteArray base = file.completeBaseName().toUtf8();
         const char* fixture = names.emplace_back(base.constData()).c_str();
-        const std::map<QString, Tfigurefixture> own = {{QString::fromUtf8(base), loadfixture(file.absolutePath(), file.completeBaseName())}};
+        const std::map<QString, Tfigurefixture> own = {{QString::fromUtf8(base), importfixture(file.absoluteFilePath())}};
         for (const QString& each : only) {
             const QStringList choice = each.split(QLatin1Char('@'));
             const QStringList parts = choice[0].split(QLatin1Char('='));

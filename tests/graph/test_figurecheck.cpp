@@ -1106,7 +1106,8 @@ std::vector<grmarkbox> pie(QPointF c, double r, int source, double pull = 0) {
 
 TEST(FigureRules, RoundFiguresKeepAUsefulSize) {
     // On a box of 400 x 300: pies at least 60 pixels across; a network,
-    // a ternary triangle or a polar plot at least 180 pixels (60 % of 300).
+    // a ternary triangle or a polar plot at least 180 pixels (60 % of 300);
+    // a polar plot drawn round, a unit as long across as up and down.
     grmarkbox node = mark(grmarkkind::Symbol, QPolygonF(QRectF(0, 0, 8, 8)), true, 0);
     auto network = [&](double across) {
         grmarkbox a = node, b = node;
@@ -1128,6 +1129,7 @@ TEST(FigureRules, RoundFiguresKeepAUsefulSize) {
         double ternaryend = 0;    // a ternary plot on the range 0 .. this
         int polarmargin = 0;      // a polar plot in these margins
         bool broken = false;
+        double squash = 1;        // the polar plot's units across over those up and down
     } cases[] = {
         {"two pies 80 pixels across", both(pie({120, 150}, 40, 0), pie({280, 150}, 40, 4))},
         {"a pie of 40 pixels beside one of 80", both(pie({120, 150}, 20, 0), pie({280, 150}, 40, 4)), false, 0, 0, true},
@@ -1140,6 +1142,8 @@ TEST(FigureRules, RoundFiguresKeepAUsefulSize) {
         {"a ternary triangle 150 pixels wide", {}, false, 2, 0, true},
         {"a polar plot 200 pixels high", {}, false, 0, 50},
         {"a polar plot 100 pixels high", {}, false, 0, 100, true},
+        {"a polar plot 200 pixels high, 2 % wider than round", {}, false, 0, 50, true, 1.02},
+        {"a polar plot 200 pixels high, 0.5 % wider than round", {}, false, 0, 50, false, 1.005},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1153,6 +1157,10 @@ TEST(FigureRules, RoundFiguresKeepAUsefulSize) {
         if (c.polarmargin > 0) {
             g.polargrid = true;
             g.xmargin = g.ymargin = g.laidxmargin = g.laidymargin = g.laidrightmargin = g.laidbottommargin = c.polarmargin;
+            // Ten units up and down, across as many as the plot's shape
+            // gives at equal scales (times the squash).
+            const double width = 400.0 - 2 * c.polarmargin, height = 300.0 - 2 * c.polarmargin;
+            stelk::test::setrange(g, 0, 10 * width / height / c.squash, 0, 10);
         }
         g.drawnmarks = c.marks;
         figureneeds needs;

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <cstring>
 #include <set>
@@ -131,3 +133,36 @@ TEST_P(FigureWalk, EveryGraphWindowReadsAsAFinishedFigure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, FigureWalk, ::testing::Range(0, shards));
+
+// A table opened for the gallery's own tables is read as the program's text
+// import reads a file: a quoted name may hold the separator, a column whose
+// first cells are empty is still a data column, words make a group column,
+// and names keep every character.
+TEST(FigureTables, ATableIsReadAsTheTextImportReadsIt) {
+    const QString path = QDir::temp().filePath(QStringLiteral("stelk-figuretable-%1.csv").arg(QCoreApplication::applicationPid()));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("site,\"Depth, top (m)\",Sutures,δ18O (‰),Lithology\n"
+                "\"Ely, north pit\",12.5,,-1.25,Marl\n"
+                "Zürich,13.0,,-0.80,Chalk\n"
+                "Αθήνα,14.5,3,0.10,Marl\n");
+    }
+    const Tfigurefixture fx = importfixture(path);
+    QFile::remove(path);
+    EXPECT_EQ(fx.rownames, (std::vector<std::string>{"Ely, north pit", "Zürich", "Αθήνα"}));
+    ASSERT_EQ(fx.columns.size(), 4u);
+    const struct {
+        const char* name;
+        const char* type;
+        std::vector<std::string> cells;
+    } expected[] = {{"Depth, top (m)", "-", {"12.5", "13.0", "14.5"}},
+                    {"Sutures", "-", {"", "", "3"}},
+                    {"δ18O (‰)", "-", {"-1.25", "-0.80", "0.10"}},
+                    {"Lithology", "Group", {"Marl", "Chalk", "Marl"}}};
+    for (std::size_t j = 0; j < 4; ++j) {
+        EXPECT_EQ(fx.columns[j].name, expected[j].name) << j;
+        EXPECT_EQ(fx.columns[j].type, expected[j].type) << j;
+        EXPECT_EQ(fx.columns[j].cells, expected[j].cells) << j;
+    }
+}

@@ -74,7 +74,9 @@
 //      white;
 //  13. round figures keep a useful size: each pie at least 60 pixels
 //      across; a ternary triangle, a polar plot and a network (figureneeds
-//      round) at least 60 % of the box's shorter side;
+//      round) at least 60 % of the box's shorter side; and a polar grid
+//      is drawn round, one unit as long across as up and down (within
+//      1 %), or its rings are ellipses and its sectors misdrawn;
 //  14. tick labels stand beside their ticks, centred on them along the
 //      axis, never among the data: no point stands within 4 pixels of a
 //      tick label, where the number would read as that point's label, and
@@ -1102,6 +1104,9 @@ inline std::vector<figurefault> roundfaults(const grcontext& g, const figureneed
     if (g.polargrid) {
         const QRectF r = plotrect(g);
         shape("the polar plot", std::min(r.width(), r.height()));
+        if (g.scalex > 0 && g.scaley > 0 && std::fabs(g.scalex / g.scaley - 1) > 0.01)
+            out.push_back({13, "the polar plot is drawn as an ellipse: a unit spans " + std::to_string(g.scalex) +
+                                   " pixels across and " + std::to_string(g.scaley) + " up and down"});
     }
     if (needs.round) {
         QRectF marks;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/formats/nexus.h"
+#include "app/formats/textimport.h"
 #include "app/mainUnit.h"
 #include "forms/analysisForm.h"
 #include "forms/mixeddistForm.h"
@@ -110,6 +111,37 @@ inline Tfigurefixture loadfixture(const QString& folder, const QString& name) {
         bool ok = false;
         QString::fromStdString(c.cells.empty() ? "0" : c.cells.front()).toDouble(&ok);
         if (!ok) c.type = "Group";
+    }
+    return fx;
+}
+
+// A table as a user opens it: the file's bytes through the text import,
+// separator guessed as the import window guesses it, the first line the
+// column names and the first field of each line the row name (the choice
+// a user makes for such a file). A column whose filled cells are not all
+// numbers is a group column, as the user would mark it.
+inline Tfigurefixture importfixture(const QString& path) {
+    Tfigurefixture fx;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return fx;
+    const QByteArray bytes = f.readAll();
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    TSheet sheet;
+    formats::importText(sheet, text, 3, 2, formats::guessSeparator(text, true));
+    for (int c = 4; c < sheet.colCount(); ++c) fx.columns.push_back({"-", sheet.cell(c, 2), {}});
+    for (int r = 3; r < sheet.rowCount(); ++r) {
+        fx.rownames.push_back(sheet.cell(3, r));
+        for (std::size_t j = 0; j < fx.columns.size(); ++j) fx.columns[j].cells.push_back(sheet.cell(4 + static_cast<int>(j), r));
+    }
+    for (Tcolumnspec& c : fx.columns) {
+        bool words = false;
+        for (const std::string& cell : c.cells)
+            if (!cell.empty()) {
+                bool ok = false;
+                QString::fromStdString(cell).toDouble(&ok);
+                words = words || !ok;
+            }
+        if (words) c.type = "Group";
     }
     return fx;
 }
