@@ -311,7 +311,10 @@ public:
     // (when `leaders` is set) and no point but the one it leaves
     // (`anchor`, when `points` is set), and runs along no line of the plot
     // and not along the frame.
-    bool leaderclear(const QLineF& s, const QRectF& own, QPointF anchor, bool points, bool leaders = true) const {
+    // `spot`: the marks centred that near the anchor are its own (points
+    // that coincide with it).
+    bool leaderclear(const QLineF& s, const QRectF& own, QPointF anchor, bool points, bool leaders = true,
+                     double spot = 1.5) const {
         bool clear = true;
         alongsegment(s, [&](std::size_t cell) {
             // Through a mass of lines a leader cannot be followed; it may
@@ -321,7 +324,7 @@ public:
                 if (!clear) return;
                 if (k >= 0) {
                     const entry& e = boxes_[static_cast<std::size_t>(k)];
-                    if (e.mark && (!points || within(e.box.center(), anchor, 1.5))) continue;
+                    if (e.mark && (!points || within(e.box.center(), anchor, spot))) continue;
                     if (!e.mark && e.box == own) continue;
                     double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
                     const QRectF b = e.mark ? e.box : e.box.adjusted(-1, -1, 1, 1);
@@ -362,13 +365,30 @@ public:
     // reader could take the label for that mark's. A mark as near as its
     // own is not nearer: a label centred above its point between two
     // others reads as the middle one's.
-    bool ambiguous(const QRectF& ink, QPointF own) const {
+    // `spot`: the marks centred that near `own` are as much its own (points
+    // that coincide with it).
+    bool ambiguous(const QRectF& ink, QPointF own, double spot = 1.5) const {
+        return othernearer(ink, own, spot, owngap(ink, own, spot));
+    }
+
+    // How far the ink box stands from the point `own` and the marks
+    // centred within `spot` of it.
+    double owngap(const QRectF& ink, QPointF own, double spot) const {
         double d = boxgap(ink, QRectF(own, QSizeF(0, 0)));
-        for (int k : entries(cellat(own.x(), own.y())))
-            if (k >= 0) {
-                const entry& e = boxes_[static_cast<std::size_t>(k)];
-                if (e.mark && within(e.box.center(), own, 1.5)) d = std::min(d, boxgap(ink, e.box));
-            }
+        const auto [c0, r0, c1, r1] = span(QRectF(own.x() - spot, own.y() - spot, 2 * spot, 2 * spot));
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                for (int k : entries(index(c, r)))
+                    if (k >= 0) {
+                        const entry& e = boxes_[static_cast<std::size_t>(k)];
+                        if (e.mark && within(e.box.center(), own, spot)) d = std::min(d, boxgap(ink, e.box));
+                    }
+        return d;
+    }
+
+    // Whether a mark not centred within `spot` of `own` stands nearer than
+    // d to the ink box.
+    bool othernearer(const QRectF& ink, QPointF own, double spot, double d) const {
         // The cells are looked at in rings around the box, nearest first,
         // up to the ring no nearer mark can reach: a label led far from its
         // point over a crowd of thousands looks at the marks around itself,
@@ -381,7 +401,7 @@ public:
                 for (int k : entries(index(c, r))) {
                     if (k < 0) continue;
                     const entry& e = boxes_[static_cast<std::size_t>(k)];
-                    if (!e.mark || within(e.box.center(), own, 1.5)) continue;
+                    if (!e.mark || within(e.box.center(), own, spot)) continue;
                     if (boxgap(ink, e.box) < d) return true;
                 }
                 return false;
@@ -1544,11 +1564,23 @@ void placelabels(grcontext& g, QPainter& canvas) {
     // rings, and the grid of marks is not looked at again after it: that
     // one try takes the grid over rather than copying marks by the hundred
     // thousand.
-    auto attempt = [&](const std::vector<std::size_t>& order, bool ringsincrowds, const std::vector<double>& way) {
+    // `start`, where given: labels placed already, which keep their places
+    // (the blocks of points that coincide, stackspots); `order` holds the
+    // others.
+    auto attempt = [&](const std::vector<std::size_t>& order, bool ringsincrowds, const std::vector<double>& way,
+                       const placement* start = nullptr) {
         renderstopcheck(g);
         std::size_t ringtries = ringtriesperattempt;
         markgrid grid = rings || allnames > 0 ? base : std::move(base);
-        placement p{X0, Y0, std::vector<char>(n, 0), std::vector<char>(n, 0), std::vector<QLineF>(n), 0};
+        placement p = start ? *start : placement{X0, Y0, std::vector<char>(n, 0), std::vector<char>(n, 0), std::vector<QLineF>(n), 0};
+        std::vector<char> kept(n, 0);
+        if (start)
+            for (std::size_t k = 0; k < n; ++k) {
+                if (!p.placed[k]) continue;
+                kept[k] = 1;
+                grid.addbox(box(k, p.X[k], p.Y[k]), false);
+                if (p.leader[k]) grid.addsegment(p.lines[k].p1(), p.lines[k].p2(), true);
+            }
         // A reader takes the label for its own point's: no other point
         // stands nearer.
         auto ownpoint = [&](std::size_t k, double x, double y) {
@@ -1658,6 +1690,15 @@ void placelabels(grcontext& g, QPainter& canvas) {
                         const std::size_t i = led[a], j = led[b];
                         if (!p.leader[i] || !p.leader[j] || !leaderscross(p.lines[i], p.lines[j])) continue;
                         crossed = true;
+                        // A label placed from the start keeps its place:
+                        // the other loses its.
+                        if (kept[i] || kept[j]) {
+                            const std::size_t lose = kept[i] ? j : i;
+                            if (kept[lose]) continue;
+                            p.placed[lose] = p.leader[lose] = 0;
+                            --p.count;
+                            continue;
+                        }
                         bool swap = untangling && swaps < mostswaps;
                         const double xi = box(j, p.X[j], p.Y[j]).center().x() - (hi[i] + lo[i]) / 2;
                         const double xj = box(i, p.X[i], p.Y[i]).center().x() - (hi[j] + lo[j]) / 2;
@@ -2123,6 +2164,247 @@ void placelabels(grcontext& g, QPainter& canvas) {
         namestakeroom(reach, false);
         if (namefar > reach) namestakeroom(namefar, true);
     }
+    // The labels that stand in their spot's block (stackspots): they keep
+    // their places together.
+    std::vector<char> inblock(n, 0);
+    // The spots of points that coincide: each spot's points all within
+    // `coincidentpoints` of each other, taken in the graph's order, among
+    // the points' labels (not names, arrows' names or labels sought from
+    // beside their marks).
+    std::vector<std::vector<std::size_t>> spots;
+    {
+        auto plain = [&](std::size_t k) { return !named[k] && !labelof[k] && std::isnan(arrowway[k]); };
+        std::vector<char> taken(n, 0);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (taken[k] || !plain(k)) continue;
+            std::vector<std::size_t> members{k};
+            for (std::size_t j = k + 1; j < n; ++j)
+                if (!taken[j] && plain(j) && std::all_of(members.begin(), members.end(), [&](std::size_t m) {
+                        return within(own(j), own(m), coincidentpoints);
+                    }))
+                    members.push_back(j);
+            if (members.size() < 2) continue;
+            for (const std::size_t m : members) taken[m] = 1;
+            spots.push_back(std::move(members));
+        }
+    }
+    // Ink to ink down a block: the gap texts keep, as in a crowd's
+    // column.
+    const double stackgap = textinkgap + 0.75 + 0.5;
+    // What the blocks keep clear of: the graph and the labels placed.
+    markgrid spotgrid = base;
+    // Places the labels `column` as one block in q (from which they are
+    // taken off, the grid holding q's other labels): stacked top to
+    // bottom in the order of their points, their ink aligned on the
+    // side facing away from the spot's middle. The block is tried
+    // beside the spot, where each of its labels reads as the spot's,
+    // then on rings around it, led to it by one line from the label
+    // nearest it; the line crosses no text, no other leader line and,
+    // in the first round, no point but those of the spot.
+    auto placeblock = [&](placement& q, std::vector<std::size_t> column) {
+        std::stable_sort(column.begin(), column.end(), [&](std::size_t a, std::size_t b) { return MY[a] < MY[b]; });
+        const std::size_t m = column.size();
+        std::vector<double> top(m);
+        double height = 0, width = 0, spotgap = 0;
+        QPointF centre(0, 0);
+        for (std::size_t i = 0; i < m; ++i) {
+            const std::size_t k = column[i];
+            top[i] = height;
+            height += ink[k].height() + (i + 1 < m ? stackgap : 0);
+            width = std::max(width, ink[k].width());
+            spotgap = std::max(spotgap, gap[k]);
+            centre += own(k) / static_cast<double>(m);
+        }
+        std::vector<QPointF> at(m);
+        std::vector<QRectF> boxes(m);
+        // The block with its ink's top left corner at (bx, by).
+        auto tryblock = [&](double bx, double by, bool alignright, bool led, bool points) {
+            for (std::size_t i = 0; i < m; ++i) {
+                const std::size_t k = column[i];
+                at[i] = QPointF(alignright ? bx + width - ink[k].right() : bx - ink[k].left(), by + top[i] - ink[k].top());
+                boxes[i] = box(k, at[i].x(), at[i].y());
+                if (!spotgrid.free(boxes[i], QPointF(AX[k], AY[k]))) return false;
+            }
+            std::size_t lead = m;
+            QLineF line;
+            if (led) {
+                double nearest = HUGE_VAL;
+                for (std::size_t i = 0; i < m; ++i) {
+                    const double d = markgrid::boxgap(boxes[i], QRectF(centre, QSizeF(0, 0)));
+                    if (d < nearest) {
+                        nearest = d;
+                        lead = i;
+                    }
+                }
+                // A label of the block beside another point would read as
+                // that point's: the block keeps a line off other points.
+                for (std::size_t i = 0; i < m; ++i)
+                    if (spotgrid.othernearer(boxes[i], own(column[i]), coincidentpoints, hb)) return false;
+                const std::size_t k = column[lead];
+                line = leadof(k, at[lead].x(), at[lead].y());
+                if (line.isNull() || line.length() > reach + 2 ||
+                    !spotgrid.leaderclear(line, boxes[lead], own(k), points, true, coincidentpoints))
+                    return false;
+                for (std::size_t i = 0; i < m; ++i) {
+                    if (i == lead) continue;
+                    const QRectF b = boxes[i].adjusted(-1, -1, 1, 1);
+                    double x1 = line.x1(), y1 = line.y1(), x2 = line.x2(), y2 = line.y2();
+                    if (clipline(x1, y1, x2, y2, b.left(), b.right(), b.top(), b.bottom())) return false;
+                }
+            } else {
+                // No point but the spot's stands nearer to a label of
+                // the block than the spot stands to the block.
+                for (std::size_t i = 0; i < m; ++i) {
+                    const QPointF mine = own(column[i]);
+                    double d = HUGE_VAL;
+                    for (const QRectF& b : boxes) d = std::min(d, spotgrid.owngap(b, mine, coincidentpoints));
+                    if (spotgrid.othernearer(boxes[i], mine, coincidentpoints, d)) return false;
+                }
+            }
+            for (std::size_t i = 0; i < m; ++i) {
+                const std::size_t k = column[i];
+                q.X[k] = at[i].x();
+                q.Y[k] = at[i].y();
+                q.placed[k] = 1;
+                q.leader[k] = i == lead;
+                q.lines[k] = i == lead ? line : QLineF();
+                ++q.count;
+                spotgrid.addbox(boxes[i], false);
+            }
+            if (lead < m) spotgrid.addsegment(line.p1(), line.p2(), true);
+            return true;
+        };
+        // Beside the spot: right of it, left of it, above and below,
+        // centred on it, then slid along its side by half lines while
+        // the block still reaches past the spot's middle.
+        struct beside {
+            double cost, bx, by;
+            bool alignright;
+        };
+        std::vector<beside> places;
+        const double across = std::max(0.0, height / 2 - hb / 2), along = std::max(0.0, width / 2 - hb / 2);
+        for (double slide = 0; slide <= std::max(across, along); slide += hb / 2)
+            for (const double sign : {1.0, -1.0}) {
+                if (slide == 0 && sign < 0) continue;
+                const double s = sign * slide;
+                if (slide <= across) {
+                    const double by = centre.y() - height / 2 + s;
+                    places.push_back({slide, centre.x() + spotgap, by, false});
+                    places.push_back({slide + 0.1, centre.x() - spotgap - width, by, true});
+                }
+                if (slide <= along) {
+                    const double bx = centre.x() - width / 2 + s;
+                    places.push_back({slide + 0.2, bx, centre.y() - spotgap - height, false});
+                    places.push_back({slide + 0.3, bx, centre.y() + spotgap, false});
+                }
+            }
+        std::stable_sort(places.begin(), places.end(), [](const beside& a, const beside& b) { return a.cost < b.cost; });
+        for (const beside& b : places)
+            if (tryblock(b.bx, b.by, b.alignright, false, true)) return true;
+        // On rings further out, the block's side or corner nearest the
+        // spot facing it, first away from the crowd around the spot.
+        const double way = outward[column.front()];
+        for (const bool points : {true, false})
+            for (double r = spotgap + hb / 2; r <= spotgap + reach; r += hb / 2) {
+                renderstopcheck(g);
+                const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 64);
+                for (int step = 0; step < directions; ++step) {
+                    const int turn = (step + 1) / 2 * (step % 2 ? 1 : -1);
+                    const double t = way + turn * 2 * std::numbers::pi / directions;
+                    const double c = std::cos(t), s = -std::sin(t);
+                    const double cx = centre.x() + r * c + width / 2 * std::clamp(2 * c, -1.0, 1.0);
+                    const double cy = centre.y() + r * s + height / 2 * std::clamp(2 * s, -1.0, 1.0);
+                    if (tryblock(cx - width / 2, cy - height / 2, c < -0.2, true, points)) return true;
+                }
+            }
+        return false;
+    };
+    // Stacks the labels of points that coincide, where some of them found
+    // no place one by one (see below), in the room the placement p left.
+    auto stackspots = [&](placement& p) {
+        for (const std::vector<std::size_t>& members : spots) {
+            std::vector<std::size_t> leftout;
+            for (const std::size_t k : members)
+                if (!p.placed[k]) leftout.push_back(k);
+            if (leftout.empty()) continue;
+            // The whole spot in one block; else the labels left out, in a
+            // block of their own.
+            for (const std::vector<std::size_t>* stacked : {&members, static_cast<const std::vector<std::size_t>*>(&leftout)}) {
+                placement q = p;
+                for (const std::size_t k : *stacked)
+                    if (q.placed[k]) {
+                        q.placed[k] = q.leader[k] = 0;
+                        --q.count;
+                    }
+                refile(spotgrid, q, n, n);
+                if (!placeblock(q, *stacked)) continue;
+                if (q.count > p.count) {
+                    p = std::move(q);
+                    for (const std::size_t k : *stacked) inblock[k] = 1;
+                }
+                break;
+            }
+        }
+    };
+    // Where the labels placed around a spot leave its block no room, the
+    // blocks of the spots that left labels out are placed first, beside
+    // the names, and the other labels after them, in the orders of the
+    // first placement.
+    auto spotsfirst = [&](placement& p) {
+        placement start{X0, Y0, std::vector<char>(n, 0), std::vector<char>(n, 0), std::vector<QLineF>(n), 0};
+        for (std::size_t k = 0; k < n; ++k)
+            if (named[k] && p.placed[k]) {
+                start.X[k] = p.X[k];
+                start.Y[k] = p.Y[k];
+                start.placed[k] = 1;
+                start.leader[k] = p.leader[k];
+                start.lines[k] = p.lines[k];
+                ++start.count;
+            }
+        std::vector<const std::vector<std::size_t>*> stacked;
+        std::vector<char> blocked(n, 0);
+        for (const std::vector<std::size_t>& members : spots)
+            if (std::any_of(members.begin(), members.end(), [&](std::size_t k) { return !p.placed[k]; })) {
+                stacked.push_back(&members);
+                for (const std::size_t k : members) blocked[k] = 1;
+            }
+        if (stacked.empty()) return;
+        // The other labels placed around the blocks, in the orders of the
+        // first placement.
+        auto around = [&](const placement& from) {
+            std::vector<std::size_t> rest;
+            for (const std::size_t k : order)
+                if (!from.placed[k] && !blocked[k]) rest.push_back(k);
+            placement next = attempt(rest, false, outward, &from);
+            for (int retry = 0; retry < 2 && next.count < n; ++retry) {
+                std::stable_partition(rest.begin(), rest.end(), [&](std::size_t k) { return !next.placed[k]; });
+                placement again = attempt(rest, retry == 1, outward, &from);
+                if (again.count > next.count) next = std::move(again);
+            }
+            return next;
+        };
+        // The blocks in the room the placement q leaves.
+        auto blocks = [&](placement& q) {
+            refile(spotgrid, q, n, n);
+            for (const std::vector<std::size_t>* members : stacked) placeblock(q, *members);
+        };
+        // The blocks first, the other labels around them; or the other
+        // labels first (those beside their points keep the places that
+        // read best), the blocks in the room they leave.
+        placement first = start;
+        blocks(first);
+        placement blocksfirst = around(first);
+        placement blockslast = around(start);
+        blocks(blockslast);
+        placement& next = blockslast.count > blocksfirst.count ? blockslast : blocksfirst;
+        // Names keep their places.
+        for (std::size_t k = 0; k < n; ++k)
+            if (named[k] && p.placed[k] && !next.placed[k]) return;
+        if (next.count <= p.count) return;
+        p = std::move(next);
+        for (std::size_t k = 0; k < n; ++k) inblock[k] = inblock[k] || (blocked[k] && p.placed[k]);
+    };
+
     // Stacks the labels of each crowd that left some out (see below).
     auto stackcrowds = [&](placement& p) {
         // The crowds: labels of points left out whose anchors stand within
@@ -2256,7 +2538,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
             // the rest: they are stacked with them.
             std::vector<std::size_t> around;
             for (std::size_t k = 0; k < n; ++k)
-                if (!named[k] && std::any_of(members.begin(), members.end(), [&](std::size_t m) { return near(m, k); }))
+                if (!named[k] && !inblock[k] && std::any_of(members.begin(), members.end(), [&](std::size_t m) { return near(m, k); }))
                     around.push_back(k);
             if (around.size() > members.size()) stack(around);
             if (allplaced(members)) continue;
@@ -2271,7 +2553,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
             for (const std::size_t k : members) in[k] = 1;
             for (std::size_t i = 0; i < whole.size(); ++i)
                 for (std::size_t j = 0; j < n; ++j)
-                    if (!in[j] && !named[j] && near(whole[i], j)) {
+                    if (!in[j] && !named[j] && !inblock[j] && near(whole[i], j)) {
                         in[j] = 1;
                         whole.push_back(j);
                     }
@@ -2298,6 +2580,14 @@ void placelabels(grcontext& g, QPainter& canvas) {
     // out are stacked; where that leaves some out, the crowd's placed
     // labels are stacked with them. A graph whose labels all found places
     // is not touched.
+    // Points that coincide (a few rows alike, or nearly so, under one
+    // symbol) leave their labels out one by one: no leader line leaves one
+    // of them without crossing the others, and the lines from points a
+    // pixel or two apart cross near the spot. Their labels are stacked in
+    // one block beside the spot instead, read as the spot's as one point's
+    // labels are, led to it by one line where the block stands off it.
+    if (rings && n <= static_cast<std::size_t>(repelfarlabels) && best.count < n) stackspots(best);
+    if (rings && n <= static_cast<std::size_t>(repelfarlabels) && best.count < n) spotsfirst(best);
     if (rings && n <= static_cast<std::size_t>(repelfarlabels) && best.count < n) stackcrowds(best);
 
     // The leader lines the placement left long: a label led out of a crowd
@@ -2319,7 +2609,8 @@ void placelabels(grcontext& g, QPainter& canvas) {
         // Names and arrows' names keep their places (names are placed
         // before the points' labels, and an arrow's name leads ahead of
         // its arrow).
-        const auto movable = [&](std::size_t k) { return p.placed[k] && !named[k] && std::isnan(arrowway[k]); };
+        // A spot's block stays whole.
+        const auto movable = [&](std::size_t k) { return p.placed[k] && !named[k] && !inblock[k] && std::isnan(arrowway[k]); };
         markgrid grid = base;
         auto fileall = [&](std::size_t without1, std::size_t without2) { refile(grid, p, without1, without2); };
         auto file = [&](std::size_t k, const ringfind& f) {

@@ -88,6 +88,15 @@ inline constexpr int repelleaderlabels = 1000;
 // places are searched together.
 inline constexpr int repelannealedlabels = 60;
 
+// Points whose centres stand within this many pixels of each other
+// coincide: each stands under the other's symbol (of the default size), no
+// leader line leaves one without crossing the other, and a label beside
+// the spot reads as the one's as much as the other's. Where their labels
+// find no places one by one, they are stacked together in one block beside
+// the spot, led to it by one line where it stands off it, and each label
+// of the block reads as the spot's.
+inline constexpr double coincidentpoints = 3.0;
+
 // Ten iterations of the pairwise repulsion over the points (X, Y) in
 // pixels: the first `moving` points move, the others only push. The force
 // between two points d pixels apart is strength / d^2, five times that

@@ -700,6 +700,49 @@ TEST(GraphRepel, LabelsOfPointsThatCoincideFanOut) {
     for (const int rule : {1, 2, 10, 11}) EXPECT_FALSE(stelk::test::brokenrules(faults).count(rule)) << stelk::test::listfaults(faults);
 }
 
+TEST(GraphRepel, LabelsOfPointsAPixelOrTwoApartAreStackedBesideTheirSpot) {
+    // Twelve rows nearly alike (rare species, a count or two among zeros)
+    // fall within a pixel or two of each other under one blob in a corner
+    // of the plot, among a few other points: no leader line leaves one of
+    // them without crossing the others, and lines from points a pixel
+    // apart cross beside the spot. Their labels stand together in one
+    // block beside the spot, read as its points' (one line leads the block
+    // where it stands off the spot), and every label is shown.
+    struct blobcase {
+        const char* what;
+        QPointF spot;                // world units, one per pixel
+        std::vector<QPointF> others;  // points around it
+    };
+    const std::vector<blobcase> cases = {
+        {"in the lower left corner", {14, 12}, {{40, 14}, {70, 20}, {60, 60}}},
+        {"in the middle", {160, 120}, {{185, 122}, {135, 118}, {160, 148}, {162, 92}, {190, 150}, {130, 90}}},
+    };
+    for (const blobcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t;
+        grcontext& g = *t;
+        pixelworld(g);
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> within(-1.2, 1.2);
+        QStringList names;
+        for (int i = 0; i < 12; ++i) {
+            const double x = c.spot.x() + within(random), y = c.spot.y() + within(random);
+            adddot(g, x, y, 1, colBlack);
+            addtxt(g, x, y, 2, colBlack, QStringLiteral("Globorotalia rarissima %1").arg(i + 1), true);
+        }
+        for (std::size_t i = 0; i < c.others.size(); ++i) {
+            adddot(g, c.others[i].x(), c.others[i].y(), 1, colBlack);
+            addtxt(g, c.others[i].x(), c.others[i].y(), 2, colBlack, QStringLiteral("Orbulina %1").arg(i + 1), true);
+        }
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " left out";
+        stelk::test::figureneeds needs;
+        needs.ownsize = true;
+        const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g, needs);
+        for (const int rule : {1, 2, 10, 11, 15}) EXPECT_FALSE(stelk::test::brokenrules(faults).count(rule)) << stelk::test::listfaults(faults);
+    }
+}
+
 TEST(GraphRepel, ThirtyTwoLongNamesCrowdingOneCornerAreAllShown) {
     // 32 points with names of 10 to 19 characters crowd the top right
     // part of a 480 x 414 graph whose range is fixed (0 to 100 both ways),
@@ -1055,7 +1098,11 @@ TEST(GraphRepel, PointsSqueezedOntoOneSpotByFarOutliersAreAllLabelled) {
         autoscale(g, true, true);
         ASSERT_TRUE(stelk::test::renderrecorded(g));
         EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " of " << count << " left out";
-        EXPECT_GE(g.labelleaders.size(), static_cast<std::size_t>(c.points) / 2);
+        // Squeezed within a pixel or two, the crowd's points coincide: its
+        // labels stand together in blocks beside their spots (each block
+        // led to its spot by one line where it stands off it) rather than
+        // each led out on a line of its own; the figure check reads each
+        // block as its spot's (rule 10 below).
         stelk::test::figureneeds needs;
         needs.ownsize = true;
         const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g, needs);

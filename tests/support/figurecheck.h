@@ -59,7 +59,10 @@
 //  10. every point label (the repelled labels of scatters, score plots,
 //      biplots, ternary and network plots) is its own point's: one that
 //      stands nearer to another point than to its own is joined to its own
-//      by a leader line, no two leader lines cross, and at the window's own
+//      by a leader line (points that coincide, within coincidentpoints,
+//      grrepel.h, are one point, and the labels of such a spot stacked
+//      together are one block: nearer to the spot than to any other point,
+//      or led to it by one line), no two leader lines cross, and at the window's own
 //      size up to 40 point labels are all shown, in a ternary too (the
 //      render draws its texts smaller, down to 7 points, and the window's
 //      graph keeps a least size and scrolls, before it leaves one out);
@@ -664,26 +667,72 @@ inline void pointlabelfaults(const grcontext& g, const figureneeds& needs, std::
         }
     const grmarkindex index(M, 1);
     std::set<int> shown;
-    for (const grtextbox& t : T) {
-        if (t.role != grtextrole::Object || !pointlabel(g, t.source)) continue;
-        shown.insert(t.source);
-        if (led.count(t.source)) continue;
-        // How far the label stands from its own mark: the mark it is tied
-        // to, else its anchor.
-        const grobject& o = g.grobjects[static_cast<std::size_t>(t.source)];
-        const QPointF mark = txtmark(o);
+    // The pixel of the mark each point label is tied to, else its anchor.
+    auto anchorof = [&g](int source) {
+        const QPointF mark = txtmark(g.grobjects[static_cast<std::size_t>(source)]);
         double ax = g.logx ? safelog10(mark.x()) : mark.x(), ay = g.logy ? safelog10(mark.y()) : mark.y();
         topixel(g, ax, ay);
-        const QPointF anchor(ax, ay);
-        // Its own mark, and any other on the same point (a second symbol
-        // there), is as much its own.
-        double own = boxgap(t.box, QRectF(anchor, QSizeF(0, 0)));
-        for (const grmarkbox& m : M)
-            if (pointmark(m) && ((t.owner >= 0 && m.source == t.owner) || QLineF(m.box.center(), anchor).length() <= 1.5))
-                own = std::min(own, boxgap(t.box, m.box));
+        return QPointF(ax, ay);
+    };
+    std::vector<const grtextbox*> labels;
+    std::vector<QPointF> anchors;
+    for (const grtextbox& t : T)
+        if (t.role == grtextrole::Object && pointlabel(g, t.source)) {
+            labels.push_back(&t);
+            anchors.push_back(anchorof(t.source));
+        }
+    // The labels by the square of coincidentpoints their anchor stands in:
+    // a label's spot mates stand in its own square or the eight around it.
+    auto squareof = [](QPointF p) {
+        return std::pair(static_cast<long long>(std::floor(p.x() / coincidentpoints)),
+                         static_cast<long long>(std::floor(p.y() / coincidentpoints)));
+    };
+    std::map<std::pair<long long, long long>, std::vector<std::size_t>> squares;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (std::isfinite(anchors[i].x()) && std::isfinite(anchors[i].y())) squares[squareof(anchors[i])].push_back(i);
+    // Two labels stacked one under the other, a line or less apart.
+    auto stacked = [](const QRectF& a, const QRectF& b) {
+        const double across = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
+        const double apart = std::max(a.top(), b.top()) - std::min(a.bottom(), b.bottom());
+        return across > 0 && apart <= std::min(a.height(), b.height());
+    };
+    for (std::size_t l = 0; l < labels.size(); ++l) {
+        const grtextbox& t = *labels[l];
+        shown.insert(t.source);
+        if (led.count(t.source)) continue;
+        const QPointF anchor = anchors[l];
+        std::vector<std::size_t> mates;
+        if (std::isfinite(anchor.x()) && std::isfinite(anchor.y())) {
+            const auto [sx, sy] = squareof(anchor);
+            for (long long x = sx - 1; x <= sx + 1; ++x)
+                for (long long y = sy - 1; y <= sy + 1; ++y)
+                    if (const auto it = squares.find({x, y}); it != squares.end())
+                        for (const std::size_t u : it->second)
+                            if (u != l && QLineF(anchors[u], anchor).length() <= coincidentpoints) mates.push_back(u);
+        }
+        // Points that coincide with its own (within coincidentpoints: each
+        // under the other's symbol) read as one point, and the labels of
+        // that spot stacked together as one block: the block is its own
+        // point's where it is led to it, or where no other point stands
+        // nearer the label than the spot stands to the block.
+        std::vector<const grtextbox*> block{&t};
+        for (std::size_t i = 0; i < block.size(); ++i)
+            for (const std::size_t u : mates)
+                if (std::find(block.begin(), block.end(), labels[u]) == block.end() && stacked(block[i]->box, labels[u]->box))
+                    block.push_back(labels[u]);
+        if (std::any_of(block.begin(), block.end(), [&led](const grtextbox* u) { return led.count(u->source) > 0; })) continue;
+        // How far the block stands from its own point: its anchor, its own
+        // mark and any other on the same spot (a second symbol there).
+        double own = HUGE_VAL;
+        for (const grtextbox* u : block) {
+            own = std::min(own, boxgap(u->box, QRectF(anchor, QSizeF(0, 0))));
+            for (const grmarkbox& m : M)
+                if (pointmark(m) && ((t.owner >= 0 && m.source == t.owner) || QLineF(m.box.center(), anchor).length() <= coincidentpoints))
+                    own = std::min(own, boxgap(u->box, m.box));
+        }
         for (const std::size_t k : index.near(t.box.adjusted(-own, -own, own, own))) {
             const grmarkbox& m = M[k];
-            if (!pointmark(m) || m.source == t.owner || QLineF(m.box.center(), anchor).length() <= 1.5) continue;
+            if (!pointmark(m) || m.source == t.owner || QLineF(m.box.center(), anchor).length() <= coincidentpoints) continue;
             const double d = boxgap(t.box, m.box);
             if (d < own - 0.5) {
                 out.push_back({10, describetext(t) + " stands nearer to the " + describemark(m) + " (" +
