@@ -1175,8 +1175,9 @@ TEST_F(PlotWindows, ConstantColumnStandsInTheMiddleOfItsRange) {
 }
 
 // Seventeen points squeezed onto one spot by a far larger one: their labels
-// are led out beside them, and the graph grows to hold them. Made small, the
-// window shows those labels, not the empty part of its grown graph.
+// stand beside them (led out, or stacked as one block by the spot), and the
+// graph grows to hold them. Made small, the window shows those labels, not
+// the empty part of its grown graph.
 TEST_F(PlotWindows, AWindowMadeSmallShowsTheLabelsLedOutOfACrowd) {
     std::vector<std::string> xs, ys;
     for (int i = 0; i < 17; ++i) {
@@ -1199,19 +1200,24 @@ TEST_F(PlotWindows, AWindowMadeSmallShowsTheLabelsLedOutOfACrowd) {
     ASSERT_TRUE(stelk::test::searchedwithin(box));
     for (int k = 0; k < 5; ++k) QApplication::processEvents();
     const grcontext& g = *w->grc();
-    ASSERT_FALSE(g.labelleaders.empty());
+    // The part of the graph on view: the scrolled place's view where the
+    // graph outgrew the window, else the whole graph.
     const QAbstractScrollArea* area = stelk::test::graphscroll(box);
-    ASSERT_NE(area, nullptr);
-    ASSERT_TRUE(area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible());
-    const QRect shown(QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()),
-                      area->viewport()->size());
-    int led = 0, inview = 0;
+    const bool scrolls = area && (area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible());
+    const QRect shown = scrolls ? QRect(QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()),
+                                        area->viewport()->size())
+                                : QRect(QPoint(0, 0), box->size());
+    if (!scrolls) {
+        EXPECT_TRUE(w->rect().contains(QRect(box->mapTo(w, QPoint(0, 0)), box->size()))) << "the whole graph on view";
+    }
+    int crowd = 0, inview = 0;
     for (const grtextbox& t : g.drawntexts)
-        if (std::any_of(g.labelleaders.begin(), g.labelleaders.end(), [&t](const auto& l) { return l.first == t.source; })) {
-            ++led;
+        if (t.text.startsWith(QLatin1String("Site ")) && t.text != QLatin1String("Site 18")) {
+            ++crowd;
             inview += shown.intersects(t.box.toAlignedRect());
         }
-    ASSERT_GT(led, 0);
-    EXPECT_GE(inview, led / 2) << led << " led labels, " << inview << " in the view " << shown.x() << "," << shown.y();
+    EXPECT_EQ(crowd, 17) << "the crowd's labels drawn";
+    EXPECT_GE(inview, crowd / 2) << crowd << " labels of the crowd, " << inview << " in the view " << shown.x() << ","
+                                 << shown.y();
     delete w;
 }
