@@ -59,6 +59,17 @@ protected:
         groupcolumn(6, "Fossil group", group);
         select(4, 6, rows);
     }
+    // Renders the window's graph at its own size and at 430 x 340, its
+    // marks recorded, and checks each.
+    void atbothsizes(QWidget* w, const std::function<void(grcontext&)>& check) {
+        for (const QSize size : {QSize(540, 400), QSize(430, 340)}) {
+            SCOPED_TRACE(size.width());
+            stelk::test::resizewindow(w, size);
+            grcontext& g = *static_cast<TmosaicForm*>(w)->grc();
+            ASSERT_TRUE(stelk::test::renderrecorded(g));
+            check(g);
+        }
+    }
 };
 
 // The world rectangle of a Rec, as (left, bottom, right, top).
@@ -1017,11 +1028,7 @@ TEST_F(MosaicPlot, HeadingsStandWholeWithinTheirOwnColumns) {
         w->execute();
         ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
         ASSERT_TRUE(w->isVisible());
-        for (const QSize size : {QSize(540, 400), QSize(430, 340)}) {
-            SCOPED_TRACE(size.width());
-            stelk::test::resizewindow(w, size);
-            grcontext& g = *w->grc();
-            ASSERT_TRUE(stelk::test::renderrecorded(g));
+        atbothsizes(w, [&](grcontext& g) {
             // The columns from the tiles: each heading's column runs from
             // its tiles' left edge to the next column's (the last one's to
             // the bitmap's edge).
@@ -1065,7 +1072,7 @@ TEST_F(MosaicPlot, HeadingsStandWholeWithinTheirOwnColumns) {
                 EXPECT_TRUE(apart) << heads[j - 1]->text.toStdString() << " touches " << heads[j]->text.toStdString();
             }
             EXPECT_EQ(stelk::test::listfaults(stelk::test::figurefaults(g)), "");
-        }
+        });
         delete w;
     }
 }
@@ -1078,11 +1085,7 @@ TEST_F(MosaicPlot, TheLegendStandsWithinTheGraphAtASmallSize) {
     auto* w = open<TmosaicForm>();
     w->execute();
     ASSERT_TRUE(w->isVisible());
-    for (const QSize size : {QSize(540, 400), QSize(430, 340)}) {
-        SCOPED_TRACE(size.width());
-        stelk::test::resizewindow(w, size);
-        grcontext& g = *w->grc();
-        ASSERT_TRUE(stelk::test::renderrecorded(g));
+    atbothsizes(w, [](grcontext& g) {
         const QRectF bitmap(0, 0, g.bitmap->width(), g.bitmap->height());
         ASSERT_EQ(g.legendstringlist.size(), static_cast<qsizetype>(longlayers.size()));
         int entries = 0;
@@ -1096,6 +1099,6 @@ TEST_F(MosaicPlot, TheLegendStandsWithinTheGraphAtASmallSize) {
         EXPECT_EQ(entries, static_cast<int>(longlayers.size()));
         for (const QRectF& key : legendboxes(g, QFontMetricsF(grfont(g), g.bitmap)))
             EXPECT_TRUE(bitmap.contains(key)) << key.left() << ".." << key.right();
-    }
+    });
     delete w;
 }
