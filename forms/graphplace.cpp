@@ -195,28 +195,21 @@ QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebysid
             static_cast<int>(std::ceil(std::min<double>(height, largestnamebox)))};
 }
 
-double leastwidthforheadings(const QStringList& names, const std::vector<double>& starts, double beyond) {
+QSize leastplotforheadings(const QStringList& names, const std::vector<double>& shares) {
     const QFontMetricsF fm = leastmetrics();
     const double drawn = leastfontsize / std::max(1.0, std::round(static_cast<double>(leastfontsize)));
-    const grnames siblings(names);
-    double plot = 0;
-    const std::size_t n = std::min(starts.size(), static_cast<std::size_t>(names.size()));
+    const double line = fm.height() * drawn + headinggap + 1;
+    double width = 0, height = 0;
+    const std::size_t n = std::min(shares.size(), static_cast<std::size_t>(names.size()));
     for (std::size_t j = 0; j < n; ++j) {
         const QString& name = names[static_cast<qsizetype>(j)];
         if (name.trimmed().isEmpty()) continue;
-        // The narrowest room the render still draws the name in, shortened
-        // as it may be, and the gap that keeps it off the next name.
-        double lo = 0, hi = fm.horizontalAdvance(name);
-        while (hi - lo > 0.5)
-            (fittedtext(fm, name, (lo + hi) / 2, siblings).isEmpty() ? lo : hi) = (lo + hi) / 2;
-        const double need = hi * drawn + textinkgap + 1;
-        const bool last = j + 1 == n;
-        const double share = (last ? 1.0 : starts[j + 1]) - starts[j];
-        const double room = last ? need - beyond : need;
-        if (room <= 0) continue;
-        plot = std::max(plot, share > 0 ? room / share : double(largestnamebox));
+        const double share = shares[j];
+        width = std::max(width, share > 0 ? line / share : double(largestnamebox));
+        height = std::max(height, fm.horizontalAdvance(name) * drawn + headingfoot + 1);
     }
-    return std::min<double>(plot, largestnamebox);
+    return {static_cast<int>(std::ceil(std::min<double>(width, largestnamebox))),
+            static_cast<int>(std::ceil(std::min<double>(height, largestnamebox)))};
 }
 
 QSize leastsizeforcategories(const grcontext& g, QSize plot) {

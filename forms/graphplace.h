@@ -34,14 +34,13 @@ inline constexpr int largestnamebox = 8000;
 QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebyside, const QStringList& legend,
                         QSize plot);
 
-// The least width (pixels) of a plot whose names stand level side by side,
-// each from its place onward as far as the next one's (a mosaic's column
-// headings over its columns): each name keeps what it needs at 7 points,
-// shortened as far as a render may shorten it. `starts`: the names' places
-// as shares of the plot's width, ascending; `beyond`: how far (pixels) the
-// last name may reach past the plot's right edge. No more than
-// largestnamebox.
-double leastwidthforheadings(const QStringList& names, const std::vector<double>& starts, double beyond);
+// The least plot (pixels) for headings over columns (a mosaic's,
+// grtexts.h addheading) at 7 points: wide enough that each column holds a
+// line of that type turned, with the gap to the next heading, and as tall
+// as the longest heading turned, so that none needs shortening; the tiles
+// need their height besides. `shares`: each column's width as a share of the
+// plot's. No more than largestnamebox either way.
+QSize leastplotforheadings(const QStringList& names, const std::vector<double>& shares);
 
 // The same for a graph whose names stand along its axes: the category
 // names of g's horizontal axis (turned side by side at the foot, stacked

@@ -599,7 +599,9 @@ bool drawpass(grcontext& g) {
     // thins: those may go with a note, a name never.
     auto missed = [&g] {
         const int points = static_cast<int>(pointlabelsleftout(g));
-        return std::pair(std::max(0, namesleftout(g) - points) + static_cast<int>(g.labelsledfar), points);
+        // A name shown shortened where a smaller type may show it whole
+        // counts as one left out, but the note does not count it.
+        return std::pair(std::max(0, namesleftout(g) - points) + static_cast<int>(g.labelsledfar) + namesshortened(g), points);
     };
     auto total = [](std::pair<int, int> m) { return m.first + m.second; };
     std::pair<int, int> atasked = missed();

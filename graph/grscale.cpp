@@ -445,6 +445,9 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
             ytexts.push_back({y, std::max(0.0, off.y() + h / 2), std::max(0.0, h / 2 - off.y())});
             continue;
         }
+        // A heading stands within its column: its room above is found once
+        // the columns' width is known.
+        if (heading(o)) continue;
         // A side name (a mosaic's row) gets its room whether it is a name or
         // a row's number.
         const bool sidename = o.otyp == otype::TxtRight && o.pin != 0;
@@ -566,6 +569,16 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
     for (int round = 0; round < 4 && runbeside(lo, hi); ++round) padx();
     if (x0) g.xscalestart = g.autoset[0] = lo;
     if (x1) g.xscaleend = g.autoset[1] = hi;
+    // Headings reach up from their columns' tops as far as they are set
+    // over their columns at this width: a line or a few, or turned.
+    if (fm) {
+        const double sx = g.width / (g.xscaleend - g.xscalestart);
+        for (const grobject& o : g.grobjects) {
+            if (!heading(o) || o.tag < 0 || o.tag > 3 || !std::isfinite(sx) || !(sx > 0)) continue;
+            const headingset set = setheading(*fm, o.text, (o.x2 - o.x1) * sx - headinggap, g.height);
+            if (!set.lines.isEmpty()) ytexts.push_back({o.y1, 0, set.up + headingfoot});
+        }
+    }
     lo = ylo;
     hi = yhi;
     padaxis(lo, hi, y0, y1, g.height, marks(ys), ytexts);

@@ -260,6 +260,7 @@ thread_local siblingcache siblingsofrender;
 struct namescount {
     const grcontext* g = nullptr;
     int names = 0;
+    int shortened = 0;  // names shown shortened that a smaller type may show whole
 };
 thread_local namescount namesofrender;
 
@@ -337,11 +338,19 @@ void noteleftout(grcontext& g, int count, bool names) {
     if (g.textarea.isEmpty() || count <= 0) return;
     g.textsleftout += count;
     if (!names) return;
-    if (namesofrender.g != &g) namesofrender = {&g, 0};
+    if (namesofrender.g != &g) namesofrender = {&g, 0, 0};
     namesofrender.names += count;
 }
 
 int namesleftout(const grcontext& g) { return namesofrender.g == &g ? namesofrender.names : 0; }
+
+void noteshortened(grcontext& g) {
+    if (g.textarea.isEmpty()) return;
+    if (namesofrender.g != &g) namesofrender = {&g, 0, 0};
+    ++namesofrender.shortened;
+}
+
+int namesshortened(const grcontext& g) { return namesofrender.g == &g ? namesofrender.shortened : 0; }
 
 bool crossessectors(const grcontext& g, const QPolygonF& shape) {
     for (const sectorgroup& s : rendersectors(g)) {
@@ -383,7 +392,7 @@ bool textclashes(const grcontext& g, const QPolygonF& shape) {
 void starttextrender(grcontext& g) {
     sectorsofrender = {};
     siblingsofrender = {};
-    namesofrender = {&g, 0};
+    namesofrender = {&g, 0, 0};
     scalevaluesrender = {&g, {}};
 }
 

@@ -93,6 +93,11 @@ void noteleftout(grcontext& g, int count, bool names = false);
 // How many names and point labels the render of g in progress has left out
 // so far.
 int namesleftout(const grcontext& g);
+// Counts a name the render in progress shows shortened where a smaller
+// type would show it whole (a mosaic's heading): the render tries its
+// smaller sizes for it as for a name left out, but no note counts it.
+void noteshortened(grcontext& g);
+int namesshortened(const grcontext& g);
 // A text either stands wholly inside the disc of a pie (or rose) of
 // sectors, as a value on its slice, or keeps off all of that pie's slices:
 // the shape would cross the slices of a pie it does not stand inside.

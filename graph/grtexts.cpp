@@ -175,6 +175,7 @@ void drawleaderline(grcontext& g, QPainter& canvas, const QLineF& leader, TColor
 }
 
 void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a);
+void drawheading(grcontext& g, int index, QPainter& canvas);
 
 // The rings round a centre among the lines drawn for the eye (pixels): every
 // segment whose line does not pass through the centre (the spokes do), with
@@ -278,6 +279,10 @@ void choosescalevalues(grcontext& g, QPainter& canvas) {
 void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
     if (!o.visible) return;
+    if (a == anchor::start && heading(o)) {
+        drawheading(g, index, canvas);
+        return;
+    }
     if (a == anchor::middle && scalevalue(o) && !scalevaluesofrender(g).looking) {
         if (!scalevaluesofrender(g).chosen) choosescalevalues(g, canvas);
         const std::vector<int>& shown = scalevaluesofrender(g).shown;
@@ -563,6 +568,72 @@ void drawturned(grcontext& g, QPainter& canvas, double x, double y, double angle
     drawturned(g, canvas, [x, y](const QString&) { return QPointF(x, y); }, angle, o);
 }
 
+// A heading as setheading sets it over its column, checked against the
+// texts drawn before it; where the set heading clashes, it is shortened
+// on one line within its column, or left out and counted.
+void drawheading(grcontext& g, int index, QPainter& canvas) {
+    const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
+    double L = o.x1, y = o.y1, R = o.x2, y2 = o.y1;
+    if (isoutside(g, L, y)) return;
+    topixel(g, L, y);
+    topixel(g, R, y2);
+    const QFontMetricsF fm = metrics(canvas);
+    const double h = fm.height(), pitch = headingpitch(fm);
+    const QRectF area = textarea(g).adjusted(-0.25, -0.5, 0.25, 0.5);
+    const double right = std::min(R, area.right()) - headinggap, foot = y - headingfoot;
+    const grnames& siblings = textsiblings(g, o.otyp);
+    headingset s = setheading(fm, o.text, right - L, foot - area.top(), &siblings);
+    // The turned heading's box: its line centred over the column, reading
+    // upward from the foot.
+    const double turnedx = (L + right) / 2 - h / 2;
+    auto levelshapes = [&](const QStringList& lines) {
+        std::vector<QPolygonF> shapes;
+        const double n = static_cast<double>(lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            shapes.push_back(textinkshape(canvas, lines[i], L, foot - (n - static_cast<double>(i)) * pitch + fm.ascent()));
+        return shapes;
+    };
+    auto clear = [&](const std::vector<QPolygonF>& shapes) {
+        return std::all_of(shapes.begin(), shapes.end(), [&](const QPolygonF& p) {
+            const QRectF b = p.boundingRect();
+            return area.contains(b) && b.right() <= right + 0.5 && !textclashes(g, p);
+        });
+    };
+    auto shapesof = [&](const headingset& set) {
+        return set.turned ? std::vector<QPolygonF>{turnedshape(canvas, turnedx, foot, -90, set.lines.front())}
+                          : levelshapes(set.lines);
+    };
+    if (!s.lines.isEmpty() && !clear(shapesof(s))) {
+        // Crowded by a text drawn before it: the longest shortening on one
+        // line that stands clear.
+        s = headingset();
+        s.shortened = true;
+        const QString t = fittingtext(fm, o.text, siblings, [&](const QString& t) { return clear(levelshapes({t})); });
+        if (!t.isEmpty()) s.lines = {t};
+    }
+    if (s.lines.isEmpty()) {
+        if (!o.text.trimmed().isEmpty()) noteleftout(g, 1, namingtext(g, o));
+        return;
+    }
+    if (s.shortened) noteshortened(g);
+    const TColor c = textcolour(g, o);
+    if (s.turned) {
+        rotatedtext(g, canvas, turnedx, foot, -90, s.lines.front(), c);
+        return;
+    }
+    const double Hc = g.bitmap->height(), n = static_cast<double>(s.lines.size());
+    for (qsizetype i = 0; i < s.lines.size(); ++i) {
+        const QString& line = s.lines[i];
+        const double top = foot - (n - static_cast<double>(i)) * pitch, w = fm.horizontalAdvance(line);
+        grfilltext(g, canvas, L, top, w, h, line, c);
+        const double baseline = top + fm.ascent();
+        if (g.svg)
+            svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" font-family=\"%5\">%6</text>")
+                           .arg(grnum(L), grnum(baseline), fontsize(g), svgrgb(c), g.font, xmlescape(line)));
+        if (g.pdf) pdftext(g, line, L, Hc - baseline, c, g.fontsize);
+    }
+}
+
 }  // namespace
 
 void addtxt(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible) {
@@ -573,8 +644,74 @@ void addtxtname(grcontext& g, double x, double y, int tag, TColor colour, const 
     addtextkind(g, otype::Txt, x, y, tag, colour, text, true);
     if (g.grobjects.size() > before) g.grobjects.back().pin = 1;
 }
+void addheading(grcontext& g, double left, double right, double y, int tag, TColor colour, const QString& text) {
+    if (ismissing(right)) return;
+    const std::size_t before = g.grobjects.size();
+    addtextkind(g, otype::Txt, left, y, tag, colour, text, true);
+    if (g.grobjects.size() == before) return;
+    g.grobjects.back().pin = 4;
+    g.grobjects.back().x2 = right;
+}
+bool heading(const grobject& o) { return o.otyp == otype::Txt && o.pin == 4; }
+double headingpitch(const QFontMetricsF& fm) { return fm.height() + textinkgap; }
+
+headingset setheading(const QFontMetricsF& fm, const QString& text, double width, double most, const grnames* siblings) {
+    headingset s;
+    if (text.trimmed().isEmpty()) return s;
+    const double h = fm.height(), w = fm.horizontalAdvance(text);
+    if (w <= width && h <= most) {
+        s.lines = {text};
+        s.up = h;
+        return s;
+    }
+    // Wrapped at its blanks, each line within the column.
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList lines;
+    QString line;
+    bool wraps = words.size() > 1;
+    for (qsizetype i = 0; wraps && i < words.size(); ++i) {
+        const QString longer = line.isEmpty() ? words[i] : line + QLatin1Char(' ') + words[i];
+        if (fm.horizontalAdvance(longer) <= width) {
+            line = longer;
+            continue;
+        }
+        wraps = !line.isEmpty() && fm.horizontalAdvance(words[i]) <= width;
+        lines << line;
+        line = words[i];
+    }
+    lines << line;
+    const double n = static_cast<double>(lines.size());
+    if (wraps && lines.size() <= headinglines && n * headingpitch(fm) <= most) {
+        s.lines = lines;
+        s.up = n * headingpitch(fm);
+        return s;
+    }
+    // Turned: as long as the room above, its line as wide as the column.
+    if (h <= width && w <= most) {
+        s.lines = {text};
+        s.turned = true;
+        s.up = w;
+        return s;
+    }
+    // Shortened, level or turned, whichever keeps more of the name.
+    s.shortened = true;
+    const grnames none;
+    const grnames& names = siblings ? *siblings : none;
+    const QString level = h <= most ? fittedtext(fm, text, width, names) : QString();
+    const QString turned = h <= width ? fittedtext(fm, text, most, names) : QString();
+    if (turned.size() > level.size()) {
+        s.lines = {turned};
+        s.turned = true;
+        s.up = fm.horizontalAdvance(turned);
+    } else if (!level.isEmpty()) {
+        s.lines = {level};
+        s.up = h;
+    }
+    return s;
+}
+
 // pin 1: a name; 2: an arrow's name; 3: a point label with a mark of its
-// own apart from its anchor (a label, not a name).
+// own apart from its anchor (a label, not a name); 4: a heading.
 bool txtname(const grobject& o) { return o.otyp == otype::Txt && (o.pin == 1 || o.pin == 2); }
 namespace {
 // A Txt with a second point of its own (x2r, y2r) beside its anchor, of

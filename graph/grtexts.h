@@ -7,11 +7,13 @@
 
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
 #include "graph/grcontext.h"
 
+class QFontMetricsF;
 class QPainter;
 
 namespace stelk {
@@ -101,6 +103,39 @@ void addtxtin(grcontext& g, double left, double bottom, double right, double top
 // counts it in its note: a window adds the names of its widest bands
 // first, so that theirs are the names shown.
 void addsidename(grcontext& g, double x, double y, int tag, TColor colour, const QString& text);
+// A heading over a column of marks (a mosaic's column): the column runs
+// from left to right (world x), its top at y; the heading stands on it, a
+// few pixels above, within the column and headinggap short of the next
+// one, so that two headings never read as one. It is set on one line where
+// it fits, else wrapped onto lines at its blanks, else turned to read
+// upward, centred over its column; only where none of these fits even at
+// the least type is it shortened, still within its column. The render
+// draws its texts smaller before it shortens a heading (namesshortened,
+// grtextfit.h), and the range is widened above for it (padsymbols).
+void addheading(grcontext& g, double left, double right, double y, int tag, TColor colour, const QString& text);
+// The Txt object is such a heading; its column ends at x2.
+bool heading(const grobject& o);
+// Pixels a heading keeps from the next column's, and stands above its
+// column's top.
+inline constexpr double headinggap = 5;
+inline constexpr double headingfoot = 3;
+// The distance of a wrapped heading's lines: a line and the gap that keeps
+// one line's descenders off the next one's capitals.
+double headingpitch(const QFontMetricsF& fm);
+// The most lines a heading is wrapped onto before it is turned.
+inline constexpr int headinglines = 3;
+// How a heading is set over a column `width` pixels wide with `most`
+// pixels above it: its lines (one turned, or one or more level), whether
+// it had to be shortened, and the pixels it reaches up from its foot.
+struct headingset {
+    QStringList lines;
+    bool turned = false;
+    bool shortened = false;
+    double up = 0;
+};
+class grnames;
+headingset setheading(const QFontMetricsF& fm, const QString& text, double width, double most,
+                      const grnames* siblings = nullptr);
 // A turned text: pin 0 moves it off its point by the text's height; any
 // other pin centres it on its point along its line.
 void addtxtrot(grcontext& g, double x, double y, int tag, int pin, TColor colour, const QString& text);

@@ -238,26 +238,27 @@ void TmosaicForm::columnsplot() {
     // be told apart: the legend then keeps those whose tile in the first
     // column is hidden.
     std::vector<bool> namedbeside(static_cast<std::size_t>(t.N1) + 1, false);
-    // The columns' names stand level above them, each from its column's
-    // left edge (x) as far as the next column's name. The render shortens
-    // a name that meets one drawn before it: they are added from the last
-    // column to the first, so that a long name over a narrow column gives
-    // way to its neighbour's rather than take its place.
-    std::vector<double> headingsat;
+    // The columns' headings stand over them, each within its own column
+    // (from its left edge to the next column's), where the render sets it
+    // on a line, wrapped or turned as the column's width allows.
+    struct columnspan {
+        double left, right;
+    };
+    std::vector<columnspan> columns;
     double headingsy = 0;
     auto headings = [&] {
-        for (int j = static_cast<int>(headingsat.size()); j >= 1; --j)
-            addtxtname(g, headingsat[static_cast<std::size_t>(j - 1)], headingsy, 1, colBlack, t.names2.value(j - 1));
+        for (std::size_t j = 0; j < columns.size(); ++j)
+            addheading(g, columns[j].left, columns[j].right, headingsy, 1, colBlack, t.names2.value(static_cast<qsizetype>(j)));
     };
     if (t.dims == 2) {
         double x = 0;
-        headingsy = t.N1 * a + 113;
+        headingsy = t.N1 * a + 100;
         for (int j = 1; j <= t.N2; ++j) {
-            headingsat.push_back(x);
             double Cj = 0;
             for (int i = 1; i <= t.N1; ++i)
                 if (t.has(i, j)) Cj += t.count(i, j);
             const double w = 100 * share(Cj, T);
+            columns.push_back({x, x + w + a});
             double top = t.N1 * a + 100;
             for (int i = 1; i <= t.N1; ++i) {
                 if (!t.has(i, j)) continue;
@@ -273,8 +274,9 @@ void TmosaicForm::columnsplot() {
             }
             x = x + w + a;
         }
-        // The render widens the range on the left for the rows' names.
-        fitrange(g, -2, t.N2 * a + 100, 0, t.N1 * a + 122);
+        // The render widens the range on the left for the rows' names and
+        // above for the columns' headings.
+        fitrange(g, -2, t.N2 * a + 100, 0, t.N1 * a + 101);
         if (!fillsdistinct(t.N1, g.discretecolorscheme))
             for (std::size_t k = 1; k < inked.size(); ++k) inked[k] = inked[k] && !namedbeside[k];
     } else {
@@ -288,14 +290,14 @@ void TmosaicForm::columnsplot() {
             side.push_back({-14, Y - H / 2, H, 1, true, t.names1.value(k - 1)});
             double x = 0, top = Y;
             for (int j = 1; j <= t.N2; ++j) {
-                if (k == 1) {
-                    headingsat.push_back(x);
-                    headingsy = Y + 13;
-                }
                 double C = 0;
                 for (int i = 1; i <= t.N3; ++i)
                     if (t.has(k, j, i)) C += t.count(k, j, i);
                 const double w = 100 * share(C, B);
+                if (k == 1) {
+                    columns.push_back({x, x + w + a});
+                    headingsy = Y;
+                }
                 top = Y;
                 for (int i = 1; i <= t.N3; ++i) {
                     if (!t.has(k, j, i)) continue;
@@ -310,10 +312,7 @@ void TmosaicForm::columnsplot() {
             }
             Y = top - a;
         }
-        g.xscalestart = -16;
-        g.xscaleend = t.N2 * a + 100;
-        g.yscalestart = 0;
-        g.yscaleend = (t.N1 - 1) * 2 * a + 122 + (t.N3 - 1) * t.N1 * a;
+        fitrange(g, -16, t.N2 * a + 100, 0, (t.N1 - 1) * 2 * a + 101 + (t.N3 - 1) * t.N1 * a);
     }
     const QStringList keyed = keyonly(g, t.dims == 2 ? t.names1 : t.names3, colour, inked);
     headings();
@@ -325,15 +324,19 @@ void TmosaicForm::columnsplot() {
     // size, and its place scrolls.
     // The row names stand beside the tiles, five pixels between lines, and
     // give them their height; the columns' names stand above.
-    // The columns' names ask for a plot wide enough that each has, before
-    // the next one's, the room it needs shortened as far as it may be.
+    // The columns' headings ask for a plot wide enough that each column
+    // holds a line of the least type, turned, and tall enough for the
+    // longest turned.
     const QStringList rows = t.dims == 2 ? t.names1 : QStringList();
     const int n = static_cast<int>(rows.size());
-    std::vector<double> starts;
-    for (const double x : headingsat) starts.push_back((x - g.xscalestart) / (g.xscaleend - g.xscalestart));
-    const double headed = leastwidthforheadings(t.names2.mid(0, static_cast<qsizetype>(headingsat.size())), starts, g.xmargin);
-    const int wide = std::max(120, static_cast<int>(std::ceil(headed + 2 * g.xmargin)));
-    keepleastsize(PaintBox1, leastsizefornames(rows, {}, keyed, QSize(wide, rows.isEmpty() ? 120 : std::max(120, 30 + 5 * n))));
+    std::vector<double> shares;
+    for (const columnspan& c : columns) shares.push_back((c.right - c.left) / (g.xscaleend - g.xscalestart));
+    const QSize headed = leastplotforheadings(t.names2.mid(0, static_cast<qsizetype>(columns.size())), shares);
+    const int wide = std::max(120, headed.width() + 2 * g.xmargin);
+    // Beside the headings, the tiles keep the height of their rows' names,
+    // or as much as the headings take where no names stand beside them.
+    const int tall = std::max(120, headed.height() + (rows.isEmpty() ? headed.height() : 30 + 5 * n));
+    keepleastsize(PaintBox1, leastsizefornames(rows, {}, keyed, QSize(wide, tall)));
     endplot();
 }
 

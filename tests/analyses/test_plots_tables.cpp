@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QThreadPool>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grtextfit.h"
+#include "graph/grtexts.h"
 #include "graph/grpaintbox.h"
 #include "plots/bubbleplotUnit.h"
 #include "plots/matrixplotUnit.h"
@@ -36,7 +38,39 @@ using namespace stelk::test;
 namespace {
 using MatrixPlot = PlotFixture;
 using BubblePlot = PlotFixture;
-using MosaicPlot = PlotFixture;
+// A mosaic's fixture that also fills a table of counts by group columns.
+class MosaicPlot : public PlotFixture {
+protected:
+    // A two-way mosaic from group columns: the count of layer i and group
+    // j from `count`, one row per combination, all selected.
+    void groupmosaic(const std::vector<std::string>& layers, const std::vector<std::string>& groups,
+                     const std::function<int(std::size_t, std::size_t)>& count) {
+        std::vector<std::string> n, layer, group;
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            for (std::size_t j = 0; j < groups.size(); ++j) {
+                n.push_back(std::to_string(count(i, j)));
+                layer.push_back(layers[i]);
+                group.push_back(groups[j]);
+            }
+        const int rows = static_cast<int>(n.size());
+        sheet().setRowCount(rows + 3);
+        column(4, "Count", n);
+        groupcolumn(5, "Layer", layer);
+        groupcolumn(6, "Fossil group", group);
+        select(4, 6, rows);
+    }
+    // Renders the window's graph at its own size and at 430 x 340, its
+    // marks recorded, and checks each.
+    void atbothsizes(QWidget* w, const std::function<void(grcontext&)>& check) {
+        for (const QSize size : {QSize(540, 400), QSize(430, 340)}) {
+            SCOPED_TRACE(size.width());
+            stelk::test::resizewindow(w, size);
+            grcontext& g = *static_cast<TmosaicForm*>(w)->grc();
+            ASSERT_TRUE(stelk::test::renderrecorded(g));
+            check(g);
+        }
+    }
+};
 
 // The world rectangle of a Rec, as (left, bottom, right, top).
 std::array<double, 4> rect(const grobject& o) {
@@ -546,9 +580,9 @@ TEST_F(MosaicPlot, TwoWayTilesAndPercentages) {
     EXPECT_EQ(rect(*recs[1]), (std::array<double, 4>{0, 0, 50, 75}));
     EXPECT_EQ(rect(*recs[2]), (std::array<double, 4>{50, 25, 100, 100}));
     EXPECT_EQ(rect(*recs[3]), (std::array<double, 4>{50, 0, 100, 25}));
-    // The columns' names, the last column's first: drawn first, it is the
-    // one a long name over the column before it gives way to.
-    EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"c2", "c1"}));
+    // The columns' headings, each over its own column.
+    EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"c1", "c2"}));
+    for (const grobject* o : objects(*w->grc(), otype::Txt)) EXPECT_TRUE(heading(*o)) << o->text.toStdString();
     // The row names stand left of the first column, each level with the
     // middle of its tile, the taller tile's first.
     const auto names = objects(*w->grc(), otype::TxtRight);
@@ -620,7 +654,10 @@ TEST_F(MosaicPlot, GroupLayoutsMissingAndZeroCounts) {
     // is 40 wide, split 4 : 2.
     EXPECT_NEAR(rect(*recs[0])[2], 40, 1e-12);
     EXPECT_NEAR(rect(*recs[0])[3] - rect(*recs[0])[1], 100.0 * 15 / 21 * 4 / 6, 1e-12);
-    EXPECT_EQ(w->grc()->xscalestart, -16);
+    // From -16, or further left where the render widens the range for the
+    // turned names beside the blocks.
+    EXPECT_LE(w->grc()->xscalestart, -16);
+    EXPECT_GT(w->grc()->xscalestart, -20);
 
     // A column of zeros (a, x) reads 0 / 0 as 0 and draws no tile for its
     // counts; its tiles' names (p, q) stay unless zero cells are hidden.
@@ -666,7 +703,7 @@ TEST_F(MosaicPlot, GroupLayoutsMissingAndZeroCounts) {
     delete w;
 }
 
-// Eight layers over twelve fossil groups of long names, one group rare:
+// Eight layers over twelve fossil groups of long names, one group very rare:
 // the groups' headings ask for a graph wider than the window can show at
 // its own size on the test screen, and the graph scrolls sideways. The
 // legend that keys the layers stands whole in the part the window shows,
@@ -685,8 +722,10 @@ TEST_F(MosaicPlot, TheLegendOfAWideGraphStandsWithinItsView) {
     std::vector<std::string> n, layer, group;
     for (std::size_t i = 0; i < layers.size(); ++i)
         for (std::size_t j = 0; j < groups.size(); ++j) {
-            // The fish remains are rare: their column is narrow.
-            n.push_back(std::to_string(j == 10 ? 1 + (i + j) % 4 : 1 + (i * 37 + j * 53) % 40));
+            // The fish remains are very rare: their column is so narrow
+            // that a line of its heading asks for a graph wider than the
+            // screen.
+            n.push_back(std::to_string(j == 10 ? 1 : 20 + (i * 37 + j * 53) % 40));
             layer.push_back(layers[i]);
             group.push_back(groups[j]);
         }
@@ -699,6 +738,8 @@ TEST_F(MosaicPlot, TheLegendOfAWideGraphStandsWithinItsView) {
     w->execute();
     ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->isVisible());
+    // Without spacing the rare group's column is a sliver.
+    w->spacingTrack->setValue(0);
     ASSERT_TRUE(waitidle(w));
     for (int k = 0; k < 4; ++k) QCoreApplication::processEvents();
     grpaintbox* box = w->PaintBox1;
@@ -939,4 +980,125 @@ TEST_F(MosaicPlot, LongColumnNamesAreAllShownInASmallWindow) {
         }
         delete w;
     }
+}
+
+namespace {
+const std::vector<std::string> longlayers = {"Lower laminated marl",         "Grey bioturbated mudstone",
+                                             "Shell hash bed",               "Red nodular limestone",
+                                             "Upper silty clay (unit A)",    "Glauconitic sandstone",
+                                             "Condensed phosphatic horizon", "Black shale"};
+const std::vector<std::string> longgroups = {
+    "Planktonic foraminifera (total)", "Benthic foraminifera, agglutinated", "Benthic foraminifera, calcareous hyaline",
+    "Radiolaria and silicoflagellates", "Calcareous nannofossils", "Pennate and centric diatoms",
+    "Ostracoda (podocopid valves)", "Bivalve shell fragments", "Echinoderm ossicles and spines",
+    "Cheilostome bryozoa", "Fish teeth and scales", "Siliceous sponge spicules"};
+// The fish remains are rare: their column is narrow.
+int longcount(std::size_t i, std::size_t j) {
+    return static_cast<int>(j == 10 ? 1 + (i + j) % 4 : 1 + (i * 37 + j * 53) % 40);
+}
+}  // namespace
+
+// Column headings over columns of unequal width: long names over twelve
+// columns (one narrow), two short names, and thirty columns of many thin
+// tiles. Each heading is drawn, whole (on a line, wrapped or turned, in
+// type down to 7 points: never shortened here, the graph keeping the size
+// that needs), within its own column and a few pixels short of the next
+// one's, so that no two headings touch or read as one; at the window's
+// own size and at 430 x 340. Long headings were shortened and ran into
+// each other ("Planktonic foraminife…(total)" against "Benthic…").
+TEST_F(MosaicPlot, HeadingsStandWholeWithinTheirOwnColumns) {
+    struct Tcase {
+        const char* what;
+        std::vector<std::string> layers, groups;
+        std::function<int(std::size_t, std::size_t)> count;
+    };
+    std::vector<std::string> manylayers, manygroups;
+    for (int k = 1; k <= 20; ++k) manylayers.push_back("Layer " + std::to_string(k));
+    for (int k = 1; k <= 30; ++k) manygroups.push_back("Taxon " + std::to_string(k));
+    const Tcase cases[] = {
+        {"eight layers by twelve long groups", longlayers, longgroups, longcount},
+        {"two by two short names", {"Top", "Base"}, {"Cores", "Dredge"}, [](std::size_t i, std::size_t j) { return i == j ? 12 : 5; }},
+        {"twenty by thirty thin tiles", manylayers, manygroups,
+         [](std::size_t i, std::size_t j) { return static_cast<int>(1 + (i * 7 + j * 11) % 30); }},
+    };
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        groupmosaic(c.layers, c.groups, c.count);
+        auto* w = open<TmosaicForm>();
+        w->execute();
+        ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+        ASSERT_TRUE(w->isVisible());
+        atbothsizes(w, [&](grcontext& g) {
+            // The columns from the tiles: each heading's column runs from
+            // its tiles' left edge to the next column's (the last one's to
+            // the bitmap's edge).
+            std::vector<const grobject*> heads(c.groups.size(), nullptr);
+            for (const grobject& o : g.grobjects) {
+                const auto at = std::find(c.groups.begin(), c.groups.end(), o.text.toStdString());
+                if (o.otyp == otype::Txt && at != c.groups.end()) heads[static_cast<std::size_t>(at - c.groups.begin())] = &o;
+            }
+            for (const grobject* o : heads) ASSERT_NE(o, nullptr);
+            std::set<double> lefts;
+            for (const grobject* r : objects(g, otype::Rec)) lefts.insert(rect(*r)[0]);
+            ASSERT_EQ(lefts.size(), c.groups.size());
+            std::vector<double> edges;
+            for (double x : lefts) {
+                double y = 0;
+                topixel(g, x, y);
+                edges.push_back(x);
+            }
+            edges.push_back(g.bitmap->width());
+            std::vector<QRectF> inks(heads.size());
+            for (std::size_t j = 0; j < heads.size(); ++j) {
+                const grobject& o = *heads[j];
+                QStringList drawn;
+                for (const grtextbox& t : g.drawntexts) {
+                    if (t.source != static_cast<int>(&o - g.grobjects.data())) continue;
+                    drawn << t.text;
+                    inks[j] = inks[j].isNull() ? t.box : inks[j].united(t.box);
+                }
+                const std::string name = o.text.toStdString();
+                ASSERT_FALSE(drawn.isEmpty()) << name << " is not drawn";
+                EXPECT_EQ(drawn.join(' '), o.text) << name << " is shortened or lost words";
+                EXPECT_GE(inks[j].left(), edges[j] - 0.5) << name;
+                EXPECT_LE(inks[j].right(), edges[j + 1] - 3) << name << " reaches into the next column";
+            }
+            for (std::size_t j = 1; j < heads.size(); ++j) {
+                // Level with each other, a blank's width at least between
+                // them; one over the other, apart too.
+                const QRectF& a = inks[j - 1];
+                const QRectF& b = inks[j];
+                const bool apart = b.left() - a.right() >= 3 || a.bottom() + 2 <= b.top() || b.bottom() + 2 <= a.top();
+                EXPECT_TRUE(apart) << heads[j - 1]->text.toStdString() << " touches " << heads[j]->text.toStdString();
+            }
+            EXPECT_EQ(stelk::test::listfaults(stelk::test::figurefaults(g)), "");
+        });
+        delete w;
+    }
+}
+
+// At 430 x 340 the graph scrolls, but its legend stands whole inside the
+// graph's bitmap: the graph is never narrower than the legend it draws.
+// The key of eight long layer names was cut at the bitmap's edge.
+TEST_F(MosaicPlot, TheLegendStandsWithinTheGraphAtASmallSize) {
+    groupmosaic(longlayers, longgroups, longcount);
+    auto* w = open<TmosaicForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    atbothsizes(w, [](grcontext& g) {
+        const QRectF bitmap(0, 0, g.bitmap->width(), g.bitmap->height());
+        ASSERT_EQ(g.legendstringlist.size(), static_cast<qsizetype>(longlayers.size()));
+        int entries = 0;
+        for (const grtextbox& t : g.drawntexts) {
+            if (t.role != grtextrole::Legend || t.legendentry < 1) continue;
+            ++entries;
+            EXPECT_EQ(t.text, g.legendstringlist[t.legendentry - 1]) << "the name is shortened";
+            EXPECT_TRUE(bitmap.contains(t.box)) << t.text.toStdString() << " at " << t.box.left() << ".." << t.box.right()
+                                                << " past the graph's width " << bitmap.width();
+        }
+        EXPECT_EQ(entries, static_cast<int>(longlayers.size()));
+        for (const QRectF& key : legendboxes(g, QFontMetricsF(grfont(g), g.bitmap)))
+            EXPECT_TRUE(bitmap.contains(key)) << key.left() << ".." << key.right();
+    });
+    delete w;
 }

@@ -566,7 +566,10 @@ TEST(FigureRules, TextsClearOfTextsAndMarksAndNothingCut) {
         {"texts apart", {text("a", label), text("b", label.translated(50, 0))}, {}, {}},
         {"a text over a text", {text("a", label), text("b", label.translated(20, 3))}, {}, {1}},
         {"texts that touch and read as one", {text("a", label), text("b", label.translated(40, 0))}, {}, {1}},
-        {"texts two pixels apart", {text("a", label), text("b", label.translated(42, 0))}, {}, {}},
+        {"texts two pixels apart, one over the other", {text("a", label), text("b", label.translated(0, 12))}, {}, {}},
+        // On one line, two pixels read as one run of words.
+        {"texts on one line two pixels apart", {text("a", label), text("b", label.translated(42, 0))}, {}, {1}},
+        {"texts on one line a blank apart", {text("a", label), text("b", label.translated(43, 0))}, {}, {}},
         {"a text beside a point", {text("a", label)}, {square({150, 105}, 4, 1)}, {}},
         {"a text over another object's point", {text("a", label, 9, -1)}, {square({120, 105}, 4, 1)}, {2}},
         {"a label over its own point", {text("a", label, 9, 1)}, {square({120, 105}, 4, 1)}, {}},

@@ -5,7 +5,8 @@
 // figurefaults reads that record and names every way the figure breaks
 // the rules of a finished figure:
 //   1. no text over another text, nor touching it (two pixels apart at
-//      least, so that two texts never read as one);
+//      least, so that two texts never read as one; three between level
+//      texts side by side on one line, a blank's width);
 //   2. no text over a data mark other than the one it labels or the shape
 //      it stands inside (guides, grobject::guide, may be crossed);
 //   3. no text and no mark cut by the drawing's edge or the plot frame (a
@@ -1379,6 +1380,27 @@ inline std::vector<std::string> ringvaluesoffplace(const grcontext& g) {
     return out;
 }
 
+// Two level texts side by side on one line read as one unless a blank's
+// width stands between them: two pixels between their inks keeps them
+// apart above and below, but "foraminife…(total)Benthic" still reads as
+// one run of words (the inks' boxes lie within the glyphs that edge
+// smoothing widens by a pixel).
+inline constexpr double textsonalinegap = 3;
+inline bool runtogether(const grtextbox& a, const grtextbox& b) {
+    // Upright texts only: a turned text's box is not its line.
+    auto level = [](const grtextbox& t) {
+        const QPolygonF q = figure::open(t.shape);
+        return q.size() == 4 && std::fabs(q[0].y() - q[1].y()) < 1e-6 && q[1].x() > q[0].x();
+    };
+    if (!level(a) || !level(b)) return false;
+    const QRectF& p = a.box;
+    const QRectF& q = b.box;
+    const double shared = std::min(p.bottom(), q.bottom()) - std::max(p.top(), q.top());
+    if (shared < 0.5 * std::min(p.height(), q.height())) return false;
+    const double gap = std::max(q.left() - p.right(), p.left() - q.right());
+    return gap >= 0 && gap < textsonalinegap;
+}
+
 inline std::vector<figurefault> figurefaults(const grcontext& g, const figureneeds& needs = {}) {
     using namespace figure;
     std::vector<figurefault> out;
@@ -1396,6 +1418,8 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
         for (std::size_t j = i + 1; j < T.size(); ++j)
             if (shapesoverlap(spaced[i], spaced[j]))
                 fault(1, describetext(T[i]) + " overlaps or touches " + describetext(T[j]));
+            else if (runtogether(T[i], T[j]))
+                fault(1, describetext(T[i]) + " and " + describetext(T[j]) + " stand on one line too close to read apart");
 
     // 2. Texts clear of the marks they do not label or stand in.
     const grmarkindex index(M, 1);
