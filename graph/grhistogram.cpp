@@ -214,19 +214,31 @@ void plothistogram(grcontext& g, const TarrayD& sample, int k, int groups, TColo
 
 void autoscalehistogram(grcontext& g, bool horizontal, bool xflag, bool yflag) {
     autoscale(g, xflag, yflag);
-    const bool log = horizontal ? g.logy : g.logx;
-    double lo = HUGE_VAL, hi = -HUGE_VAL;
-    for (const grobject& o : g.grobjects) {
-        if (o.otyp != otype::Rec || o.tag < 0 || o.tag > 3) continue;
-        for (double v : horizontal ? std::array{o.y1, o.y2} : std::array{o.x1, o.x2}) {
-            if (log && !(v > 0)) continue;  // drawn at the axis's end, not a value
-            if (log) v = std::log10(v);
-            if (!std::isfinite(v)) continue;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+    // The bars' reach along the bins' axis and along the counts' axis.
+    auto reach = [&g](bool vertical, double& lo, double& hi) {
+        const bool log = vertical ? g.logy : g.logx;
+        lo = HUGE_VAL;
+        hi = -HUGE_VAL;
+        for (const grobject& o : g.grobjects) {
+            if (o.otyp != otype::Rec || o.tag < 0 || o.tag > 3) continue;
+            for (double v : vertical ? std::array{o.y1, o.y2} : std::array{o.x1, o.x2}) {
+                if (log && !(v > 0)) continue;  // drawn at the axis's end, not a value
+                if (log) v = std::log10(v);
+                if (!std::isfinite(v)) continue;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
         }
-    }
+        return log;
+    };
+    double lo = 0, hi = 0;
+    reach(horizontal, lo, hi);
     keepclearofframe(g, horizontal, lo, hi);
+    // The counts' axis keeps room beyond the tallest bar, the bars still
+    // standing on 0: a count just under a round end (79 of 80) stood a hair
+    // below the frame and read as cut by it.
+    const bool logcounts = reach(!horizontal, lo, hi);
+    keepclearofframe(g, !horizontal, lo, hi, !logcounts);
 }
 
 }  // namespace stelk

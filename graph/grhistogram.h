@@ -36,8 +36,10 @@ void plothistogram(grcontext& g, const TarrayD& sample, int k, int groups, TColo
 // widens the axis of the bins (y when horizontal) so that the outer bars
 // stand clear of the frame by a twenty-fifth of the bars' extent: a
 // rounded range ends on the bars' edge whenever that edge is a round
-// number (a whole minimum is its own rounded end). The bins and the count
-// axis stay as they are. Without bars it is autoscale.
+// number (a whole minimum is its own rounded end). The counts' axis keeps
+// the same room beyond the tallest bar (and the deepest downward one),
+// its bars still standing on 0. The bins stay as they are. Without bars
+// it is autoscale.
 void autoscalehistogram(grcontext& g, bool horizontal, bool xflag = true, bool yflag = true);
 
 // The bars of a histogram counted elsewhere: count[1..bins] values in

@@ -230,11 +230,6 @@ void ThistogramForm::plot(bool findbins) {
                 }
             }
             autoscalehistogram(g, p->flip);
-            // The counts' axis keeps room beyond the tallest bar (and the
-            // deepest downward one), the bars still standing on 0: a count
-            // just under a round end (79 of 80) stood a hair below the
-            // frame and read as cut by it.
-            clearofframe(g, p->flip, !p->flip, true);
             if (bihistogramCheck->isChecked()) {
                 if (p->flip)
                     addline(g, 0, g.yscalestart, 0, g.yscaleend, 1, 0xFF000000u, dashstyle::Solid, -1);

@@ -5,7 +5,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -21,6 +23,7 @@
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "forms/virtualGrid.h"
+#include "graph/graxes.h"
 #include "graph/grcolors.h"
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
@@ -591,6 +594,17 @@ TEST_F(LdaWindows, DiscriminantTwoGroupsDrawHistograms) {
     EXPECT_TRUE(g->frame);
     const int bars = count(g, otype::Rec);
     EXPECT_GT(bars, 0);
+    // The frequencies are counts, numbered in whole steps (they were
+    // numbered 0.75, 1.50, ... 6.75).
+    QImage image(540, 420, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setFont(QFont(g->font, 8));
+    QStringList numbers;
+    for (const axistick& t : axisticks(*g, false, QFontMetricsF(painter.font(), painter.device()))) {
+        numbers << t.label;
+        EXPECT_EQ(t.value, std::round(t.value)) << numbers.join(", ").toStdString();
+    }
+    EXPECT_GE(numbers.size(), 2);
     w->binsSpin->setValue(3);
     EXPECT_EQ(w->numbins, 3);
     EXPECT_LE(count(w->PaintBox1->grc(), otype::Rec), 6);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "graph/grcolors.h"
 #include "graph/grhistogram.h"
+#include "graph/grlines.h"
 #include "grtesthelp.h"
 #include "support/testdialogs.h"
 
@@ -225,4 +227,40 @@ TEST(GraphHistogram, NoSpreadAndReversedEnds) {
     EXPECT_EQ(ofkind(*t, otype::Rec).size(), 1u);
     EXPECT_TRUE(ofkind(*t, otype::Polygon).empty());
     EXPECT_TRUE(log.requests.empty());
+}
+
+// Every window that draws a histogram scales it here: the rounded counts'
+// range ended on a round number just above the tallest bar (80 over a bar
+// of 79), which stood a hair under the frame and read as cut by it. The
+// counts' axis now keeps room beyond the tallest and the deepest bar, upright
+// and flipped, while bars standing on 0 stay on the frame's foot.
+TEST(GraphHistogram, TheCountsAxisKeepsRoomBeyondTheTallestBar) {
+    struct Case {
+        bool horizontal;
+        std::vector<double> heights;  // one bar per bin, from 0
+    } cases[] = {{false, {79, 10}}, {true, {79, 10}}, {false, {79, -60}}, {true, {40, -79}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.horizontal ? "flipped" : "upright") << ", least " << c.heights.back());
+        testgraph t;
+        grcontext& g = *t;
+        for (std::size_t i = 0; i < c.heights.size(); ++i) {
+            const double a = static_cast<double>(i), b = a + 1, h = c.heights[i];
+            if (c.horizontal)
+                addrec(g, 0, a, h, b, 1, colBlack, true, false);
+            else
+                addrec(g, a, h, b, 0, 1, colBlack, true, false);
+        }
+        autoscalehistogram(g, c.horizontal);
+        const double start = c.horizontal ? g.xscalestart : g.yscalestart;
+        const double end = c.horizontal ? g.xscaleend : g.yscaleend;
+        const double top = *std::max_element(c.heights.begin(), c.heights.end());
+        const double bottom = std::min(0.0, *std::min_element(c.heights.begin(), c.heights.end()));
+        const double room = (top - bottom) / 25;
+        EXPECT_GE(end, top + room - 1e-9) << "the tallest bar against the frame";
+        if (bottom < 0) {
+            EXPECT_LE(start, bottom - room + 1e-9) << "the deepest bar against the frame";
+        } else {
+            EXPECT_EQ(start, 0) << "the bars no longer stand on the frame's foot";
+        }
+    }
 }
