@@ -106,7 +106,8 @@ struct keyrow {
 
 // Up to three round values (1, 2 or 5 times a power of ten), the largest
 // not above sizekeymax and drawn no larger than the key allows, with the
-// radius of a bubble of that value.
+// radius of a bubble of that value, written as the axes write their
+// numbers (five significant digits: "1000", not "1E03").
 std::vector<keyrow> keyrows(const grcontext& g) {
     std::vector<keyrow> rows;
     const double perunit = g.sizekeyfactor * g.scalex;  // pixels of radius per unit of value
@@ -123,7 +124,7 @@ std::vector<keyrow> keyrows(const grcontext& g) {
     // the key spans the sizes it encodes even when bubbles are drawn tiny
     // (their circles as small as the bubbles of those values).
     for (int k = 0; k < 3; ++k) {
-        rows.push_back({v, v * perunit, generalformat(v, 3, 2)});
+        rows.push_back({v, v * perunit, generalformat(v, 5, 2)});
         const double m = std::round(v / std::pow(10.0, std::floor(std::log10(v))));
         v = m == 1 ? v / 2 : (m == 2 ? v / 2 : v * 2 / 5);
     }

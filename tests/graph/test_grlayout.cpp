@@ -652,6 +652,13 @@ TEST(GraphLayout, SizeKeyShowsRoundValuesAtTheBubblesScale) {
     const QString tinysvg = QString::fromLatin1(g.svgfile.bytes());
     EXPECT_TRUE(tinysvg.contains(QStringLiteral("r=\"%1\"").arg(grnum(0.01 * g.scalex)))) << tinysvg.toStdString();
     EXPECT_TRUE(textsclear(g));
+    // Values in the thousands (depths in metres) are written as the axes
+    // write them, "1000" beside "500", not "1E03".
+    g.sizekeymax = 1400;
+    g.sizekeyfactor = 0.001;
+    ASSERT_TRUE(drawgraph(g));
+    const QStringList deep = stelk::test::drawntexts(g);
+    for (const char* v : {"1000", "500", "200"}) EXPECT_TRUE(deep.contains(QString::fromLatin1(v))) << deep.join(' ').toStdString();
     cleargraph(g);
     EXPECT_EQ(g.sizekeymax, 0);
 }
