@@ -680,26 +680,78 @@ namespace {
 // Where the three corner labels of a ternary plot stand. They follow the
 // triangle's corners, (0, 0), (1, 0) and the apex near (0.5, 0.9): on the
 // range 0..1 these are the plot area's corners, and a window that widens
-// the range or keeps equal scales keeps its labels at the triangle. Each
-// text is shortened to the room beside its corner.
+// the range or keeps equal scales keeps its labels at the triangle. A base
+// corner's name stands under the base beside its corner, ending at it
+// (left) or starting at it (right), a long one on up to three lines one
+// under the other; each line is shortened to the room beside its corner.
 struct cornerlabel {
     QString text;
     double left, top;
+    int corner;  // 0 the apex (centred), 1 the left corner (ends there), 2 the right one
 };
 
-std::array<cornerlabel, 3> cornerlabels(const grcontext& g, const QFontMetricsF& fm) {
-    const double W = g.bitmap ? g.bitmap->width() : 0, th = fm.height();
+std::vector<cornerlabel> cornerlabels(const grcontext& g, const QFontMetricsF& fm) {
+    const double W = g.bitmap ? g.bitmap->width() : 0, th = fm.height(), pitch = headingpitch(fm);
     const QPointF left = ternarycorner(g, 0, 0), right = ternarycorner(g, 1, 0), top = ternarycorner(g, 0.5, 0.9);
     const grnames names({g.ternarylabel1, g.ternarylabel2, g.ternarylabel3});
     const QString l1 = fittedtext(fm, g.ternarylabel1, W - 4, names);
-    const QString l2 = fittedtext(fm, g.ternarylabel2, std::max(0.0, left.x() - 2), names);
-    const QString l3 = fittedtext(fm, g.ternarylabel3, std::max(0.0, W - right.x() - 2), names);
-    return {cornerlabel{l1, top.x() - fm.horizontalAdvance(l1) / 2, ternaryapexnametop(g, th)},
-            cornerlabel{l2, left.x() - fm.horizontalAdvance(l2), left.y() + 5},
-            cornerlabel{l3, right.x(), right.y() + 5}};
+    std::vector<cornerlabel> out{{l1, top.x() - fm.horizontalAdvance(l1) / 2, ternaryapexnametop(g, th), 0}};
+    const QStringList lines2 = ternarycornerlines(g, fm, false), lines3 = ternarycornerlines(g, fm, true);
+    for (qsizetype i = 0; i < lines2.size(); ++i) {
+        const QString t = fittedtext(fm, lines2[i], std::max(0.0, left.x() - 2), names);
+        out.push_back({t, left.x() - fm.horizontalAdvance(t), left.y() + 5 + static_cast<double>(i) * pitch, 1});
+    }
+    for (qsizetype i = 0; i < lines3.size(); ++i) {
+        const QString t = fittedtext(fm, lines3[i], std::max(0.0, W - right.x() - 2), names);
+        out.push_back({t, right.x(), right.y() + 5 + static_cast<double>(i) * pitch, 2});
+    }
+    return out;
 }
 
 }  // namespace
+
+namespace {
+
+// A text wrapped at its blanks onto lines of at most `width` pixels (a
+// word wider than that is a line of its own).
+QStringList wrapatblanks(const QFontMetricsF& fm, const QString& text, double width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (line.isEmpty() || fm.horizontalAdvance(longer) <= width) {
+            line = longer;
+            continue;
+        }
+        lines << line;
+        line = word;
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines;
+}
+
+}  // namespace
+
+QStringList ternarycornerlines(const grcontext& g, const QFontMetricsF& fm, bool right) {
+    const QString& name = right ? g.ternarylabel3 : g.ternarylabel2;
+    const QString& other = right ? g.ternarylabel2 : g.ternarylabel3;
+    if (!g.bitmap) return {name};
+    const double W = g.bitmap->width(), H = g.bitmap->height();
+    // What the two names may take beside a triangle two thirds of the
+    // shorter side across, with the plot area's few pixels of margin.
+    const double budget = std::max(96.0, W - 0.66 * std::min(W, H) - 24);
+    const double w = fm.horizontalAdvance(name) + 4, wo = fm.horizontalAdvance(other) + 4;
+    if (w + wo <= budget) return {name};
+    // This name's share: what the other leaves, and half at least.
+    const double share = std::max(budget - std::min(wo, budget / 2), budget / 2);
+    if (w <= share) return {name};
+    // The narrowest lines, from the share up, that set it on three lines.
+    for (double width = share - 4; width < w; width += 4) {
+        const QStringList lines = wrapatblanks(fm, name, width);
+        if (lines.size() <= 3) return lines;
+    }
+    return {name};
+}
 
 namespace {
 
@@ -854,16 +906,16 @@ void drawaxes(grcontext& g, QPainter& canvas) {
     if (g.ternary) {
         // The SVG and PDF texts stand where the canvas draws them, on its
         // baselines.
-        const std::array<cornerlabel, 3> c = cornerlabels(g, p.fm);
-        p.text(c[0].text, c[0].left, c[0].top, fill);
-        p.svgcolourtext(c[0].left + p.tw(c[0].text) / 2, p.baseline(c[0].top), fill, QStringLiteral("middle"), c[0].text);
-        p.pdf(c[0].text, c[0].left, H - p.baseline(c[0].top), fill);
-        p.text(c[1].text, c[1].left, c[1].top, fill);
-        p.svgcolourtext(c[1].left + p.tw(c[1].text), p.baseline(c[1].top), fill, QStringLiteral("end"), c[1].text);
-        p.pdf(c[1].text, c[1].left, H - p.baseline(c[1].top), fill);
-        p.text(c[2].text, c[2].left, c[2].top, fill);
-        p.svgcolourtext(c[2].left, p.baseline(c[2].top), fill, QString(), c[2].text);
-        p.pdf(c[2].text, c[2].left, H - p.baseline(c[2].top), fill);
+        for (const cornerlabel& c : cornerlabels(g, p.fm)) {
+            p.text(c.text, c.left, c.top, fill);
+            if (c.corner == 0)
+                p.svgcolourtext(c.left + p.tw(c.text) / 2, p.baseline(c.top), fill, QStringLiteral("middle"), c.text);
+            else if (c.corner == 1)
+                p.svgcolourtext(c.left + p.tw(c.text), p.baseline(c.top), fill, QStringLiteral("end"), c.text);
+            else
+                p.svgcolourtext(c.left, p.baseline(c.top), fill, QString(), c.text);
+            p.pdf(c.text, c.left, H - p.baseline(c.top), fill);
+        }
         blackpen();
         return;
     }

@@ -110,6 +110,14 @@ QPointF ternarycorner(const grcontext& g, double x, double y);
 // just above y = 0.9, and on a small triangle at least 8 pixels above the
 // apex.
 double ternaryapexnametop(const grcontext& g, double th);
+// The lines of the name of a ternary base corner (the right one's, or
+// the left one's), set beside its corner under the base: one line where
+// the two names fit beside a triangle about two thirds of the box's
+// shorter side across, else, within this name's share of that room, the
+// narrowest wrapping at its blanks onto up to three lines (a line no wider
+// than the name needs), else one line (shortened to its room where it is
+// drawn).
+QStringList ternarycornerlines(const grcontext& g, const QFontMetricsF& fm, bool right);
 // The boxes of the axis texts that stand inside the plot area, where
 // labels must keep clear of them: the tick labels of axes through the
 // origin and the corner labels of a ternary plot.

@@ -44,9 +44,12 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
     const double W = g.bitmap->width(), H = g.bitmap->height();
     const double right = W - rightmargin(g), bottom = H - bottommargin(g);
     if (g.axes && g.ternary) {
-        n.left = fm.horizontalAdvance(g.ternarylabel2) + 4;
-        n.right = fm.horizontalAdvance(g.ternarylabel3) + 4;
-        n.bottom = 5 + th + 2;
+        // A long corner name is set on lines under its corner
+        // (ternarycornerlines), so the triangle keeps its size.
+        const QStringList left = ternarycornerlines(g, fm, false), right = ternarycornerlines(g, fm, true);
+        n.left = widestcategory(fm, left) + 4;
+        n.right = widestcategory(fm, right) + 4;
+        n.bottom = 5 + th + static_cast<double>(std::max(left.size(), right.size()) - 1) * headingpitch(fm) + 2;
     } else if (g.axes) {
         if (verticalticksshown(g)) {
             const std::vector<axistick> ticks = axisticks(g, false, fm);
@@ -204,13 +207,17 @@ void centreternary(grcontext& g, const QFontMetricsF& fm, int strip) {
     if (!std::isfinite(g.scaley) || g.scaley <= 0) return;
     const double H = g.bitmap->height(), th = fm.height();
     const int top = g.ymargin, bottom = bottommargin(g);
-    // The corner names start 5 pixels under the base (graxes.cpp).
+    // The corner names start 5 pixels under the base (graxes.cpp), a long
+    // one on several lines.
+    const double lines =
+        static_cast<double>(std::max(ternarycornerlines(g, fm, false).size(), ternarycornerlines(g, fm, true).size()));
+    const double names = th + (lines - 1) * headingpitch(fm);
     const double apex = ternaryapexnametop(g, th);
-    const double base = H - bottom - (0 - g.yscalestart) * g.scaley + 5 + th;
+    const double base = H - bottom - (0 - g.yscalestart) * g.scaley + 5 + names;
     const int drop = static_cast<int>(std::floor(((H - strip - base) - apex) / 2));
     // The apex's name stays whole in the bitmap, the corner names above
     // the strip.
-    const int most = bottom - strip - static_cast<int>(std::ceil(std::max(0.0, 5 + th - (0 - g.yscalestart) * g.scaley)));
+    const int most = bottom - strip - static_cast<int>(std::ceil(std::max(0.0, 5 + names - (0 - g.yscalestart) * g.scaley)));
     const int least = -static_cast<int>(std::floor(std::max(0.0, apex)));
     const int d = std::clamp(drop, std::min(least, 0), std::max(most, 0));
     if (d == 0) return;

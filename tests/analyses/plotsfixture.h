@@ -105,7 +105,9 @@ inline Tternaryroom ternaryroom(const grcontext& g) {
     double top = HUGE_VAL, bottom = -HUGE_VAL;
     for (const grtextbox& t : g.drawntexts) {
         if (t.role == grtextrole::Axis && t.text == g.ternarylabel1) top = std::min(top, t.box.top());
-        const bool corner = t.role == grtextrole::Axis && (t.text == g.ternarylabel2 || t.text == g.ternarylabel3);
+        // A long corner name stands on lines, each a part of it.
+        const bool corner = t.role == grtextrole::Axis && !t.text.isEmpty() &&
+                            (g.ternarylabel2.contains(t.text) || g.ternarylabel3.contains(t.text));
         const bool percent = t.role == grtextrole::Object && t.source >= 0 &&
                              g.grobjects[static_cast<std::size_t>(t.source)].otyp == otype::TxtCenter &&
                              g.grobjects[static_cast<std::size_t>(t.source)].y1 == 0;

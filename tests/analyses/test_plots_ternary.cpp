@@ -178,6 +178,47 @@ TEST_F(TernaryPlot, CornersGridAndProportionalRows) {
     delete w;
 }
 
+// A long column name at a base corner (a species with its author) is set
+// on lines under its corner: the triangle keeps two thirds of the box's
+// shorter side at the window's own size (it fell to 57 % when the name
+// took its whole width beside the corner), and every name is drawn whole,
+// there and at a small size.
+TEST_F(TernaryPlot, ALongCornerNameIsSetOnLinesAndTheTriangleKeepsItsSize) {
+    const QString longname = QStringLiteral("Crassostrea gigas (Thunberg, 1793)");
+    column(4, "Łódź", {"1", "0.2", "0.3", "0.5", "0.1", "0.4"});
+    column(5, "Zürichsee 12 m", {"0", "0.5", "0.3", "0.2", "0.6", "0.1"});
+    column(6, longname.toStdString(), {"0", "0.3", "0.4", "0.3", "0.3", "0.5"});
+    auto* w = run(4, 6, 6);
+    ASSERT_TRUE(w->isVisible()) << dialogs().texts().join("|").toStdString();
+    for (const QSize size : {w->size(), QSize(430, 340)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        resizewindow(w, size);
+        grcontext& g = *w->grc();
+        ASSERT_TRUE(renderrecorded(g));
+        // At the small size the names take their least room (rule 13 is
+        // for the window's own size there).
+        const bool own = size != QSize(430, 340);
+        for (const figurefault& f : figurefaults(g))
+            EXPECT_TRUE(f.rule != 9 && (f.rule != 13 || !own) && f.rule != 1) << f.rule << ": " << f.what;
+        QStringList corner;
+        for (const grtextbox& t : g.drawntexts)
+            if (t.role == grtextrole::Axis && longname.contains(t.text) && !t.text.isEmpty()) corner << t.text;
+        EXPECT_EQ(corner.join(' '), longname) << drawntexts(g).join('|').toStdString();
+        // The lines stand one under the other, starting at the corner.
+        double lastbottom = -1;
+        const double right = ternarycorner(g, 1, 0).x();
+        for (const grtextbox& t : g.drawntexts) {
+            if (t.role != grtextrole::Axis || !longname.contains(t.text) || t.text.isEmpty()) continue;
+            EXPECT_GE(t.box.left(), right - 1) << t.text.toStdString();
+            EXPECT_GT(t.box.top(), lastbottom - 1) << t.text.toStdString();
+            lastbottom = t.box.bottom();
+        }
+        const Tternaryroom room = ternaryroom(g);
+        EXPECT_NEAR(room.above, room.below, 3);
+    }
+    delete w;
+}
+
 TEST_F(TernaryPlot, BubblesScaleWithTheSizeBox) {
     column(4, "a", {"1", "1", "2"});
     column(5, "b", {"1", "2", "1"});

@@ -1110,9 +1110,19 @@ inline std::vector<figurefault> namefaults(const grcontext& g) {
     if (g.ternary && g.axes)
         for (const QString& name : {g.ternarylabel1, g.ternarylabel2, g.ternarylabel3}) {
             if (name.trimmed().isEmpty()) continue;
-            const bool named = std::any_of(T.begin(), T.end(), [&](const grtextbox& t) {
-                return t.role == grtextrole::Axis && showsname(t.text, name);
-            });
+            // A long base corner's name stands on lines one under the
+            // other: drawn one after another, they read as the name.
+            std::vector<QString> axis;
+            for (const grtextbox& t : T)
+                if (t.role == grtextrole::Axis) axis.push_back(t.text.trimmed());
+            bool named = false;
+            for (std::size_t i = 0; i < axis.size() && !named; ++i) {
+                QString joined;
+                for (std::size_t j = i; j < axis.size() && j < i + 3 && !named; ++j) {
+                    joined = joined.isEmpty() ? axis[j] : joined + QLatin1Char(' ') + axis[j];
+                    named = showsname(joined, name);
+                }
+            }
             if (!named) out.push_back({9, "the corner name \"" + str(name) + "\" is left out"});
         }
     return out;
