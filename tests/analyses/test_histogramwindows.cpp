@@ -79,6 +79,39 @@ public:
     }
 };
 
+// The discriminant window on two groups of five rows.
+TdiscrimForm* twogroups(HistogramWindows& t) {
+    t.groupcolumn(4, "Species", {"a", "a", "a", "a", "a", "b", "b", "b", "b", "b"});
+    t.values(5, "v1", {1, 2, 3, 2, 1, 5, 6, 7, 6, 8});
+    t.values(6, "v2", {2, 1, 2, 3, 3, 6, 5, 7, 8, 6});
+    t.select(4, 6, 10);
+    return t.run<TdiscrimForm>();
+}
+
+// The nearest neighbour window on ten points, a close pair among them.
+TneighbourForm* neighbours(HistogramWindows& t) {
+    t.values(4, "x", {0, 0.5, 4, 4, 8, 10, 1, 6, 9, 3});
+    t.values(5, "y", {0, 0, 0, 2, 5, 5, 7, 9, 1, 5});
+    t.select(4, 5, 10);
+    return t.run<TneighbourForm>();
+}
+
+// Ten modern samples with their temperatures (in degrees / unit) and two
+// fossil ones, of five taxa.
+void modernanalogues(HistogramWindows& t, double unit) {
+    const std::vector<std::vector<double>> rows = {
+        {12, 10, 2, 0, 5, 1}, {14, 12, 3, 1, 4, 0}, {15, 9, 5, 2, 3, 1},  {17, 7, 8, 2, 2, 2},
+        {18, 5, 10, 4, 1, 2}, {20, 3, 12, 5, 1, 3}, {21, 2, 11, 8, 0, 4}, {22, 1, 9, 10, 1, 6},
+        {24, 0, 6, 12, 2, 8}, {25, 1, 4, 11, 3, 10}, {MISSING, 6, 9, 3, 2, 1}, {MISSING, 1, 5, 11, 2, 9}};
+    for (int j = 0; j < 6; ++j) {
+        std::vector<std::string> cells;
+        for (const auto& r : rows)
+            cells.push_back(ismissing(r[j]) ? std::string() : formatShortest(j == 0 ? r[j] / unit : r[j]));
+        t.column(4 + j, j == 0 ? "temp" : std::string(1, static_cast<char>('a' + j - 1)), cells);
+    }
+    t.select(4, 9, 12);
+}
+
 }  // namespace
 
 TEST_F(HistogramWindows, OuterBarsStandClearOfTheFrame) {
@@ -129,35 +162,19 @@ TEST_F(HistogramWindows, OuterBarsStandClearOfTheFrame) {
          }},
         {"modern analogues' dissimilarities from 0",
          [](HistogramWindows& t) {
-             const std::vector<std::vector<double>> rows = {
-                 {12, 10, 2, 0, 5, 1}, {14, 12, 3, 1, 4, 0}, {15, 9, 5, 2, 3, 1},  {17, 7, 8, 2, 2, 2},
-                 {18, 5, 10, 4, 1, 2}, {20, 3, 12, 5, 1, 3}, {21, 2, 11, 8, 0, 4}, {22, 1, 9, 10, 1, 6},
-                 {24, 0, 6, 12, 2, 8}, {25, 1, 4, 11, 3, 10}, {MISSING, 6, 9, 3, 2, 1}, {MISSING, 1, 5, 11, 2, 9}};
-             for (int j = 0; j < 6; ++j) {
-                 std::vector<std::string> cells;
-                 for (const auto& r : rows) cells.push_back(ismissing(r[j]) ? std::string() : formatShortest(r[j]));
-                 t.column(4 + j, j == 0 ? "temp" : std::string(1, static_cast<char>('a' + j - 1)), cells);
-             }
-             t.select(4, 9, 12);
+             modernanalogues(t, 1);
              auto* w = t.run<TMATForm>();
              return Tshown{w, w->PaintBox2, 0, NAN};
          }},
         {"discriminant of two groups",
          [](HistogramWindows& t) {
-             t.groupcolumn(4, "Species", {"a", "a", "a", "a", "a", "b", "b", "b", "b", "b"});
-             t.values(5, "v1", {1, 2, 3, 2, 1, 5, 6, 7, 6, 8});
-             t.values(6, "v2", {2, 1, 2, 3, 3, 6, 5, 7, 8, 6});
-             t.select(4, 6, 10);
-             auto* w = t.run<TdiscrimForm>();
+             auto* w = twogroups(t);
              return Tshown{w, w->PaintBox1};
          }},
         {"nearest neighbours' distances from 0",
          [](HistogramWindows& t) {
              // A close pair puts a distance in the first of two bins from 0.
-             t.values(4, "x", {0, 0.5, 4, 4, 8, 10, 1, 6, 9, 3});
-             t.values(5, "y", {0, 0, 0, 2, 5, 5, 7, 9, 1, 5});
-             t.select(4, 5, 10);
-             auto* w = t.run<TneighbourForm>();
+             auto* w = neighbours(t);
              w->binsSpin->setValue(2);
              return Tshown{w, w->PaintBox1, 0, NAN};
          }},
@@ -239,22 +256,6 @@ double tallestbar(const grcontext& g, bool horizontal) {
     return top;
 }
 
-// The modern analogues' sheet of the table above with its temperatures
-// in tenths: their semivariances (half squared differences) then lie
-// below 1, where a free axis takes steps below one.
-void modernanalogues(HistogramWindows& t) {
-    const std::vector<std::vector<double>> rows = {
-        {1.2, 10, 2, 0, 5, 1}, {1.4, 12, 3, 1, 4, 0}, {1.5, 9, 5, 2, 3, 1},  {1.7, 7, 8, 2, 2, 2},
-        {1.8, 5, 10, 4, 1, 2}, {2.0, 3, 12, 5, 1, 3}, {2.1, 2, 11, 8, 0, 4}, {2.2, 1, 9, 10, 1, 6},
-        {2.4, 0, 6, 12, 2, 8}, {2.5, 1, 4, 11, 3, 10}, {MISSING, 6, 9, 3, 2, 1}, {MISSING, 1, 5, 11, 2, 9}};
-    for (int j = 0; j < 6; ++j) {
-        std::vector<std::string> cells;
-        for (const auto& r : rows) cells.push_back(ismissing(r[j]) ? std::string() : formatShortest(r[j]));
-        t.column(4 + j, j == 0 ? "temp" : std::string(1, static_cast<char>('a' + j - 1)), cells);
-    }
-    t.select(4, 9, 12);
-}
-
 }  // namespace
 
 // Counts are whole numbers: a histogram's counts axis is numbered 0, 1, 2
@@ -288,10 +289,7 @@ TEST_F(HistogramWindows, CountsAreNumberedInWholeSteps) {
          }},
         {"nearest neighbours' distances",
          [](HistogramWindows& t) {
-             t.values(4, "x", {0, 0.5, 4, 4, 8, 10, 1, 6, 9, 3});
-             t.values(5, "y", {0, 0, 0, 2, 5, 5, 7, 9, 1, 5});
-             t.select(4, 5, 10);
-             auto* w = t.run<TneighbourForm>();
+             auto* w = neighbours(t);
              w->binsSpin->setValue(5);
              return Tcounted{w, w->PaintBox1, nullptr, {}, {}};
          }},
@@ -313,13 +311,15 @@ TEST_F(HistogramWindows, CountsAreNumberedInWholeSteps) {
          }},
         {"modern analogues' dissimilarities",
          [](HistogramWindows& t) {
-             modernanalogues(t);
+             modernanalogues(t, 10);
              auto* w = t.run<TMATForm>();
              return Tcounted{w, w->PaintBox2, nullptr, {}, {}};
          }},
         {"modern analogues' point pairs, beside their semivariogram",
          [](HistogramWindows& t) {
-             modernanalogues(t);
+             // In tenths of degrees the semivariances (half squared
+             // differences) lie below 1, where a free axis steps below one.
+             modernanalogues(t, 10);
              auto* w = t.run<TMATForm>();
              TsemivariogramTab* semi = w->semitab;
              semi->binsNumber->setValue(30);
@@ -328,11 +328,7 @@ TEST_F(HistogramWindows, CountsAreNumberedInWholeSteps) {
          }},
         {"discriminant of two groups",
          [](HistogramWindows& t) {
-             t.groupcolumn(4, "Species", {"a", "a", "a", "a", "a", "b", "b", "b", "b", "b"});
-             t.values(5, "v1", {1, 2, 3, 2, 1, 5, 6, 7, 6, 8});
-             t.values(6, "v2", {2, 1, 2, 3, 3, 6, 5, 7, 8, 6});
-             t.select(4, 6, 10);
-             auto* w = t.run<TdiscrimForm>();
+             auto* w = twogroups(t);
              return Tcounted{w, w->PaintBox1, nullptr, {}, {}};
          }},
     };
