@@ -200,6 +200,9 @@ void TsemivariogramTab::plot() {
         plothistogramcounts(g, bins_.counts, 0, maxx, blue);
     }
     sserrorLabel->setText(myfloat(semisserror(bins_.bindvec, bins_.binsvec, bins_.numbins, model, semi_), 5, 2, 0));
+    // The pairs are counted, in whole steps; the variances are numbered
+    // freely again on the same graph.
+    numbercounts(g, !semivariogram);
     autoscale(g, true, true);
     g.xscalestart = 0;
     g.yscalestart = 0;

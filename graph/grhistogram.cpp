@@ -212,6 +212,11 @@ void plothistogram(grcontext& g, const TarrayD& sample, int k, int groups, TColo
     }
 }
 
+void numbercounts(grcontext& g, bool counts, bool horizontal) {
+    g.wholex = counts && horizontal;
+    g.wholey = counts && !horizontal;
+}
+
 void autoscalehistogram(grcontext& g, bool horizontal, bool xflag, bool yflag) {
     autoscale(g, xflag, yflag);
     // The bars' reach along the bins' axis and along the counts' axis.

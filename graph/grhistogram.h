@@ -42,6 +42,15 @@ void plothistogram(grcontext& g, const TarrayD& sample, int k, int groups, TColo
 // it is autoscale.
 void autoscalehistogram(grcontext& g, bool horizontal, bool xflag = true, bool yflag = true);
 
+// Counts are whole numbers: while g shows a histogram of counts (counts
+// true) its counts' axis, x when the bars lie horizontal, is numbered at
+// whole numbers only (0, 1, 2 or 0, 2, 4, never 0.75 or 1.5) and the
+// other axis freely. A plot of something else on the same graph passes
+// counts false and has both axes numbered freely again: the flags outlive
+// a re-plot, and a residual plot numbered in whole steps would hide its
+// scale.
+void numbercounts(grcontext& g, bool counts, bool horizontal = false);
+
 // The bars of a histogram counted elsewhere: count[1..bins] values in
 // equal classes from lower to upper (histogramclass, numlib/vecstat.h), in
 // colour; equal ends show "No spread in data" and add nothing.

@@ -216,9 +216,7 @@ void ThistogramForm::plot(bool findbins) {
             g.absolutey = true;
             setscale(g);
             g.flipaxes = p->flip;
-            // Frequencies are counts: their axis is numbered by whole numbers.
-            g.wholex = p->flip;
-            g.wholey = !p->flip;
+            numbercounts(g, true, p->flip);
             if (m > 1) {
                 const TarrayCol palette = palettecolours(m, g.discretecolorscheme);
                 g.legend = true;

@@ -239,6 +239,7 @@ void TMATForm::plotdistances() {
     setscale(g);
     double lo = 0, hi = shownpairs[shownpairs.count()];
     plothistogram(g, shownpairs, 0, 1, blue, 50, lo, hi, false, false, false, false, false);
+    numbercounts(g, true);
     autoscalehistogram(g, false, false, true);
     PaintBox2->endplot();
 }

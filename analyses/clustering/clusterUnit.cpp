@@ -408,6 +408,10 @@ void TclusterForm::flipCheckChange() {
     PaintBox1->grc()->vertfontrotation = flipCheck->isChecked() ? 0 : 90;
     plotpage();
     FormResize();
+    // The tree turned runs down: a window still at its own size takes the
+    // height its leaves ask for, as the upright tree takes the width, and
+    // scrolls only where the screen has no more room.
+    regrow();
     showstart();
 }
 

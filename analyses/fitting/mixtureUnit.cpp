@@ -604,6 +604,7 @@ void TmixtureForm::columnsplot() {
     // bars still standing on 0.
     autoscalehistogram(g, flip, false, false);
     clearofframe(g, flip, !flip, true);
+    numbercounts(g, true, flip);
     PaintBox1->endplot();
     const QSignalBlocker quiet(binsSpin);
     binsSpin->setValue(numbins);

@@ -882,6 +882,9 @@ void TlinmodForm::columnsplot2() {
             plotlabels(g, x, e, blue, names, labelsCheck2->isChecked(), false);
         }
     }
+    // The residuals' scatter shares this graph: only the histogram's counts
+    // are numbered in whole steps.
+    numbercounts(g, histogram);
     if (histogram)
         autoscalehistogram(g, false);
     else

@@ -405,10 +405,9 @@ void TdiscrimForm::columnsplot() {
         plotscorelabels(g, x, y);
         plotgrouplayers(*this, g, x, y);
     }
-    // Two groups draw histograms of counts: their axis is numbered in whole
-    // steps (6.75 and 5.25 are no counts); the scatter of more groups is
+    // Two groups draw histograms of counts; the scatter of more groups is
     // numbered freely.
-    g.wholey = G == 2;
+    numbercounts(g, G == 2);
     if (G == 2)
         autoscalehistogram(g, false);
     else

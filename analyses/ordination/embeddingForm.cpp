@@ -9,6 +9,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
+#include "forms/graphplace.h"
 #include "forms/matrixroom.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -91,6 +92,9 @@ void TembeddingForm::columnsplot() {
     plotscorelayers(g, x, y, &dist);
     autoscale(g, true, true);
     PaintBox1->endplot();
+    // Row names are left out only where even the least size the plot may
+    // take (and scroll) cannot hold them, as in the other scores plots.
+    keeproomforlabels(PaintBox1);
 }
 
 }  // namespace stelk

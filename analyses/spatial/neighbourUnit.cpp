@@ -355,6 +355,8 @@ void TneighbourForm::columnsplot() {
         cy[i] = res_.N * ((endbin - startbin) / k) * 2.0 * lambda * pi * cx[i] * std::exp(-lambda * pi * cx[i] * cx[i]);
     }
     addpolyline(g, cx, cy, 2, colBlack, dashstyle::Solid, false, -1);
+    // The expected curve is drawn in counts too: whole steps suit both.
+    numbercounts(g, true);
     autoscalehistogram(g, false);
     PaintBox1->endplot();
 }

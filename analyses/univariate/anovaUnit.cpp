@@ -441,6 +441,10 @@ void TanovaForm::columnsplot() {
     }
     marks_.reset();
     for (const QString& text : said) showError(text);
+    // The graph is shared by the three plots: the counts' axis of the
+    // histogram is numbered in whole steps, the residuals of the others
+    // freely again.
+    numbercounts(g, histogram, o.flip);
     if (histogram)
         autoscalehistogram(g, o.flip);
     else

@@ -190,6 +190,7 @@ void TcombineerrorsForm::columnsplot() {
     meanLabel->setText(fmt(wm.mean, 5));
     stdLabel->setText(fmt(wm.se, 5));
 
+    numbercounts(g, true, flip);
     autoscalehistogram(g, flip);
     if (flip)
         g.xscalestart = 0;

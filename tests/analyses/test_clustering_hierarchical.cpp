@@ -18,6 +18,7 @@
 #include "analyses/clustering/clusterUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/analysisForm.h"
 #include "forms/dendrogram.h"
 #include "graph/grcontext.h"
 #include "numlib/nlmessage.h"
@@ -1067,6 +1068,41 @@ TEST_F(ClusterWindow, ATreeWiderThanItsViewOpensOnItsAxisAndFirstLeaves) {
         }
         ASSERT_NE(first, nullptr);
         EXPECT_TRUE(shown.contains(first->box)) << "the first leaf " << first->text.toStdString() << " out of view";
+    }
+}
+
+// Rotated, the tree runs down: the window takes the height its leaves ask
+// for where the screen has it, as the upright tree takes the width, and
+// scrolls only a tree taller than a usual screen (the window then stands
+// at the screen's height).
+TEST_F(ClusterWindow, ARotatedTreeTakesTheHeightItNeedsWithinTheScreen) {
+    for (const int leaves : {30, 118}) {
+        SCOPED_TRACE(std::to_string(leaves) + " leaves");
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < leaves; ++i) rows.push_back({std::fmod(i * 7.31, 23.0), std::fmod(i * 3.17, 11.0)});
+        form = std::make_unique<TmainForm>();
+        fill(rows);
+        auto* w = open();
+        ASSERT_NE(w->rowtree(), nullptr);
+        ASSERT_TRUE(w->isVisible());
+        const int upright = w->height();
+        w->flipCheck->setChecked(true);
+        QApplication::processEvents();
+        ASSERT_TRUE(stelk::test::waitidle(w));
+        const QSize room = screenroom(w->screen());
+        const int canvas = w->PaintBox1->height(), view = w->ScrollBox1->viewport()->height();
+        EXPECT_LE(w->height(), room.height());
+        EXPECT_EQ(w->ScrollBox1->horizontalScrollBar()->maximum(), 0) << "the levels scroll across";
+        if (leaves == 30) {
+            EXPECT_GT(w->height(), upright);
+            EXPECT_LE(canvas, view) << "a " << canvas << " px tree scrolls in a " << w->height()
+                                    << " px window while the screen has " << room.height();
+            EXPECT_EQ(w->ScrollBox1->verticalScrollBar()->maximum(), 0);
+        } else {
+            EXPECT_EQ(w->height(), room.height()) << "a tree taller than the screen scrolls in a smaller window";
+            EXPECT_GT(w->ScrollBox1->verticalScrollBar()->maximum(), 0);
+        }
+        w->close();
     }
 }
 

@@ -12,15 +12,18 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "analyses/ordination/isomapUnit.h"
 #include "analyses/ordination/umapUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
 #include "numlib/levmar.h"
+#include "support/figurecheck.h"
 #include "support/testdialogs.h"
 #include "support/threadcount.h"
 #include "support/stopprobe.h"
@@ -480,4 +483,54 @@ TEST_F(UmapWindow, OpensEmptyThenComputes) {
     EXPECT_TRUE(w->recomputeButton->isEnabled());
     EXPECT_FALSE(w->processing);
     w->close();
+}
+
+// The embedding windows give their row names room as the other scores
+// plots do: 40 named rows crowded into two clusters, with row labels on,
+// keep every name at the window's own size (the plot takes the least size
+// its names need and scrolls where the window has no more room).
+TEST_F(UmapWindow, EveryRowNameKeepsItsPlaceInBothEmbeddings) {
+    const int rows = 40;
+    TSheet& s = form->currentSheet();
+    if (s.rowCount() < rows + 4) s.setRowCount(rows + 4);
+    for (int j = 0; j < 3; ++j) s.setCell(4 + j, 2, std::string(1, static_cast<char>('a' + j)));
+    for (int i = 0; i < rows; ++i) {
+        s.setCell(3, 3 + i, "Globorotalia menardii cultrata " + std::to_string(i + 1));
+        // Two tight clusters of twenty.
+        const double cx = 10.0 * (i % 2), cy = 0;
+        s.setCell(4, 3 + i, QString::number(cx + 0.1 * std::sin(1.7 * i)).toStdString());
+        s.setCell(5, 3 + i, QString::number(cy + 0.1 * std::cos(2.3 * i)).toStdString());
+        s.setCell(6, 3 + i, QString::number(0.05 * std::fmod(i * 7.3, 5.0)).toStdString());
+    }
+    s.selectRange(4, 3, 6, 2 + rows);
+    const std::vector<std::pair<const char*, std::function<TembeddingForm*()>>> windows = {
+        {"UMAP", [this] { return static_cast<TembeddingForm*>(openform<TumapForm>(form.get())); }},
+        {"ISOMAP", [this] { return static_cast<TembeddingForm*>(openform<TisomapForm>(form.get())); }},
+    };
+    for (const auto& [caption, make] : windows) {
+        SCOPED_TRACE(caption);
+        TembeddingForm* w = make();
+        if (auto* u = qobject_cast<TumapForm*>(w)) {
+            u->execute();
+            // The layout optimised: its points spread less evenly than the
+            // spectral start.
+            u->umapRadio->setChecked(true);
+        }
+        if (auto* i = qobject_cast<TisomapForm*>(w)) i->execute();
+        ASSERT_TRUE(w->isVisible());
+        w->recomputeButton->click();
+        waitidle(w);
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        w->labelsCheck->setChecked(true);
+        waitidle(w);
+        stelk::test::resizewindow(w, w->size());
+        w->PaintBox1->finishpicture();
+        grcontext& g = *w->PaintBox1->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        int names = 0;
+        for (const grtextbox& t : g.drawntexts) names += t.text.startsWith("Globorotalia");
+        EXPECT_EQ(g.textsleftout, 0);
+        EXPECT_EQ(names, rows);
+        w->close();
+    }
 }
