@@ -365,6 +365,16 @@ TEST_F(FilesTest, TheImportStartsWithTheSeparatorTheLinesShowAndFillsTheSheetWit
         // has none.
         {"blanks.txt", "Sample Depth Ca\n  A   0,5 12,3\nB 0,7  11\n", &TimportfileForm::whitespaceRadio,
          {{3, 2, "Sample"}, {5, 2, "Ca"}, {3, 3, "A"}, {4, 3, "0,5"}, {5, 4, "11"}}},
+        // A note over two lines, in quotes: its second line holds no comma
+        // and is no line of the table.
+        {"notes.csv", "Sample,Ca,Note\r\n\"A\",12.3,\"wet\r\nsandy\"\r\n\"B\",11.0,\"dry\"\r\n",
+         &TimportfileForm::commaRadio,
+         {{5, 2, "Note"}, {3, 3, "A"}, {4, 3, "12.3"}, {5, 3, "wet\r\nsandy"}, {3, 4, "B"}, {4, 4, "11.0"}}},
+        // A blank after each comma, quoted names included: each field stays
+        // in its column.
+        {"spaced.csv", "Sample, Site, Ca\r\n\"A\", \"Lyon, France\", 12.3\r\n\"B\", \"Bern\", 11.0\r\n",
+         &TimportfileForm::commaRadio,
+         {{4, 3, "Lyon, France"}, {5, 3, " 12.3"}, {6, 3, ""}, {4, 4, "Bern"}, {5, 4, " 11.0"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -386,6 +396,7 @@ TEST_F(FilesTest, AnImportThatWouldFillNoDataCellSaysWhyAndLeavesTheChoiceOpen) 
     writeBytes(path("table.csv"), "Sample,Depth,Ca\r\nA,0.5,12.3\r\nB,0.7,11.0\r\n");
     writeBytes(path("semicolons.txt"), "Sample;Depth\r\nA;0,5\r\n");
     writeBytes(path("decimalcommas.txt"), "A;0,5;12,3\r\nB;0,75;11,0\r\n");
+    writeBytes(path("quotednames.csv"), "Sample;Ca\r\n\"Smith, J.\";0,5\r\n\"wet\r\nsandy\";0,7\r\n");
     writeBytes(path("column.txt"), "12.5\r\n13.25\r\n9\r\n");
     writeBytes(path("attributes.csv"), "Red,Dot,A\r\nBlue,Square,B\r\n");
     const QString pickAnother =
@@ -412,6 +423,9 @@ TEST_F(FilesTest, AnImportThatWouldFillNoDataCellSaysWhyAndLeavesTheChoiceOpen) 
         {"semicolons.txt", {}, "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
          "would stay empty. Nothing was imported." + semicolons},
         {"decimalcommas.txt", {}, "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
+         "would stay empty. Nothing was imported." + semicolons},
+        // Quoted names with commas and line breaks hide no semicolons.
+        {"quotednames.csv", {}, "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
          "would stay empty. Nothing was imported." + semicolons},
         {"column.txt", {},
          "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
