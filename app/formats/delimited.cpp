@@ -259,6 +259,14 @@ TImportSeparator guessSeparator(std::string_view text, bool complete) {
     return every(splitsAtBlanks) ? TImportSeparator::Whitespace : TImportSeparator::Tab;
 }
 
+bool looksLikeText(std::string_view text) {
+    std::size_t controls = 0;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') ++controls;
+    // A few in a short text, one in a hundred characters in a long one.
+    return controls <= std::max<std::size_t>(8, text.size() / 100);
+}
+
 void appendField(std::string& out, std::string_view cell, const TDelimited& rules) {
     const TSplitter sp{cell, true, rules};
     const bool whitespace = rules.separator == TImportSeparator::Whitespace;

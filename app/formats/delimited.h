@@ -55,6 +55,11 @@ TImportSeparator guessSeparator(std::string_view text, bool complete);
 // the same number of semicolons, no tab, and commas only between digits.
 bool semicolonSeparated(std::string_view text, bool complete);
 
+// Whether a decoded text reads as lines of text at all: an image, a
+// document or a program holds control characters all through, a text file
+// at most a few stray ones.
+bool looksLikeText(std::string_view text);
+
 // A cell as a field that nextRecord reads back as the same text: in quotes
 // when it holds the separator, a quote at its start, a line end, or (under
 // the import's rules) blanks that would be dropped or a quote after leading

@@ -46,6 +46,12 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// A literal's bytes, the NULs inside included.
+template <std::size_t N>
+QByteArray rawBytes(const char (&bytes)[N]) {
+    return QByteArray(bytes, N - 1);
+}
+
 QByteArray readBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -715,6 +721,47 @@ TEST_F(FilesTest, HeaderlessAndUtf16TextsGoToTheImportWhole) {
     importWith({});
     EXPECT_EQ(sheet().cell(4, 2), "Zo\xC3\xAB");
     EXPECT_EQ(sheet().cell(4, 3), "1,5");
+}
+
+// A picture or a document chosen by mistake filled the sheet with the
+// pieces of its bytes, without a word. Text with a stray control character
+// (a NUL after a value, an end-of-file mark) is still text.
+TEST_F(FilesTest, AFileThatIsNoTextIsRefusedAndTheDocumentStays) {
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    const TDocumentState before(*form);
+    // Bytes as compressed pictures hold them: every value alike.
+    QByteArray noise;
+    for (int i = 0; i < 4000; ++i) noise.append(static_cast<char>((i * 151 + 7) % 256));
+    const QString unicode = QStringLiteral("\uFEFFSample\tDepth\r\nA\t0.5\r\n");
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        bool text;
+    } cases[] = {
+        {"picture.png", rawBytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR") + noise, false},
+        {"paper.pdf", "%PDF-1.4\n1 0 obj\n<< /Length 4000 >>\nstream\n" + noise, false},
+        {"short.bin", rawBytes("\x01\x02\x03\x04\x05\x06\x07\x08\x0e\x0f\x10\x11\x12"), false},
+        {"strays.csv", rawBytes("Sample,Depth\r\nA,0.5\0\r\nB,0.7\r\n\x1a"), true},
+        {"unicode.txt", QByteArray(reinterpret_cast<const char*>(unicode.utf16()), unicode.size() * 2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dialogs().clear();
+        writeBytes(path(c.file), c.bytes);
+        EXPECT_FALSE(form->openfile(path(c.file)));
+        TimportfileForm* w = importWindow();
+        EXPECT_EQ(w != nullptr, c.text);
+        if (w) {
+            EXPECT_TRUE(dialogs().texts().isEmpty());
+            w->cancelButton->click();
+            flushDeletes();
+        } else {
+            EXPECT_EQ(dialogs().texts(),
+                      QStringList{QStringLiteral("\"%1\" is no text and no format the program reads. Nothing was opened.")
+                                      .arg(c.file)});
+        }
+        before.expectSame(*form, c.file);
+    }
 }
 
 TEST_F(FilesTest, ALargeFileIsToldByItsBeginningAndItsEnd) {
