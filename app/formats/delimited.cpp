@@ -190,20 +190,23 @@ std::size_t closingQuote(std::string_view text, std::size_t i) {
 // break in a note says anything about how the rows are separated. A quote
 // opens a part where a field may start under any of the separators (at the
 // start of a row, after a comma, semicolon, TAB or blank); one that does not
-// close within the text is an ordinary character. Of the beginning of a
-// file (complete false) the last row may be cut and counts only alone.
+// close within the text is an ordinary character, and so is every quote
+// after it (each would be looked for to the end of the text again). Of the
+// beginning of a file (complete false) the last row may be cut and counts
+// only alone.
 std::vector<std::string> firstRows(std::string_view text, bool complete) {
     constexpr int kLooked = 20;
     std::vector<std::string> rows;
     std::string row;
     std::size_t pos = 0;
+    bool quotes = true;
     while (pos < text.size() && static_cast<int>(rows.size()) < kLooked) {
         row.clear();
         std::size_t end = pos;
         bool fieldStart = true;
         while (end < text.size() && !isLineEnd(text[end])) {
             const char c = text[end];
-            if (c == '"' && fieldStart) {
+            if (c == '"' && fieldStart && quotes) {
                 const std::size_t close = closingQuote(text, end);
                 if (close != std::string_view::npos) {
                     row += 'q';
@@ -211,6 +214,7 @@ std::vector<std::string> firstRows(std::string_view text, bool complete) {
                     fieldStart = false;
                     continue;
                 }
+                quotes = false;
             }
             row += c;
             fieldStart = c == ',' || c == ';' || isBlank(c);
