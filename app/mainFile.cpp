@@ -58,6 +58,8 @@ struct TFormatTest {
 constexpr qint64 kReadWhole = 64ll << 20;
 constexpr qint64 kHeadBytes = 4ll << 20;
 constexpr qint64 kTailBytes = 64ll << 10;
+// Enough of a file to tell text from a binary file.
+constexpr std::size_t kLookedForText = 64u << 10;
 
 // The content tests in the order they are tried; the first that holds picks
 // the reader. Formats that come with companion files (RASC, DATUM with its
@@ -386,6 +388,13 @@ bool TmainForm::openfile(const QString& filename) {
     // or compound document is no text for the text import.
     if (!format && formats::workbookKind(data.view()) != formats::TWorkbookKind::None) return openWorkbook(false);
     if (!format) {
+        // A picture or a document chosen by mistake is no table: the text
+        // import would fill the sheet with the pieces of its bytes.
+        if (!formats::looksLikeText(data.view().substr(0, kLookedForText))) {
+            showError(QStringLiteral("\"%1\" is no text and no format the program reads. Nothing was opened.")
+                          .arg(info.fileName()));
+            return false;
+        }
         readtextfile(filename);
         return false;
     }

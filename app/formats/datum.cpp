@@ -62,11 +62,29 @@ int needLevel(TCharReader& in) {
 
 }  // namespace
 
+namespace {
+// The token after "DATUM" and the title that may follow it: where the
+// first section begins. False at the end of the text.
+bool tokenAfterTitle(TCharReader& in, std::string& t) {
+    if (!bgToken(in, t)) return false;
+    if (upperAscii(t) != "TITLE") return true;
+    while (!in.eof() && in.ch() != '"') in.read();
+    in.read();
+    while (!in.eof() && in.ch() != '"') in.read();
+    in.read();
+    return bgToken(in, t);
+}
+}  // namespace
+
+// "DATUM" alone is also the first word of many a table ("Datum" is the
+// date in several languages, or a column of reference levels): only a file
+// that goes on with its first section is read as stratigraphic ranges, and
+// any other goes to the text import instead of opening as an empty sheet.
 bool isbgdatumFile(std::string_view bytes) {
     const std::string text = decodeText(bytes.substr(0, std::min<std::size_t>(bytes.size(), 4096)));
     TCharReader in(text);
     std::string t;
-    return bgToken(in, t) && upperAscii(t) == "DATUM";
+    return bgToken(in, t) && upperAscii(t) == "DATUM" && tokenAfterTitle(in, t) && upperAscii(t) == "SECTION";
 }
 
 namespace {
@@ -104,16 +122,8 @@ int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, 
         std::vector<TSection> sections;
         TNoticeTally reversedSections("section", "sections"), cutRanges("taxon", "taxa"),
             outsideRanges("taxon", "taxa");
-        bool haveToken = bgToken(in, t);
-        if (haveToken && upperAscii(t) == "TITLE") {
-            while (!in.eof() && in.ch() != '"') in.read();
-            in.read();
-            while (!in.eof() && in.ch() != '"') in.read();
-            in.read();
-            haveToken = bgToken(in, t);
-        }
-        // Tokens before the first section belong to nothing and are passed over.
-        while (haveToken && upperAscii(t) != "SECTION") haveToken = bgToken(in, t);
+        // The detector has seen the first section here.
+        bool haveToken = tokenAfterTitle(in, t);
         long long rows = 0;
         while (haveToken) {
             // A section line: name, a word, first level, a word, second level.

@@ -43,6 +43,13 @@ struct TSplitter {
         return false;
     }
 
+    // The first character from i on that is no blank, or no blank that
+    // merely fills a field (a TAB separates under the TAB separator).
+    std::size_t afterLeadingBlanks(std::size_t i) const {
+        while (i < text.size() && isBlank(text[i]) && !isSeparator(text[i])) ++i;
+        return i;
+    }
+
     // The end of the quoted part that begins at i (on the quote): the
     // position after the closing quote, with the content in out. npos when
     // the text ends first.
@@ -94,8 +101,12 @@ TRecordStatus nextRecord(std::string_view text, std::size_t& pos, bool final, co
 
         field.clear();
         bool quotedPart = false;
-        if (text[i] == '"') {
-            const std::size_t after = sp.quoted(i, field);
+        // Under the import's rules a quoted field may follow blanks, as in
+        // "Smith, J.", "a, b" written with a blank after each comma; the
+        // blanks go with the quotes around the field.
+        const std::size_t quote = rules.importRules ? sp.afterLeadingBlanks(i) : i;
+        if (quote < text.size() && text[quote] == '"') {
+            const std::size_t after = sp.quoted(quote, field);
             if (after != std::string_view::npos) {
                 i = after;
                 quotedPart = true;
@@ -159,29 +170,69 @@ std::vector<std::vector<std::string>> splitRecords(std::string_view text, const 
 }
 
 namespace {
-// The first 20 lines of a text that hold anything; of the beginning of a
-// file (complete false) the last line may be cut and counts only alone.
-std::vector<std::string_view> firstLines(std::string_view text, bool complete) {
+// The position of the quote that closes the quoted part opening at i, a
+// doubled quote inside being one quote; npos when the text ends first.
+std::size_t closingQuote(std::string_view text, std::size_t i) {
+    for (std::size_t j = i + 1; j < text.size(); ++j) {
+        if (text[j] != '"') continue;
+        if (j + 1 < text.size() && text[j + 1] == '"') {
+            ++j;
+            continue;
+        }
+        return j;
+    }
+    return std::string_view::npos;
+}
+
+// The first 20 rows of a text that hold anything, each with its quoted
+// parts put as one letter: a quoted part runs over separators and line ends
+// as the import reads it, so that neither a comma in a name nor a line
+// break in a note says anything about how the rows are separated. A quote
+// opens a part where a field may start under any of the separators (at the
+// start of a row, after a comma, semicolon, TAB or blank); one that does not
+// close within the text is an ordinary character, and so is every quote
+// after it (each would be looked for to the end of the text again). Of the
+// beginning of a file (complete false) the last row may be cut and counts
+// only alone.
+std::vector<std::string> firstRows(std::string_view text, bool complete) {
     constexpr int kLooked = 20;
-    std::vector<std::string_view> lines;
+    std::vector<std::string> rows;
+    std::string row;
     std::size_t pos = 0;
-    while (pos < text.size() && static_cast<int>(lines.size()) < kLooked) {
+    bool quotes = true;
+    while (pos < text.size() && static_cast<int>(rows.size()) < kLooked) {
+        row.clear();
         std::size_t end = pos;
-        while (end < text.size() && !isLineEnd(text[end])) ++end;
+        bool fieldStart = true;
+        while (end < text.size() && !isLineEnd(text[end])) {
+            const char c = text[end];
+            if (c == '"' && fieldStart && quotes) {
+                const std::size_t close = closingQuote(text, end);
+                if (close != std::string_view::npos) {
+                    row += 'q';
+                    end = close + 1;
+                    fieldStart = false;
+                    continue;
+                }
+                quotes = false;
+            }
+            row += c;
+            fieldStart = c == ',' || c == ';' || isBlank(c);
+            ++end;
+        }
         const bool cut = end == text.size() && !complete;
-        const std::string_view line = text.substr(pos, end - pos);
-        if (!cut || lines.empty())
-            if (line.find_first_not_of(" \t") != std::string_view::npos) lines.push_back(line);
+        if (!cut || rows.empty())
+            if (row.find_first_not_of(" \t") != std::string::npos) rows.push_back(row);
         pos = end + 1;
     }
-    return lines;
+    return rows;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 bool semicolonSeparated(std::string_view text, bool complete) {
-    const std::vector<std::string_view> lines = firstLines(text, complete);
+    const std::vector<std::string> lines = firstRows(text, complete);
     if (lines.empty()) return false;
     const auto count = std::count(lines.front().begin(), lines.front().end(), ';');
     if (count == 0) return false;
@@ -196,7 +247,7 @@ bool semicolonSeparated(std::string_view text, bool complete) {
 }
 
 TImportSeparator guessSeparator(std::string_view text, bool complete) {
-    const std::vector<std::string_view> lines = firstLines(text, complete);
+    const std::vector<std::string> lines = firstRows(text, complete);
     if (lines.empty()) return TImportSeparator::Tab;
     const auto every = [&lines](auto&& holds) { return std::all_of(lines.begin(), lines.end(), holds); };
     if (!every([](std::string_view l) { return l.find('\t') == std::string_view::npos; })) return TImportSeparator::Tab;
@@ -212,13 +263,23 @@ TImportSeparator guessSeparator(std::string_view text, bool complete) {
     return every(splitsAtBlanks) ? TImportSeparator::Whitespace : TImportSeparator::Tab;
 }
 
+bool looksLikeText(std::string_view text) {
+    std::size_t controls = 0;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') ++controls;
+    // A few in a short text, one in a hundred characters in a long one.
+    return controls <= std::max<std::size_t>(8, text.size() / 100);
+}
+
 void appendField(std::string& out, std::string_view cell, const TDelimited& rules) {
     const TSplitter sp{cell, true, rules};
     const bool whitespace = rules.separator == TImportSeparator::Whitespace;
     bool quote = (!cell.empty() && cell.front() == '"') || (whitespace && cell.empty());
     for (char c : cell) quote = quote || sp.isSeparator(c) || isLineEnd(c);
+    // A quote after leading blanks would open a quoted field too.
     if (rules.importRules && !cell.empty())
-        quote = quote || isBlank(cell.back()) || (whitespace && isBlank(cell.front()));
+        quote = quote || isBlank(cell.back()) || (whitespace && isBlank(cell.front())) ||
+                cell.substr(sp.afterLeadingBlanks(0)).starts_with('"');
     if (quote)
         appendQuoted(out, cell);
     else

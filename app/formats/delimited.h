@@ -26,10 +26,11 @@ struct TDelimited {
 enum class TRecordStatus { Record, NeedMore, End };
 
 // Reads one row of fields from text at pos; a row ends at a line end (CR LF,
-// LF or CR) outside quotes. A field that begins with a double quote runs to
-// its closing quote, separators and line ends included, "" inside it being
-// one quote; what follows the closing quote up to the separator is added to
-// it. A quote that is never closed is an ordinary character. final says that
+// LF or CR) outside quotes. A field that begins with a double quote (under
+// the import's rules also after blanks, which are then dropped) runs to its
+// closing quote, separators and line ends included, "" inside it being one
+// quote; what follows the closing quote up to the separator is added to it.
+// A quote that is never closed is an ordinary character. final says that
 // no text follows; otherwise a row that may go on beyond the text gives
 // NeedMore and leaves pos, so that a caller reading a file in pieces can add
 // the next piece. More than maxFields fields refuse the text as too large.
@@ -42,9 +43,11 @@ std::vector<std::vector<std::string>> splitRecords(std::string_view text, const 
 // The separator that the first lines of a text show, as the import window
 // offers it: TAB when a line holds a tab; else commas when every line holds
 // one; else blanks when every line splits at blanks between its words; else
-// TAB. Up to the first 20 lines that hold anything are looked at; when the
-// text is only the beginning of a file (complete false), its last line may
-// be cut and counts only when it is the only one.
+// TAB. A field in quotes counts as one word, line breaks inside it
+// included, as the import reads it. Up to the first 20 lines that hold
+// anything are looked at; when the text is only the beginning of a file
+// (complete false), its last line may be cut and counts only when it is the
+// only one.
 TImportSeparator guessSeparator(std::string_view text, bool complete);
 
 // Whether the first lines are a table separated by semicolons, as
@@ -52,9 +55,15 @@ TImportSeparator guessSeparator(std::string_view text, bool complete);
 // the same number of semicolons, no tab, and commas only between digits.
 bool semicolonSeparated(std::string_view text, bool complete);
 
+// Whether a decoded text reads as lines of text at all: an image, a
+// document or a program holds control characters all through, a text file
+// at most a few stray ones.
+bool looksLikeText(std::string_view text);
+
 // A cell as a field that nextRecord reads back as the same text: in quotes
 // when it holds the separator, a quote at its start, a line end, or (under
-// the import's rules) blanks that would be dropped.
+// the import's rules) blanks that would be dropped or a quote after leading
+// blanks.
 void appendField(std::string& out, std::string_view cell, const TDelimited& rules);
 
 // The text in double quotes, every quote in it doubled.

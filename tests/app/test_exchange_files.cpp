@@ -3,9 +3,11 @@
 // Save as writers.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <memory>
@@ -128,6 +130,52 @@ TEST_F(ExchangeFilesTest, DatumFileBringsItsDictionaryAndAnotherOneWithoutEmptie
     writeBytes(lone, "DATUM SECTION S a 1 b 2 T 1 2\n");
     ASSERT_TRUE(form->openfile(lone));
     EXPECT_EQ(form->dictionarynum, 0);
+}
+
+// "Datum" heads many a table (the date in several languages, a column of
+// reference levels): such a table opened as an empty sheet of stratigraphic
+// ranges, without a word. Only a file that goes on with a section is one.
+TEST_F(ExchangeFilesTest, ATableThatBeginsWithDatumOpensInTheTextImport) {
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        bool ranges;  // a file of stratigraphic ranges
+    } cases[] = {
+        {"dates.csv", "Datum,Depth,Ca\r\n2020-01-01,0.5,12.3\r\n2020-02-01,0.7,11.0\r\n", false},
+        {"levels.txt", "DATUM\tLevel\tSection\r\nD1\t12\tS1\r\n", false},
+        {"titled.txt", "Datum Title \"Core 4\" Depth\n1 0.5 2\n", false},
+        {"alone.txt", "DATUM\n", false},
+        {"ranges.dtm", "datum title \"x\" { note } section S a 1 b 2 T 1 2\n", true},
+        {"plain.dtm", "DATUM\nSECTION S from 1 to 2\nT 1 2\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dialogs().clear();
+        writeBytes(path(c.file), c.bytes);
+        EXPECT_EQ(form->openfile(path(c.file)), c.ranges);
+        auto* w = form->findChild<TimportfileForm*>();
+        EXPECT_EQ(w != nullptr, !c.ranges);
+        EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+        if (w) {
+            w->cancelButton->click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            continue;
+        }
+        EXPECT_EQ(sheet().cell(4, 2), "Section");
+        EXPECT_EQ(sheet().cell(5, 2), "T");
+        EXPECT_EQ(sheet().cell(5, 3), "1");
+    }
+    // The table lands in its cells.
+    writeBytes(path("dates.csv"), "Datum,Depth,Ca\r\n2020-01-01,0.5,12.3\r\n");
+    EXPECT_FALSE(form->openfile(path("dates.csv")));
+    auto* w = form->findChild<TimportfileForm*>();
+    ASSERT_NE(w, nullptr);
+    w->okButton->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet().cell(3, 2), "Datum");
+    EXPECT_EQ(sheet().cell(4, 2), "Depth");
+    EXPECT_EQ(sheet().cell(3, 3), "2020-01-01");
+    EXPECT_EQ(sheet().cell(5, 3), "12.3");
 }
 
 TEST_F(ExchangeFilesTest, RascNeedsItsCompanionFiles) {

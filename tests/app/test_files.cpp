@@ -46,6 +46,12 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// A literal's bytes, the NULs inside included.
+template <std::size_t N>
+QByteArray rawBytes(const char (&bytes)[N]) {
+    return QByteArray(bytes, N - 1);
+}
+
 QByteArray readBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -365,6 +371,16 @@ TEST_F(FilesTest, TheImportStartsWithTheSeparatorTheLinesShowAndFillsTheSheetWit
         // has none.
         {"blanks.txt", "Sample Depth Ca\n  A   0,5 12,3\nB 0,7  11\n", &TimportfileForm::whitespaceRadio,
          {{3, 2, "Sample"}, {5, 2, "Ca"}, {3, 3, "A"}, {4, 3, "0,5"}, {5, 4, "11"}}},
+        // A note over two lines, in quotes: its second line holds no comma
+        // and is no line of the table.
+        {"notes.csv", "Sample,Ca,Note\r\n\"A\",12.3,\"wet\r\nsandy\"\r\n\"B\",11.0,\"dry\"\r\n",
+         &TimportfileForm::commaRadio,
+         {{5, 2, "Note"}, {3, 3, "A"}, {4, 3, "12.3"}, {5, 3, "wet\r\nsandy"}, {3, 4, "B"}, {4, 4, "11.0"}}},
+        // A blank after each comma, quoted names included: each field stays
+        // in its column.
+        {"spaced.csv", "Sample, Site, Ca\r\n\"A\", \"Lyon, France\", 12.3\r\n\"B\", \"Bern\", 11.0\r\n",
+         &TimportfileForm::commaRadio,
+         {{4, 3, "Lyon, France"}, {5, 3, " 12.3"}, {6, 3, ""}, {4, 4, "Bern"}, {5, 4, " 11.0"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -386,6 +402,7 @@ TEST_F(FilesTest, AnImportThatWouldFillNoDataCellSaysWhyAndLeavesTheChoiceOpen) 
     writeBytes(path("table.csv"), "Sample,Depth,Ca\r\nA,0.5,12.3\r\nB,0.7,11.0\r\n");
     writeBytes(path("semicolons.txt"), "Sample;Depth\r\nA;0,5\r\n");
     writeBytes(path("decimalcommas.txt"), "A;0,5;12,3\r\nB;0,75;11,0\r\n");
+    writeBytes(path("quotednames.csv"), "Sample;Ca\r\n\"Smith, J.\";0,5\r\n\"wet\r\nsandy\";0,7\r\n");
     writeBytes(path("column.txt"), "12.5\r\n13.25\r\n9\r\n");
     writeBytes(path("attributes.csv"), "Red,Dot,A\r\nBlue,Square,B\r\n");
     const QString pickAnother =
@@ -412,6 +429,9 @@ TEST_F(FilesTest, AnImportThatWouldFillNoDataCellSaysWhyAndLeavesTheChoiceOpen) 
         {"semicolons.txt", {}, "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
          "would stay empty. Nothing was imported." + semicolons},
         {"decimalcommas.txt", {}, "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
+         "would stay empty. Nothing was imported." + semicolons},
+        // Quoted names with commas and line breaks hide no semicolons.
+        {"quotednames.csv", {}, "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
          "would stay empty. Nothing was imported." + semicolons},
         {"column.txt", {},
          "Each line of the file lands whole in the row-name column with the separator \"Tab\", so every data cell "
@@ -701,6 +721,47 @@ TEST_F(FilesTest, HeaderlessAndUtf16TextsGoToTheImportWhole) {
     importWith({});
     EXPECT_EQ(sheet().cell(4, 2), "Zo\xC3\xAB");
     EXPECT_EQ(sheet().cell(4, 3), "1,5");
+}
+
+// A picture or a document chosen by mistake filled the sheet with the
+// pieces of its bytes, without a word. Text with a stray control character
+// (a NUL after a value, an end-of-file mark) is still text.
+TEST_F(FilesTest, AFileThatIsNoTextIsRefusedAndTheDocumentStays) {
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    const TDocumentState before(*form);
+    // Bytes as compressed pictures hold them: every value alike.
+    QByteArray noise;
+    for (int i = 0; i < 4000; ++i) noise.append(static_cast<char>((i * 151 + 7) % 256));
+    const QString unicode = QStringLiteral("\uFEFFSample\tDepth\r\nA\t0.5\r\n");
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        bool text;
+    } cases[] = {
+        {"picture.png", rawBytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR") + noise, false},
+        {"paper.pdf", "%PDF-1.4\n1 0 obj\n<< /Length 4000 >>\nstream\n" + noise, false},
+        {"short.bin", rawBytes("\x01\x02\x03\x04\x05\x06\x07\x08\x0e\x0f\x10\x11\x12"), false},
+        {"strays.csv", rawBytes("Sample,Depth\r\nA,0.5\0\r\nB,0.7\r\n\x1a"), true},
+        {"unicode.txt", QByteArray(reinterpret_cast<const char*>(unicode.utf16()), unicode.size() * 2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dialogs().clear();
+        writeBytes(path(c.file), c.bytes);
+        EXPECT_FALSE(form->openfile(path(c.file)));
+        TimportfileForm* w = importWindow();
+        EXPECT_EQ(w != nullptr, c.text);
+        if (w) {
+            EXPECT_TRUE(dialogs().texts().isEmpty());
+            w->cancelButton->click();
+            flushDeletes();
+        } else {
+            EXPECT_EQ(dialogs().texts(),
+                      QStringList{QStringLiteral("\"%1\" is no text and no format the program reads. Nothing was opened.")
+                                      .arg(c.file)});
+        }
+        before.expectSame(*form, c.file);
+    }
 }
 
 TEST_F(FilesTest, ALargeFileIsToldByItsBeginningAndItsEnd) {

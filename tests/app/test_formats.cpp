@@ -309,6 +309,12 @@ TEST(DelimitedText, SplitsAsTheImportAndPasteRulesSay) {
         {"\"q\"x ,\"kept \",", comma, {{"qx", "kept "}}},
         {"\"open\tx\ny", tab, {{"\"open", "x"}, {"y"}}},  // never closed: an ordinary quote
         {"say \"hi\"\t1", tab, {{"say \"hi\"", "1"}}},    // quotes inside a field mean nothing
+        // A blank after each comma, quoted fields included: the quotes still
+        // hold the commas inside them, and the blanks go.
+        {"\"Smith, J.\", 1.5, \"a, b\"\r\nLee, \"2.5\", \"c\"", comma,
+         {{"Smith, J.", " 1.5", "a, b"}, {"Lee", "2.5", "c"}}},
+        {"x\t  \"a\tb\" \t1", tab, {{"x", "a\tb", "1"}}},
+        {"1, \"open\n2", comma, {{"1", " \"open"}, {"2"}}},  // never closed: the blanks stay
         // Paste takes fields exactly: trailing blanks, a final TAB's empty
         // cell, an empty line as an empty cell.
         {"1,5\t-3,25\r\n.5\t\"a\tb\"\r\n", paste, {{"1,5", "-3,25"}, {".5", "a\tb"}}},
@@ -324,7 +330,7 @@ TEST(DelimitedText, SplitsAsTheImportAndPasteRulesSay) {
 
 TEST(DelimitedText, FieldsWrittenForTheImportReadBackAsTheyWere) {
     const std::vector<std::string> cells = {"plain", "a\tb", "\"quoted\"", "two\r\nlines", "trail  ",
-                                            " lead", "",     "x,y",        "say \"hi\""};
+                                            " lead", "",     "x,y",        "say \"hi\"", "  \"after blanks\""};
     for (const TDelimited rules : {TDelimited{TImportSeparator::Tab, true}, TDelimited{TImportSeparator::Comma, true},
                                    TDelimited{TImportSeparator::Whitespace, true}}) {
         std::string line;
@@ -365,6 +371,16 @@ TEST(DelimitedText, TheSeparatorIsGuessedFromTheFirstLines) {
         // Only the first 20 lines that hold anything are looked at.
         {"beyond the twentieth line", twentyblanks + "single\n", true, TImportSeparator::Whitespace},
         {"within the first twenty", twentyblanks.substr(4) + "single\n", true, TImportSeparator::Tab},
+        // Quoted fields are single words: a line break inside one starts no
+        // line without commas, and a tab, comma or blank inside one
+        // separates nothing.
+        {"a line break in quotes", "Name,Note\r\n\"A\",\"first\r\nsecond\"\r\n\"B\",\"x\"\r\n", true,
+         TImportSeparator::Comma},
+        {"a line break after blanks", "Name, Note\r\nA, \"first\nsecond\"\n", true, TImportSeparator::Comma},
+        {"a tab in quotes", "Name,Note\n\"A\",\"a\tb\"\n", true, TImportSeparator::Comma},
+        {"blanks in quotes", "\"New York\"\n\"Los Angeles\"\n", true, TImportSeparator::Tab},
+        {"quotes in a word open nothing", "Name,Size\n5'3\" board,1\nB,2\n", true, TImportSeparator::Comma},
+        {"a quote that never closes", "Name,Value\n\"A,1.5\nB\n", true, TImportSeparator::Tab},
     };
     for (const auto& c : cases) EXPECT_EQ(guessSeparator(c.text, c.complete), c.expected) << c.name;
 }
@@ -381,6 +397,8 @@ TEST(DelimitedText, ATableSeparatedBySemicolonsIsTold) {
         {"x;a\tb\nr1;1\t2\n", false},            // a tab decides
         {"x,a\nr1,1\n", false},
         {"", false},
+        // Quoted names hold any commas and line breaks.
+        {"Name;Depth\r\n\"Smith, J.\";0,5\r\n\"two\r\nlines\";0,7\r\n", true},
     };
     for (const auto& c : cases) EXPECT_EQ(semicolonSeparated(c.text, true), c.expected) << c.text;
 }
