@@ -40,6 +40,9 @@ double widestcategory(const QFontMetricsF& fm, const QStringList& names) {
 
 sides needs(const grcontext& g, const QFontMetricsF& fm) {
     sides n;
+    // How far the top tick label of the vertical axis reaches above the
+    // plot area.
+    double topspill = 0;
     const double th = fm.height();
     const double W = g.bitmap->width(), H = g.bitmap->height();
     const double right = W - rightmargin(g), bottom = H - bottommargin(g);
@@ -57,7 +60,8 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
             for (const axistick& t : ticks) {
                 w = std::max(w, fm.horizontalAdvance(t.label));
                 // A label at an end of the axis stands half over the margin.
-                n.top = std::max(n.top, th / 2 + 1 - (t.pixel - g.ymargin));
+                topspill = std::max(topspill, th / 2 + 1 - (t.pixel - g.ymargin));
+                n.top = std::max(n.top, topspill);
                 n.bottom = std::max(n.bottom, th / 2 + 1 - (bottom - t.pixel));
             }
             const bool title = !(g.flipaxes ? g.xlabeltext : g.ylabeltext).isEmpty();
@@ -107,7 +111,11 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
     if (g.legend && !g.legendstringlist.isEmpty()) {
         n.top = std::max(n.top, legendneed(g, fm));
     } else if (!g.title.isEmpty()) {
+        // The title stands in the middle of the top margin (drawgraph): a
+        // tick label reaching into the margin from the top of the axis
+        // keeps it two pixels above that label's line.
         n.top = std::max(n.top, th + 6);
+        if (topspill > 0) n.top = std::max(n.top, th + 2 * topspill + 4);
     }
     if (g.colorscale) n.right = std::max(n.right, colorscaleneed(g, fm));
     if (g.sizekeymax > 0) n.right = std::max(n.right, sizekeyneed(g, fm));

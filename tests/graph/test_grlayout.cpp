@@ -191,6 +191,27 @@ TEST(GraphLayout, MarginsGrowToHoldTheTextsAroundThePlot) {
     EXPECT_EQ(g.xmargin, 120);
 }
 
+TEST(GraphLayout, ATitleKeepsApartFromTheTopNumberOfTheAxis) {
+    // The range ends on a tick, whose number stands half over the top
+    // margin where the title stands: on a small graph as on a large one,
+    // at the default type size and a larger one, the two keep apart.
+    struct sizecase {
+        int w, h;
+        float points;
+    };
+    for (const sizecase c : {sizecase{320, 211, 11}, sizecase{480, 414, 11}, sizecase{320, 211, 16}}) {
+        testgraph t(c.w, c.h);
+        grcontext& g = *t;
+        g.title = QStringLiteral("Observed and expected nearest neighbour distances");
+        g.ylabeltext = QStringLiteral("Frequency");
+        g.fontsize = c.points;
+        setrange(g, 0, 13.5, 0, 40);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        ASSERT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("40")));
+        EXPECT_TRUE(stelk::test::figureclear(g)) << c.w << " x " << c.h << " at " << c.points << " pt";
+    }
+}
+
 TEST(GraphLayout, TheFilesDrawOnTheMarginsTheScreenHas) {
     // Unequal margins: a wide left margin for the tick labels and title, a
     // narrow right one. The frame, the clip and the grid of both files stand
