@@ -118,7 +118,8 @@ grid gridof(const std::vector<TpiechartForm::pieroom>& pies, int columns, double
 
 TpiechartForm::arrangement TpiechartForm::arrange(const std::vector<pieroom>& pies, double w, double h, double legend,
                                                   double title) {
-    const std::vector<pieroom> some = pies.empty() ? std::vector<pieroom>(1) : pies;
+    static const std::vector<pieroom> one(1);
+    const std::vector<pieroom>& some = pies.empty() ? one : pies;
     const int C = static_cast<int>(some.size());
     const double across = w - 2 * piemargin, down = h - 2 * piemargin - legend;
     double widest = 0;
