@@ -121,11 +121,12 @@ TEST_F(PieChart, SlicesRunClockwiseFromTheTopAndExplodeBy15) {
     EXPECT_EQ(w->windowTitle(), "Pie chart");
     const grcontext* g = w->grc();
     EXPECT_FALSE(g->axes);
-    // Without row labels the range holds the pie (a pulled out slice
-    // included) and nothing more.
-    EXPECT_EQ(g->xscalestart, -116);
-    EXPECT_EQ(g->xscaleend, 116);
-    EXPECT_EQ(g->yscaleend, 116);
+    // Without row labels the range holds the pie and nothing more, so
+    // that the pie stands centred in the box.
+    EXPECT_EQ(g->xscalestart, -100);
+    EXPECT_EQ(g->xscaleend, 100);
+    EXPECT_EQ(g->yscalestart, -100);
+    EXPECT_EQ(g->yscaleend, 100);
     EXPECT_EQ(count(*g, otype::TxtCenter), 0);  // one pie: no title
     auto s = slices(*g);
     ASSERT_EQ(s.size(), 3u);  // the missing value of r3 gives no slice
@@ -146,11 +147,22 @@ TEST_F(PieChart, SlicesRunClockwiseFromTheTopAndExplodeBy15) {
     EXPECT_EQ(s[0].cy, 0);
     EXPECT_NEAR(s[1].cx, 0, 1e-12);
     EXPECT_NEAR(s[1].cy, -15, 1e-12);
-    // Explode all pulls every slice out.
+    // The range reaches as far as the pulled out slice down, no further
+    // elsewhere.
+    EXPECT_NEAR(w->grc()->yscalestart, -115, 1e-9);
+    EXPECT_EQ(w->grc()->xscaleend, 100);
+    EXPECT_EQ(w->grc()->yscaleend, 100);
+    // Explode all pulls every slice out: r1 (mid-angle 45 degrees) widens
+    // the range 15 cos 45 to the right and up, r4 (135) to the left.
     w->explodeCheck->setChecked(true);
     s = slices(*w->grc());
     EXPECT_NEAR(std::hypot(s[0].cx, s[0].cy), 15, 1e-12);
     EXPECT_NEAR(std::hypot(s[2].cx, s[2].cy), 15, 1e-12);
+    const double out = 100 + 15 * std::sqrt(0.5);
+    EXPECT_NEAR(w->grc()->xscalestart, -out, 1e-9);
+    EXPECT_NEAR(w->grc()->xscaleend, out, 1e-9);
+    EXPECT_NEAR(w->grc()->yscaleend, out, 1e-9);
+    EXPECT_NEAR(w->grc()->yscalestart, -115, 1e-9);
     delete w;
 }
 
@@ -164,9 +176,12 @@ TEST_F(PieChart, LabelsDoughnutTitlesAndAColumnThatStartsLower) {
     w->execute();
     w->rowlabelsCheck->setChecked(true);
     w->doughCheck->setChecked(true);
-    const grcontext& g = *w->grc();
-    // Room around the pies for the labels.
-    EXPECT_LE(g.xscalestart, -125);
+    grcontext& g = *w->grc();
+    // Room around the pies for the labels: all five are drawn whole.
+    ASSERT_TRUE(renderrecorded(g));
+    const QStringList drawn = drawntexts(g);
+    for (const QString& name : {" x", "y  ", "z  ", " y"}) EXPECT_TRUE(drawn.contains(name)) << drawn.join("|").toStdString();
+    EXPECT_EQ(g.textsleftout, 0);
     EXPECT_EQ(texts(g, otype::TxtCenter), (QStringList{"a", "b", "c"}));  // c sums to -1: title only
     const auto s = slices(g);
     ASSERT_EQ(s.size(), 5u);
@@ -285,30 +300,66 @@ TEST_F(PieChart, ARerunKeepsTheGraphSettingsAndThePiesKeepEqualScales) {
 }
 
 TEST(PieArrangement, PiesStandInTheRowsAndColumnsThatUseTheBox) {
-    // Worked by hand from the pies' world geometry: radius 100, `room`
-    // units around each, 40 between rooms, a title line over each row;
-    // the box less margins of 8 and the legend.
+    // Worked by hand from the pies' geometry: radius 100, 40 world units
+    // between the pies' reaches, a title line of 20 pixels over each row
+    // of several pies; the box less margins of 8. A label anchored x world
+    // units out reaches x * scale plus its width in pixels, and half its
+    // height above and below its anchor.
+    using room = TpiechartForm::pieroom;
+    const room plain;
+    // Names of 100 pixels right of the pie, 60 left of it.
+    room named;
+    named.labels = {{120, 0, 100, 14, true}, {-120, 0, 60, 14, false}};
+    // Names of 150 pixels on either side.
+    room wide;
+    wide.labels = {{120, 0, 150, 14, true}, {-120, 0, 150, 14, false}};
+    const double whole = HUGE_VAL;
     const struct {
         const char* what;
-        int count;
-        bool labels;
+        std::vector<room> pies;
         double w, h;
         int columns;
-        double room;
+        double scale, labelroom;
     } cases[] = {
-        {"four pies in a wide box: one row", 4, false, 800, 250, 4, 116},
-        {"four pies in a square box: two rows", 4, false, 400, 400, 2, 116},
-        {"four pies in a tall box: one column", 4, false, 200, 700, 1, 116},
-        {"two labelled pies with room to spare", 2, true, 800, 600, 2, 180},
-        {"two labelled pies kept 60 pixels across by less room for labels", 2, true, 230, 200, 2, 160},
-        {"four labelled pies in a small box: the least room, the largest pies", 4, true, 170, 300, 2, 125},
+        // One row 3 * 240 s + 200 s wide in 784: s = 784 / 920.
+        {"four pies in a wide box: one row", {plain, plain, plain, plain}, 800, 250, 4, 784.0 / 920, whole},
+        // Two rows 2 * 200 s + 40 s + two titles high in 384.
+        {"four pies in a square box: two rows", {plain, plain, plain, plain}, 400, 400, 2, 344.0 / 440, whole},
+        // Four rows 920 s + 4 titles high in 684.
+        {"four pies in a tall box: one column", {plain, plain, plain, plain}, 200, 700, 1, 604.0 / 920, whole},
+        // 200 s high in 284; its names leave width to spare.
+        {"a pie with its names whole", {named}, 600, 300, 1, 284.0 / 200, whole},
+        // 240 s + 160 wide in 284.
+        {"a pie made smaller for its names", {named}, 300, 300, 1, 124.0 / 240, whole},
+        // At 60 pixels across (s = 0.3) the names have 184 - 72 = 112
+        // pixels, 56 on either side.
+        {"names shortened to keep the pie 60 pixels across", {named}, 200, 300, 1, 0.3, 56},
+        // Not even the pie with its leaders fits 60 pixels across: 240 s
+        // in 60.
+        {"the largest pie where the box is too small", {named}, 76, 300, 1, 0.25, 0},
+        // Side by side (520 s + 600 wide in 684) the names would leave
+        // the pies 32 pixels across; one above the other the names fit
+        // beside them, and the pies are 440 s + 40 high in 484.
+        {"two pies one above the other for their names", {wide, wide}, 700, 500, 1, 444.0 / 440, whole},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const TpiechartForm::arrangement a = TpiechartForm::arrange(c.count, c.labels, c.w, c.h, 0, 20);
+        const TpiechartForm::arrangement a = TpiechartForm::arrange(c.pies, c.w, c.h, 0, 20);
         EXPECT_EQ(a.columns, c.columns);
-        EXPECT_EQ(a.room, c.room);
+        EXPECT_NEAR(a.scale, c.scale, c.labelroom == whole ? 1e-4 : 5e-3);
+        if (c.labelroom == whole)
+            EXPECT_EQ(a.labelroom, whole);
+        else
+            EXPECT_NEAR(a.labelroom, c.labelroom, 0.5);
     }
+    // The range ends where the pie and its names end, so that the render,
+    // which centres the range, centres the figure: at s = 1.42 the names
+    // reach 60 and 100 pixels past their anchors at 120.
+    const TpiechartForm::arrangement a = TpiechartForm::arrange({named}, 600, 300, 0, 20);
+    EXPECT_NEAR(a.xstart, -(120 + 60 / 1.42), 1e-2);
+    EXPECT_NEAR(a.xend, 120 + 100 / 1.42, 1e-2);
+    EXPECT_NEAR(a.ystart, -100, 1e-9);
+    EXPECT_NEAR(a.yend, 100, 1e-9);
 }
 
 TEST_F(PieChart, FourPiesFillTheWindowAndEachShowsItsTitle) {
@@ -332,6 +383,38 @@ TEST_F(PieChart, FourPiesFillTheWindowAndEachShowsItsTitle) {
         for (const int rule : {7, 9, 13}) EXPECT_EQ(broken.count(rule), 0u) << stelk::test::listfaults(stelk::test::figurefaults(g));
     }
     delete w;
+}
+
+// Eight diatoms of long names, their row labels on, in a window at its own
+// size: the room beside each pie follows the longest names at its sides,
+// so every name shows whole (each pie's room was one square that kept as
+// much above and below the pie as beside it: the names were shortened in
+// the middle although the window had room at its sides), and the pies
+// with their labels stand centred in the box.
+TEST_F(PieChart, LongNamesShowWholeAndTheFigureStandsCentred) {
+    const std::vector<std::string> names{"Fragilaria crotonensis",  "Asterionella formosa",      "Aulacoseira granulata",
+                                         "Cyclotella meneghiniana", "Stephanodiscus hantzschii", "Tabellaria flocculosa",
+                                         "Navicula cryptocephala",  "Synedra ulna"};
+    column(4, "Lake A", {"12", "30", "25", "8", "15", "20", "9", "14"});
+    column(5, "Lake B", {"40", "5", "18", "22", "3", "11", "27", "6"});
+    rownames(names);
+    for (const int pies : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << pies << " pies");
+        select(4, 3 + pies, 8);
+        auto* w = open<TpiechartForm>();
+        w->execute();
+        w->rowlabelsCheck->setChecked(true);
+        resizewindow(w, QSize(540, 450));
+        grcontext& g = *w->grc();
+        ASSERT_TRUE(renderrecorded(g));
+        QStringList drawn;
+        for (const QString& t : drawntexts(g)) drawn << t.trimmed();
+        for (const std::string& n : names)
+            EXPECT_EQ(drawn.count(QString::fromStdString(n)), 1 + pies) << n << " in " << drawn.join("|").toStdString();  // legend and labels
+        EXPECT_EQ(g.textsleftout, 0);
+        EXPECT_TRUE(figureclear(g));
+        delete w;
+    }
 }
 
 // Seventy slices with their row labels on, in a window made small: the

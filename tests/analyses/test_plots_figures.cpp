@@ -162,12 +162,13 @@ const Tfigurecase figurecases[] = {
                                                               "Orbulina universa", "Globorotalia menardii",
                                                               "Turborotalita quinqueloba"}));
          // Round pies that fill the box: equal scales, the bitmap as large
-         // as the box, and pies far larger than the 35 pixels of a box
-         // sized from its width.
+         // as the box, and pies no smaller than the 60 pixels across the
+         // window keeps them at (stacked in one column, they leave the
+         // species' names whole beside them).
          EXPECT_DOUBLE_EQ(g.scalex, g.scaley);
          auto* box = w->findChild<grpaintbox*>();
          EXPECT_EQ(box->bitmap().size(), box->size());
-         EXPECT_GT(100 * g.scalex, 35);
+         EXPECT_GE(200 * g.scalex, 60);
          EXPECT_TRUE(drawntexts(g).contains("Site B"));
          // A label shortened at a neighbouring pie (the check above saw
          // none cross one) keeps its start and end around an ellipsis;
