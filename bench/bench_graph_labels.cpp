@@ -13,14 +13,19 @@
 // part of the plot, where most labels need leader lines and some are left
 // out, so that the render tries the least type too. "CurveNames" renders
 // a crowd of named curves (individual rarefaction's), named in a column
-// beside the plot or at the curves' ends.
+// beside the plot or at the curves' ends. "PieLabels" renders a pie of n
+// slices each named at the end of its leader line, as the pie chart
+// window names them: the names of thin slices meet and are shortened or
+// left out, names that all start alike ("Taxon number 17").
 #include <benchmark/benchmark.h>
 
 #include <QPainter>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <vector>
 
+#include "graph/grarcs.h"
 #include "graph/grbuilders.h"
 #include "graph/grcontext.h"
 #include "graph/grrender.h"
@@ -228,6 +233,45 @@ BENCHMARK(BM_CurveNamesRender)
     ->Args({200, 1, 2900})
     ->ArgNames({"curves", "column", "height"})
     ->Unit(benchmark::kMillisecond);
+
+// A pie of n slices of unequal sizes, each named beside it: the names
+// stand where the window puts them (fixed labels), right of the pie
+// starting there and left of it ending there.
+void BM_PieLabelsRender(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    render(state, QSize(371, 500), [n](grcontext& g) {
+        g.axes = false;
+        g.frame = false;
+        g.keepaspect = true;
+        g.fixedlabels = true;
+        sequence u;
+        std::vector<double> size(static_cast<std::size_t>(n));
+        double total = 0;
+        for (double& v : size) total += v = 1 + 49 * u();
+        double a = 0;
+        for (int i = 0; i < n; ++i) {
+            const double sweep = 360 * size[static_cast<std::size_t>(i)] / total;
+            addsector(g, a, a + sweep, 100, 0, 0, 1, 0xFF000000u | (37u * static_cast<unsigned>(i) % 255u) << 8,
+                      dashstyle::Solid, false, false);
+            // Clockwise from the top, as the window draws its slices.
+            const double m = std::numbers::pi / 2 - (a + sweep / 2) * std::numbers::pi / 180;
+            const double c = std::cos(m), s = std::sin(m);
+            const QString name = QStringLiteral("Taxon number %1").arg(i);
+            if (c >= 0)
+                addtxt(g, 120 * c, 120 * s, 2, 0xFF000000u, QStringLiteral(" ") + name, true);
+            else
+                addtxtright(g, 120 * c, 120 * s, 2, 0xFF000000u, name + QStringLiteral("  "), true);
+            grobject& label = g.grobjects.back();
+            label.x1r = 105 * c;
+            label.y1r = 105 * s;
+            a += sweep;
+        }
+        g.xscalestart = g.yscalestart = -230;
+        g.xscaleend = g.yscaleend = 230;
+        setscale(g);
+    });
+}
+BENCHMARK(BM_PieLabelsRender)->Arg(20)->Arg(100)->Arg(300)->ArgNames({"slices"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -18,8 +18,14 @@ grnames::grnames(const QStringList& names) {
 }
 
 std::vector<std::pair<int, int>> grnames::sharing(const QString& name, int least) const {
+    if (least == lastleast_ && name == lastname_) return lastsharing_;
     std::vector<std::pair<int, int>> out;
-    if (name.size() < least) return out;
+    lastname_ = name;
+    lastleast_ = least;
+    if (name.size() < least) {
+        lastsharing_.clear();
+        return out;
+    }
     // The names that share the first `least` characters stand together in
     // sort order.
     const QString start = name.left(least);
@@ -32,6 +38,7 @@ std::vector<std::pair<int, int>> grnames::sharing(const QString& name, int least
         while (back < m && name[name.size() - 1 - back] == (*it)[it->size() - 1 - back]) ++back;
         out.emplace_back(front, back);
     }
+    lastsharing_ = out;
     return out;
 }
 
@@ -134,6 +141,14 @@ QString shortname(const QFontMetricsF& fm, const QString& name, double width, co
 }
 
 }  // namespace
+
+QString shortenedstart(const QString& text) {
+    qsizetype a = 0, b = text.size();
+    while (a < b && text[a].isSpace()) ++a;
+    while (b > a && text[b - 1].isSpace()) --b;
+    if (b - a <= shortnamestart) return QString();
+    return text.left(a) + text.mid(a, shortnamestart).trimmed() + ellipsis + text.mid(b);
+}
 
 QString fittedtext(const QFontMetricsF& fm, const QString& text, double width, const grnames& siblings) {
     // The one measurement of the whole text.

@@ -40,6 +40,12 @@ public:
 
 private:
     QStringList sorted_;  // distinct, trimmed, in sort order
+    // The last answer: a name is shortened to several widths in turn
+    // (fittingtext), and among hundreds of names that start alike each
+    // answer goes over all of them.
+    mutable QString lastname_;
+    mutable int lastleast_ = -1;
+    mutable std::vector<std::pair<int, int>> lastsharing_;
 };
 
 // A shortened name keeps at least this many characters before its ellipsis.
@@ -53,6 +59,10 @@ inline constexpr int shortnamestart = 8;
 // words where they fit, else a part of its last characters. Blanks around
 // the text (padding) are kept.
 QString fittedtext(const QFontMetricsF& fm, const QString& text, double width, const grnames& siblings = grnames());
+// The part every shortening of the text keeps (fittedtext): its padding
+// and its first shortnamestart characters with the ellipsis; empty where
+// the text is not shortened at all.
+QString shortenedstart(const QString& text);
 
 // The names a text object of g stands among: the texts of the other
 // objects of its family (horizontal texts, turned texts, top labels, right

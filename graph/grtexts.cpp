@@ -87,6 +87,12 @@ QString fittingtext(const QFontMetricsF& fm, const QString& text, const grnames&
                     const std::function<bool(const QString&)>& fits) {
     if (text.isEmpty() || fits(text)) return text;
     if (!shortenable(text)) return QString();
+    // Every shortening keeps the text's start and an ellipsis where the
+    // shortening stands: where even they do not fit, no shortening does.
+    // A crowd of names that mostly find no room (the labels of a pie of
+    // hundreds of thin slices) ends here, rather than measuring a dozen
+    // shortenings of each name, each of them measured many times over.
+    if (const QString start = shortenedstart(text); start.isEmpty() || !fits(start)) return QString();
     double lo = 0, hi = fm.horizontalAdvance(text);
     QString best;
     for (int i = 0; i < 12 && hi - lo > 1; ++i) {
