@@ -903,7 +903,11 @@ std::vector<QRectF> fixedtexts(const grcontext& g, const QFontMetricsF& fm) {
         topixel(g, x, y);
         const double tw = fm.horizontalAdvance(o.text);
         const QPointF off = outwardoffset(o, tw, th);
-        out.emplace_back((o.otyp == otype::TxtCenter ? x - tw / 2 : x - tw) + off.x(), y - th / 2 + off.y(), tw, th);
+        // The ink of a text may reach a pixel beyond its advance at either
+        // end ("50" inks 13 pixels of an advance of 12): a label kept a
+        // blank's width off the advance would come nearer to the ink and
+        // read on one line with it ("50 Site 7").
+        out.emplace_back((o.otyp == otype::TxtCenter ? x - tw / 2 : x - tw) + off.x() - 1, y - th / 2 + off.y(), tw + 2, th);
     }
     return out;
 }

@@ -477,6 +477,16 @@ TEST(FigureSettles, ALeastSizeThatBringsAScrollBarIsNotSearchedOverAndOver) {
     EXPECT_GT(scrolled, 0);
 }
 
+// Field seed 977's ternary plot: a site on the base, beside the "50"
+// under it, took the place right of its point a blank's width off the
+// number's advance, but nearer its ink, and read on one line with it
+// ("50 Site 7").
+TEST(FieldSeed, ALabelBesideABaseValueKeepsABlankFromItsInk) {
+    const Tfieldtable f = fieldtable(977);
+    ASSERT_STREQ(f.window.caption, "Ternary plot");
+    checkruns(977, {{f.window, f.table, f.what}}, {});
+}
+
 namespace {
 
 // The seeds an environment variable asks for (FIRST-LAST), or none.
