@@ -553,7 +553,7 @@ void TgraphprefForm::redraw() {
     // A large graph is drawn by its box on a worker, the window free
     // meanwhile.
     if (auto* box = qobject_cast<grpaintbox*>(mygrc->paintbox)) {
-        box->rerender();
+        box->restyle();
         return;
     }
     drawgraph(*mygrc);

@@ -157,6 +157,11 @@ void grpaintbox::rerender() {
     render(false, true);
 }
 
+void grpaintbox::restyle() {
+    rerender();
+    emit restyled();
+}
+
 void grpaintbox::renderat(QSize size) {
     giveup(true);
     plotting_ = false;

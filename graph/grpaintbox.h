@@ -81,6 +81,12 @@ public:
     // graph is drawn on a worker, which makes the bitmap too, and the last
     // picture stays on view meanwhile.
     void renderat(QSize size);
+    // Renders again after the user changed the graph's settings in its
+    // preferences window (type, range, colours), as rerender does, and
+    // tells `restyled`, so that a window that fits its box to the graph's
+    // type (where its pies and their labels stand) fits it again, as after
+    // a resize.
+    void restyle();
 
     // A picture is being drawn on a worker.
     bool rendering() const { return job_ != nullptr; }
@@ -115,6 +121,9 @@ public:
     void releasegraph();
 
     QSize sizeHint() const override { return job_ ? rendersize_ : bitmap_.size(); }
+
+signals:
+    void restyled();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

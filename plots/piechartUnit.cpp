@@ -405,6 +405,13 @@ TpiechartForm::TpiechartForm(QWidget* owner)
     // pies need: the box takes it at once, as when the window is resized.
     for (QCheckBox* c : {rowlabelsCheck, explodeCheck, legendCheck}) connect(c, &QCheckBox::toggled, this, [this] { fitbox(); });
     connect(explodeCombo, &QComboBox::currentIndexChanged, this, [this] { fitbox(); });
+    // So does another type size in the graph's settings: the labels' room
+    // and the legend's lines are measured in it.
+    connect(PaintBox1, &grpaintbox::restyled, this, [this] {
+        if (!columns || !grc()) return;
+        fitbox();
+        if (arrangeforbox(PaintBox1->width(), PaintBox1->height()) != arranged_) columnsplot();
+    });
 }
 
 void TpiechartForm::execute() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/graphplace.h"
+#include "graph/graphprefUnit.h"
 #include "graph/grpaintbox.h"
 #include "plots/piechartUnit.h"
 #include "plots/stackedchartUnit.h"
@@ -415,6 +416,40 @@ TEST_F(PieChart, LongNamesShowWholeAndTheFigureStandsCentred) {
         EXPECT_TRUE(figureclear(g));
         delete w;
     }
+}
+
+// A larger type chosen in the graph's settings (16 points) asks more room
+// of the labels beside each pie: the window places its pies again for it
+// at once, as after a resize, and they keep 60 pixels across. They kept
+// the room laid out for 11 points, the labels crowding the pies to 42.
+TEST_F(PieChart, ALargerTypeInTheSettingsPlacesThePiesAgain) {
+    column(4, "Core 1", {"40", "22", "3", "14", "6", "9"});
+    column(5, "Core 2", {"35", "18", "7", "20", "4", "12"});
+    column(6, "Core 3", {"10", "30", "15", "5", "25", "8"});
+    rownames({"Neogloboquadrina pachyderma", "Globorotalia truncatulinoides", "Globigerinoides conglobatus",
+              "Neogloboquadrina incompta", "Globigerina bulloides", "Orbulina universa"});
+    select(4, 6, 6);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    w->rowlabelsCheck->setChecked(true);
+    resizewindow(w, QSize(540, 450));
+    grcontext& g = *w->grc();
+    ASSERT_TRUE(renderrecorded(g));
+    const int least = w->PaintBox1->minimumHeight();
+    auto* prefs = dynamic_cast<TgraphprefForm*>(g.prefForm.data());
+    ASSERT_NE(prefs, nullptr);
+    const int at = prefs->TMSFNCFontSizePicker1->findData(16.0);
+    ASSERT_GE(at, 0);
+    prefs->TMSFNCFontSizePicker1->setCurrentIndex(at);
+    emit prefs->TMSFNCFontSizePicker1->activated(at);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    w->PaintBox1->finishpicture();
+    ASSERT_TRUE(renderrecorded(g));
+    EXPECT_EQ(g.fontsize, 16.0f);
+    EXPECT_GE(200 * g.scalex, 60);
+    EXPECT_GT(w->PaintBox1->minimumHeight(), least);
+    EXPECT_TRUE(figureclear(g));
+    delete w;
 }
 
 // Seventy slices with their row labels on, in a window made small: the

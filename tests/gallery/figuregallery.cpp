@@ -168,7 +168,13 @@ int main(int argc, char** argv) {
             const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
             const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
                 grcontext& g = *v.box->grc();
-                if (fontsize > 0) g.fontsize = fontsize;
+                if (fontsize > 0 && g.fontsize != fontsize) {
+                    // As the graph's settings window sets it: the window
+                    // fits its figure to the type, as a user sees it.
+                    g.fontsize = fontsize;
+                    v.box->restyle();
+                    searchedwithin(v.box);
+                }
                 if (!renderrecorded(g)) return;
                 QImage picture;
                 figureneeds needs = w.needs;
