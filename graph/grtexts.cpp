@@ -6,6 +6,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -501,9 +502,13 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
             return std::none_of(g.drawntexts.begin(), g.drawntexts.end(),
                                 [&](const grtextbox& d) { return crosses(own, d.box.adjusted(-1, -1, 1, 1)); });
         };
+        // A name shows whole a little away from its place before a line
+        // away: a name whose letters reach below the line just meets its
+        // pie's rim where it stands, and a line up meets the pie's title.
         const double shifts[] = {0, away, -away, 2 * away, -2 * away, 3 * away, -3 * away};
+        const double wholeshifts[] = {0, away / 3, 2 * away / 3, away, -away, 2 * away, -2 * away, 3 * away, -3 * away};
         for (const bool whole : {true, false}) {
-            for (const double d : shifts) {
+            for (const double d : whole ? std::span<const double>(wholeshifts) : std::span<const double>(shifts)) {
                 y = from + d;
                 text = whole ? (spaced(o.text) ? o.text : QString())
                              : fittingtext(fm, o.text, textsiblings(g, o.otyp), spaced);

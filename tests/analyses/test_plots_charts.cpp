@@ -418,6 +418,31 @@ TEST_F(PieChart, LongNamesShowWholeAndTheFigureStandsCentred) {
     }
 }
 
+// The first slice's name stands at the top of its pie, between the pie and
+// its title: where its letters reaching below the line meet the rim and a
+// line up meets the title, it shows whole a little above its place. It
+// was left out of the third pie, or shortened.
+TEST_F(PieChart, ANameAtThePiesTopShowsWholeJustAboveItsPlace) {
+    column(4, "Core 1", {"112", "45", "8", "3", "1", "0", "14", "37", "96", "2"});
+    column(5, "Core 2", {"87", "63", "14", "9", "4", "2", "18", "41", "72", "5"});
+    column(6, "Core 3", {"34", "51", "27", "38", "19", "7", "22", "25", "44", "11"});
+    rownames({"Neogloboquadrina pachyderma", "Neogloboquadrina incompta", "Neogloboquadrina dutertrei",
+              "Globigerinoides ruber", "Globigerinoides sacculifer", "Globigerinoides conglobatus",
+              "Globorotalia truncatulinoides", "Globorotalia inflata", "Globigerina bulloides", "Orbulina universa"});
+    select(4, 6, 10);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    w->rowlabelsCheck->setChecked(true);
+    resizewindow(w, w->size());  // at its own size, as it opens
+    grcontext& g = *w->grc();
+    ASSERT_TRUE(renderrecorded(g));
+    QStringList drawn;
+    for (const QString& t : drawntexts(g)) drawn << t.trimmed();
+    EXPECT_EQ(drawn.count("Neogloboquadrina pachyderma"), 4) << drawn.join("|").toStdString();  // legend and three pies
+    EXPECT_TRUE(figureclear(g));
+    delete w;
+}
+
 // A larger type chosen in the graph's settings (16 points) asks more room
 // of the labels beside each pie: the window places its pies again for it
 // at once, as after a resize, and they keep 60 pixels across. They kept
