@@ -566,6 +566,7 @@ struct categoryspan {
     int index;
     QString text;
     double from, to;
+    double top = 0;  // the top of the line of a name set across a vertical axis
 };
 
 }  // namespace
@@ -612,6 +613,21 @@ int everykth(const std::vector<categoryspan>& labels) {
         if (apart) return static_cast<int>(k);
     }
     return static_cast<int>(std::max<std::size_t>(n, 1));
+}
+
+// The span down the plot of a name set on a line whose top is `top`: the
+// line's box, and beyond it where the ink of an accented capital or a
+// letter of another script reaches past the font's ascent or descent, so
+// that a name under it keeps the ink gap ("Région Île-de-France" under a
+// name with descenders touched it). The basic Latin letters, digits and
+// signs stand within the line in the usual fonts, and are not measured:
+// a matrix may name thousands of rows.
+std::pair<double, double> linespan(const QFontMetricsF& fm, const QString& text, double top) {
+    const double bottom = top + fm.height();
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) return {top, bottom};
+    const QRectF ink = fm.tightBoundingRect(text);
+    const double base = top + fm.ascent();
+    return {std::min(top, base + ink.top()), std::max(bottom, base + ink.bottom())};
 }
 
 // A category name at the least type: the pixel along its axis its box is
@@ -1026,7 +1042,8 @@ void drawaxes(grcontext& g, QPainter& canvas) {
             const bool asks = !placenumber(name, i);
             if (g.flipaxes) {
                 const double Yc = H - bm - (position(i) - g.yscalestart + g.xlabeloffset) * g.scaley;
-                labels.push_back({i, t, Yc - th / 2, Yc + th / 2});
+                const auto [from, to] = linespan(p.fm, t, Yc - th / 2);
+                labels.push_back({i, t, from, to, Yc - th / 2});
                 if (asks) least.push_back({Yc, leastth / 2});
             } else {
                 const double X = xm + (position(i) - g.xscalestart + g.xlabeloffset) * g.scalex;
@@ -1042,7 +1059,7 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         drawcategories(g, g.M, g.xlabelstringlist, labels, [&](const categoryspan& l) {
             const double tw = p.tw(l.text);
             if (g.flipaxes) {
-                const double top = l.from;
+                const double top = l.top;
                 p.text(l.text, xm - tw - 3, top, colour(l.index));
                 p.svgcolourtext(xm - 3, p.baseline(top), colour(l.index), QStringLiteral("end"), l.text);
                 p.pdf(l.text, xm - tw - 3, H - p.baseline(top), colour(l.index));
@@ -1069,12 +1086,13 @@ void drawaxes(grcontext& g, QPainter& canvas) {
             const QString t = fittedtext(p.fm, name, leftroom, ynames);
             if (t.isEmpty()) continue;
             const double Yc = H - bm - (1 - i - g.yscalestart + g.xlabeloffset) * g.scaley;
-            labels.push_back({i, t, Yc - th / 2, Yc + th / 2});
+            const auto [from, to] = linespan(p.fm, t, Yc - th / 2);
+            labels.push_back({i, t, from, to, Yc - th / 2});
             if (!placenumber(name, i)) least.push_back({Yc, leastfm.height() / 2});
         }
         askroom(false, H, H - ym - bm, least);
         drawcategories(g, g.N, g.ylabelstringlist, labels, [&](const categoryspan& l) {
-            const double tw = p.tw(l.text), top = l.from;
+            const double tw = p.tw(l.text), top = l.top;
             const TColor c = colourat(g.ylabelcolors, l.index);
             p.text(l.text, xm - tw - 3, top, c);
             p.svgcolourtext(xm - 3, p.baseline(top), c, QStringLiteral("end"), l.text);

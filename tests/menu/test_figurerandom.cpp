@@ -487,6 +487,16 @@ TEST(FieldSeed, ALabelBesideABaseValueKeepsABlankFromItsInk) {
     checkruns(977, {{f.window, f.table, f.what}}, {});
 }
 
+// A matrix plot's row names in several scripts: "Région Île-de-France"
+// stood under "Mytilus galloprovincialis Lamarck", the circumflex of its
+// capital a pixel below the other name's descenders, where the rows'
+// lines kept their gap but the inks did not.
+TEST(FieldSeed, AnAccentedCapitalKeepsTheGapFromTheNameAbove) {
+    const Tfieldtable f = fieldtable(1063);
+    ASSERT_STREQ(f.window.caption, "Matrix plot");
+    checkruns(1063, {{f.window, f.table, f.what}}, {});
+}
+
 namespace {
 
 // The seeds an environment variable asks for (FIRST-LAST), or none.
