@@ -98,6 +98,8 @@ void TimportfileForm::execute(const QString& name) {
     const std::string text = formats::decodeText(std::string_view(start.constData(), static_cast<std::size_t>(start.size())));
     guessed = formats::guessSeparator(text, file.atEnd());
     semicolons = formats::semicolonSeparated(text, file.atEnd());
+    head = text;
+    headIsWhole = file.atEnd();
     (this->*choiceof(guessed).radio)->setChecked(true);
     show();
     raise();
@@ -145,12 +147,17 @@ void TimportfileForm::okButtonClick() {
         // A large file shows how far the import is; Stop leaves the sheet as
         // it was.
         const TWorkProgress progress(form, "Importing " + QFileInfo(filename).fileName());
+        // A title line above the names of the columns would make the names
+        // the first row of data: it is left out, and the user told.
+        std::string title;
+        const std::size_t titleRows = firstrow == 2 ? formats::titleAboveNames(head, headIsWhole, sep, title) : 0;
         form->doundo = false;
         bool nodata = false;
         const bool done = form->loadfreshsheet([&](TSheet& s) {
             const TProgressPart reading(0, 0.9);
             TFileSource source(file);
             formats::TRecordReader rows(source, formats::TDelimited{sep, true});
+            if (titleRows > 0) rows.leaveOut(titleRows);
             nodata = !formats::importText(s, rows, firstcol, firstrow, static_cast<std::size_t>(file.size()), true);
             return !nodata;
         });
@@ -161,8 +168,14 @@ void TimportfileForm::okButtonClick() {
             return;
         }
         if (done) {
-            const TProgressPart loading(0.9, 1.0, false);
-            form->documentloaded(filename, false);
+            {
+                const TProgressPart loading(0.9, 1.0, false);
+                form->documentloaded(filename, false);
+            }
+            if (titleRows > 0)
+                showError(QStringLiteral("The first line, \"%1\", stands above the names of the columns as a title: "
+                                         "it was left out.")
+                              .arg(QString::fromStdString(formats::leftChars(title, 60))));
         }
     }
     close();

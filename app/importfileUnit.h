@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <QWidget>
 
 #include "app/formats/delimited.h"
@@ -47,6 +48,9 @@ private:
     // The separator the file's first lines show.
     formats::TImportSeparator guessed = formats::TImportSeparator::Tab;
     bool semicolons = false;  // the file is a table separated by semicolons
+    // The file's first lines, decoded, and whether they are all of it.
+    std::string head;
+    bool headIsWhole = false;
 };
 
 }  // namespace stelk

@@ -246,11 +246,95 @@ bool semicolonSeparated(std::string_view text, bool complete) {
     return true;
 }
 
+namespace {
+bool holdsTab(std::string_view l) { return l.find('\t') != std::string_view::npos; }
+
+// The fields of a row (of firstRows) as the import splits it.
+std::vector<std::string> fieldsOf(std::string_view row, TImportSeparator sep) {
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    nextRecord(row, pos, true, TDelimited{sep, true}, fields, static_cast<std::size_t>(kMaxSheetColumns));
+    return fields;
+}
+
+// Whether a row names the columns of the rows below it: one of its fields
+// is no number where the rows below hold numbers only (one at least).
+bool namesColumns(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& below) {
+    double v = 0;
+    for (std::size_t j = 0; j < names.size(); ++j) {
+        if (names[j].empty() || cellNumber(names[j], v)) continue;
+        bool numbers = false, other = false;
+        for (const std::vector<std::string>& row : below) {
+            if (j >= row.size() || row[j].empty()) continue;
+            (cellNumber(row[j], v) ? numbers : other) = true;
+        }
+        if (numbers && !other) return true;
+    }
+    return false;
+}
+
+// A table typed partly with tabs and partly with blanks, as hand-edited
+// files are (a header typed with tabs over data pasted with blanks, or the
+// reverse): its lines disagree in the number of fields split at tabs, and
+// agree when split at both, the first line maybe naming one column fewer
+// (the row-name column), as the import reads it. A line without tabs alone
+// at the top, over a tab-separated line that names the columns below it,
+// is the file's title, not a header typed with blanks: that file stays
+// tab-separated.
+bool tabsAndBlanksMixed(const std::vector<std::string>& lines) {
+    std::vector<std::vector<std::string>> tabbed;
+    for (const std::string& l : lines) tabbed.push_back(fieldsOf(l, TImportSeparator::Tab));
+    if (std::all_of(tabbed.begin(), tabbed.end(), [&](const auto& f) { return f.size() == tabbed.front().size(); }))
+        return false;
+    std::vector<std::size_t> counts;
+    for (const std::string& l : lines) counts.push_back(fieldsOf(l, TImportSeparator::Whitespace).size());
+    const std::size_t n = counts.size() > 1 ? counts[1] : counts.front();
+    if (n < 2 || (counts.front() != n && counts.front() + 1 != n)) return false;
+    if (!std::all_of(counts.begin() + 1, counts.end(), [n](std::size_t k) { return k == n; })) return false;
+    const bool titleAlone = lines.size() > 2 && !holdsTab(lines.front()) &&
+                            std::all_of(lines.begin() + 1, lines.end(), [](const std::string& l) { return holdsTab(l); });
+    return !(titleAlone && namesColumns(tabbed[1], {tabbed.begin() + 2, tabbed.end()}));
+}
+}  // namespace
+
+std::size_t titleAboveNames(std::string_view text, bool complete, TImportSeparator sep, std::string& title) {
+    // The first rows that hold anything, with how many rows (empty ones
+    // included) come before each.
+    constexpr std::size_t kLooked = 20;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::size_t> before;
+    std::vector<std::string> fields;
+    std::size_t pos = 0, records = 0, titleStart = 0, titleEnd = 0;
+    for (std::size_t start = 0;
+         rows.size() < kLooked && nextRecord(text, pos, complete, TDelimited{sep, true}, fields,
+                                             static_cast<std::size_t>(kMaxSheetColumns)) == TRecordStatus::Record;
+         start = pos) {
+        ++records;
+        if (fields.empty()) continue;
+        if (rows.empty()) {
+            titleStart = start;
+            titleEnd = pos;
+        }
+        rows.push_back(fields);
+        before.push_back(records - 1);
+    }
+    if (rows.size() < 3) return 0;
+    const std::size_t names = rows[1].size();
+    if (names < 2 || rows[0].size() >= names) return 0;
+    for (std::size_t k = 2; k < rows.size(); ++k)
+        if (rows[k].size() > names) return 0;
+    if (!namesColumns(rows[1], {rows.begin() + 2, rows.end()})) return 0;
+    const std::string_view line = text.substr(titleStart, titleEnd - titleStart);
+    title = line.substr(0, line.find_last_not_of("\r\n") + 1);
+    return before[1];
+}
+
 TImportSeparator guessSeparator(std::string_view text, bool complete) {
     const std::vector<std::string> lines = firstRows(text, complete);
     if (lines.empty()) return TImportSeparator::Tab;
     const auto every = [&lines](auto&& holds) { return std::all_of(lines.begin(), lines.end(), holds); };
-    if (!every([](std::string_view l) { return l.find('\t') == std::string_view::npos; })) return TImportSeparator::Tab;
+    if (!every([](std::string_view l) { return !holdsTab(l); }))
+        return tabsAndBlanksMixed(lines) ? TImportSeparator::Whitespace : TImportSeparator::Tab;
     // Semicolons with decimal commas: splitting at the commas would cut the
     // numbers, so the window's default stands and Import says why.
     if (semicolonSeparated(text, complete)) return TImportSeparator::Tab;
@@ -327,6 +411,11 @@ TRecordReader::TRecordReader(TByteSource& source, const TDelimited& rules) : sou
     rewind();
 }
 
+void TRecordReader::leaveOut(std::size_t rows) {
+    leaveOut_ = rows;
+    rewind();
+}
+
 void TRecordReader::rewind() {
     source_.rewind();
     char mark[4];
@@ -337,6 +426,9 @@ void TRecordReader::rewind() {
     read_ = skip_;
     eof_ = false;
     high_ = 0;
+    std::vector<std::string> fields;
+    for (std::size_t k = 0; k < leaveOut_ && next(fields); ++k) {
+    }
 }
 
 bool TRecordReader::fill() {

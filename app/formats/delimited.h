@@ -50,6 +50,15 @@ std::vector<std::vector<std::string>> splitRecords(std::string_view text, const 
 // only one.
 TImportSeparator guessSeparator(std::string_view text, bool complete);
 
+// A title above a table's names: the first line that holds anything has
+// fewer fields, split at sep, than the line after it, which names the
+// columns of the lines below it (one of its fields is no number where they
+// hold numbers) and is as wide as any of them. Returns how many rows (as
+// nextRecord reads them) stand before the names, the title and the empty
+// lines around it, with the title's line in title; 0 when the first lines
+// show no such title.
+std::size_t titleAboveNames(std::string_view text, bool complete, TImportSeparator sep, std::string& title);
+
 // Whether the first lines are a table separated by semicolons, as
 // spreadsheets save one where the comma is the decimal mark: every line holds
 // the same number of semicolons, no tab, and commas only between digits.
@@ -101,6 +110,9 @@ public:
     // The next row; false at the end.
     bool next(std::vector<std::string>& fields);
     void rewind();
+    // Leaves out the first rows, now and after each rewind: a title above
+    // the table.
+    void leaveOut(std::size_t rows);
     // The bytes of the source read so far (a little ahead of the rows
     // taken).
     std::size_t bytesRead() const { return read_; }
@@ -116,7 +128,8 @@ private:
     std::string buf_, pending_, piece_;
     std::size_t pos_ = 0, read_ = 0;
     bool eof_ = false;
-    char32_t high_ = 0;  // a UTF-16 high surrogate waiting for its pair
+    char32_t high_ = 0;
+    std::size_t leaveOut_ = 0;  // a UTF-16 high surrogate waiting for its pair
 };
 
 }  // namespace stelk::formats
