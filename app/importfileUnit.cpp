@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "app/formats/document.h"
@@ -131,6 +132,28 @@ QString TimportfileForm::nodatacells() const {
     return text;
 }
 
+QString TimportfileForm::thousandsNotice(const TSheet& sheet, int firstcol, std::size_t leaveOut,
+                                         formats::TImportSeparator sep) const {
+    // The cells keep the text of the file; the user is told that an
+    // analysis would read a comma in them as the decimal mark.
+    QStringList names;
+    QString example;
+    for (const formats::TThousands& t : formats::thousandsColumns(head, headIsWhole, sep, leaveOut)) {
+        const int col = firstcol + static_cast<int>(t.field);
+        if (col < 4) continue;  // row names and attributes are no numbers
+        names << "\"" + QString::fromStdString(sheet.cell(col, 2)) + "\"";
+        if (example.isEmpty()) example = QString::fromStdString(t.example);
+    }
+    if (names.isEmpty()) return {};
+    const QString which = names.size() == 1 ? "Column " + names.front() + " holds"
+                                            : "Columns " + names.mid(0, names.size() - 1).join(", ") + " and " +
+                                                  names.back() + " hold";
+    return which + QStringLiteral(" numbers with commas between groups of thousands, such as \"%1\". The analyses "
+                                  "read a comma as the decimal mark: \"1,234\" as 1.234, and \"12,345,678\" as no "
+                                  "number. Save the table without thousands separators and open it again.")
+                       .arg(example);
+}
+
 void TimportfileForm::okButtonClick() {
     const int firstcol = firstColumn();
     const int firstrow = firstRow();
@@ -176,6 +199,8 @@ void TimportfileForm::okButtonClick() {
                 showError(QStringLiteral("The first line, \"%1\", stands above the names of the columns as a title: "
                                          "it was left out.")
                               .arg(QString::fromStdString(formats::leftChars(title, 60))));
+            const QString grouped = thousandsNotice(form->currentSheet(), firstcol, titleRows, sep);
+            if (!grouped.isEmpty()) showError(grouped);
         }
     }
     close();

@@ -16,6 +16,8 @@ class QRadioButton;
 
 namespace stelk {
 
+class TSheet;
+
 class TimportfileForm : public QWidget, public TimportAttributeChoice {
     Q_OBJECT
 public:
@@ -44,6 +46,10 @@ private:
     formats::TImportSeparator separator() const;
     // Why Import laid nothing: each line fell into the attribute columns.
     QString nodatacells() const;
+    // What to tell of data columns of the sheet just laid whose numbers
+    // group thousands with commas; empty when there are none.
+    QString thousandsNotice(const TSheet& sheet, int firstcol, std::size_t leaveOut,
+                            formats::TImportSeparator sep) const;
 
     // The separator the file's first lines show.
     formats::TImportSeparator guessed = formats::TImportSeparator::Tab;

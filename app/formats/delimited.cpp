@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/formats/document.h"
+#include "app/formats/exchange.h"
 #include "app/formats/textcodec.h"
 
 namespace stelk::formats {
@@ -327,6 +328,73 @@ std::size_t titleAboveNames(std::string_view text, bool complete, TImportSeparat
     const std::string_view line = text.substr(titleStart, titleEnd - titleStart);
     title = line.substr(0, line.find_last_not_of("\r\n") + 1);
     return before[1];
+}
+
+namespace {
+// How a field writes a number with commas between groups of thousands, as
+// spreadsheets write numbers "as shown": 1 to 3 digits (not a lone 0, as
+// in the decimal comma of "0,125"), then groups of a comma and 3 digits,
+// then maybe a decimal point and digits.
+struct TGrouping {
+    int groups = 0;  // 0: not written so
+    bool fraction = false;
+};
+TGrouping grouping(std::string_view field) {
+    std::string_view t = trimmedView(field);
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+    std::size_t i = 0;
+    while (i < t.size() && isDigit(t[i])) ++i;
+    if (i == 0 || i > 3 || t.front() == '0') return {};
+    TGrouping g;
+    while (i + 4 <= t.size() && t[i] == ',' && isDigit(t[i + 1]) && isDigit(t[i + 2]) && isDigit(t[i + 3]) &&
+           (i + 4 == t.size() || !isDigit(t[i + 4]))) {
+        ++g.groups;
+        i += 4;
+    }
+    if (i < t.size() && t[i] == '.' && g.groups > 0) {
+        g.fraction = true;
+        for (++i; i < t.size() && isDigit(t[i]);) ++i;
+    }
+    return i == t.size() ? g : TGrouping{};
+}
+}  // namespace
+
+std::vector<TThousands> thousandsColumns(std::string_view text, bool complete, TImportSeparator sep,
+                                         std::size_t leaveOut) {
+    // What each field place shows in the rows of the text.
+    struct TSeen {
+        bool certain = false;       // "12,345,678", "1,234.5"
+        bool single = false;        // "1,234": a decimal comma as well
+        bool decimalPoint = false;  // "2.5"
+        bool decimalComma = false;  // "0,5", "12,25"
+        std::string example;
+    };
+    std::vector<TSeen> seen;
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    for (std::size_t row = 0; nextRecord(text, pos, complete, TDelimited{sep, true}, fields,
+                                         static_cast<std::size_t>(kMaxSheetColumns)) == TRecordStatus::Record;
+         ++row) {
+        if (row < leaveOut) continue;
+        if (seen.size() < fields.size()) seen.resize(fields.size());
+        for (std::size_t j = 0; j < fields.size(); ++j) {
+            TSeen& s = seen[j];
+            double v = 0;
+            const TGrouping g = grouping(fields[j]);
+            if (g.groups > 0) {
+                const bool certain = g.groups > 1 || g.fraction;
+                if (s.example.empty() || (certain && !s.certain)) s.example = trimmedView(fields[j]);
+                (certain ? s.certain : s.single) = true;
+            } else if (cellNumber(fields[j], v)) {
+                (fields[j].find(',') != std::string::npos ? s.decimalComma : s.decimalPoint) = true;
+            }
+        }
+    }
+    std::vector<TThousands> found;
+    for (std::size_t j = 0; j < seen.size(); ++j)
+        if (!seen[j].decimalComma && (seen[j].certain || (seen[j].single && seen[j].decimalPoint)))
+            found.push_back({j, seen[j].example});
+    return found;
 }
 
 TImportSeparator guessSeparator(std::string_view text, bool complete) {

@@ -59,6 +59,20 @@ TImportSeparator guessSeparator(std::string_view text, bool complete);
 // show no such title.
 std::size_t titleAboveNames(std::string_view text, bool complete, TImportSeparator sep, std::string& title);
 
+// The places in a row (from 0) of the fields that hold numbers with commas
+// between groups of thousands, in the rows of text after the first
+// leaveOut: a number with two groups or more ("12,345,678") or with a
+// decimal point after its group ("1,234.5"), or one of a single group
+// ("1,234") where other numbers of that place have a decimal point, and no
+// number there has a decimal comma ("0,5"). Each with an example of its
+// numbers.
+struct TThousands {
+    std::size_t field;
+    std::string example;
+};
+std::vector<TThousands> thousandsColumns(std::string_view text, bool complete, TImportSeparator sep,
+                                         std::size_t leaveOut);
+
 // Whether the first lines are a table separated by semicolons, as
 // spreadsheets save one where the comma is the decimal mark: every line holds
 // the same number of semicolons, no tab, and commas only between digits.

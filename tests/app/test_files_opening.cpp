@@ -69,6 +69,18 @@ protected:
 
 using V = std::vector<std::string>;
 
+QString titleLeftOut(const char* title) {
+    return QStringLiteral("The first line, \"%1\", stands above the names of the columns as a title: it was left out.")
+        .arg(title);
+}
+
+QString thousands(const char* columns, const char* example) {
+    return QStringLiteral("%1 numbers with commas between groups of thousands, such as \"%2\". The analyses read a "
+                          "comma as the decimal mark: \"1,234\" as 1.234, and \"12,345,678\" as no number. Save the "
+                          "table without thousands separators and open it again.")
+        .arg(columns, example);
+}
+
 }  // namespace
 
 // Each file opens in the import window with the separator its lines show
@@ -81,7 +93,7 @@ TEST_F(OpeningTest, TextTablesLandInTheirCellsWithTheSeparatorTheirLinesShow) {
         QRadioButton* TimportfileForm::*chosen;
         V names;                // row 2 from column 3: the row names' caption, then the column names
         std::vector<V> rows;    // rows 3.. from column 3: the row name, then the data cells
-        const char* title = nullptr;  // a title line left out, with a word
+        QStringList notices = {};  // what the user is told after Import
     } cases[] = {
         // Typed partly with tabs, partly with blanks: the lines split alike
         // at both.
@@ -101,11 +113,11 @@ TEST_F(OpeningTest, TextTablesLandInTheirCellsWithTheSeparatorTheirLinesShow) {
         // A title is left out with a word, and the names below it name the
         // columns.
         {"title_word.txt", "Survey\nSite\tDepth\tCa\nA\t1.2\t3\n", &TimportfileForm::tabRadio,
-         {"Site", "Depth", "Ca"}, {{"A", "1.2", "3"}}, "Survey"},
+         {"Site", "Depth", "Ca"}, {{"A", "1.2", "3"}}, {titleLeftOut("Survey")}},
         {"title_words.txt", "Core 12 counts\nSite\tDepth\tCa\nA\t1.2\t3\nB\t1.5\t\n", &TimportfileForm::tabRadio,
-         {"Site", "Depth", "Ca"}, {{"A", "1.2", "3"}, {"B", "1.5"}}, "Core 12 counts"},
+         {"Site", "Depth", "Ca"}, {{"A", "1.2", "3"}, {"B", "1.5"}}, {titleLeftOut("Core 12 counts")}},
         {"title.csv", "\r\nForaminifera, core 12\r\n\r\nSample,Ca,Mg\r\nA,1,2\r\nB,3,4\r\n", &TimportfileForm::commaRadio,
-         {"Sample", "Ca", "Mg"}, {{"A", "1", "2"}, {"B", "3", "4"}}, "Foraminifera, core 12"},
+         {"Sample", "Ca", "Mg"}, {{"A", "1", "2"}, {"B", "3", "4"}}, {titleLeftOut("Foraminifera, core 12")}},
         // Names of the data columns only, as R writes them, are no title.
         {"r_names.csv", "Ca,Mg\r\nA,1,2\r\nB,3,4\r\n", &TimportfileForm::commaRadio, {"", "Ca", "Mg"},
          {{"A", "1", "2"}, {"B", "3", "4"}}},
@@ -142,6 +154,21 @@ TEST_F(OpeningTest, TextTablesLandInTheirCellsWithTheSeparatorTheirLinesShow) {
          {{"A", "1.5"}}},
         {"empty_cells.tsv", "Sample\tCa\tMg\tK\r\nA\t\t3\t4\r\nB\t2\t\t\r\n\t5\t6\t7\r\n", &TimportfileForm::tabRadio,
          {"Sample", "Ca", "Mg", "K"}, {{"A", "", "3", "4"}, {"B", "2"}, {"3", "5", "6", "7"}}},  // a row without a name is named by its number
+        // Numbers written "as shown", with commas between groups of
+        // thousands, stay as the file writes them, and the user is told
+        // how the analyses would read them. Decimal commas are no such
+        // numbers, nor are row names.
+        {"grouped.csv",
+         "Site,Count,Area,Depth,Share\r\n\"1,200\",\"1,234\",\"1,234.5\",0.5,\"0,25\"\r\n"
+         "\"2,400\",\"12,345,678\",2.5,1.5,\"1,5\"\r\nC,987,\"3,000\",\"2,000\",\"1,250\"\r\n",
+         &TimportfileForm::commaRadio, {"Site", "Count", "Area", "Depth", "Share"},
+         {{"1,200", "1,234", "1,234.5", "0.5", "0,25"}, {"2,400", "12,345,678", "2.5", "1.5", "1,5"},
+          {"C", "987", "3,000", "2,000", "1,250"}},
+         {thousands("Columns \"Count\", \"Area\" and \"Depth\" hold", "12,345,678")}},
+        {"grouped_tabs.txt", "Taxon\tCount\r\nA\t1,234\r\nB\t\"2,345,678\"\r\n", &TimportfileForm::tabRadio,
+         {"Taxon", "Count"}, {{"A", "1,234"}, {"B", "2,345,678"}}, {thousands("Column \"Count\" holds", "2,345,678")}},
+        {"decimal_commas.txt", "Taxon\tCount\r\nA\t1,234\r\nB\t0,5\r\n", &TimportfileForm::tabRadio, {"Taxon", "Count"},
+         {{"A", "1,234"}, {"B", "0,5"}}},
         {"windows1252.csv", "Site,Ca\r\nZ\xFCrich,1.5\r\n", &TimportfileForm::commaRadio, {"Site", "Ca"},
          {{"Z\xC3\xBCrich", "1.5"}}},
     };
@@ -158,12 +185,7 @@ TEST_F(OpeningTest, TextTablesLandInTheirCellsWithTheSeparatorTheirLinesShow) {
         w->okButton->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(importWindow(), nullptr);
-        const QStringList notices =
-            c.title ? QStringList{QStringLiteral("The first line, \"%1\", stands above the names of the columns as a "
-                                                 "title: it was left out.")
-                                      .arg(c.title)}
-                    : QStringList{};
-        EXPECT_EQ(dialogs().texts().join("|").toStdString(), notices.join("|").toStdString());
+        EXPECT_EQ(dialogs().texts().join("|").toStdString(), c.notices.join("|").toStdString());
         EXPECT_EQ(form->windowTitle(), c.file);
         V names = {sheet().cell(3, 2)};
         for (const std::string& n : dataRow(2)) names.push_back(n);
