@@ -324,7 +324,13 @@ std::size_t titleAboveNames(std::string_view text, bool complete, TImportSeparat
     if (names < 2 || rows[0].size() >= names) return 0;
     for (std::size_t k = 2; k < rows.size(); ++k)
         if (rows[k].size() > names) return 0;
-    if (!namesColumns(rows[1], {rows.begin() + 2, rows.end()})) return 0;
+    // A line of names holds no number: "A,NA,2" over rows of numbers is the
+    // first row of a table whose names line is one field short, as R
+    // writes it, not names under a title.
+    double v = 0;
+    if (std::any_of(rows[1].begin(), rows[1].end(), [&v](const std::string& f) { return cellNumber(f, v); }) ||
+        !namesColumns(rows[1], {rows.begin() + 2, rows.end()}))
+        return 0;
     const std::string_view line = text.substr(titleStart, titleEnd - titleStart);
     title = line.substr(0, line.find_last_not_of("\r\n") + 1);
     return before[1];

@@ -52,8 +52,8 @@ TImportSeparator guessSeparator(std::string_view text, bool complete);
 
 // A title above a table's names: the first line that holds anything has
 // fewer fields, split at sep, than the line after it, which names the
-// columns of the lines below it (one of its fields is no number where they
-// hold numbers) and is as wide as any of them. Returns how many rows (as
+// columns of the lines below it (none of its fields is a number, and one
+// stands where they hold numbers) and is as wide as any of them. Returns how many rows (as
 // nextRecord reads them) stand before the names, the title and the empty
 // lines around it, with the title's line in title; 0 when the first lines
 // show no such title.

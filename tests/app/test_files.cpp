@@ -1195,8 +1195,8 @@ TEST_F(FilesTest, TextTablesLandInTheirCellsWithTheSeparatorTheirLinesShow) {
         {"title.csv", "\r\nForaminifera, core 12\r\n\r\nSample,Ca,Mg\r\nA,1,2\r\nB,3,4\r\n", &TimportfileForm::commaRadio,
          {"Sample", "Ca", "Mg"}, {{"A", "1", "2"}, {"B", "3", "4"}}, {titleLeftOut("Foraminifera, core 12")}},
         // Names of the data columns only, as R writes them, are no title.
-        {"r_names.csv", "Ca,Mg\r\nA,1,2\r\nB,3,4\r\n", &TimportfileForm::commaRadio, {"", "Ca", "Mg"},
-         {{"A", "1", "2"}, {"B", "3", "4"}}},
+        {"r_names.csv", "Ca,Mg\r\nA,NA,2\r\nB,3,4\r\n", &TimportfileForm::commaRadio, {"", "Ca", "Mg"},
+         {{"A", "NA", "2"}, {"B", "3", "4"}}},
         // Text that web services and older programs save under a workbook's
         // name.
         {"export.xls", "name\tvalue\r\na\t1\r\nb\t2\r\n", &TimportfileForm::tabRadio, {"name", "value"},
