@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "app/formats/document.h"
@@ -98,6 +99,8 @@ void TimportfileForm::execute(const QString& name) {
     const std::string text = formats::decodeText(std::string_view(start.constData(), static_cast<std::size_t>(start.size())));
     guessed = formats::guessSeparator(text, file.atEnd());
     semicolons = formats::semicolonSeparated(text, file.atEnd());
+    head = text;
+    headIsWhole = file.atEnd();
     (this->*choiceof(guessed).radio)->setChecked(true);
     show();
     raise();
@@ -129,6 +132,28 @@ QString TimportfileForm::nodatacells() const {
     return text;
 }
 
+QString TimportfileForm::thousandsNotice(const TSheet& sheet, int firstcol, std::size_t leaveOut,
+                                         formats::TImportSeparator sep) const {
+    // The cells keep the text of the file; the user is told that an
+    // analysis would read a comma in them as the decimal mark.
+    QStringList names;
+    QString example;
+    for (const formats::TThousands& t : formats::thousandsColumns(head, headIsWhole, sep, leaveOut)) {
+        const int col = firstcol + static_cast<int>(t.field);
+        if (col < 4) continue;  // row names and attributes are no numbers
+        names << "\"" + QString::fromStdString(sheet.cell(col, 2)) + "\"";
+        if (example.isEmpty()) example = QString::fromStdString(t.example);
+    }
+    if (names.isEmpty()) return {};
+    const QString which = names.size() == 1 ? "Column " + names.front() + " holds"
+                                            : "Columns " + names.mid(0, names.size() - 1).join(", ") + " and " +
+                                                  names.back() + " hold";
+    return which + QStringLiteral(" numbers with commas between groups of thousands, such as \"%1\". The analyses "
+                                  "read a comma as the decimal mark: \"1,234\" as 1.234, and \"12,345,678\" as no "
+                                  "number. Save the table without thousands separators and open it again.")
+                       .arg(example);
+}
+
 void TimportfileForm::okButtonClick() {
     const int firstcol = firstColumn();
     const int firstrow = firstRow();
@@ -145,12 +170,17 @@ void TimportfileForm::okButtonClick() {
         // A large file shows how far the import is; Stop leaves the sheet as
         // it was.
         const TWorkProgress progress(form, "Importing " + QFileInfo(filename).fileName());
+        // A title line above the names of the columns would make the names
+        // the first row of data: it is left out, and the user told.
+        std::string title;
+        const std::size_t titleRows = firstrow == 2 ? formats::titleAboveNames(head, headIsWhole, sep, title) : 0;
         form->doundo = false;
         bool nodata = false;
         const bool done = form->loadfreshsheet([&](TSheet& s) {
             const TProgressPart reading(0, 0.9);
             TFileSource source(file);
             formats::TRecordReader rows(source, formats::TDelimited{sep, true});
+            if (titleRows > 0) rows.leaveOut(titleRows);
             nodata = !formats::importText(s, rows, firstcol, firstrow, static_cast<std::size_t>(file.size()), true);
             return !nodata;
         });
@@ -161,8 +191,16 @@ void TimportfileForm::okButtonClick() {
             return;
         }
         if (done) {
-            const TProgressPart loading(0.9, 1.0, false);
-            form->documentloaded(filename, false);
+            {
+                const TProgressPart loading(0.9, 1.0, false);
+                form->documentloaded(filename, false);
+            }
+            if (titleRows > 0)
+                showError(QStringLiteral("The first line, \"%1\", stands above the names of the columns as a title: "
+                                         "it was left out.")
+                              .arg(QString::fromStdString(formats::leftChars(title, 60))));
+            const QString grouped = thousandsNotice(form->currentSheet(), firstcol, titleRows, sep);
+            if (!grouped.isEmpty()) showError(grouped);
         }
     }
     close();

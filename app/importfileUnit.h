@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <QWidget>
 
 #include "app/formats/delimited.h"
@@ -14,6 +15,8 @@ class QPushButton;
 class QRadioButton;
 
 namespace stelk {
+
+class TSheet;
 
 class TimportfileForm : public QWidget, public TimportAttributeChoice {
     Q_OBJECT
@@ -43,10 +46,17 @@ private:
     formats::TImportSeparator separator() const;
     // Why Import laid nothing: each line fell into the attribute columns.
     QString nodatacells() const;
+    // What to tell of data columns of the sheet just laid whose numbers
+    // group thousands with commas; empty when there are none.
+    QString thousandsNotice(const TSheet& sheet, int firstcol, std::size_t leaveOut,
+                            formats::TImportSeparator sep) const;
 
     // The separator the file's first lines show.
     formats::TImportSeparator guessed = formats::TImportSeparator::Tab;
     bool semicolons = false;  // the file is a table separated by semicolons
+    // The file's first lines, decoded, and whether they are all of it.
+    std::string head;
+    bool headIsWhole = false;
 };
 
 }  // namespace stelk

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/formats/datum.h"
+#include "app/formats/delimited.h"
 #include "app/formats/document.h"
 #include "app/formats/excel.h"
 #include "app/formats/exchange.h"
@@ -112,6 +113,17 @@ const TExtensionReader kExtensionReaders[] = {
 // Workbooks go to the workbook import by their extension as written; the
 // import tells the zipped and the binary format apart by the first bytes.
 bool isWorkbookName(const QString& suffix) { return suffix == ".xls" || suffix == ".xlsx"; }
+
+// Many web services and older programs save tab- or comma-separated text
+// under a workbook's name: such a file opens as the text it is. Bytes that
+// begin as a workbook (even one cut short), a markup page (an HTML table
+// or an XML workbook under the name) and bytes that are no text stay with
+// the workbook import, which says what they are.
+bool textUnderWorkbookName(std::string_view bytes) {
+    if (formats::startsAsWorkbook(bytes)) return false;
+    const char first = formats::firstCharacter(formats::trimmedView(bytes));
+    return first != '\0' && first != '<' && formats::looksLikeText(bytes.substr(0, kLookedForText));
+}
 
 // Image symbols named by a native file are pictures of a few kilobytes; a
 // larger file is no image symbol.
@@ -349,7 +361,7 @@ bool TmainForm::openfile(const QString& filename) {
         documentloaded(filename, false);
         return true;
     };
-    if (isWorkbookName(suffix)) return openWorkbook(true);
+    if (isWorkbookName(suffix) && !textUnderWorkbookName(data.view())) return openWorkbook(true);
 
     // Companion files share the path and differ in the extension, written
     // in small letters or, as files from some systems have it, in capitals.

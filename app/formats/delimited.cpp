@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/formats/document.h"
+#include "app/formats/exchange.h"
 #include "app/formats/textcodec.h"
 
 namespace stelk::formats {
@@ -246,11 +247,168 @@ bool semicolonSeparated(std::string_view text, bool complete) {
     return true;
 }
 
+namespace {
+bool holdsTab(std::string_view l) { return l.find('\t') != std::string_view::npos; }
+
+// The fields of a row (of firstRows) as the import splits it.
+std::vector<std::string> fieldsOf(std::string_view row, TImportSeparator sep) {
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    nextRecord(row, pos, true, TDelimited{sep, true}, fields, static_cast<std::size_t>(kMaxSheetColumns));
+    return fields;
+}
+
+// Whether a row names the columns of the rows below it: one of its fields
+// is no number where the rows below hold numbers only (one at least).
+bool namesColumns(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& below) {
+    double v = 0;
+    for (std::size_t j = 0; j < names.size(); ++j) {
+        if (names[j].empty() || cellNumber(names[j], v)) continue;
+        bool numbers = false, other = false;
+        for (const std::vector<std::string>& row : below) {
+            if (j >= row.size() || row[j].empty()) continue;
+            (cellNumber(row[j], v) ? numbers : other) = true;
+        }
+        if (numbers && !other) return true;
+    }
+    return false;
+}
+
+// A table typed partly with tabs and partly with blanks, as hand-edited
+// files are (a header typed with tabs over data pasted with blanks, or the
+// reverse): its lines disagree in the number of fields split at tabs, and
+// agree when split at both, the first line maybe naming one column fewer
+// (the row-name column), as the import reads it. A line without tabs alone
+// at the top, over a tab-separated line that names the columns below it,
+// is the file's title, not a header typed with blanks: that file stays
+// tab-separated.
+bool tabsAndBlanksMixed(const std::vector<std::string>& lines) {
+    std::vector<std::vector<std::string>> tabbed;
+    for (const std::string& l : lines) tabbed.push_back(fieldsOf(l, TImportSeparator::Tab));
+    if (std::all_of(tabbed.begin(), tabbed.end(), [&](const auto& f) { return f.size() == tabbed.front().size(); }))
+        return false;
+    std::vector<std::size_t> counts;
+    for (const std::string& l : lines) counts.push_back(fieldsOf(l, TImportSeparator::Whitespace).size());
+    const std::size_t n = counts.size() > 1 ? counts[1] : counts.front();
+    if (n < 2 || (counts.front() != n && counts.front() + 1 != n)) return false;
+    if (!std::all_of(counts.begin() + 1, counts.end(), [n](std::size_t k) { return k == n; })) return false;
+    const bool titleAlone = lines.size() > 2 && !holdsTab(lines.front()) &&
+                            std::all_of(lines.begin() + 1, lines.end(), [](const std::string& l) { return holdsTab(l); });
+    return !(titleAlone && namesColumns(tabbed[1], {tabbed.begin() + 2, tabbed.end()}));
+}
+}  // namespace
+
+std::size_t titleAboveNames(std::string_view text, bool complete, TImportSeparator sep, std::string& title) {
+    // The first rows that hold anything, with how many rows (empty ones
+    // included) come before each.
+    constexpr std::size_t kLooked = 20;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::size_t> before;
+    std::vector<std::string> fields;
+    std::size_t pos = 0, records = 0, titleStart = 0, titleEnd = 0;
+    for (std::size_t start = 0;
+         rows.size() < kLooked && nextRecord(text, pos, complete, TDelimited{sep, true}, fields,
+                                             static_cast<std::size_t>(kMaxSheetColumns)) == TRecordStatus::Record;
+         start = pos) {
+        ++records;
+        if (fields.empty()) continue;
+        if (rows.empty()) {
+            titleStart = start;
+            titleEnd = pos;
+        }
+        rows.push_back(fields);
+        before.push_back(records - 1);
+    }
+    if (rows.size() < 3) return 0;
+    const std::size_t names = rows[1].size();
+    if (names < 2 || rows[0].size() >= names) return 0;
+    for (std::size_t k = 2; k < rows.size(); ++k)
+        if (rows[k].size() > names) return 0;
+    // A line of names holds no number: "A,NA,2" over rows of numbers is the
+    // first row of a table whose names line is one field short, as R
+    // writes it, not names under a title.
+    double v = 0;
+    if (std::any_of(rows[1].begin(), rows[1].end(), [&v](const std::string& f) { return cellNumber(f, v); }) ||
+        !namesColumns(rows[1], {rows.begin() + 2, rows.end()}))
+        return 0;
+    const std::string_view line = text.substr(titleStart, titleEnd - titleStart);
+    title = line.substr(0, line.find_last_not_of("\r\n") + 1);
+    return before[1];
+}
+
+namespace {
+// How a field writes a number with commas between groups of thousands, as
+// spreadsheets write numbers "as shown": 1 to 3 digits (not a lone 0, as
+// in the decimal comma of "0,125"), then groups of a comma and 3 digits,
+// then maybe a decimal point and digits.
+struct TGrouping {
+    int groups = 0;  // 0: not written so
+    bool fraction = false;
+};
+TGrouping grouping(std::string_view field) {
+    std::string_view t = trimmedView(field);
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+    std::size_t i = 0;
+    while (i < t.size() && isDigit(t[i])) ++i;
+    if (i == 0 || i > 3 || t.front() == '0') return {};
+    TGrouping g;
+    while (i + 4 <= t.size() && t[i] == ',' && isDigit(t[i + 1]) && isDigit(t[i + 2]) && isDigit(t[i + 3]) &&
+           (i + 4 == t.size() || !isDigit(t[i + 4]))) {
+        ++g.groups;
+        i += 4;
+    }
+    if (i < t.size() && t[i] == '.' && g.groups > 0) {
+        g.fraction = true;
+        for (++i; i < t.size() && isDigit(t[i]);) ++i;
+    }
+    return i == t.size() ? g : TGrouping{};
+}
+}  // namespace
+
+std::vector<TThousands> thousandsColumns(std::string_view text, bool complete, TImportSeparator sep,
+                                         std::size_t leaveOut) {
+    // What each field place shows in the rows of the text.
+    struct TSeen {
+        bool certain = false;       // "12,345,678", "1,234.5"
+        bool single = false;        // "1,234": a decimal comma as well
+        bool decimalPoint = false;  // "2.5"
+        bool decimalComma = false;  // "0,5", "12,25"
+        std::string example;
+    };
+    std::vector<TSeen> seen;
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    for (std::size_t row = 0; nextRecord(text, pos, complete, TDelimited{sep, true}, fields,
+                                         static_cast<std::size_t>(kMaxSheetColumns)) == TRecordStatus::Record;
+         ++row) {
+        if (row < leaveOut) continue;
+        if (seen.size() < fields.size()) seen.resize(fields.size());
+        for (std::size_t j = 0; j < fields.size(); ++j) {
+            TSeen& s = seen[j];
+            double v = 0;
+            const TGrouping g = grouping(fields[j]);
+            if (g.groups > 0) {
+                const bool certain = g.groups > 1 || g.fraction;
+                if (s.example.empty() || (certain && !s.certain)) s.example = trimmedView(fields[j]);
+                (certain ? s.certain : s.single) = true;
+            } else if (cellNumber(fields[j], v)) {
+                (fields[j].find(',') != std::string::npos ? s.decimalComma : s.decimalPoint) = true;
+            }
+        }
+    }
+    std::vector<TThousands> found;
+    for (std::size_t j = 0; j < seen.size(); ++j)
+        if (!seen[j].decimalComma && (seen[j].certain || (seen[j].single && seen[j].decimalPoint)))
+            found.push_back({j, seen[j].example});
+    return found;
+}
+
 TImportSeparator guessSeparator(std::string_view text, bool complete) {
     const std::vector<std::string> lines = firstRows(text, complete);
     if (lines.empty()) return TImportSeparator::Tab;
     const auto every = [&lines](auto&& holds) { return std::all_of(lines.begin(), lines.end(), holds); };
-    if (!every([](std::string_view l) { return l.find('\t') == std::string_view::npos; })) return TImportSeparator::Tab;
+    if (!every([](std::string_view l) { return !holdsTab(l); }))
+        return tabsAndBlanksMixed(lines) ? TImportSeparator::Whitespace : TImportSeparator::Tab;
     // Semicolons with decimal commas: splitting at the commas would cut the
     // numbers, so the window's default stands and Import says why.
     if (semicolonSeparated(text, complete)) return TImportSeparator::Tab;
@@ -327,6 +485,11 @@ TRecordReader::TRecordReader(TByteSource& source, const TDelimited& rules) : sou
     rewind();
 }
 
+void TRecordReader::leaveOut(std::size_t rows) {
+    leaveOut_ = rows;
+    rewind();
+}
+
 void TRecordReader::rewind() {
     source_.rewind();
     char mark[4];
@@ -337,6 +500,9 @@ void TRecordReader::rewind() {
     read_ = skip_;
     eof_ = false;
     high_ = 0;
+    std::vector<std::string> fields;
+    for (std::size_t k = 0; k < leaveOut_ && next(fields); ++k) {
+    }
 }
 
 bool TRecordReader::fill() {

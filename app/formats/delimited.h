@@ -50,6 +50,29 @@ std::vector<std::vector<std::string>> splitRecords(std::string_view text, const 
 // only one.
 TImportSeparator guessSeparator(std::string_view text, bool complete);
 
+// A title above a table's names: the first line that holds anything has
+// fewer fields, split at sep, than the line after it, which names the
+// columns of the lines below it (none of its fields is a number, and one
+// stands where they hold numbers) and is as wide as any of them. Returns how many rows (as
+// nextRecord reads them) stand before the names, the title and the empty
+// lines around it, with the title's line in title; 0 when the first lines
+// show no such title.
+std::size_t titleAboveNames(std::string_view text, bool complete, TImportSeparator sep, std::string& title);
+
+// The places in a row (from 0) of the fields that hold numbers with commas
+// between groups of thousands, in the rows of text after the first
+// leaveOut: a number with two groups or more ("12,345,678") or with a
+// decimal point after its group ("1,234.5"), or one of a single group
+// ("1,234") where other numbers of that place have a decimal point, and no
+// number there has a decimal comma ("0,5"). Each with an example of its
+// numbers.
+struct TThousands {
+    std::size_t field;
+    std::string example;
+};
+std::vector<TThousands> thousandsColumns(std::string_view text, bool complete, TImportSeparator sep,
+                                         std::size_t leaveOut);
+
 // Whether the first lines are a table separated by semicolons, as
 // spreadsheets save one where the comma is the decimal mark: every line holds
 // the same number of semicolons, no tab, and commas only between digits.
@@ -101,6 +124,9 @@ public:
     // The next row; false at the end.
     bool next(std::vector<std::string>& fields);
     void rewind();
+    // Leaves out the first rows, now and after each rewind: a title above
+    // the table.
+    void leaveOut(std::size_t rows);
     // The bytes of the source read so far (a little ahead of the rows
     // taken).
     std::size_t bytesRead() const { return read_; }
@@ -116,7 +142,8 @@ private:
     std::string buf_, pending_, piece_;
     std::size_t pos_ = 0, read_ = 0;
     bool eof_ = false;
-    char32_t high_ = 0;  // a UTF-16 high surrogate waiting for its pair
+    char32_t high_ = 0;
+    std::size_t leaveOut_ = 0;  // a UTF-16 high surrogate waiting for its pair
 };
 
 }  // namespace stelk::formats

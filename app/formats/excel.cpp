@@ -778,6 +778,11 @@ TWorkbookKind workbookKind(std::string_view bytes) {
     return TWorkbookKind::None;
 }
 
+bool startsAsWorkbook(std::string_view bytes) {
+    if (workbookKind(bytes) != TWorkbookKind::None) return true;
+    return !bytes.empty() && (kZipSignature.starts_with(bytes) || kCompoundSignature.starts_with(bytes));
+}
+
 std::string workbookFault(std::string_view bytes) {
     switch (workbookKind(bytes)) {
         case TWorkbookKind::Binary:

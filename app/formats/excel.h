@@ -30,6 +30,9 @@ void readxls(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow,
 // Which kind of workbook the first bytes announce, whatever the file's name.
 enum class TWorkbookKind { None, Zip, Binary };
 TWorkbookKind workbookKind(std::string_view bytes);
+// Whether the bytes begin with a workbook's signature, or are no more than
+// the start of one (a workbook cut short).
+bool startsAsWorkbook(std::string_view bytes);
 // Why the bytes cannot go to the workbook import (a zip without a workbook
 // part, a file of neither kind), or empty when they can.
 std::string workbookFault(std::string_view bytes);

@@ -50,7 +50,42 @@ void refuseControlCharacter(std::string_view line, long long lineNumber, F&& whe
 
 }  // namespace
 
-bool isfastafile(std::string_view bytes) { return firstCharacter(bytes) == '>'; }
+namespace {
+// Whether a line that is no name line can be sequence letters. A line that
+// separators split into a table is no sequence: commas, tabs or
+// semicolons, which no sequence holds, or blanks between numbers. Nor is
+// a comparison ("<5", "=2") as a column of values may begin with.
+bool sequenceLine(std::string_view line) {
+    if (line.find_first_of("\t,;") != std::string_view::npos) return false;
+    if (line.front() == '<' || line.front() == '=') return false;
+    if (line.find(' ') == std::string_view::npos) return true;
+    double v = 0;
+    for (std::size_t pos = 0; pos < line.size();) {
+        const std::size_t end = std::min(line.find(' ', pos), line.size());
+        if (end > pos && cellNumber(line.substr(pos, end - pos), v)) return false;
+        pos = end + 1;
+    }
+    return true;
+}
+}  // namespace
+
+bool isfastafile(std::string_view bytes) {
+    // A '>' at the start makes a name line only where sequence lines
+    // follow: a table whose first cell begins with '>' (">sample,x,y", a
+    // column of comparisons) is a table. The first lines tell.
+    if (firstCharacter(bytes) != '>') return false;
+    constexpr int kLooked = 20;
+    int sequenceLines = 0;
+    for (std::size_t pos = 0; pos < bytes.size() && sequenceLines < kLooked;) {
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
+        const std::string_view line = trimmedView(bytes.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line.front() == '>') continue;
+        if (!sequenceLine(line)) return false;
+        ++sequenceLines;
+    }
+    return sequenceLines > 0;
+}
 bool isarlequinFile(std::string_view bytes) { return startsWith(firstLine(bytes), "[Profile]"); }
 bool istntfile(std::string_view bytes) { return startsWith(firstLine(bytes), "xread"); }
 

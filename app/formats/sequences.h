@@ -11,7 +11,8 @@
 
 namespace stelk::formats {
 
-// The first character is ">".
+// The first character is ">" and the first lines that are no name lines
+// are sequences, not the rows of a table.
 bool isfastafile(std::string_view bytes);
 // The first line begins with "[Profile]".
 bool isarlequinFile(std::string_view bytes);

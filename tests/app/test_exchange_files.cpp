@@ -524,14 +524,18 @@ TEST_F(ExchangeFilesTest, TheFirstBytesTellTheWorkbookWhateverItsName) {
     QByteArray half = readBytes(fixture("xlwt_types.xls"));
     half.truncate(half.size() / 2);
     writeBytes(path("cut.xls"), half);
-    writeBytes(path("text.xls"), "name\tvalue\r\na\t1\r\n");
+    // A web page saved under a workbook's name, and a workbook cut short
+    // within its signature: neither is a table of text.
+    writeBytes(path("page.xls"), "<html><body><table><tr><td>name</td><td>1</td></tr></table></body></html>\r\n");
+    writeBytes(path("signature.xls"), QByteArray("\xD0\xCF\x11\xE0", 4));
     ASSERT_TRUE(QFile::copy(fixture("xlwt_password.xls"), path("locked.xls")));
     const struct {
         const char* file;
         const char* message;
     } refused[] = {
         {"cut.xls", "The workbook is damaged and cannot be read."},
-        {"text.xls", "The file is not an Excel workbook."},
+        {"page.xls", "The file is not an Excel workbook."},
+        {"signature.xls", "The file is not an Excel workbook."},
         {"locked.xls",
          "The workbook is protected by a password and cannot be read. Save it without the password in a spreadsheet "
          "program, then open it here."},
