@@ -142,8 +142,8 @@ private:
     std::string buf_, pending_, piece_;
     std::size_t pos_ = 0, read_ = 0;
     bool eof_ = false;
-    char32_t high_ = 0;
-    std::size_t leaveOut_ = 0;  // a UTF-16 high surrogate waiting for its pair
+    char32_t high_ = 0;         // a UTF-16 high surrogate waiting for its pair
+    std::size_t leaveOut_ = 0;  // rows left out at the start: a title above the table
 };
 
 }  // namespace stelk::formats
