@@ -447,10 +447,21 @@ public:
     // `witness`, where given: a box filed in the grid that a box asked
     // about before met (or -1). The boxes of one search stand side by side,
     // a pixel or a few apart, and most that are not free meet the same
-    // text or mark as the one before: that box is looked at first, where
-    // it lies in the cells looked at, and is set to the box that made the
-    // answer false.
+    // text or mark as the one before: that box is asked first, and is set
+    // to the box that made the answer false. A box it meets lies within
+    // the cells looked at below (those of the box and the room a text
+    // keeps around it, more than the half pixel by which boxes meet), so
+    // the answer is the same as the loop's.
     bool free(const QRectF& box, QPointF own, double keep = 1, int* witness = nullptr) const {
+        // A box entry meets the box where the loop below finds that it
+        // does.
+        auto meets = [&](const entry& e) {
+            if (e.mark ? !inkmeetsmark(e.box, box) : !overlaps(spacedtext(e.box), box)) return false;
+            return !(e.mark && within(e.box.center(), own, 1.5) && e.box.contains(box));
+        };
+        if (witness && *witness >= 0 && static_cast<std::size_t>(*witness) < boxes_.size() &&
+            meets(boxes_[static_cast<std::size_t>(*witness)]))
+            return false;
         if (!holds(held_, box)) return false;
         // The cells of every entry that may reach the box: a line within
         // `keep` of it, a text within the room texts keep apart.
@@ -458,17 +469,6 @@ public:
         const double across = std::max({keep, reach_, box.left() - spaced.left()});
         const double upright = std::max({keep, reach_, box.top() - spaced.top()});
         const auto [c0, r0, c1, r1] = span(box.adjusted(-across, -upright, across, upright));
-        // A box entry meets the box where the loop below finds that it
-        // does.
-        auto meets = [&](const entry& e) {
-            if (e.mark ? !inkmeetsmark(e.box, box) : !overlaps(spacedtext(e.box), box)) return false;
-            return !(e.mark && within(e.box.center(), own, 1.5) && e.box.contains(box));
-        };
-        if (witness && *witness >= 0 && static_cast<std::size_t>(*witness) < boxes_.size()) {
-            const entry& e = boxes_[static_cast<std::size_t>(*witness)];
-            const auto [e0, f0, e1, f1] = e.cells;
-            if (e0 <= c1 && c0 <= e1 && f0 <= r1 && r0 <= f1 && meets(e)) return false;
-        }
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
                 if (blocked(index(c, r))) return false;
@@ -697,16 +697,40 @@ private:
                (y1 > bottom && y2 > bottom);
     }
 
+public:
+    // Where boxes of one height, slid down a column, stand inside the
+    // area as free() measures it: a box whose top (QRectF::top) lies above
+    // `top`, or whose foot (QRectF::bottom) lies below `bottom`, does not.
+    // The top and the foot only grow as a box slides down: it leaves the
+    // area at the top, then at the foot, and never comes back. False where
+    // no box of that height stands inside (the area or the box of no
+    // height); a box of negative height is not told apart (-inf, inf).
+    bool heldrows(double tall, double& top, double& bottom) const {
+        double t1, b1;
+        if (!edges(held_.y(), held_.height(), t1, b1) || tall == 0) return false;
+        top = tall > 0 ? t1 : -HUGE_VAL;
+        bottom = tall > 0 ? b1 : HUGE_VAL;
+        return true;
+    }
+    // Whether a box across as `box` is (its left and right edges) may
+    // stand inside the area, whatever its height.
+    bool heldacross(const QRectF& box) const {
+        double l1, r1, l2, r2;
+        return edges(held_.x(), held_.width(), l1, r1) && edges(box.x(), box.width(), l2, r2) && !(l2 < l1 || r2 > r1);
+    }
+
+private:
+    static bool edges(double at, double size, double& lo, double& hi) {
+        lo = hi = at;
+        (size < 0 ? lo : hi) += size;
+        return lo != hi;
+    }
+
     // Whether the box `outer` holds `inner`, as QRectF::contains answers
     // (each box taken by its edges whatever the sign of its width and
     // height, and a box without width or height holding nothing, nor held)
     // but inline: every place tried on the rings asks it of the area.
     static bool holds(const QRectF& outer, const QRectF& inner) {
-        auto edges = [](double at, double size, double& lo, double& hi) {
-            lo = hi = at;
-            (size < 0 ? lo : hi) += size;
-            return lo != hi;
-        };
         double l1, r1, l2, r2, t1, b1, t2, b2;
         if (!edges(outer.x(), outer.width(), l1, r1) || !edges(inner.x(), inner.width(), l2, r2)) return false;
         if (l2 < l1 || r2 > r1) return false;
@@ -1531,6 +1555,21 @@ void placelabels(grcontext& g, QPainter& canvas) {
         if (labelof[k] && markgrid::boxgap(box(k, x, y), QRectF(own(k), QSizeF(0, 0))) - markreach[k] <= besideroom[k])
             return QLineF();
         return leaderline(own(k), QRectF(x, y - h / 2, advance[k], h), markgap[k] - 2);
+    };
+    // The leader line of label k (not one sought from beside its mark)
+    // drawn at (x, y) would be longer than `most`, found without drawing it:
+    // it reaches from the mark's edge (at most markgap - 1 off the mark) to
+    // the point of the box nearest the mark (as leaderline takes it), which
+    // lies further off the mark than `most` and that gap by more than any
+    // rounding. False where that is not certain.
+    auto leadstoolong = [&](std::size_t k, double x, double y, double most) {
+        const QRectF b(x, y - h / 2, advance[k], h);
+        const QPointF m = own(k);
+        const double nx = std::clamp(m.x(), b.left(), b.right());
+        const double ny = std::clamp(m.y(), b.top() + 2, std::max(b.top() + 2, b.bottom() - 2));
+        const double far = std::max(std::fabs(nx - m.x()), std::fabs(ny - m.y()));
+        const double rounding = 1e-6 + 1e-9 * (std::fabs(m.x()) + std::fabs(m.y()) + std::fabs(nx) + std::fabs(ny) + most);
+        return !labelof[k] && far - (markgap[k] - 1) > most + rounding;
     };
     const std::vector<double> X0 = X, Y0 = Y;
     // Leader lines are measured against the plot area, also where the
@@ -2625,11 +2664,19 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 const QPointF anchor(AX[k], AY[k]);
                 const double x = side > 0 ? edge - ink[k].left() : edge - ink[k].right();
                 int witness = -1;
+                // The boxes down the column that stand outside the area
+                // are not free: those above it are passed over, and the
+                // search ends at the first below it.
+                double held0 = 0, held1 = 0;
+                const double y0 = std::max(next, AY[k] - reach - hb);
+                if (!grid.heldacross(box(k, x, y0)) || !grid.heldrows(box(k, x, y0).height(), held0, held1)) continue;
                 // Places further up or down than the rings reach from the
                 // anchor lead too far.
-                for (double y = std::max(next, AY[k] - reach - hb); y <= std::min(area.bottom(), AY[k] + reach + hb); y += 1) {
+                for (double y = y0; y <= std::min(area.bottom(), AY[k] + reach + hb); y += 1) {
                     const QRectF b = box(k, x, y);
-                    if (!grid.free(b, anchor, 1, &witness)) continue;
+                    if (b.top() < held0) continue;
+                    if (b.bottom() > held1) break;
+                    if (!grid.free(b, anchor, 1, &witness) || leadstoolong(k, x, y, reach + 2 + lift[k])) continue;
                     const QLineF line = leadof(k, x, y);
                     if (labelof[k] && grid.ambiguous(ink[k].translated(x, y), own(k))) continue;
                     if (line.isNull() ? !labelof[k]
