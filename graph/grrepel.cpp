@@ -2732,7 +2732,39 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 for (int layout = 0; layout < 3; ++layout) {
                     const std::vector<std::vector<std::size_t>> columns =
                         layout == 2 ? std::vector<std::vector<std::size_t>>{righthalf, lefthalf} : std::vector<std::vector<std::size_t>>{bytop};
+                    // Where each column starts, for each start tried. A
+                    // column's labels search down from where it starts or
+                    // from as far up as their rings reach, whichever is
+                    // lower, until one finds a place: a start above the
+                    // reach of all its labels stacks them as any other
+                    // such start does, and a start that stacks every
+                    // column as one tried before would place the same
+                    // labels, which are not taken again.
+                    std::array<std::array<double, 2>, 3> tops{};
+                    std::array<double, 2> highest{};
+                    for (std::size_t c = 0; c < columns.size(); ++c) {
+                        highest[c] = HUGE_VAL;
+                        for (const std::size_t k : columns[c]) highest[c] = std::min(highest[c], AY[k] - reach - hb);
+                    }
                     for (int start = 0; start < 3; ++start) {
+                        for (std::size_t c = 0; c < columns.size(); ++c) {
+                            const std::vector<std::size_t>& column = columns[c];
+                            if (column.empty()) continue;
+                            // Centred on the crowd, ending at it, or
+                            // starting at it.
+                            const double tall = height(column), mid = crowd.center().y();
+                            const double top = start == 0 ? mid - tall / 2 : start == 1 ? mid - tall : mid;
+                            tops[start][c] = std::max(area.top(), top) - ink[column.front()].top();
+                        }
+                        bool again = false;
+                        for (int before = 0; before < start && !again; ++before) {
+                            again = true;
+                            for (std::size_t c = 0; c < columns.size(); ++c) {
+                                const double a = tops[start][c], b = tops[before][c];
+                                again = again && (columns[c].empty() || a == b || (a <= highest[c] && b <= highest[c]));
+                            }
+                        }
+                        if (again) continue;
                         placement q = trial;
                         grid.forgetadded();
                         for (std::size_t k = 0; k < n; ++k) {
@@ -2745,11 +2777,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                             if (column.empty()) continue;
                             const int side = layout == 1 || c == 1 ? -1 : 1;
                             const double edge = side > 0 ? crowd.right() + d : crowd.left() - d;
-                            // Centred on the crowd, ending at it, or
-                            // starting at it.
-                            const double tall = height(column), mid = crowd.center().y();
-                            const double top = start == 0 ? mid - tall / 2 : start == 1 ? mid - tall : mid;
-                            stackcolumn(q, column, side, edge, std::max(area.top(), top) - ink[column.front()].top());
+                            stackcolumn(q, column, side, edge, tops[start][c]);
                         }
                         double longest = 0;
                         for (const std::size_t k : stacked)
