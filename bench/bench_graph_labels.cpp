@@ -9,9 +9,11 @@
 // constrained ordination's triplot: sites and species, each a dot with its
 // name, and variables' arrows with their names, which the render places
 // first and shrinks the type for (at the default window's graph and at a
-// small one); "Crowded" renders n labels of points crowded into a small
-// part of the plot, where most labels need leader lines and some are left
-// out, so that the render tries the least type too. "CurveNames" renders
+// small one); "ScorePlot" renders an ordination's scores with their
+// names, rows and columns of the table or rows only; "Crowded" renders n
+// labels of points crowded into a small part of the plot, where most
+// labels need leader lines and some are left out, so that the render
+// tries the least type too. "CurveNames" renders
 // a crowd of named curves (individual rarefaction's), named in a column
 // beside the plot or at the curves' ends. "PieLabels" renders a pie of n
 // slices each named at the end of its leader line, as the pie chart
@@ -179,6 +181,24 @@ BENCHMARK(BM_TriplotRender)
     ->Args({24, 14, 430})
     ->Args({70, 14, 640})
     ->ArgNames({"sites", "variables", "width"})
+    ->Unit(benchmark::kMillisecond);
+
+// A score plot of an ordination whose rows and columns are both named (a
+// correspondence analysis of 28 samples by 18 taxa) or of named rows only
+// (a principal components analysis of 45 rows): sites, species; graph
+// width (its height three quarters of it).
+void BM_ScorePlotRender(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(2));
+    render(state, QSize(w, w * 3 / 4), [&](grcontext& g) {
+        triplot(g, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0);
+    });
+}
+BENCHMARK(BM_ScorePlotRender)
+    ->Args({28, 18, 640})
+    ->Args({28, 18, 430})
+    ->Args({45, 0, 640})
+    ->Args({45, 0, 430})
+    ->ArgNames({"sites", "species", "width"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_CrowdedRender(benchmark::State& state) {

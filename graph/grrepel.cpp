@@ -7,12 +7,15 @@
 #include <QRectF>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <numbers>
 #include <random>
+#include <tuple>
 #include <unordered_map>
 
 #include "graph/grarcs.h"
@@ -137,13 +140,6 @@ bool inkmeetsmark(const QRectF& mark, const QRectF& ink) {
            std::min(mark.bottom(), ink.bottom()) - std::max(mark.top(), ink.top()) > -clear;
 }
 
-// The distance of p from the segment.
-double pointsegment(QPointF p, const QLineF& s) {
-    const double dx = s.dx(), dy = s.dy(), l = dx * dx + dy * dy;
-    const double t = l > 0 ? std::clamp(((p.x() - s.x1()) * dx + (p.y() - s.y1()) * dy) / l, 0.0, 1.0) : 0;
-    return std::hypot(p.x() - s.x1() - t * dx, p.y() - s.y1() - t * dy);
-}
-
 // A leader line runs along a line of the plot (an axis, a tick, a grid
 // line, the frame, a line of the data) where it keeps within two pixels and
 // a half of it, nearly parallel, over more than six pixels: it would read
@@ -151,14 +147,34 @@ double pointsegment(QPointF p, const QLineF& s) {
 // is taken as running along from a little further and a little shorter
 // (three pixels, five), so that a line that only just keeps clear here
 // never reads as running along where a finer look measures it.
+//
+// It is asked of every line in the cells a leader crosses, for every place
+// tried on the rings: the answers that need no measuring come first. A
+// leader whose box keeps more than three pixels (and a hundredth, for the
+// rounding of the samples) off the line's box has no sample near it; a
+// sample whose squared distance lies clearly inside or outside nine is
+// near or not without the exact distance, which only the samples within a
+// rounding of three pixels take.
 bool runsalong(const QLineF& leader, const QLineF& line) {
+    constexpr double near3 = 3.01;
+    if (std::min(leader.x1(), leader.x2()) > std::max(line.x1(), line.x2()) + near3 ||
+        std::max(leader.x1(), leader.x2()) < std::min(line.x1(), line.x2()) - near3 ||
+        std::min(leader.y1(), leader.y2()) > std::max(line.y1(), line.y2()) + near3 ||
+        std::max(leader.y1(), leader.y2()) < std::min(line.y1(), line.y2()) - near3)
+        return false;
     const double la = leader.length(), lb = line.length();
     if (la < 5 || !(lb > 0)) return false;
     if (std::fabs(leader.dx() * line.dy() - leader.dy() * line.dx()) > 0.25 * la * lb) return false;
     constexpr int samples = 32;
     int near = 0;
-    for (int i = 0; i <= samples; ++i)
-        if (pointsegment(leader.pointAt(static_cast<double>(i) / samples), line) <= 3) ++near;
+    const double dx = line.dx(), dy = line.dy(), l = dx * dx + dy * dy;
+    for (int i = 0; i <= samples; ++i) {
+        const QPointF p = leader.pointAt(static_cast<double>(i) / samples);
+        // The distance of the sample from the line (ex, ey).
+        const double t = l > 0 ? std::clamp(((p.x() - line.x1()) * dx + (p.y() - line.y1()) * dy) / l, 0.0, 1.0) : 0;
+        const double ex = p.x() - line.x1() - t * dx, ey = p.y() - line.y1() - t * dy, e2 = ex * ex + ey * ey;
+        if (e2 < 8.99 || (e2 <= 9.01 && std::hypot(ex, ey) <= 3)) ++near;
+    }
     return near > 1 && (near - 1) * la / samples > 5;
 }
 
@@ -193,7 +209,9 @@ public:
     // core took longer than all the rest of the filing.
     markgrid(const QRectF& area, double cell, std::size_t expected = 0)
         : area_(area),
+          held_(area.adjusted(-0.5, -0.5, 0.5, 0.5)),
           cell_(cell),
+          percell_(1 / cell),
           cols_(std::max(1, static_cast<int>(std::ceil(area.width() / cell)))),
           rows_(std::max(1, static_cast<int>(std::ceil(area.height() / cell)))),
           cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)),
@@ -217,10 +235,10 @@ public:
     void addbox(const QRectF& box, bool mark) {
         if (!box.intersects(area_) || !infocus(box)) return;
         const int k = static_cast<int>(boxes_.size());
-        boxes_.push_back({box, mark});
+        boxes_.push_back({box, mark, span(box)});
         if (mark) sums_.clear();
         if (!settled_) return;
-        const auto [c0, r0, c1, r1] = span(box);
+        const auto [c0, r0, c1, r1] = boxes_.back().cells;
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) cells_[index(c, r)].push_back(k);
     }
@@ -233,7 +251,7 @@ public:
         const std::size_t cells = cells_.size();
         auto each = [&](auto&& f) {
             for (std::size_t k = 0; k < boxes_.size(); ++k) {
-                const auto [c0, r0, c1, r1] = span(boxes_[k].box);
+                const auto [c0, r0, c1, r1] = boxes_[k].cells;
                 for (int r = r0; r <= r1; ++r)
                     for (int c = c0; c <= c1; ++c) f(index(c, r), static_cast<int>(k));
             }
@@ -328,6 +346,7 @@ public:
                     if (!e.mark && e.box == own) continue;
                     double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
                     const QRectF b = e.mark ? e.box : e.box.adjusted(-1, -1, 1, 1);
+                    if (besideall(x1, y1, x2, y2, b.left(), b.right(), b.top(), b.bottom())) continue;
                     if (clipline(x1, y1, x2, y2, b.left(), b.right(), b.top(), b.bottom())) clear = false;
                 } else {
                     const segment& t = segments_[static_cast<std::size_t>(-1 - k)];
@@ -425,8 +444,25 @@ public:
     // label, leaving aside the marks centred on the point `own`.
     // `keep`: the pixels a label keeps off lines (a box asked about by
     // itself, clearofmarks, keeps none).
-    bool free(const QRectF& box, QPointF own, double keep = 1) const {
-        if (!area_.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box)) return false;
+    // `witness`, where given: a box filed in the grid that a box asked
+    // about before met (or -1). The boxes of one search stand side by side,
+    // a pixel or a few apart, and most that are not free meet the same
+    // text or mark as the one before: that box is asked first, and is set
+    // to the box that made the answer false. A box it meets lies within
+    // the cells looked at below (those of the box and the room a text
+    // keeps around it, more than the half pixel by which boxes meet), so
+    // the answer is the same as the loop's.
+    bool free(const QRectF& box, QPointF own, double keep = 1, int* witness = nullptr) const {
+        // A box entry meets the box where the loop below finds that it
+        // does.
+        auto meets = [&](const entry& e) {
+            if (e.mark ? !inkmeetsmark(e.box, box) : !overlaps(spacedtext(e.box), box)) return false;
+            return !(e.mark && within(e.box.center(), own, 1.5) && e.box.contains(box));
+        };
+        if (witness && *witness >= 0 && static_cast<std::size_t>(*witness) < boxes_.size() &&
+            meets(boxes_[static_cast<std::size_t>(*witness)]))
+            return false;
+        if (!holds(held_, box)) return false;
         // The cells of every entry that may reach the box: a line within
         // `keep` of it, a text within the room texts keep apart.
         const QRectF spaced = spacedtext(box);
@@ -440,16 +476,16 @@ public:
             for (int c = c0; c <= c1; ++c)
                 for (int k : entries(index(c, r))) {
                     if (k >= 0) {
-                        const entry& e = boxes_[static_cast<std::size_t>(k)];
                         // Texts keep apart, so that two never read as one;
-                        // a text's ink keeps off every mark's.
-                        if (e.mark ? !inkmeetsmark(e.box, box) : !overlaps(spacedtext(e.box), box)) continue;
-                        // A label may stand inside the mark it labels (a
-                        // large bubble), the one centred on its anchor. It
-                        // covers no part of a mark: a point beside it that
-                        // the anchor lies in, another point on the same
-                        // spot, nor its own symbol's edge.
-                        if (!(e.mark && within(e.box.center(), own, 1.5) && e.box.contains(box))) return false;
+                        // a text's ink keeps off every mark's. A label may
+                        // stand inside the mark it labels (a large bubble),
+                        // the one centred on its anchor. It covers no part
+                        // of a mark: a point beside it that the anchor lies
+                        // in, another point on the same spot, nor its own
+                        // symbol's edge.
+                        if (!meets(boxes_[static_cast<std::size_t>(k)])) continue;
+                        if (witness) *witness = k;
+                        return false;
                     } else {
                         // A line keeps a pixel off the box (or the reach it
                         // was filed with, where that is more): the ink
@@ -459,7 +495,10 @@ public:
                         const QLineF& s = t.line;
                         const double clear = std::max(keep, t.reach);
                         double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
-                        if (clipline(x1, y1, x2, y2, box.left() - clear, box.right() + clear, box.top() - clear, box.bottom() + clear)) return false;
+                        const double xl = box.left() - clear, xr = box.right() + clear;
+                        const double yt = box.top() - clear, yb = box.bottom() + clear;
+                        if (besideall(x1, y1, x2, y2, xl, xr, yt, yb)) continue;
+                        if (clipline(x1, y1, x2, y2, xl, xr, yt, yb)) return false;
                     }
                 }
         return true;
@@ -612,7 +651,8 @@ public:
 private:
     struct entry {
         QRectF box;
-        bool mark;  // a mark (kept off unless at the label's anchor), else a text
+        bool mark;                // a mark (kept off unless at the label's anchor), else a text
+        std::array<int, 4> cells;  // the cells it is filed in (span)
     };
     struct segment {
         QLineF line;
@@ -647,6 +687,57 @@ private:
         }
     }
 
+    // Both ends of the segment lie beyond one edge of the box (left of its
+    // left, right of its right, above its top or below its bottom): the
+    // segment misses it, as clipline finds at its first step. Asked before
+    // clipline for every line and box a label or leader line may meet.
+    static bool besideall(double x1, double y1, double x2, double y2, double left, double right, double top,
+                          double bottom) {
+        return (x1 < left && x2 < left) || (x1 > right && x2 > right) || (y1 < top && y2 < top) ||
+               (y1 > bottom && y2 > bottom);
+    }
+
+public:
+    // Where boxes of one height, slid down a column, stand inside the
+    // area as free() measures it: a box whose top (QRectF::top) lies above
+    // `top`, or whose foot (QRectF::bottom) lies below `bottom`, does not.
+    // The top and the foot only grow as a box slides down: it leaves the
+    // area at the top, then at the foot, and never comes back. False where
+    // no box of that height stands inside (the area or the box of no
+    // height); a box of negative height is not told apart (-inf, inf).
+    bool heldrows(double tall, double& top, double& bottom) const {
+        double t1, b1;
+        if (!edges(held_.y(), held_.height(), t1, b1) || tall == 0) return false;
+        top = tall > 0 ? t1 : -HUGE_VAL;
+        bottom = tall > 0 ? b1 : HUGE_VAL;
+        return true;
+    }
+    // Whether a box across as `box` is (its left and right edges) may
+    // stand inside the area, whatever its height.
+    bool heldacross(const QRectF& box) const {
+        double l1, r1, l2, r2;
+        return edges(held_.x(), held_.width(), l1, r1) && edges(box.x(), box.width(), l2, r2) && !(l2 < l1 || r2 > r1);
+    }
+
+private:
+    static bool edges(double at, double size, double& lo, double& hi) {
+        lo = hi = at;
+        (size < 0 ? lo : hi) += size;
+        return lo != hi;
+    }
+
+    // Whether the box `outer` holds `inner`, as QRectF::contains answers
+    // (each box taken by its edges whatever the sign of its width and
+    // height, and a box without width or height holding nothing, nor held)
+    // but inline: every place tried on the rings asks it of the area.
+    static bool holds(const QRectF& outer, const QRectF& inner) {
+        double l1, r1, l2, r2, t1, b1, t2, b2;
+        if (!edges(outer.x(), outer.width(), l1, r1) || !edges(inner.x(), inner.width(), l2, r2)) return false;
+        if (l2 < l1 || r2 > r1) return false;
+        if (!edges(outer.y(), outer.height(), t1, b1) || !edges(inner.y(), inner.height(), t2, b2)) return false;
+        return !(t2 < t1 || b2 > b1);
+    }
+
     static bool overlaps(const QRectF& a, const QRectF& b) {
         return std::min(a.right(), b.right()) - std::max(a.left(), b.left()) > 0.5 &&
                std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) > 0.5;
@@ -659,8 +750,31 @@ private:
     static constexpr std::uint8_t kBlockedCell = 64;
     bool blocked(std::size_t cell) const { return crossed_[cell] > kBlockedCell; }
 
-    int column(double x) const { return std::clamp(static_cast<int>(std::floor((x - area_.left()) / cell_)), 0, cols_ - 1); }
-    int row(double y) const { return std::clamp(static_cast<int>(std::floor((y - area_.top()) / cell_)), 0, rows_ - 1); }
+    // The cell of a coordinate, cells from the area's edge: every box and
+    // line looked at asks it four times, and the floor of the library is
+    // a call.
+    static int floorcell(double v) {
+        if (!(v > -1e9 && v < 1e9)) return static_cast<int>(std::floor(v));
+        const int i = static_cast<int>(v);
+        return i - (v < i ? 1 : 0);
+    }
+    // The floor of d / cell_ from a product (a division is slow, and the
+    // cells of every box are asked for): the product lies within a few
+    // units of the last place of the quotient, and gives the quotient's
+    // floor wherever it stands clear of a whole number by far more than
+    // that; else the quotient is taken.
+    int cellof(double d) const {
+        const double q = d * percell_;
+        if (q > -1e6 && q < 1e6) {
+            const int i = static_cast<int>(q);
+            const int f = i - (q < i ? 1 : 0);
+            const double part = q - f;
+            if (part > 1e-6 && part < 1 - 1e-6) return f;
+        }
+        return floorcell(d / cell_);
+    }
+    int column(double x) const { return std::clamp(cellof(x - area_.left()), 0, cols_ - 1); }
+    int row(double y) const { return std::clamp(cellof(y - area_.top()), 0, rows_ - 1); }
     std::size_t index(int c, int r) const {
         return static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c);
     }
@@ -730,7 +844,9 @@ private:
     }
 
     QRectF area_;
+    QRectF held_;  // the area and half a pixel around it, where a label may stand
     double cell_;
+    double percell_;  // 1 / cell_
     int cols_, rows_;
     bool settled_ = false;
     std::size_t settledboxes_ = 0, settledsegments_ = 0;
@@ -1213,6 +1329,49 @@ void repellabels(grcontext& g, QPainter& canvas) {
 
 namespace {
 
+// The directions a search on rings tries, by their cosine and negated
+// sine (y runs down): from `way`, alternately to either side of it, step
+// 0 at way, step 1 a turn of 2 pi / directions clockwise, step 2 as far
+// counterclockwise, and so on; or (around) step d at d turns from 0. One
+// placement searches a label's rings many times over (every order tried,
+// every label that lost its place, every place shortened): each angle is
+// turned into its sine and cosine once, as it is asked for.
+class ringturns {
+public:
+    class table {
+    public:
+        table(double way, int directions, bool around)
+            : way_(way), directions_(directions), around_(around), turns_(static_cast<std::size_t>(directions)),
+              done_(static_cast<std::size_t>(directions), 0) {}
+        const std::array<double, 2>& at(int step) {
+            const auto i = static_cast<std::size_t>(step);
+            if (!done_[i]) {
+                const int turn = (step + 1) / 2 * (step % 2 ? 1 : -1);
+                const double t = around_ ? step * 2 * std::numbers::pi / directions_ : way_ + turn * 2 * std::numbers::pi / directions_;
+                turns_[i] = {std::cos(t), -std::sin(t)};
+                done_[i] = 1;
+            }
+            return turns_[i];
+        }
+
+    private:
+        double way_;
+        int directions_;
+        bool around_;
+        std::vector<std::array<double, 2>> turns_;
+        std::vector<char> done_;
+    };
+    table& of(double way, int directions, bool around = false) {
+        const auto key = std::tuple(around ? std::uint64_t(0) : std::bit_cast<std::uint64_t>(way), directions, around);
+        auto it = tables_.find(key);
+        if (it == tables_.end()) it = tables_.emplace(key, table(way, directions, around)).first;
+        return it->second;
+    }
+
+private:
+    std::map<std::tuple<std::uint64_t, int, bool>, table> tables_;
+};
+
 void placelabels(grcontext& g, QPainter& canvas) {
     g.labelsleftout.clear();
     g.labelleaders.clear();
@@ -1397,6 +1556,21 @@ void placelabels(grcontext& g, QPainter& canvas) {
             return QLineF();
         return leaderline(own(k), QRectF(x, y - h / 2, advance[k], h), markgap[k] - 2);
     };
+    // The leader line of label k (not one sought from beside its mark)
+    // drawn at (x, y) would be longer than `most`, found without drawing it:
+    // it reaches from the mark's edge (at most markgap - 1 off the mark) to
+    // the point of the box nearest the mark (as leaderline takes it), which
+    // lies further off the mark than `most` and that gap by more than any
+    // rounding. False where that is not certain.
+    auto leadstoolong = [&](std::size_t k, double x, double y, double most) {
+        const QRectF b(x, y - h / 2, advance[k], h);
+        const QPointF m = own(k);
+        const double nx = std::clamp(m.x(), b.left(), b.right());
+        const double ny = std::clamp(m.y(), b.top() + 2, std::max(b.top() + 2, b.bottom() - 2));
+        const double far = std::max(std::fabs(nx - m.x()), std::fabs(ny - m.y()));
+        const double rounding = 1e-6 + 1e-9 * (std::fabs(m.x()) + std::fabs(m.y()) + std::fabs(nx) + std::fabs(ny) + most);
+        return !labelof[k] && far - (markgap[k] - 1) > most + rounding;
+    };
     const std::vector<double> X0 = X, Y0 = Y;
     // Leader lines are measured against the plot area, also where the
     // labels may take the margins around it.
@@ -1467,8 +1641,10 @@ void placelabels(grcontext& g, QPainter& canvas) {
     // The place on the ring of radius r around a label's anchor in the
     // direction t (radians, counterclockwise from the right): the label's
     // nearest side or corner faces the anchor.
-    auto ringspot = [&](std::size_t k, double r, double t) {
-        const double w = hi[k] - lo[k], c = std::cos(t), s = -std::sin(t);
+    // `turn`: the cosine and the negated sine of t (ringturns).
+    ringturns turning;
+    auto ringspot = [&](std::size_t k, double r, const std::array<double, 2>& turn) {
+        const double w = hi[k] - lo[k], c = turn[0], s = turn[1];
         const double cx = AX[k] + r * c + w / 2 * std::clamp(2 * c, -1.0, 1.0);
         const double cy = AY[k] + r * s + hb / 2 * std::clamp(2 * s, -1.0, 1.0);
         return QPointF(cx - w / 2 - lo[k], cy);
@@ -1533,20 +1709,22 @@ void placelabels(grcontext& g, QPainter& canvas) {
         // arrow goes ahead of it too, where it reads as the arrow's own.
         const bool ahead = !std::isnan(arrowway[k]) && (shortarrow[k] || from >= reach) && !anyway;
         if (ahead) way = arrowway[k];
+        int witness = -1;
         for (double r = gap[k] + from; r <= gap[k] + to; r += r < gap[k] + 12 * hb ? hb / 2 : hb) {
             const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 64);
+            ringturns::table& turns = turning.of(way, directions);
             for (int step = 0; step < directions; ++step) {
                 const int turn = (step + 1) / 2 * (step % 2 ? 1 : -1);
                 const double t = way + turn * 2 * std::numbers::pi / directions;
                 // Beyond the angles its leader line may take (the box's
                 // nearest corner may turn the line a little off t).
                 if (ahead && offarrow(k, t) > mostoff + 0.3) break;
-                const QPointF at = ringspot(k, r, t);
+                const QPointF at = ringspot(k, r, turns.at(step));
                 const QRectF b = box(k, at.x(), at.y());
                 if (towards && !b.intersects(*towards)) continue;
                 if (budget == 0) return ringfind{};
                 --budget;
-                if ((keepoff && b.intersects(*keepoff)) || !grid.free(b, anchor)) continue;
+                if ((keepoff && b.intersects(*keepoff)) || !grid.free(b, anchor, 1, &witness)) continue;
                 const QLineF line = leadof(k, at.x(), at.y());
                 // A place on the ring whose box reaches round its anchor
                 // (a corner, a side held two pixels in) leads further than
@@ -1794,6 +1972,10 @@ void placelabels(grcontext& g, QPainter& canvas) {
     // two leader lines that cross cost more than a label left out, so that
     // the search ends with none of them.
     if (best.count < n && n <= static_cast<std::size_t>(repelannealedlabels)) {
+        // A box by its edges, as QRectF gives them.
+        struct edges {
+            double left, top, right, bottom;
+        };
         struct spot {
             double x, y;
             QRectF box;
@@ -1801,13 +1983,18 @@ void placelabels(grcontext& g, QPainter& canvas) {
             double cost;
             QRectF span;    // the box and the leader line, a blank wider
             bool led;       // the leader line is not null
+            edges extent;   // span's edges
+            edges spaced;   // the edges of the box a blank wider (spacedtext)
+            edges grown;    // the edges of the box a pixel wider
         };
+        auto edgesof = [](const QRectF& r) { return edges{r.left(), r.top(), r.right(), r.bottom()}; };
         std::vector<std::vector<spot>> spots(n);
         for (std::size_t k = 0; k < n; ++k) {
             const QPointF anchor(AX[k], AY[k]);
+            int witness = -1;
             auto consider = [&](double x, double y, bool beside, double cost) {
                 const QRectF b = box(k, x, y);
-                if (!base.free(b, anchor)) return;
+                if (!base.free(b, anchor, 1, &witness)) return;
                 QLineF line;
                 // A label sought from beside its mark is led to it where it
                 // stands further off, and reads as its mark's wherever it
@@ -1829,15 +2016,17 @@ void placelabels(grcontext& g, QPainter& canvas) {
                     if (!base.leaderclear(line, b, own(k), true, false)) cost += 30;
                 }
                 const QRectF span = spacedtext(line.isNull() ? b : b.united(QRectF(line.p1(), line.p2()).normalized()));
-                spots[k].push_back({x, y, b, line, cost, span, !line.isNull()});
+                spots[k].push_back({x, y, b, line, cost, span, !line.isNull(), edgesof(span), edgesof(spacedtext(b)),
+                                    edgesof(b.adjusted(-1, -1, 1, 1))});
             };
             if (best.placed[k]) consider(best.X[k], best.Y[k], !best.leader[k], 0);
             const std::array<QPointF, 12> beside = besideplaces(k);
             for (std::size_t c = 0; c < beside.size(); ++c) consider(beside[c].x(), beside[c].y(), true, static_cast<double>(c));
             for (double r = gap[k] + hb / 2; r <= gap[k] + reach; r += r < gap[k] + 6 * hb ? hb / 2 : hb) {
                 const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 48);
+                ringturns::table& aroundturns = turning.of(0, directions, true);
                 for (int dir = 0; dir < directions; ++dir) {
-                    const QPointF at = ringspot(k, r, dir * 2 * std::numbers::pi / directions);
+                    const QPointF at = ringspot(k, r, aroundturns.at(dir));
                     consider(at.x(), at.y(), false, 0);
                 }
             }
@@ -1850,41 +2039,69 @@ void placelabels(grcontext& g, QPainter& canvas) {
         // Whether two places meet is asked millions of times: the boxes are
         // compared as plain edges (touching edges do not meet), and the
         // finer tests run only where the boxes reach each other.
-        auto overlap = [](const QRectF& a, const QRectF& b) {
-            return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
+        // The edges of each place's box, a blank wider and a pixel wider,
+        // are kept with it: the meetings of places are asked millions of
+        // times.
+        auto overlap = [](const edges& a, const QRectF& b) {
+            return a.left < b.right() && b.left() < a.right && a.top < b.bottom() && b.top() < a.bottom;
         };
-        auto through = [](const spot& a, const QRectF& r) {
+        // The leader line of a runs through the box whose edges a pixel
+        // wider are g.
+        auto through = [](const spot& a, const edges& g) {
             if (!a.led) return false;
-            const QRectF g = r.adjusted(-1, -1, 1, 1);
-            if (std::max(a.leader.x1(), a.leader.x2()) < g.left() || std::min(a.leader.x1(), a.leader.x2()) > g.right() ||
-                std::max(a.leader.y1(), a.leader.y2()) < g.top() || std::min(a.leader.y1(), a.leader.y2()) > g.bottom())
+            if (std::max(a.leader.x1(), a.leader.x2()) < g.left || std::min(a.leader.x1(), a.leader.x2()) > g.right ||
+                std::max(a.leader.y1(), a.leader.y2()) < g.top || std::min(a.leader.y1(), a.leader.y2()) > g.bottom)
                 return false;
             double x1 = a.leader.x1(), y1 = a.leader.y1(), x2 = a.leader.x2(), y2 = a.leader.y2();
-            return clipline(x1, y1, x2, y2, g.left(), g.right(), g.top(), g.bottom());
+            return clipline(x1, y1, x2, y2, g.left, g.right, g.top, g.bottom);
         };
-        auto meet = [&](const spot& a, const spot& b) {
-            if (!overlap(a.span, b.span)) return false;
-            if (overlap(spacedtext(a.box), b.box)) return true;
-            if (through(a, b.box) || through(b, a.box)) return true;
+        // Two places whose spans reach each other meet where their texts
+        // do, a leader line runs through the other's text, or their leader
+        // lines cross.
+        auto meetwithin = [&](const spot& a, const spot& b) {
+            if (overlap(a.spaced, b.box)) return true;
+            if (through(a, b.grown) || through(b, a.grown)) return true;
             return a.led && b.led && leaderscross(a.leader, b.leader);
         };
         std::vector<int> choice(n, -1);
-        for (std::size_t k = 0; k < n; ++k)
-            if (best.placed[k] && !spots[k].empty()) choice[k] = 0;
         auto at = [&](std::size_t k, int c) -> const spot& { return spots[k][static_cast<std::size_t>(c)]; };
+        // The edges of the span of every label's present place, side by side
+        // so that a move's look over all labels reads them in one run; a
+        // label left out has edges that reach nothing.
+        constexpr edges nowhere{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        std::vector<edges> spans(n, nowhere);
+        // Calls f(j) with every label j but k whose present place the
+        // place a meets, in the order of the labels, until f returns
+        // false. Each move looks at every label so: the spans are read in
+        // one run, and the finer tests run only where they reach a's.
+        auto eachmet = [&](const spot& a, std::size_t k, auto&& f) {
+            const edges e = a.extent;
+            const edges* o = spans.data();
+            for (std::size_t j = 0; j < n; ++j)
+                if (e.left < o[j].right && o[j].left < e.right && e.top < o[j].bottom && o[j].top < e.bottom && j != k &&
+                    meetwithin(a, at(j, choice[j])) && !f(j))
+                    return;
+        };
+        for (std::size_t k = 0; k < n; ++k)
+            if (best.placed[k] && !spots[k].empty()) {
+                choice[k] = 0;
+                spans[k] = at(k, 0).extent;
+            }
         // How many placed labels the place c of label k meets.
         auto clashesof = [&](std::size_t k, int c) {
             int m = 0;
-            for (std::size_t j = 0; j < n; ++j)
-                m += j != k && choice[j] >= 0 && meet(at(k, c), at(j, choice[j]));
+            eachmet(at(k, c), k, [&m](std::size_t) {
+                ++m;
+                return true;
+            });
             return m;
         };
         // The place c of label k meets no placed label: asked of every
         // place of a label in turn, it stops at the first it meets.
         auto clear = [&](std::size_t k, int c) {
-            for (std::size_t j = 0; j < n; ++j)
-                if (j != k && choice[j] >= 0 && meet(at(k, c), at(j, choice[j]))) return false;
-            return true;
+            bool none = true;
+            eachmet(at(k, c), k, [&none](std::size_t) { return none = false; });
+            return none;
         };
         // The clashes of every label's present place are kept as labels
         // move, so that a move asks only about the place it tries.
@@ -1899,15 +2116,22 @@ void placelabels(grcontext& g, QPainter& canvas) {
         auto choose = [&](std::size_t k, int c) {
             if (c == choice[k]) return;
             int mine = 0;
-            for (std::size_t j = 0; j < n; ++j) {
-                if (j == k || choice[j] < 0) continue;
-                if (choice[k] >= 0 && meet(at(k, choice[k]), at(j, choice[j]))) --clashes[j];
-                if (c >= 0 && meet(at(k, c), at(j, choice[j]))) {
+            const spot* was = choice[k] >= 0 ? &at(k, choice[k]) : nullptr;
+            const spot* now = c >= 0 ? &at(k, c) : nullptr;
+            // The counts change by whole numbers, in any order.
+            if (was)
+                eachmet(*was, k, [&](std::size_t j) {
+                    --clashes[j];
+                    return true;
+                });
+            if (now)
+                eachmet(*now, k, [&](std::size_t j) {
                     ++clashes[j];
                     ++mine;
-                }
-            }
+                    return true;
+                });
             choice[k] = c;
+            spans[k] = now ? now->extent : nowhere;
             clashes[k] = c >= 0 ? mine : 0;
         };
         std::mt19937 random(5);
@@ -1941,11 +2165,10 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 if (choice[k] >= 0 || c < 0) continue;
                 std::size_t holder = n;
                 int holders = 0;
-                for (std::size_t j = 0; j < n && holders < 2; ++j)
-                    if (j != k && choice[j] >= 0 && meet(at(k, c), at(j, choice[j]))) {
-                        holder = j;
-                        ++holders;
-                    }
+                eachmet(at(k, c), k, [&](std::size_t j) {
+                    holder = j;
+                    return ++holders < 2;
+                });
                 if (holders != 1) continue;
                 const int was = choice[holder];
                 choose(holder, -1);
@@ -2312,10 +2535,9 @@ void placelabels(grcontext& g, QPainter& canvas) {
             for (double r = spotgap + hb / 2; r <= spotgap + reach; r += hb / 2) {
                 renderstopcheck(g);
                 const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 64);
+                ringturns::table& turns = turning.of(way, directions);
                 for (int step = 0; step < directions; ++step) {
-                    const int turn = (step + 1) / 2 * (step % 2 ? 1 : -1);
-                    const double t = way + turn * 2 * std::numbers::pi / directions;
-                    const double c = std::cos(t), s = -std::sin(t);
+                    const auto [c, s] = turns.at(step);
                     const double cx = centre.x() + r * c + width / 2 * std::clamp(2 * c, -1.0, 1.0);
                     const double cy = centre.y() + r * s + height / 2 * std::clamp(2 * s, -1.0, 1.0);
                     if (tryblock(cx - width / 2, cy - height / 2, c < -0.2, true, points)) return true;
@@ -2441,11 +2663,20 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 const std::size_t k = column[i];
                 const QPointF anchor(AX[k], AY[k]);
                 const double x = side > 0 ? edge - ink[k].left() : edge - ink[k].right();
+                int witness = -1;
+                // The boxes down the column that stand outside the area
+                // are not free: those above it are passed over, and the
+                // search ends at the first below it.
+                double held0 = 0, held1 = 0;
+                const double y0 = std::max(next, AY[k] - reach - hb);
+                if (!grid.heldacross(box(k, x, y0)) || !grid.heldrows(box(k, x, y0).height(), held0, held1)) continue;
                 // Places further up or down than the rings reach from the
                 // anchor lead too far.
-                for (double y = std::max(next, AY[k] - reach - hb); y <= std::min(area.bottom(), AY[k] + reach + hb); y += 1) {
+                for (double y = y0; y <= std::min(area.bottom(), AY[k] + reach + hb); y += 1) {
                     const QRectF b = box(k, x, y);
-                    if (!grid.free(b, anchor)) continue;
+                    if (b.top() < held0) continue;
+                    if (b.bottom() > held1) break;
+                    if (!grid.free(b, anchor, 1, &witness) || leadstoolong(k, x, y, reach + 2 + lift[k])) continue;
                     const QLineF line = leadof(k, x, y);
                     if (labelof[k] && grid.ambiguous(ink[k].translated(x, y), own(k))) continue;
                     if (line.isNull() ? !labelof[k]
@@ -2501,7 +2732,39 @@ void placelabels(grcontext& g, QPainter& canvas) {
                 for (int layout = 0; layout < 3; ++layout) {
                     const std::vector<std::vector<std::size_t>> columns =
                         layout == 2 ? std::vector<std::vector<std::size_t>>{righthalf, lefthalf} : std::vector<std::vector<std::size_t>>{bytop};
+                    // Where each column starts, for each start tried. A
+                    // column's labels search down from where it starts or
+                    // from as far up as their rings reach, whichever is
+                    // lower, until one finds a place: a start above the
+                    // reach of all its labels stacks them as any other
+                    // such start does, and a start that stacks every
+                    // column as one tried before would place the same
+                    // labels, which are not taken again.
+                    std::array<std::array<double, 2>, 3> tops{};
+                    std::array<double, 2> highest{};
+                    for (std::size_t c = 0; c < columns.size(); ++c) {
+                        highest[c] = HUGE_VAL;
+                        for (const std::size_t k : columns[c]) highest[c] = std::min(highest[c], AY[k] - reach - hb);
+                    }
                     for (int start = 0; start < 3; ++start) {
+                        for (std::size_t c = 0; c < columns.size(); ++c) {
+                            const std::vector<std::size_t>& column = columns[c];
+                            if (column.empty()) continue;
+                            // Centred on the crowd, ending at it, or
+                            // starting at it.
+                            const double tall = height(column), mid = crowd.center().y();
+                            const double top = start == 0 ? mid - tall / 2 : start == 1 ? mid - tall : mid;
+                            tops[start][c] = std::max(area.top(), top) - ink[column.front()].top();
+                        }
+                        bool again = false;
+                        for (int before = 0; before < start && !again; ++before) {
+                            again = true;
+                            for (std::size_t c = 0; c < columns.size(); ++c) {
+                                const double a = tops[start][c], b = tops[before][c];
+                                again = again && (columns[c].empty() || a == b || (a <= highest[c] && b <= highest[c]));
+                            }
+                        }
+                        if (again) continue;
                         placement q = trial;
                         grid.forgetadded();
                         for (std::size_t k = 0; k < n; ++k) {
@@ -2514,11 +2777,7 @@ void placelabels(grcontext& g, QPainter& canvas) {
                             if (column.empty()) continue;
                             const int side = layout == 1 || c == 1 ? -1 : 1;
                             const double edge = side > 0 ? crowd.right() + d : crowd.left() - d;
-                            // Centred on the crowd, ending at it, or
-                            // starting at it.
-                            const double tall = height(column), mid = crowd.center().y();
-                            const double top = start == 0 ? mid - tall / 2 : start == 1 ? mid - tall : mid;
-                            stackcolumn(q, column, side, edge, std::max(area.top(), top) - ink[column.front()].top());
+                            stackcolumn(q, column, side, edge, tops[start][c]);
                         }
                         double longest = 0;
                         for (const std::size_t k : stacked)
