@@ -623,6 +623,12 @@ struct roomsearch {
 // second: the search runs apart from it.
 std::size_t searchapartfrom = 1000;
 
+// What a search costs, in objects: each of its renders (some dozens)
+// draws every object and places every label, and placing a few dozen
+// crowded labels takes as long as drawing a thousand objects: a search
+// for 40 crowded labels held the window a second.
+std::size_t searchweight(const grcontext& g) { return g.grobjects.size() + 33 * g.labelsplaced; }
+
 // Looks again once the box has taken a new size and drawn its graph there:
 // a window laid out after its first plot, or made larger, may leave labels
 // out where the first plot found room for all. Below the room the box had
@@ -792,7 +798,7 @@ void keeproomnow(grpaintbox* box, bool belowownsize) {
     // for no render (in a room past it, the own room is looked at); a graph
     // of a few objects is searched at once.
     const bool served = shown == room && room == own && !(namesonly ? namesneedroom(*g) : asksroom(*g, belowownsize));
-    if (served || g->grobjects.size() < searchapartfrom)
+    if (served || searchweight(*g) < searchapartfrom)
         watch->take(searchleast(*g, bitmap, quest, {}));
     else
         watch->searchapart(*g, bitmap, quest);

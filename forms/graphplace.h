@@ -119,8 +119,8 @@ QSize squareinplace(QSize place);
 // without rendering again. Call after the box rendered its graph (endplot);
 // a picture still being drawn is looked at once it is finished.
 // The search draws the graph at several sizes: a graph of many objects (a
-// scores plot of thousands of labelled rows) is searched on a copy on a
-// worker while the window answers, and the box keeps the size found once
+// scores plot of thousands of labelled rows) or of some thirty labels or
+// more is searched on a copy on a worker while the window answers, and the box keeps the size found once
 // the search ends, where it still shows the figure searched in the same
 // room; a new plot or size searches anew, and the older search is given up.
 // Asked while an export draws the graph, it searches once the export ends.

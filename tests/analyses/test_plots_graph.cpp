@@ -17,6 +17,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/graphFrame.h"
+#include "forms/graphplace.h"
 #include "graph/graxes.h"
 #include "graph/grcolors.h"
 #include "graph/grrender.h"
@@ -1172,6 +1173,38 @@ TEST_F(PlotWindows, ConstantColumnStandsInTheMiddleOfItsRange) {
     ASSERT_NE(line->grc(), nullptr);
     centred(*line->grc(), "line graph");
     delete line;
+}
+
+// Forty named points in a grid beside one further out: the search
+// for the size at which every label has room draws the graph some dozens
+// of times, which held the window a second. It runs on a worker, the
+// window answering meanwhile, and the box then keeps the size found, every
+// label shown.
+TEST_F(PlotWindows, ACrowdOfFortyLabelsSearchesItsRoomOnAWorker) {
+    std::vector<std::string> xs, ys;
+    for (int i = 0; i < 40; ++i) {
+        xs.push_back(std::to_string(i % 8 * 0.5));
+        ys.push_back(std::to_string(i / 8 * 0.6));
+    }
+    xs.push_back("6");
+    ys.push_back("5");
+    column(4, "x", xs);
+    column(5, "y", ys);
+    for (int i = 0; i < 41; ++i) sheet().setCell(3, 3 + i, "Station number " + std::to_string(i + 1));
+    sheet().selectRange(4, 3, 5, 43);
+    auto* w = open<TgraphXYForm>();
+    w->execute();
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    grpaintbox* box = w->PaintBox1;
+    ASSERT_TRUE(stelk::test::searchedwithin(box));
+    w->labelsCheck->setChecked(true);
+    for (int k = 0; k < 3 && !searchesroom(box); ++k) QApplication::processEvents();
+    EXPECT_TRUE(searchesroom(box)) << "searched on the interface thread";
+    ASSERT_TRUE(stelk::test::searchedwithin(box));
+    const grcontext& g = *w->grc();
+    EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " labels left out";
+    EXPECT_GT(box->minimumWidth(), 1);
+    delete w;
 }
 
 // Seventeen points squeezed onto one spot by a far larger one: their labels

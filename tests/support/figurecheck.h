@@ -111,6 +111,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QLineF>
 #include <QRegularExpression>
@@ -124,6 +125,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/graphplace.h"
 #include "graph/grcolors.h"
 #include "graph/graxes.h"
 #include "graph/grcontext.h"
@@ -186,12 +188,35 @@ inline QStringList drawntexts(const grcontext& g) {
 
 // Resizes a window and lets its layouts (tab pages, panels, paint boxes)
 // follow.
+// Every box of the window whose graph searches the room its labels need
+// on a worker (some thirty labels or more) has kept what it found and
+// drawn its picture there: a limit far beyond any search, for one that
+// hangs.
+inline void waitforsearches(QWidget* window) {
+    for (int i = 0; i < 2; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+    QElapsedTimer waited;
+    waited.start();
+    auto searching = [window] {
+        const QList<grpaintbox*> boxes = window->findChildren<grpaintbox*>();
+        return std::any_of(boxes.begin(), boxes.end(), [](grpaintbox* b) { return searchesroom(b) || b->rendering(); });
+    };
+    while (searching() && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+}
+
 inline void resizewindow(QWidget* window, QSize size) {
     window->resize(size);
     for (int i = 0; i < 4; ++i) {
         QCoreApplication::sendPostedEvents();
         QApplication::processEvents();
     }
+    waitforsearches(window);
 }
 
 // Every graph of the window, drawn at the window's size and again with the

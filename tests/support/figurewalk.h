@@ -625,6 +625,9 @@ inline void visittabs(QWidget* window, const std::function<void(const QString& t
 // paint boxes with objects that are visible on that tab).
 inline void visitfigures(QWidget* window, const std::function<void(const Tfigureview&)>& visit) {
     visittabs(window, [&](const QString& tab) {
+        // A graph shown first now searches its labels' room, maybe on a
+        // worker: it is looked at as it stands once that is done.
+        waitforsearches(window);
         for (grpaintbox* box : window->findChildren<grpaintbox*>())
             if (box->isVisible() && box->grc() && !box->grc()->grobjects.empty()) visit({tab, box});
     });
