@@ -20,7 +20,17 @@ using namespace stelk;
 using namespace stelk::test;
 
 namespace {
-using PieChart = PlotFixture;
+struct PieChart : PlotFixture {
+    // The pie window on the selection with its row labels on, at `size`
+    // (at its own size, as it opens, where none is given).
+    TpiechartForm* labelledpies(QSize size = {}) {
+        auto* w = open<TpiechartForm>();
+        w->execute();
+        w->rowlabelsCheck->setChecked(true);
+        resizewindow(w, size.isEmpty() ? w->size() : size);
+        return w;
+    }
+};
 // The stacked chart on the rows A, B, C of the shares p, q, s.
 class StackedChart : public PlotFixture {
 protected:
@@ -402,10 +412,7 @@ TEST_F(PieChart, LongNamesShowWholeAndTheFigureStandsCentred) {
     for (const int pies : {1, 2}) {
         SCOPED_TRACE(testing::Message() << pies << " pies");
         select(4, 3 + pies, 8);
-        auto* w = open<TpiechartForm>();
-        w->execute();
-        w->rowlabelsCheck->setChecked(true);
-        resizewindow(w, QSize(540, 450));
+        auto* w = labelledpies(QSize(540, 450));
         grcontext& g = *w->grc();
         ASSERT_TRUE(renderrecorded(g));
         QStringList drawn;
@@ -430,10 +437,7 @@ TEST_F(PieChart, ANameAtThePiesTopShowsWholeJustAboveItsPlace) {
               "Globigerinoides ruber", "Globigerinoides sacculifer", "Globigerinoides conglobatus",
               "Globorotalia truncatulinoides", "Globorotalia inflata", "Globigerina bulloides", "Orbulina universa"});
     select(4, 6, 10);
-    auto* w = open<TpiechartForm>();
-    w->execute();
-    w->rowlabelsCheck->setChecked(true);
-    resizewindow(w, w->size());  // at its own size, as it opens
+    auto* w = labelledpies();
     grcontext& g = *w->grc();
     ASSERT_TRUE(renderrecorded(g));
     QStringList drawn;
@@ -454,10 +458,7 @@ TEST_F(PieChart, ALargerTypeInTheSettingsPlacesThePiesAgain) {
     rownames({"Neogloboquadrina pachyderma", "Globorotalia truncatulinoides", "Globigerinoides conglobatus",
               "Neogloboquadrina incompta", "Globigerina bulloides", "Orbulina universa"});
     select(4, 6, 6);
-    auto* w = open<TpiechartForm>();
-    w->execute();
-    w->rowlabelsCheck->setChecked(true);
-    resizewindow(w, QSize(540, 450));
+    auto* w = labelledpies(QSize(540, 450));
     grcontext& g = *w->grc();
     ASSERT_TRUE(renderrecorded(g));
     const int least = w->PaintBox1->minimumHeight();
@@ -496,10 +497,7 @@ TEST_F(PieChart, ASmallWindowKeepsEveryLegendEntrysName) {
     }
     rownames(names);
     select(4, 6, 70);
-    auto* w = open<TpiechartForm>();
-    w->execute();
-    w->rowlabelsCheck->setChecked(true);
-    resizewindow(w, QSize(430, 340));
+    auto* w = labelledpies(QSize(430, 340));
     grcontext& g = *w->grc();
     ASSERT_TRUE(renderrecorded(g));
     for (const figurefault& f : figurefaults(g)) EXPECT_NE(f.rule, 9) << f.what;
