@@ -187,14 +187,16 @@ TEST_F(DispatchTest, ManualOpensANewHelpWindowEachTime) {
     EXPECT_TRUE(dialogs().requests.empty());
 }
 
-TEST_F(DispatchTest, AMissingManualPageSaysWhereItWasLookedForWithoutADialog) {
+TEST_F(DispatchTest, AMissingManualPageSaysWhichPageWithoutADialogOrAFolder) {
     QTemporaryDir dir;
     qputenv("STELK_MANUAL_URL", dir.path().toUtf8());
     auto* help = new ThelpForm(form.get());
     help->execute("pca.html#loadings");
     const QString text = help->WebBrowser1->toPlainText();
     EXPECT_TRUE(text.contains("pca.html#loadings")) << text.toStdString();
-    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(dir.path()))) << text.toStdString();
+    EXPECT_TRUE(text.contains("STELK_MANUAL_URL")) << text.toStdString();
+    // The machine's folders are the user's business, not the page's.
+    EXPECT_FALSE(text.contains(QDir::toNativeSeparators(dir.path()))) << text.toStdString();
     EXPECT_TRUE(dialogs().requests.empty());
 
     // Closing a help window destroys it.
@@ -204,10 +206,10 @@ TEST_F(DispatchTest, AMissingManualPageSaysWhereItWasLookedForWithoutADialog) {
     EXPECT_TRUE(p.isNull());
 }
 
-TEST(HelpAddress, ComesFromTheFolderBesideTheProgramOrTheEnvironment) {
+TEST(HelpAddress, ComesFromTheManualBuiltInOrTheEnvironment) {
     qunsetenv("STELK_MANUAL_URL");
-    EXPECT_EQ(ThelpForm::manualPageUrl("stelk5manual.html"),
-              QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/manual/stelk5manual.html"));
+    EXPECT_EQ(ThelpForm::manualPageUrl("stelk5manual.html"), QUrl("qrc:/manual/stelk5manual.html"));
+    EXPECT_EQ(ThelpForm::manualPageUrl("pca.html#biplot"), QUrl("qrc:/manual/pca.html#biplot"));
 
     qputenv("STELK_MANUAL_URL", "https://example.org/stelk/manual");
     EXPECT_EQ(ThelpForm::manualPageUrl("twosample.html").toString(), "https://example.org/stelk/manual/twosample.html");
