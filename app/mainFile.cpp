@@ -523,7 +523,7 @@ int TmainForm::writeStelk(const QString& filename) {
         {
             // A sheet of a million rows takes a moment to measure.
             const TProgressPart measuring(0, 0.05);
-            boundgrid(tabIndex() + 1, maxrow, maxcol);
+            formats::keptArea(sheet, formats::TKeptAttributes::All, maxrow, maxcol);
         }
         const TProgressPart rest(0.05, 1);
         if (!savetext(filename, [&](const formats::TTextSink& sink) {
