@@ -193,7 +193,21 @@ inline const char* cabfacfile() {
     return path.c_str();
 }
 
+// A table of names and numbers as a user keeps it in a text file, which
+// File > Open hands to the text import.
+inline const char* tablefile() {
+    static QTemporaryDir dir;
+    static const std::string path = [] {
+        QFile f(dir.filePath("table.txt"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\tlength\twidth\r\nA1\t12.5\t3.1\r\nA2\t14.0\t3.4\r\nB1\t9.8\t2.7\r\n");
+        return f.fileName().toStdString();
+    }();
+    return path.c_str();
+}
+
 inline const Tlayout layouts[] = {
+    {.captions = {"Open ..."}, .columns = generic, .openfile = tablefile},
     {{"Mixture analysis", "Multitaper", "FIR filter", "Walsh transform", "Runs test", "Mann-Kendall trend test", "ARMA",
       "Outlier tests", "Simple smoothers", "One-sample tests (t, Wilcoxon, single-case)", "Evolutive Fourier",
       "Wavelet transform", "Autoassociation", "Simple periodogram", "REDFIT", "Remove trend", "Autocorrelation"},
