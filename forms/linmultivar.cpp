@@ -27,6 +27,13 @@ QString name(const TStringList& names, int j) {
                                                           : QString();
 }
 
+// A dependent's r or p: undefined where the dependent is constant (a
+// correlation with a variable that does not vary has no value).
+QString correlationtext(const LinmultivarResult& r, const TarrayD& values, int k, const NumFormat& fmt) {
+    const bool defined = static_cast<std::size_t>(k) >= r.rdefined.size() || r.rdefined[static_cast<std::size_t>(k)];
+    return defined ? fmt(values[k], 5) : QStringLiteral("undefined");
+}
+
 }  // namespace
 
 QString linmultivarreport(const LinmultivarResult& r, const NumFormat& fmt) {
@@ -84,8 +91,8 @@ void TlinmultivarPanel::showvalues(const LinmultivarResult& r, int k, const NumF
     intLabel->setText(fmt(r.intercepts[k], 5));
     erraLabel->setText(fmt(r.errslopes[k], 5));
     errbLabel->setText(fmt(r.errintercepts[k], 5));
-    rLabel->setText(fmt(r.rs[k], 5));
-    pLabel->setText(fmt(r.ps[k], 5));
+    rLabel->setText(correlationtext(r, r.rs, k, fmt));
+    pLabel->setText(correlationtext(r, r.ps, k, fmt));
 }
 
 void linmultivartitles(grcontext& g, const Tmyarray& data, int k) {
@@ -140,8 +147,8 @@ TlinmultivarTable linmultivartable(int kind, const LinmultivarResult& r, const T
         for (int k = 1; k <= p; ++k) {
             QStringList& row = (*cells)[static_cast<std::size_t>(k)];
             row << names[k];
-            for (double v : {r.slopes[k], r.errslopes[k], r.intercepts[k], r.errintercepts[k], r.rs[k], r.ps[k]})
-                row << coeffmt(v, 5);
+            for (double v : {r.slopes[k], r.errslopes[k], r.intercepts[k], r.errintercepts[k]}) row << coeffmt(v, 5);
+            row << correlationtext(r, r.rs, k, coeffmt) << correlationtext(r, r.ps, k, coeffmt);
         }
         t.text = [cells](int col, int row) { return (*cells)[static_cast<std::size_t>(row)][col]; };
         return t;

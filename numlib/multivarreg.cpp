@@ -120,6 +120,7 @@ LinmultivarResult computeLinmultivar(const TarrayD& x, const TarrayDD& Y, int n,
     r.n = n;
     r.p = p;
     for (TarrayD* v : {&r.slopes, &r.intercepts, &r.errslopes, &r.errintercepts, &r.rs, &r.ps}) *v = TarrayD(p + 1);
+    r.rdefined.assign(static_cast<std::size_t>(p) + 1, 1);
     const double sx = stdevvec(x);
     // Values such as 1e308 leave the sums of squares beyond the range of
     // doubles: no statistic of them is a number.
@@ -157,6 +158,7 @@ LinmultivarResult computeLinmultivar(const TarrayD& x, const TarrayDD& Y, int n,
         if (sy == 0) {
             a = y[1];
             b = siga = sigb = 0;
+            r.rdefined[static_cast<std::size_t>(k)] = 0;
         }
         r.slopes[k] = b;
         r.intercepts[k] = a;

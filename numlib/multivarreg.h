@@ -78,6 +78,9 @@ inline constexpr double residualspacetolerance = 1e-7;
 struct LinmultivarResult {
     int n = 0, p = 0;
     TarrayD slopes, intercepts, errslopes, errintercepts, rs, ps;  // 1..p
+    // rdefined[k] is 0 where dependent k is constant: its correlation with
+    // x, and so r and p, have no value (rs and ps hold 0 and 1 there).
+    std::vector<char> rdefined;  // 1..p
     // R2 is undefined (R2defined false) when no dependent varies.
     double R2 = 0, MSE = 0;
     bool R2defined = true;

@@ -80,7 +80,10 @@ CirctwoResult computecirctwo(const TarrayD& vec1, int n1, const TarrayD& vec2, i
     r.F = F;
     r.pF = r.Fdefined ? incbeta((N - k) / 2.0, (k - 1) / 2.0, (N - k) / ((N - k) + (k - 1) * F)) : 1.0;
 
-    // Uniform scores: the ranks of all N values on the circle.
+    // Uniform scores: the ranks of all N values on the circle. Equal angles
+    // share the mean of the ranks they span, so that W does not depend on
+    // the order a sort happens to leave them in (grouped readings, such as
+    // angles to the nearest 5 degrees, tie often).
     TarrayD all(static_cast<std::size_t>(N) + 1), label(static_cast<std::size_t>(N) + 1);
     for (int j = 0, at = 0; j < 2; ++j)
         for (int i = 1; i <= n[j]; ++i) {
@@ -89,10 +92,17 @@ CirctwoResult computecirctwo(const TarrayD& vec1, int n1, const TarrayD& vec2, i
         }
     sortvec2(N, all, label);
     double Cs[2] = {0, 0}, Ss[2] = {0, 0};
-    for (int i = 1; i <= N; ++i) {
-        const int j = label[i] == 0 ? 0 : 1;
-        Cs[j] += std::cos(2 * pi * i / N);
-        Ss[j] += std::sin(2 * pi * i / N);
+    for (int first = 1; first <= N;) {
+        int last = first;
+        while (last < N && all[last + 1] == all[first]) ++last;
+        if (last > first) ++r.tiedgroups;
+        const double score = 2 * pi * (0.5 * (first + last)) / N;
+        for (int i = first; i <= last; ++i) {
+            const int j = label[i] == 0 ? 0 : 1;
+            Cs[j] += std::cos(score);
+            Ss[j] += std::sin(score);
+        }
+        first = last + 1;
     }
     r.W = 2 * ((Cs[0] * Cs[0] + Ss[0] * Ss[0]) / n1 + (Cs[1] * Cs[1] + Ss[1] * Ss[1]) / n2);
     r.pW = gammq(1, r.W / 2);
@@ -118,6 +128,10 @@ QString circtworeport(const CirctwoResult& r, const QString& name1, const QStrin
     s += "<b>Mardia-Watson-Wheeler test for equal distributions</b><br>";
     s += "<b><i>W</i> :</b>" + reporttab(100) + fmt(r.W, 5) + reporttab(200) + "<b><i>p</i> (same):</b>" + reporttab(310) +
          fmt(r.pW, 5) + "<br>";
+    if (r.tiedgroups > 0)
+        s += QString("Ties: %1 %2 of equal angles scored at their mean rank<br>")
+                 .arg(r.tiedgroups)
+                 .arg(r.tiedgroups == 1 ? "group" : "groups");
     if (r.Fundefined == CirctwoResult::Undefined::NoSpread)
         s += "<br><i>U</i> is undefined: the angles within each sample coincide<br>";
     else if (r.Fundefined == CirctwoResult::Undefined::NoConcentration)

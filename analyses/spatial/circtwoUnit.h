@@ -31,6 +31,7 @@ struct CirctwoResult {
     bool Fdefined = false;             // Fundefined == No
     double F = 0, pF = 1;              // Watson-Williams statistic and p
     double W = 0, pW = 1;              // uniform-scores statistic and p
+    int tiedgroups = 0;                // runs of equal angles, scored at their mean rank
 };
 
 // vec1[1..n1], vec2[1..n2] in degrees; n1, n2 >= 2. An angle that is not

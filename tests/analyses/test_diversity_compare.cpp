@@ -145,7 +145,7 @@ TEST(DiversityPermutation, IndicesASampleLeavesUndefinedHaveNoValueAndNoP) {
             EXPECT_FALSE(ismissing(r.values[row][2]));
             EXPECT_EQ(ismissing(r.p[row]), none || row == dpIndividuals);
         }
-        if (!c.unbiased) EXPECT_EQ(r.values[dpDominance][1], 1);
+        if (!c.unbiased) { EXPECT_EQ(r.values[dpDominance][1], 1); }
     }
 }
 

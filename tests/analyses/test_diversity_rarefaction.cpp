@@ -307,7 +307,7 @@ TEST_F(DiversityWindows, RichnessLimitsStayWithinWhatASubsampleCanHold) {
                 const double n = xs[k], y = ys[k];
                 EXPECT_GE(y, 1.0 - 1e-12) << "n=" << n;
                 EXPECT_LE(y, n + 1e-12) << "n=" << n;
-                if (conf == 1) EXPECT_LE(y, most + 1e-12) << "n=" << n;
+                if (conf == 1) { EXPECT_LE(y, most + 1e-12) << "n=" << n; }
             }
             // Clamped, not collapsed: somewhere the band still has a width.
             for (std::size_t k = 0, m = ys.size(); k < m / 2; ++k) spread = spread || ys[m - 1 - k] - ys[k] > 0.3;
@@ -321,7 +321,7 @@ TEST_F(DiversityWindows, RichnessLimitsStayWithinWhatASubsampleCanHold) {
             if (o.otyp != otype::Vertbarline) continue;
             ++bars;
             EXPECT_GE(std::min(o.y1, o.y2), 1.0 - 1e-12);
-            if (conf == 1) EXPECT_LE(std::max(o.y1, o.y2), taxa[static_cast<int>(std::lround(o.x1)) - 1] + 1e-12);
+            if (conf == 1) { EXPECT_LE(std::max(o.y1, o.y2), taxa[static_cast<int>(std::lround(o.x1)) - 1] + 1e-12); }
         }
         // Sample B ends at 7 specimens, where its limits meet: no bar.
         EXPECT_EQ(bars, 1);

@@ -487,6 +487,31 @@ TEST_F(MultipleWindows, MultivariateRegressionWindow) {
     w->close();
 }
 
+// A constant dependent has no correlation with x: its r and p are
+// undefined in the table and beside the plot (R: cor() gives NA with a
+// warning, cor.test() refuses), while the other dependent keeps its values.
+TEST_F(MultipleWindows, MultivariateRegressionConstantDependentHasNoCorrelation) {
+    column(4, "x", {"1", "2", "3", "4", "5"});
+    column(5, "u", {"2.1", "3.9", "6.2", "8.1", "9.9"});
+    column(6, "c", {"7", "7", "7", "7", "7"});
+    sheet().selectRange(4, 3, 6, 7);
+    auto* w = openform<TlinmultivarForm>(form.get());
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Zero variance on a dependent variable, can not run MANOVA"});
+    ASSERT_TRUE(w->isVisible());
+    w->gridCombo->setCurrentIndex(0);
+    // R: cor(x, u) = 0.9991338681; the constant c: NA.
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 0, 2), "c");
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 5, 2), "undefined");
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 6, 2), "undefined");
+    EXPECT_NEAR(gridcell(w->TMSFNCGrid1, 5, 1).toDouble(), 0.9991338681, 1e-4);
+    EXPECT_NE(gridcell(w->TMSFNCGrid1, 6, 1), "undefined");
+    w->varCombo->setCurrentIndex(1);
+    EXPECT_EQ(w->rLabel->text(), "undefined");
+    EXPECT_EQ(w->pLabel->text(), "undefined");
+    w->close();
+}
+
 // A new selection is analysed with the bar and Stop: stopped, the window
 // keeps the selection and results it shows; not stopped, the new ones
 // replace them (u on x over five rows: slope Sxy / Sxx = 19.8 / 10).

@@ -996,8 +996,9 @@ TEST_F(NetworkWindow, ANameLedFromItsNodeReadsAsThatNodes) {
                 ++named;
                 const double owngap = gapbetween(t.box, node->box);
                 for (const grmarkbox& m : g.drawnmarks)
-                    if (m.kind == grmarkkind::Bubble && m.source >= 0 && &m != node)
+                    if (m.kind == grmarkkind::Bubble && m.source >= 0 && &m != node) {
                         EXPECT_GE(gapbetween(t.box, m.box), owngap - 0.5) << t.text.toStdString() << " stands nearer another node";
+                    }
                 for (const grmarkbox& m : g.drawnmarks) {
                     if (m.kind != grmarkkind::Leader || m.source != t.source) continue;
                     ++ledall;

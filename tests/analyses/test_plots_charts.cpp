@@ -191,7 +191,7 @@ TEST_F(PieChart, LabelsDoughnutTitlesAndAColumnThatStartsLower) {
     // Room around the pies for the labels: all five are drawn whole.
     ASSERT_TRUE(renderrecorded(g));
     const QStringList drawn = drawntexts(g);
-    for (const QString& name : {" x", "y  ", "z  ", " y"}) EXPECT_TRUE(drawn.contains(name)) << drawn.join("|").toStdString();
+    for (const char* name : {" x", "y  ", "z  ", " y"}) EXPECT_TRUE(drawn.contains(name)) << drawn.join("|").toStdString();
     EXPECT_EQ(g.textsleftout, 0);
     EXPECT_EQ(texts(g, otype::TxtCenter), (QStringList{"a", "b", "c"}));  // c sums to -1: title only
     const auto s = slices(g);
@@ -268,18 +268,20 @@ TEST_F(PieChart, NamesOfThinSlicesStayOffTheOtherSlices) {
             ++drawn;
             const QPolygonF ink = figure::shrunk(t.shape);
             for (const grmarkbox& m : g.drawnmarks)
-                if (m.kind == grmarkkind::Sector && m.source != sliceof[static_cast<std::size_t>(t.source)])
+                if (m.kind == grmarkkind::Sector && m.source != sliceof[static_cast<std::size_t>(t.source)]) {
                     EXPECT_FALSE(figure::textovermark(ink, m) || figure::standsinside(ink, m))
                         << t.text.toStdString() << " lies over the slice of object " << m.source;
+                }
         }
         EXPECT_GT(drawn, 0);
         // What is left out is said: the note counts every name not drawn.
         EXPECT_EQ(g.textsleftout, labels - drawn);
         const int out = labels - drawn;
-        if (out > 0)
+        if (out > 0) {
             EXPECT_TRUE(drawntexts(g).contains(out == 1 ? QStringLiteral("1 label not shown")
                                                         : QStringLiteral("%1 labels not shown").arg(out)))
                 << drawntexts(g).join("|").toStdString();
+        }
     }
     delete w;
 }

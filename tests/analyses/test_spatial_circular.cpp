@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -253,6 +254,31 @@ TEST(CircularTwoSampleCompute, WatsonWilliamsAndUniformScoresAgainstR) {
     std::vector<double> neg = a;
     neg[3] = -5;
     EXPECT_NEAR(computecirctwo(arr(neg), 12, arr(b), 10, false).W, r.W, 1e-12);
+}
+
+TEST(CircularTwoSampleCompute, TiedAnglesShareTheirMeanRank) {
+    // Fisher (1993) data B10, sets 1 and 2: angles read to the degree, with
+    // ties within and across the samples. R:
+    //   x <- c(a, b) %% 360; r <- rank(x, ties.method = "average")
+    //   C, S <- per-sample sums of cos, sin(2 pi r / N); W <- 2 sum((C^2 + S^2) / n)
+    //   pchisq(W, 2, lower.tail = FALSE)
+    const std::vector<double> a = {11, 3, -22, -1, -7, 27, -2, 15, 14, -13, 0};
+    const std::vector<double> b = {-46, 10, -3, -9, 19, -5, 49, 24, 14, 14, 4, -14, -4, 30, 4, -172,
+                                   24, -6, -32, -128, -68, -12, 8, 21, 10, -11, -12, 25, 24, -7, 18, -3};
+    const CirctwoResult r = computecirctwo(arr(a), 11, arr(b), 32, false);
+    EXPECT_NEAR(r.W, 2.095109607162867, 1e-12);
+    EXPECT_NEAR(r.pW, 0.35079446263156266, 1e-7);
+    // R: sum(table(x) > 1)
+    EXPECT_EQ(r.tiedgroups, 7);
+    // The same angles in other orders leave the sort other orders of the
+    // ties (a random tie order gives W from 1.81 to 2.40 here).
+    std::vector<double> ra(a.rbegin(), a.rend()), rb(b.rbegin(), b.rend());
+    std::rotate(rb.begin(), rb.begin() + 7, rb.end());
+    EXPECT_NEAR(computecirctwo(arr(ra), 11, arr(rb), 32, false).W, r.W, 1e-12);
+    const QString report = circtworeport(r, "set1", "set2", plain);
+    EXPECT_TRUE(report.contains("Ties: 7 groups of equal angles scored at their mean rank<br>")) << report.toStdString();
+    // Without ties the report says nothing of them.
+    EXPECT_FALSE(circtworeport(computecirctwo(arr({10, 20, 30}), 3, arr({40, 50, 60}), 3, false), "a", "b", plain).contains("Ties"));
 }
 
 TEST(CircularTwoSampleCompute, SmallConcentrationWithoutSignChangeIsUndefined) {

@@ -481,7 +481,7 @@ TEST(GraphColorScale, KeyKeepsItsLengthBesideALowPlotArea) {
     EXPECT_GE(k.bar.height(), 4 * th);
     EXPECT_GE(k.values.size(), 3u) << k.labels.join(' ').toStdString();
     for (const grtextbox& text : g.drawntexts)
-        if (text.role == grtextrole::Key) EXPECT_TRUE(QRectF(0, 0, 480, 300).contains(text.box)) << text.text.toStdString();
+        if (text.role == grtextrole::Key) { EXPECT_TRUE(QRectF(0, 0, 480, 300).contains(text.box)) << text.text.toStdString(); }
 }
 
 TEST(GraphColorScale, BarLabelsAndTitle) {

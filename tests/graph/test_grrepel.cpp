@@ -269,7 +269,7 @@ TEST(GraphRepel, LabelsWithoutTextAreNeitherPlacedNorCounted) {
         for (int i = 0; i < 40; ++i) shown += svg.contains(QStringLiteral(">s%1</text>").arg(i + 1));
         EXPECT_EQ(g.labelsplaced, static_cast<std::size_t>(names));
         EXPECT_EQ(shown + g.textsleftout, names);
-        if (!named) EXPECT_FALSE(svg.contains(QStringLiteral("not shown")));
+        if (!named) { EXPECT_FALSE(svg.contains(QStringLiteral("not shown"))); }
     }
 }
 

@@ -301,7 +301,7 @@ TEST(GraphScale, BoundsHoldTheRangeAndNeverCutTheData) {
         // most as far.
         const double span = c.yhi - c.ylo;
         auto strip = [&](double beyond, bool held) {
-            if (held) EXPECT_GT(beyond, 0.01 * span) << c.why;
+            if (held) { EXPECT_GT(beyond, 0.01 * span) << c.why; }
             EXPECT_GE(beyond, 0) << c.why;
             EXPECT_LT(beyond, 0.06 * span) << c.why;
         };
