@@ -258,6 +258,30 @@ TEST_F(MvSheet, ManovaWindowShowsTabsAndFollowsItsControls) {
     w->close();
 }
 
+// The Bonferroni-corrected p of a pair far from significance read 2.9.
+TEST_F(MvSheet, ManovaBonferroniPValuesAreCappedAtOne) {
+    // R: X <- rbind(c(1,2),c(2,3),c(3,1),c(4,4),c(5,1), c(1,1),c(2,4),c(3,2),c(4,3),c(5,2),
+    //    c(10,12),c(11,13),c(12,11),c(13,14),c(14,12)); g <- rep(1:3, each=5); the pairwise
+    //    Hotelling p as in PairwiseHotellingAgainstR: groups 1 and 2 0.970009237276672, groups 1 and 3
+    //    5.09066395363009e-06, groups 2 and 3 5.58878126927596e-06.
+    fill({"a", "a", "a", "a", "a", "b", "b", "b", "b", "b", "c", "c", "c", "c", "c"},
+         {{1, 2}, {2, 3}, {3, 1}, {4, 4}, {5, 1}, {1, 1}, {2, 4}, {3, 2}, {4, 3}, {5, 2},
+          {10, 12}, {11, 13}, {12, 11}, {13, 14}, {14, 12}});
+    QPointer<TmanovaForm> w = openform<TmanovaForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_NEAR(gridcell(w->pairGrid, 1, 2).toDouble(), 0.970009237276672, 1e-4);
+    w->pairwiseCombo->setCurrentIndex(static_cast<int>(ManovaPairView::Bonferroni));
+    struct Cell {
+        int a, b;
+        double p;
+    } cells[] = {{1, 2, 1}, {2, 1, 1}, {1, 3, 3 * 5.09066395363009e-06}, {3, 2, 3 * 5.58878126927596e-06}};
+    for (const Cell& c : cells) EXPECT_NEAR(gridcell(w->pairGrid, c.a, c.b).toDouble(), c.p, 1e-4 * c.p) << c.a << c.b;
+    EXPECT_EQ(gridfill(w->pairGrid, 1, 2), plainFill);
+    EXPECT_EQ(gridfill(w->pairGrid, 1, 3), significantFill);
+    w->close();
+}
+
 TEST_F(MvSheet, ManovaWindowRefusals) {
     struct Case {
         std::vector<std::string> groups;
