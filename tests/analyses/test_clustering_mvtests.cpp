@@ -588,6 +588,42 @@ TEST_F(MvSheet, PairedHotellingWindowChecks) {
     }
 }
 
+// A sign-flip arrangement with a singular covariance matrix left the window
+// hidden although the result was computed (and showed a library text).
+TEST_F(MvSheet, PairedHotellingSkipsSingularArrangementsAndRefusesASingularObservation) {
+    // Differences (1,0), (0,1), (-2,1), (-3,2): flipping the last two pairs
+    // puts all four on the line x + y = 1.
+    // R: D <- rbind(c(1,0),c(0,1),c(-2,1),c(-3,2)); n <- 4; p <- 2
+    //    T2 <- n*t(colMeans(D)) %*% solve(cov(D)) %*% colMeans(D)   # 12
+    //    F <- T2*(n-p)/(p*(n-1)); pf(F, p, n-p, lower.tail=FALSE)   # 4, 0.2
+    //    over the 16 sign vectors: 2 singular (masks 3 and 12), 2 reach 12:
+    //    (2 + 1)/(16 + 1)
+    fill({"a", "a", "a", "a", "b", "b", "b", "b"},
+         {{6, 5}, {6, 5}, {5, 7}, {1, 10}, {5, 5}, {6, 4}, {7, 6}, {4, 8}});
+    QPointer<TpairhotelForm> w = openform<TpairhotelForm>(form.get());
+    w->execute();
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    const QString rep = w->TMSFNCHTMLText1->report();
+    EXPECT_TRUE(rep.contains("<b><i>T</i><sup>2</sup>:</b><ind x=\"120\">12<br><b><i>F</i>:</b><ind x=\"120\">4<br>"))
+        << rep.toStdString();
+    EXPECT_TRUE(rep.contains("<b>Exact <i>p</i> (same):</b><ind x=\"120\">" + resultformat()(3.0 / 17, 4) + "<br>"
+                             "<i>2 of 16 arrangements skipped: the covariance matrix of their differences cannot be "
+                             "inverted</i><br>"))
+        << rep.toStdString();
+    w->close();
+
+    // The first variable differs by 1 in every pair: no test at all.
+    form = std::make_unique<TmainForm>();
+    dialogs().clear();
+    fill({"a", "a", "a", "a", "b", "b", "b", "b"}, {{2, 1}, {3, 2}, {4, 3}, {5, 5}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
+    QPointer<TpairhotelForm> v = openform<TpairhotelForm>(form.get());
+    v->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{pairhotelsingularmessage});
+    EXPECT_FALSE(v->isVisible());
+    delete v;
+}
+
 // ---- Multivariate normality -------------------------------------------------------------
 
 TEST(Multinorm, MardiaAndOmnibusAgainstR) {
