@@ -470,6 +470,42 @@ TEST_F(MvSheet, BoxMWindow) {
     delete w2;
 }
 
+// A group with no more rows than variables has a singular covariance matrix
+// and made M meaningless without a word.
+TEST_F(MvSheet, BoxMRefusesGroupsWithNoMoreRowsThanVariables) {
+    struct Case {
+        int last;  // rows of the third group (the iris rows 13..)
+        const char* message;
+    } cases[] = {
+        {3, "Each group needs more rows than there are variables: group \"virginica\" has 3 rows for 3 variables"},
+        {1, "Each group needs more rows than there are variables: group \"virginica\" has 1 row for 3 variables"},
+        {4, nullptr},
+    };
+    const char* names[] = {"setosa", "versicolor", "virginica"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        form = std::make_unique<TmainForm>();
+        dialogs().clear();
+        std::vector<std::string> g;
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < 12 + c.last; ++i) {
+            g.push_back(names[i / 6]);
+            rows.push_back({IRIS[i][0], IRIS[i][1], IRIS[i][2]});
+        }
+        fill(g, rows);
+        QPointer<TboxmForm> w = openform<TboxmForm>(form.get());
+        w->execute();
+        if (c.message) {
+            EXPECT_EQ(dialogs().texts(), QStringList{c.message});
+            EXPECT_FALSE(w->isVisible());
+        } else {
+            EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+            EXPECT_TRUE(w->TMSFNCHTMLText->report().contains("Monte Carlo"));
+        }
+        delete w;
+    }
+}
+
 // ---- Paired Hotelling ----------------------------------------------------------------
 
 namespace {
