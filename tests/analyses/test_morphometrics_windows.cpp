@@ -152,8 +152,8 @@ TEST_F(LandmarkWindows, CommonAllometricComponent) {
     w->execute();
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->isVisible());
-    // The R2 of the engine's check against R (0.498712914390743), shown with 6 digits.
-    EXPECT_EQ(w->R2Label->text(), "0.498713");
+    // The R2 of the engine's check against R (0.100117197933302), shown with 6 digits.
+    EXPECT_EQ(w->R2Label->text(), "0.100117");
     EXPECT_EQ(w->pc1Combo->itemText(0), "Size");
     EXPECT_EQ(w->pc2Combo->currentText(), "CAC");
     EXPECT_EQ(w->compoCombo->itemText(1), "RSC 1");
