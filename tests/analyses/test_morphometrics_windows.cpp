@@ -195,6 +195,36 @@ TEST_F(LandmarkWindows, CommonAllometricComponent) {
     }
 }
 
+// A selection of five columns (size and two landmarks) was refused with
+// "At least 2 rows and 5 columns required": the size and three landmarks
+// take seven.
+TEST_F(LandmarkWindows, CommonAllometricComponentNamesTheColumnsItNeeds) {
+    struct Case {
+        int right, bottom;  // the selection from the group column (grid column 4), row 3
+        const char* message;
+    } cases[] = {{9, 14, "At least 2 rows and 7 columns required"},
+                 {10, 14, "At least 2 rows and 7 columns required"},
+                 {11, 3, "At least 2 rows and 7 columns required"},
+                 {12, 14, "Odd number of columns required (size plus x-y landmarks)"},
+                 {11, 14, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.right << " " << c.bottom);
+        filllandmarks(4, true, true);
+        form->currentSheet().selectRange(4, 3, c.right, c.bottom);
+        dialogs().clear();
+        auto* x = openform<Tland2dcacForm>(form.get());
+        x->execute();
+        if (c.message) {
+            EXPECT_EQ(dialogs().texts(), QStringList{c.message});
+            EXPECT_FALSE(x->isVisible());
+        } else {
+            EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+            EXPECT_TRUE(x->isVisible());
+        }
+        x->close();
+    }
+}
+
 TEST_F(LandmarkWindows, LandmarkRegression) {
     // The variable from 10 to 20, then two landmarks.
     fill(4, {10, 12, 15, NAN, 18, 20, 11});
