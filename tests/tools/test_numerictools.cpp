@@ -132,9 +132,16 @@ TEST_F(NumericTools, BoxCoxShiftsAndTypedLambdas) {
     w->lambdaEdit->setValue(5);
     EXPECT_EQ(messages(), QStringList{"Lambda must be between -4 and 4"});
     expectLambdaKept(w, found, foundloglik);
-    w->lambdaEdit->setValue(4);
-    EXPECT_EQ(w->lambdaval, 4);
-    EXPECT_EQ(w->loglikeLabel->text(), "-1E100");
+    // The ends of the range are accepted and show their likelihood, not the
+    // search's wall value (the label read -1E100).
+    // R: x <- c(1, exp(1), 10); t <- (x^l - 1) / l;
+    // -(3/2) * log(var(t)) + (l - 1) * sum(log(x))
+    for (const auto& [lambda, loglik] : {std::pair{4.0, -11.9081454833776}, std::pair{-4.0, -10.6787527361775}}) {
+        w->lambdaEdit->setValue(lambda);
+        EXPECT_EQ(w->lambdaval, lambda);
+        EXPECT_NEAR(labelNumber(w->loglikeLabel), loglik, 1e-4) << lambda;
+    }
+    EXPECT_EQ(messages(), QStringList{"Lambda must be between -4 and 4"});
     w->lambdaEdit->setValue(0);
     w->computeButtonClick();
     EXPECT_EQ(cell(4, 3), "0");
