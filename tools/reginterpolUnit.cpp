@@ -14,12 +14,12 @@
 #include <numbers>
 
 #include "app/mainUnit.h"
-#include "forms/analysiscommon.h"
 #include "numlib/nlmessage.h"
 #include "numlib/vecstat.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
+#include "tools/filledselection.h"
 #include "tools/toolwindow.h"
 #include "tools/writeback.h"
 
@@ -175,9 +175,7 @@ TreginterpolForm::TreginterpolForm(QWidget* owner) : QWidget(owner, Qt::Window) 
 void TreginterpolForm::execute() {
     TmyarrayP taken;
     if (!mainForm->getarray(taken, false)) return;
-    if (const QString r = emptycolumnrefusal(taken->arr, taken->numrows, taken->numcolumns, taken->colnames); !r.isEmpty())
-        return showError(r);
-    fillmissingmean(taken->arr);
+    if (const QString r = fillwithmeans(*taken); !r.isEmpty()) return showError(r);
     if (taken->numcolumns <= 1) {
         showError("Need at least two selected columns");
         return;

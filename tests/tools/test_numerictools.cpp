@@ -1,6 +1,8 @@
 // The numeric tool windows of the Transform menu driven through execute and
 // their buttons: Box-Cox, compositional log-ratios, regular interpolation
-// and size removal, against SciPy and NumPy, with their refusals.
+// and size removal, against SciPy and NumPy, with their refusals; and the
+// refusal of a column without values by every tool that fills missing cells
+// with their column's mean.
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -8,6 +10,7 @@
 
 #include "tools/boxcoxUnit.h"
 #include "tools/compositionalUnit.h"
+#include "tools/landtransUnit.h"
 #include "tools/reginterpolUnit.h"
 #include "tools/removesizedistUnit.h"
 #include "tools/toolfixture.h"
@@ -628,6 +631,53 @@ TEST_F(NumericTools, SizeRemovalRefusals) {
         w->execute();
         (w->*c.radio)->setChecked(true);
         expectRefused([&] { w->computeButtonClick(); }, c.message);
+    }
+}
+
+// A column holding only "?" has no mean to fill its cells with. The tools
+// that fill went on with a column of NaN and refused it for a reason it did
+// not have: "Can not log-transform zero or negative values", or values that
+// are not finite.
+TEST_F(NumericTools, AColumnWithoutValuesIsRefusedForWhatItIs) {
+    // A tool window refuses when it takes the data, and does not show.
+    const auto refusedwindow = [](QWidget* w, const std::function<void()>& execute) {
+        execute();
+        EXPECT_FALSE(w->isVisible());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"Remove size from distances",
+         [&] {
+             auto* w = new TremovesizedistForm(form.get());
+             w->RadioAlloBurnaby->setChecked(true);
+             refusedwindow(w, [w] { w->execute(); });
+         }},
+        {"Transform (2D)",
+         [&] {
+             auto* w = new TlandtransForm(form.get());
+             refusedwindow(w, [w] { w->execute(); });
+         }},
+        {"Regular interpolation",
+         [&] {
+             auto* w = new TreginterpolForm(form.get());
+             refusedwindow(w, [w] { w->execute(); });
+         }},
+        {"Bookstein fitting", [&] { form->MenuItemBooksteinClick(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        for (int col = 4; col <= 9; ++col) {
+            name(col, "x" + std::to_string(col - 3));
+            column(col, 3, {std::to_string(col), std::to_string(col * 2), std::to_string(col * 5)});
+        }
+        column(6, 3, {"?", "?", "?"});
+        select(4, 3, 9, 5);
+        settle();
+        expectRefused(c.run, "No valid data in column x3");
     }
 }
 
