@@ -4,12 +4,14 @@
 // (the pie chart refuses that many slices).
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "analyses/timeseries/crosscorrUnit.h"
 #include "app/mainUnit.h"
+#include "forms/analysisForm.h"
 #include "plots/graphUnit.h"
 #include "plots/histogramUnit.h"
 #include "plots/normprobUnit.h"
