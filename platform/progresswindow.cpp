@@ -154,11 +154,11 @@ void runaside(QWidget* owner, const QString& caption, const std::function<void()
     std::optional<TWorkProgress> own;
     if (!progresslistened()) own.emplace(owner, caption);
     auto aside = std::make_shared<TAside>();
-    // A thread of the pool's own, not one of those the computations hold
-    // for minutes: the work starts at once, whatever runs.
-    QThreadPool& pool = backgroundpool();
-    pool.reserveThread();
-    pool.startOnReservedThread([aside, &work] {
+    // Threads of its own, not those of the computations' pool, which they
+    // may hold for minutes: the work starts at once, whatever runs. The
+    // caller waits for the work, so none is left running at the end.
+    static QThreadPool pool;
+    pool.start([aside, &work] {
         {
             const TAsideListener listener(*aside);
             try {
