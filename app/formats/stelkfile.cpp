@@ -185,7 +185,11 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
     TReadPages pages(bytes, text, decoded, used);
     const auto releaseBefore = [&pages](const char* where) { pages.before(where); };
     reportprogress(0.05);
-    const std::vector<std::string_view> lines = splitLines(text);
+    std::vector<std::string_view> lines;
+    {
+        const TProgressPart splitting(0.05, 0.15);
+        lines = splitLines(text, true);
+    }
     reportprogress(0.15);
     std::size_t li = 0;
     try {
