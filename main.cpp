@@ -9,12 +9,16 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/graphtype.h"
 #include "scripting/scriptUnit.h"
 #include "tools/expressionUnit.h"
 
 int main(int argc, char** argv) {
     stelk::TApplication app(argc, argv);
     stelk::installLibraryMessageSink();
+    // Graphs are drawn in the program's own type, not in what the machine
+    // substitutes for the font they name.
+    stelk::registergraphtype();
 
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();

@@ -7,11 +7,12 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev
   qt6-image-formats-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev ccache
-  fonts-liberation fonts-dejavu-core libxml2-utils qpdf poppler-utils librsvg2-bin libzip-dev
+  fonts-dejavu-core libxml2-utils qpdf poppler-utils librsvg2-bin libzip-dev
   libfreexl-dev libgif-dev)
 # Only the tests need these: a second reader of the workbooks and of the GIF
-# pictures we write.
-TEST_PACKAGES=(python3-openpyxl imagemagick)
+# pictures we write; a machine font of another version than the program's
+# own type, whose subsets the PDF tests embed.
+TEST_PACKAGES=(python3-openpyxl imagemagick fonts-liberation)
 
 install_missing() {
   local missing=()

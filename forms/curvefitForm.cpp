@@ -20,6 +20,7 @@
 #include "graph/grpaintbox.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
+#include "platform/graphtype.h"
 #include "platform/numtext.h"
 
 namespace stelk {
@@ -80,7 +81,7 @@ QSize leastfitbox(const grcontext& g) {
     // titles still shows a curve and its points apart.
     constexpr int leastwidth = 240, leastheight = 200, axisroom = 60;
     if (g.title.isEmpty()) return {leastwidth, leastheight};
-    QFont font(g.font);
+    QFont font = graphfont(g.font);
     font.setPointSizeF(g.fontsize > 0 ? g.fontsize : 8);
     // The title is centred on the whole box: it clears the numbers of the
     // vertical axis when the box is its width and their room on each side.

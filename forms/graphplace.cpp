@@ -36,6 +36,7 @@
 #include "graph/grtextfit.h"
 #include "graph/grtexts.h"
 #include "platform/eventloop.h"
+#include "platform/graphtype.h"
 
 namespace stelk {
 
@@ -147,8 +148,10 @@ private:
     bool ledlabels_ = false;  // the view follows the labels led out of a crowd
 };
 
-QFontMetricsF leastmetrics() {
-    QFont font;
+// The graph's type at the least size: the default graph's where no graph
+// is given.
+QFontMetricsF leastmetrics(const QString& family = owntypename()) {
+    QFont font = graphfont(family);
     font.setPixelSize(static_cast<int>(std::lround(leastfontsize)));
     return QFontMetricsF(font);
 }
@@ -161,9 +164,9 @@ double longestname(const QFontMetricsF& fm, const QStringList& names) {
 
 // The room a legend of these names needs: its entries in columns of at
 // most eight, each a swatch and its whole name.
-QSize legendroom(const QStringList& names) {
+QSize legendroom(const QStringList& names, const QString& family = owntypename()) {
     if (names.isEmpty()) return {0, 0};
-    const QFontMetricsF fm = leastmetrics();
+    const QFontMetricsF fm = leastmetrics(family);
     const auto count = names.size();
     const auto columns = (count + 7) / 8;
     const auto rows = (count + columns - 1) / columns;
@@ -230,29 +233,44 @@ QSize leastsizeforcategories(const grcontext& g, QSize plot) {
     // plot would lose its share: their length is reckoned at that size.
     // Along the axis the render shrinks their type before it leaves one
     // out: a line of the least type each, on as long an axis as it may grow.
-    const QFontMetricsF fm = leastmetrics();
+    const QFontMetricsF fm = leastmetrics(g.font);
     // The graph's own type size, not the one its last render shrank it to:
     // reckoned at that, a box drawn larger (its type less shrunk) asked a
     // greater height than one drawn small, and the least size grew with
     // every enlarging of the window.
     const double grow = std::max(1.0, static_cast<double>(askedfontsize(g)) / leastfontsize);
+    QFont askedfont = grfont(g);
+    askedfont.setPointSizeF(std::max(askedfontsize(g), float(leastfontsize)) * 0.75);
+    const QImage raster(1, 1, QImage::Format_RGB32);
+    const QFontMetricsF asked(askedfont, &raster);
+    const double th = asked.height();
+    // Across the axis a name takes its length at that size and the gaps the
+    // layout keeps around it, with the axis title beyond: 3 pixels off the
+    // axis and 2 past the turned names under the plot, 6 beside the names
+    // left of it.
+    const QString& lefttitle = g.flipaxes ? g.xlabeltext : g.ylabeltext;
+    const double besideleft =
+        stacked.isEmpty() ? 0 : longestname(asked, stacked) + 6 + (lefttitle.isEmpty() ? 0 : 10 + th + 2);
+    const double underplot =
+        sidebyside.isEmpty() ? 0 : longestname(asked, sidebyside) + 5 + (g.xlabeltext.isEmpty() ? 0 : 4 + th + 2);
     const double line = std::max(fm.lineSpacing(), fm.height()) + textinkgap;
     auto along = [line](const QStringList& names) { return std::min(names.size() * line, largestcategoryaxis); };
     // Names stand one a line along the plot's side; their length goes
     // across it, into a margin that the layout (grlayout) gives 30 % of
-    // the box, or what 180 pixels of plot leave up to 45 %.
+    // the box, or what 180 pixels of plot leave up to 45 %, in whole
+    // pixels.
     auto side = [](double plotside, double along, double across) {
+        across = std::ceil(across);
         const double share = std::min(across / 0.3, std::max(across + 180, across / 0.45));
         return std::max(std::max(plotside, along) + across, share);
     };
-    const QSize key = legendroom(g.legend ? g.legendstringlist : QStringList());
+    const QSize key = legendroom(g.legend ? g.legendstringlist : QStringList(), g.font);
     // The last render knows the margins beside the axis and where the
     // names stand on it: the room it found they need serves where it asks
     // for more than this reckoning.
-    const double width = std::max({side(plot.width(), along(sidebyside), longestname(fm, stacked) * grow),
-                                   key.width() * grow, categoryroom(g).width()});
-    const double height = std::max(side(plot.height(), along(stacked), longestname(fm, sidebyside) * grow) +
-                                       key.height() * grow,
+    const double width = std::max({side(plot.width(), along(sidebyside), besideleft), key.width() * grow,
+                                   categoryroom(g).width()});
+    const double height = std::max(side(plot.height(), along(stacked), underplot) + key.height() * grow,
                                    categoryroom(g).height());
     return {static_cast<int>(std::ceil(std::min<double>(width, largestnamebox))),
             static_cast<int>(std::ceil(std::min<double>(height, largestnamebox)))};

@@ -22,12 +22,12 @@ namespace stelk {
 class grpaintbox;
 struct grcontext;
 
-// The least size a graph needs for its names at 7 points: `stacked` stand
-// one above the other (a matrix's rows), a line apart, each as wide as its
-// text; `sidebyside` stand turned side by side (the categories along the
-// foot), a line apart, each as tall as its text; the `legend` stands above
-// the plot, its entries in columns of at most eight, each a swatch and its
-// whole name. `plot`: what the graph needs besides (its least plot area,
+// The least size a graph needs for its names at 7 points of the program's
+// own type (platform/graphtype.h): `stacked` stand one above the other (a
+// matrix's rows), a line apart, each as wide as its text; `sidebyside`
+// stand turned side by side (the categories along the foot), a line apart,
+// each as tall as its text; the `legend` stands above the plot, its
+// entries in columns of at most eight, each a swatch and its whole name. `plot`: what the graph needs besides (its least plot area,
 // axes, ticks, titles, a colour key). Neither side exceeds largestnamebox
 // (pixels), as large as a graph's box can be set.
 inline constexpr int largestnamebox = 8000;

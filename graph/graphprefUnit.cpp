@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,6 +25,7 @@
 #include "graph/grsettingsfile.h"
 #include "graph/grvaluestream.h"
 #include "platform/dialogs.h"
+#include "platform/graphtype.h"
 #include "platform/numtext.h"
 #include "platform/windowkeys.h"
 
@@ -121,7 +121,7 @@ void TgraphprefForm::buildlayout() {
     frameCheck = makecheck("frameCheck", "Frame", appearance);
     pointCheck = makecheck("pointCheck", "Point symbols", appearance);
     TMSFNCFontNamePicker1 = named(new QComboBox(appearance), "TMSFNCFontNamePicker1");
-    TMSFNCFontNamePicker1->addItems(QFontDatabase::families());
+    TMSFNCFontNamePicker1->addItems(graphfontchoices());
     TMSFNCFontSizePicker1 = named(new QComboBox(appearance), "TMSFNCFontSizePicker1");
     for (int s : fontsizes) TMSFNCFontSizePicker1->addItem(sizetext(s), double(s));
     symbolsizeSpin = named(new QDoubleSpinBox(appearance), "symbolsizeSpin");

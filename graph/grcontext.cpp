@@ -12,6 +12,7 @@
 #include "graph/grvaluestream.h"
 #include "numlib/bigstore.h"
 #include "numlib/bigtouch.h"
+#include "platform/graphtype.h"
 
 namespace stelk {
 
@@ -103,7 +104,7 @@ grcontextP creategraph(QImage* bitmap, QWidget* paintbox, QWidget* owner) {
     g->xmargin = g->wantxmargin = g->laidxmargin = 80;
     g->ymargin = g->wantymargin = g->laidymargin = 80;
     g->laidrightmargin = g->laidbottommargin = 80;
-    g->font = QStringLiteral("Arial");
+    g->font = owntypename();
     g->fontsize = 11;
     g->framecol = colFrameDefault;
     g->axes = true;

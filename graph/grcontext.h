@@ -24,6 +24,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -343,6 +344,7 @@ struct pdfwriterstate {
     bool hasmatrix = false;     // images were placed (objects 6.., content object 6 + count)
     std::vector<pdfimageobject> images;  // placed by the matrix drawer during the pass
     std::vector<pdffontuse> fonts;       // resources /F2, /F3, ... in order of first use
+    std::bitset<256> pagecodes;          // the Windows-1252 bytes the page font /F1 shows
     bool halfopaque = false;    // a fill selected the state /GS2 (opacity 0.5)
 };
 

@@ -104,6 +104,7 @@ QString pdfshowtext(grcontext& g, const QString& text, const QString& size, cons
         }
         return ops;
     }
+    pdfpagefontshows(g, grtextfile::encode(plain));
     return QStringLiteral("/F1 ") + size + QStringLiteral(" Tf ") + placement + QStringLiteral(" (") +
            pdfescape(text) + QStringLiteral(")Tj");
 }
@@ -264,8 +265,10 @@ void pdfend(grcontext& g) {
     const int images = static_cast<int>(g.pdfw.images.size());
     g.pdfw.hasmatrix = images > 0;
     const int C = 6 + images;
-    // The Unicode fonts, if any text needed one, follow the content object.
-    const int last = C + pdffontobjectcount(g);
+    // The Unicode fonts, if any text needed one, follow the content object;
+    // then the embedded page font's descriptor and program.
+    const int pagefontfile = C + 1 + pdffontobjectcount(g);
+    const int last = pagefontfile - 1 + pdfpagefontobjectcount(g);
     g.pdfw.objoffset.assign(static_cast<std::size_t>(last) + 1, 0);
     // Helvetica without an encoding would show the standard encoding's
     // glyphs for bytes beyond ASCII; the texts are written in Windows-1252.
@@ -301,16 +304,20 @@ void pdfend(grcontext& g) {
     pdfline(g, QStringLiteral(">>"));
     pdfline(g, QStringLiteral("endobj"));
     g.pdfw.objoffset[5] = g.pdfw.offset;
-    if (g.truetypes) {
-        QString name = g.font;
-        name.remove(QLatin1Char(' '));
-        pdfline(g, QStringLiteral("5 0 obj<</Type /Font /Subtype /TrueType /BaseFont /") + name + encoding +
-                       QStringLiteral(">>"));
-    } else {
-        pdfline(g, QStringLiteral("5 0 obj<</Type /Font /Subtype /Type1 /BaseFont /Helvetica") + encoding +
-                       QStringLiteral(">>"));
+    // The page font: the program's own type embedded, or a font the reader
+    // supplies.
+    if (!pdfwritepagefont(g, 5, pagefontfile)) {
+        if (g.truetypes) {
+            QString name = g.font;
+            name.remove(QLatin1Char(' '));
+            pdfline(g, QStringLiteral("5 0 obj<</Type /Font /Subtype /TrueType /BaseFont /") + name + encoding +
+                           QStringLiteral(">>"));
+        } else {
+            pdfline(g, QStringLiteral("5 0 obj<</Type /Font /Subtype /Type1 /BaseFont /Helvetica") + encoding +
+                           QStringLiteral(">>"));
+        }
+        pdfline(g, QStringLiteral("endobj"));
     }
-    pdfline(g, QStringLiteral("endobj"));
     for (int k = 1; k <= images; ++k) {
         g.pdfw.objoffset[static_cast<std::size_t>(5 + k)] = g.pdfw.offset;
         pdfimage(g, 5 + k, g.pdfw.images[static_cast<std::size_t>(k - 1)]);
@@ -337,6 +344,7 @@ void pdfend(grcontext& g) {
     pdfline(g, QStringLiteral("endstream"));
     pdfline(g, QStringLiteral("endobj"));
     pdfwritefonts(g, C + 1);
+    pdfwritepagefontfile(g, pagefontfile);
     const qint64 X = g.pdfw.offset;
     pdfline(g, QStringLiteral("xref"));
     pdfline(g, QStringLiteral("0 %1").arg(last + 1));

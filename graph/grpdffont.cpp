@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "graph/grfiles.h"
+#include "graph/grvaluestream.h"
+#include "platform/graphtype.h"
 
 namespace stelk {
 
@@ -51,6 +53,67 @@ quint32 checksum(const QByteArray& b) {
 
 void padto4(QByteArray& b) {
     while (b.size() % 4 != 0) b.append('\0');
+}
+
+// A table's count for binary search: the largest power of two not above
+// n, and its logarithm.
+std::pair<quint32, quint32> searchpower(quint32 n) {
+    quint32 power = 1, log2 = 0;
+    while (power * 2 <= n) {
+        power *= 2;
+        ++log2;
+    }
+    return {power, log2};
+}
+
+// A cmap table with one Windows Unicode subtable (format 4) mapping each
+// character to its glyph: a page font reached through a code page finds
+// its glyphs by their characters. Runs of characters whose glyphs follow
+// one another share a segment.
+QByteArray cmaptable(const std::map<char32_t, quint32>& glyphs) {
+    struct segment {
+        quint32 start, end, delta;
+    };
+    std::vector<segment> segments;
+    for (const auto& [u, gid] : glyphs) {
+        if (u >= 0xFFFF) continue;  // format 4 reaches the basic plane only
+        const quint32 delta = (gid - u) & 0xFFFF;
+        if (!segments.empty() && segments.back().end + 1 == u && segments.back().delta == delta)
+            segments.back().end = u;
+        else
+            segments.push_back({u, u, delta});
+    }
+    segments.push_back({0xFFFF, 0xFFFF, 1});  // the closing segment the format asks for
+    const quint32 n = static_cast<quint32>(segments.size());
+    const auto [power, log2] = searchpower(n);
+    QByteArray table;
+    put16(table, 0);  // version
+    put16(table, 1);  // one subtable
+    put16(table, 3);  // Windows
+    put16(table, 1);  // Unicode, basic plane
+    put32(table, 12);
+    put16(table, 4);
+    put16(table, 16 + 8 * n);
+    put16(table, 0);  // language
+    put16(table, 2 * n);
+    put16(table, 2 * power);
+    put16(table, log2);
+    put16(table, 2 * n - 2 * power);
+    for (const segment& s : segments) put16(table, s.end);
+    put16(table, 0);
+    for (const segment& s : segments) put16(table, s.start);
+    for (const segment& s : segments) put16(table, s.delta);
+    for (std::size_t i = 0; i < segments.size(); ++i) put16(table, 0);  // no glyph index array
+    return table;
+}
+
+// A PDF name without blanks, delimiters or characters that need escapes;
+// `otherwise` where none is left.
+QString pdfname(const QString& name, const QString& otherwise) {
+    QString clean;
+    for (QChar c : name)
+        if (c.unicode() > 32 && c.unicode() < 127 && !QStringLiteral("[](){}<>/%#").contains(c)) clean += c;
+    return clean.isEmpty() ? otherwise : clean.left(60);
 }
 
 // Composite glyph flags (the TrueType glyf table).
@@ -93,12 +156,14 @@ public:
 
     // A TrueType file with the given glyphs and the components they are
     // built from; every other glyph is left empty (those past the last kept
-    // dropped), so that glyph indices stay those of the whole font.
-    QByteArray subset(const std::set<quint32>& wanted) const;
+    // dropped), so that glyph indices stay those of the whole font. With
+    // `characters` it holds a cmap of them.
+    QByteArray subset(const std::set<quint32>& wanted, const std::map<char32_t, quint32>& characters = {}) const;
 
     QString postscriptname() const;
-    // FontDescriptor entries from /Flags to /StemV.
-    QString descriptor() const;
+    // FontDescriptor entries from /Flags to /StemV; `symbolic` for glyphs
+    // reached by index rather than through a Latin code page.
+    QString descriptor(bool symbolic) const;
 
 private:
     bool load();
@@ -146,7 +211,7 @@ bool fontsource::load() {
     return true;
 }
 
-QByteArray fontsource::subset(const std::set<quint32>& wanted) const {
+QByteArray fontsource::subset(const std::set<quint32>& wanted, const std::map<char32_t, quint32>& characters) const {
     std::set<quint32> keep{0};  // the missing-character glyph is always present
     std::vector<quint32> todo{0};
     for (quint32 g : wanted)
@@ -199,16 +264,13 @@ QByteArray fontsource::subset(const std::set<quint32>& wanted) const {
         hmtx.resize(4 * static_cast<qsizetype>(metrics) + 2 * static_cast<qsizetype>(count - metrics), '\0');
     }
 
+    const QByteArray cmap = characters.empty() ? QByteArray() : cmaptable(characters);
     const std::map<QByteArray, const QByteArray*> tables = {
-        {"cvt ", &cvt_}, {"fpgm", &fpgm_}, {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea},
-        {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &maxp}, {"prep", &prep_}};
+        {"cmap", &cmap}, {"cvt ", &cvt_}, {"fpgm", &fpgm_}, {"glyf", &glyf}, {"head", &head},
+        {"hhea", &hhea}, {"hmtx", &hmtx}, {"loca", &loca},  {"maxp", &maxp}, {"prep", &prep_}};
     quint32 present = 0;
     for (const auto& t : tables) present += !t.second->isEmpty();
-    quint32 power = 1, log2 = 0;
-    while (power * 2 <= present) {
-        power *= 2;
-        ++log2;
-    }
+    const auto [power, log2] = searchpower(present);
     QByteArray font;
     put32(font, 0x00010000);
     put16(font, present);
@@ -252,19 +314,13 @@ QString fontsource::postscriptname() const {
         }
     }
     if (name.isEmpty()) name = raw_.familyName() + QLatin1Char('-') + raw_.styleName();
-    // A PDF name without blanks, delimiters or characters that need escapes.
-    QString clean;
-    for (QChar c : name)
-        if (c.unicode() > 32 && c.unicode() < 127 && !QStringLiteral("[](){}<>/%#").contains(c)) clean += c;
-    return clean.isEmpty() ? QStringLiteral("Unicode") : clean.left(60);
+    return pdfname(name, QStringLiteral("Unicode"));
 }
 
-QString fontsource::descriptor() const {
+QString fontsource::descriptor(bool symbolic) const {
     const bool italic = post_.size() >= 16 && be32(post_, 4) != 0;
     const bool fixed = post_.size() >= 16 && be32(post_, 12) != 0;
-    // Symbolic: the glyphs are reached by index, not through a standard
-    // Latin encoding.
-    const int flags = 4 | (fixed ? 1 : 0) | (italic ? 64 : 0);
+    const int flags = (symbolic ? 4 : 32) | (fixed ? 1 : 0) | (italic ? 64 : 0);
     const double angle = post_.size() >= 16 ? bes16(post_, 4) + be16(post_, 6) / 65536.0 : 0;
     const long ascent = scaled(bes16(hhea_, 4)), descent = scaled(bes16(hhea_, 6));
     const long capheight = os2_.size() >= 90 && be16(os2_, 0) >= 2 ? scaled(bes16(os2_, 88)) : ascent;
@@ -294,6 +350,14 @@ struct fontregistry {
     std::set<QString> keys;
     bool filesread = false;
     bool systemread = false;
+    // The program's own type as the page font, read from its shipped file
+    // whatever the search says.
+    std::unique_ptr<fontsource> pagefont;
+
+    fontsource* ownpagefont() {
+        if (!pagefont) pagefont = std::make_unique<fontsource>(QRawFont(owntypefile(), 12));
+        return pagefont->usable() ? pagefont.get() : nullptr;
+    }
 
     void add(QRawFont raw) {
         if (!raw.isValid()) return;
@@ -344,9 +408,10 @@ QString hex4(quint32 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char(
 
 // Six capital letters naming a subset (PDF asks subsets' font names to
 // start with such a tag): a hash of the glyphs it holds.
-QString subsettag(const pdffontuse& use) {
+template <class Glyphs>
+QString subsettag(const Glyphs& glyphs) {
     quint32 h = 2166136261u;
-    for (const auto& entry : use.glyphs) h = (h ^ entry.first) * 16777619u;
+    for (const auto& entry : glyphs) h = (h ^ entry.first) * 16777619u;
     QString tag;
     for (int i = 0; i < 6; ++i) {
         tag += QChar(u'A' + h % 26);
@@ -397,13 +462,24 @@ void pdfobject(grcontext& g, int number, const QStringList& lines) {
     pdfline(g, QStringLiteral("endobj"));
 }
 
+// The descriptor (object `number`) of an embedded subset named `name`, and
+// its font program (object number + 1).
+void pdfembedfont(grcontext& g, int number, const QString& name, const fontsource& font, bool symbolic,
+                  const QByteArray& program) {
+    pdfobject(g, number,
+              {QStringLiteral("<</Type /FontDescriptor /FontName /%1 %2 /FontFile2 %3 0 R>>")
+                   .arg(name, font.descriptor(symbolic))
+                   .arg(number + 1)});
+    // Compressed: qCompress gives a zlib stream after a four-byte length of
+    // its own, which PDF does not know.
+    pdfstream(g, number + 1, QStringLiteral(" /Length1 %1 /Filter /FlateDecode").arg(program.size()),
+              qCompress(program, 9).mid(4));
+}
+
 }  // namespace
 
 pdffontsearch defaultpdffontsearch() {
-    return {{QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"),
-             QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"),
-             QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")},
-            true};
+    return {{owntypefile(), QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}, true};
 }
 
 pdffontsearch setpdffontsearch(pdffontsearch search) {
@@ -474,7 +550,7 @@ void pdfwritefonts(grcontext& g, int firstobject) {
         const pdffontuse& use = g.pdfw.fonts[k];
         const fontsource& font = *registry().sources[static_cast<std::size_t>(use.source)];
         const int n = firstobject + 5 * static_cast<int>(k);
-        const QString name = subsettag(use) + QLatin1Char('+') + font.postscriptname();
+        const QString name = subsettag(use.glyphs) + QLatin1Char('+') + font.postscriptname();
         pdfobject(g, n,
                   {QStringLiteral("<</Type /Font /Subtype /Type0 /BaseFont /%1 /Encoding /Identity-H "
                                   "/DescendantFonts [%2 0 R] /ToUnicode %3 0 R>>")
@@ -507,17 +583,87 @@ void pdfwritefonts(grcontext& g, int firstobject) {
         for (qsizetype i = 0; i < widths.size(); i += 8) cid << widths.mid(i, 8).join(QLatin1Char(' '));
         cid << QStringLiteral("]>>");
         pdfobject(g, n + 1, cid);
-        pdfobject(g, n + 2,
-                  {QStringLiteral("<</Type /FontDescriptor /FontName /%1 %2 /FontFile2 %3 0 R>>")
-                       .arg(name, font.descriptor())
-                       .arg(n + 3)});
-        // The font program compressed: qCompress gives a zlib stream after
-        // a four-byte length of its own, which PDF does not know.
-        const QByteArray program = font.subset(glyphs);
-        pdfstream(g, n + 3, QStringLiteral(" /Length1 %1 /Filter /FlateDecode").arg(program.size()),
-                  qCompress(program, 9).mid(4));
+        pdfembedfont(g, n + 2, name, font, true, font.subset(glyphs));
         pdfstream(g, n + 4, QString(), tounicode(use));
     }
+}
+
+namespace {
+
+// The page font embeds the program's own type for a graph drawn in it whose
+// PDF names its font as TrueType, once a text shows in it; the PostScript
+// naming and a font of the machine leave the font to the reader.
+fontsource* embeddedpagefont(const grcontext& g) {
+    if (!g.truetypes || !isowntype(g.font) || g.pdfw.pagecodes.none()) return nullptr;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
+    return registry().ownpagefont();
+}
+
+// What the embedded page font holds: each code the texts show, from the
+// first to the last, with the width of its glyph (0 for codes not shown),
+// the glyphs, and the characters they stand for.
+struct pagefontplan {
+    QString name;
+    int first = -1, last = -1;
+    QStringList widths;
+    std::set<quint32> glyphs;
+    std::map<char32_t, quint32> characters;
+};
+
+pagefontplan planpagefont(const grcontext& g, const fontsource& font) {
+    pagefontplan plan;
+    for (int code = 0; code < 256; ++code)
+        if (g.pdfw.pagecodes.test(static_cast<std::size_t>(code))) {
+            if (plan.first < 0) plan.first = code;
+            plan.last = code;
+        }
+    for (int code = plan.first; code <= plan.last; ++code) {
+        long width = 0;
+        if (g.pdfw.pagecodes.test(static_cast<std::size_t>(code))) {
+            const char32_t u = cp1252char(static_cast<std::uint8_t>(code));
+            const quint32 gid = font.glyph(u);
+            plan.glyphs.insert(gid);
+            if (gid != 0) plan.characters.emplace(u, gid);
+            width = font.width(gid);
+        }
+        plan.widths << QString::number(width);
+    }
+    // Named as the graph names its font, so that a program that edits the
+    // page finds the font of that name, with the tag of a subset.
+    plan.name = subsettag(plan.characters) + QLatin1Char('+') + pdfname(g.font, owntypename());
+    return plan;
+}
+
+}  // namespace
+
+void pdfpagefontshows(grcontext& g, const QByteArray& bytes) {
+    for (char c : bytes) g.pdfw.pagecodes.set(static_cast<uchar>(c));
+}
+
+int pdfpagefontobjectcount(const grcontext& g) { return embeddedpagefont(g) ? 2 : 0; }
+
+bool pdfwritepagefont(grcontext& g, int number, int firstobject) {
+    const fontsource* font = embeddedpagefont(g);
+    if (!font) return false;
+    const pagefontplan plan = planpagefont(g, *font);
+    QStringList lines = {QStringLiteral("<</Type /Font /Subtype /TrueType /BaseFont /%1 /FirstChar %2 /LastChar %3 "
+                                        "/Encoding /WinAnsiEncoding /FontDescriptor %4 0 R")
+                             .arg(plan.name)
+                             .arg(plan.first)
+                             .arg(plan.last)
+                             .arg(firstobject),
+                         QStringLiteral("/Widths [")};
+    for (qsizetype i = 0; i < plan.widths.size(); i += 16) lines << plan.widths.mid(i, 16).join(QLatin1Char(' '));
+    lines << QStringLiteral("]>>");
+    pdfobject(g, number, lines);
+    return true;
+}
+
+void pdfwritepagefontfile(grcontext& g, int firstobject) {
+    const fontsource* font = embeddedpagefont(g);
+    if (!font) return;
+    const pagefontplan plan = planpagefont(g, *font);
+    pdfembedfont(g, firstobject, plan.name, *font, false, font->subset(plan.glyphs, plan.characters));
 }
 
 }  // namespace stelk

@@ -26,12 +26,13 @@
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "platform/eventloop.h"
+#include "platform/graphtype.h"
 #include "platform/workprogress.h"
 
 namespace stelk {
 
 QFont grfont(const grcontext& g) {
-    QFont f(g.font);
+    QFont f = graphfont(g.font);
     // Sizes are pixels on the graph's 96 dpi raster (points at 72 dpi).
     f.setPointSizeF(g.fontsize > 0 ? g.fontsize * 0.75 : 8.25);
     return f;

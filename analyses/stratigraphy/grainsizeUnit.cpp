@@ -26,6 +26,7 @@
 #include "graph/grtexts.h"
 #include "numlib/ternarygrid.h"
 #include "platform/dialogs.h"
+#include "platform/graphtype.h"
 #include "platform/numtext.h"
 
 namespace stelk {
@@ -324,7 +325,7 @@ void TgrainsizeForm::columnsplot() {
         // plot is built again at each new size), taking the plot area a
         // little smaller than the box, so that the boxes err on the large
         // side.
-        QFont font;
+        QFont font = graphfont(g.font);
         if (g.fontsize > 0) font.setPointSizeF(g.fontsize);
         const QFontMetricsF metrics(font);
         const double xper = (right - left) / std::max(50, PaintBox1->width() - 70);

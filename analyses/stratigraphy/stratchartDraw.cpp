@@ -18,6 +18,7 @@
 #include "graph/grformat.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"
+#include "platform/graphtype.h"
 
 namespace stelk {
 
@@ -1117,7 +1118,7 @@ Tchartpassreport drawchart(QImage& bitmap, const Tchartsettings& s, std::vector<
     // Axes, rectangles and fills are drawn crisp; lines, dots and texts
     // smooth.
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    QFont font(s.font);
+    QFont font = graphfont(s.font);
     font.setPointSizeF(std::max(1.0, s.fontsize) * 0.75);
     canvas.setFont(font);
 

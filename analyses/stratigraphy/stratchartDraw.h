@@ -19,6 +19,7 @@
 
 #include "app/selection.h"
 #include "graph/grcontext.h"
+#include "platform/graphtype.h"
 
 namespace stelk {
 
@@ -48,7 +49,7 @@ struct Tchartsettings {
     double bottomlevel = 0, toplevel = 0;
     bool depths = false;  // "Levels are depths": the top level is the smaller
     int levelticks = 11;
-    QString font = QStringLiteral("Arial");
+    QString font = owntypename();
     double fontsize = 9;
 };
 

@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QIntValidator>
@@ -30,6 +29,7 @@
 #include "graph/grformat.h"
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
+#include "platform/graphtype.h"
 #include "platform/numtext.h"
 #include "platform/windowkeys.h"
 
@@ -218,7 +218,7 @@ void TstratchartForm::buildLayout() {
     leveltickSpinBox->setRange(1, 25);
     leveltickSpinBox->setValue(11);
     FontNamePicker1 = named(new QComboBox(Panel1), "FontNamePicker1");
-    FontNamePicker1->addItems(QFontDatabase::families());
+    FontNamePicker1->addItems(graphfontchoices());
     FontNamePicker1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     FontNamePicker1->setMinimumContentsLength(10);
     FontSizePicker1 = named(new QComboBox(Panel1), "FontSizePicker1");
@@ -304,7 +304,7 @@ void TstratchartForm::buildLayout() {
 
 void TstratchartForm::FormCreate() {
     const QSignalBlocker b1(FontNamePicker1), b2(FontSizePicker1), b3(heightNumber);
-    selectfont("Arial");
+    selectfont(owntypename());
     selectfontsize(9);
     heightNumber->setText("375");
     graphs.clear();

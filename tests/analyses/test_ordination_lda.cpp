@@ -31,6 +31,7 @@
 #include "numlib/linsolve.h"
 #include "numlib/random.h"
 #include "platform/colortext.h"
+#include "platform/graphtype.h"
 #include "support/figurecheck.h"
 #include "support/largetable.h"
 #include "support/testdialogs.h"
@@ -598,7 +599,9 @@ TEST_F(LdaWindows, DiscriminantTwoGroupsDrawHistograms) {
     // numbered 0.75, 1.50, ... 6.75).
     QImage image(540, 420, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
-    painter.setFont(QFont(g->font, 8));
+    QFont font = graphfont(g->font);
+    font.setPointSize(8);
+    painter.setFont(font);
     QStringList numbers;
     for (const axistick& t : axisticks(*g, false, QFontMetricsF(painter.font(), painter.device()))) {
         numbers << t.label;

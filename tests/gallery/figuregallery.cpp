@@ -37,6 +37,7 @@
 #include "forms/mixeddistForm.h"
 #include "graph/grexport.h"
 #include "menu/mainMenu.h"
+#include "platform/graphtype.h"
 #include "support/fieldtables.h"
 #include "support/figureexport.h"
 #include "support/figurewalk.h"
@@ -50,6 +51,7 @@ using namespace stelk::test;
 int main(int argc, char** argv) {
     usetestscreen();
     QApplication app(argc, argv);
+    registergraphtype();
     if (argc < 2) {
         std::fprintf(stderr, "usage: figuregallery OUTPUT-FOLDER [DATA-FOLDER] [CAPTION...]\n");
         return 2;

@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -16,6 +18,7 @@
 #include "graph/graphprefUnit.h"
 #include "graph/grformat.h"
 #include "graph/grpaintbox.h"
+#include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graphpreftest.h"
 
@@ -243,6 +246,33 @@ TEST(GraphPrefWindow, EachControlWritesTheContextAndRedraws) {
         EXPECT_TRUE(s.check(p.g())) << s.what;
         EXPECT_EQ(p.redraws, s.redraws) << s.what;
         EXPECT_EQ(p.replots, s.replots) << s.what;
+    }
+}
+
+TEST(GraphPrefWindow, FontListOffersTheOwnTypeUnderItsStoredNameBesideTheMachinesFonts) {
+    prefgraph p;
+    p.form->init();
+    QComboBox* picker = p.form->TMSFNCFontNamePicker1;
+    QStringList listed;
+    for (int i = 0; i < picker->count(); ++i) listed << picker->itemText(i);
+    // The program's own type once, under the name graphs store, not again
+    // under the family it is registered as; every other font of the machine.
+    EXPECT_EQ(listed.count(QStringLiteral("Arial")), 1);
+    EXPECT_FALSE(listed.contains(QStringLiteral("Stelk Sans")));
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Arial"));
+    for (const QString& family : QFontDatabase::families())
+        EXPECT_TRUE(family == QStringLiteral("Stelk Sans") || listed.contains(family)) << family.toStdString();
+
+    // A machine font picked is drawn as named; picking "Arial" again gives
+    // the own type back.
+    const QString picked = listed.contains(QStringLiteral("DejaVu Serif")) ? QStringLiteral("DejaVu Serif") : QString();
+    if (picked.isEmpty()) GTEST_SKIP() << "DejaVu Serif is not installed";
+    for (const QString& name : {picked, QStringLiteral("Arial")}) {
+        emit picker->activated(picker->findText(name));
+        EXPECT_EQ(p.g().font, name);
+        QPainter canvas(&p.t.bitmap);
+        canvas.setFont(grfont(p.g()));
+        EXPECT_EQ(QRawFont::fromFont(canvas.font()).familyName(), name == picked ? picked : QStringLiteral("Stelk Sans"));
     }
 }
 

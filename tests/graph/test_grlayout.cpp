@@ -30,6 +30,7 @@
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
 #include "grtesthelp.h"
+#include "platform/graphtype.h"
 #include "support/figurecheck.h"
 
 using namespace stelk;
@@ -264,12 +265,13 @@ bool shorteningof(const QString& shown, const QString& whole) {
            whole.startsWith(parts[0]) && whole.endsWith(parts[1]) && shown.size() < whole.size();
 }
 
-// The metrics of the graph's default font (8.25 pt Arial) on a bitmap.
+// The metrics of the graph's default font (8.25 pt of the program's own
+// type) on a bitmap.
 struct namemetrics {
     QImage image{10, 10, QImage::Format_ARGB32_Premultiplied};
     QFontMetricsF fm = [this] {
         QPainter p(&image);
-        QFont f(QStringLiteral("Arial"));
+        QFont f = graphfont(owntypename());
         f.setPointSizeF(8.25);
         p.setFont(f);
         return QFontMetricsF(p.font(), p.device());

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 
 #include "graph/grexport.h"
@@ -105,11 +106,53 @@ QByteArray titlepdf(const QString& title) {
 
 QString fromutf8(const char* s) { return QString::fromUtf8(s); }
 
+// The first of the PDF tools the tests read files with that is not
+// installed; none when all are.
+const char* missingpdftool() {
+    for (const char* tool : {"qpdf", "pdftotext", "pdffonts", "pdftoppm"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) return tool;
+    return nullptr;
+}
+
+// The length of a font program before compression (its /Length1), and the
+// program itself.
+quint32 length1(const QByteArray& programline) {
+    static const QRegularExpression entry(QStringLiteral("/Length1 (\\d+)"));
+    return entry.match(QString::fromLatin1(programline)).captured(1).toUInt();
+}
+QByteArray fontprogram(const QByteArray& pdf, int program) {
+    const quint32 size = length1(objectline(pdf, program));
+    QByteArray packed;
+    for (int shift : {24, 16, 8, 0}) packed.append(static_cast<char>((size >> shift) & 0xFF));
+    return qUncompress(packed + streamof(pdf, program));
+}
+
+// The page of the file, drawn by a PDF reader at 72 dpi (one pixel per
+// point), shows the ink of each area where the screen's render of the
+// graph does, to a pixel and a half.
+void expectpageinkasscreen(testgraph& t, const QString& pdfname, std::initializer_list<QRect> areas) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("page"));
+    auto [code, said] = runtool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                                                            QStringLiteral("-singlefile"), pdfname, png});
+    ASSERT_EQ(code, 0) << said.toStdString();
+    EXPECT_TRUE(said.isEmpty()) << said.toStdString();  // no complaint about the fonts
+    const QImage page(png + QStringLiteral(".png"));
+    ASSERT_TRUE(drawgraph(*t));
+    ASSERT_EQ(page.size(), t.bitmap.size());
+    for (const QRect& area : areas)
+        for (bool columns : {false, true}) {
+            const auto screen = inkspan(t.bitmap, area, columns), file = inkspan(page, area, columns);
+            ASSERT_GE(screen.first, 0);
+            EXPECT_NEAR(file.first, screen.first, 1.5) << area.top() << " " << columns;
+            EXPECT_NEAR(file.second, screen.second, 1.5) << area.top() << " " << columns;
+        }
+}
+
 }  // namespace
 
 TEST(GraphPdfFont, UnicodeTextsShowAndComeBackFromTheFile) {
-    for (const char* tool : {"qpdf", "pdftotext", "pdffonts", "pdftoppm"})
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) GTEST_SKIP() << tool << " missing";
+    if (const char* tool = missingpdftool()) GTEST_SKIP() << tool << " missing";
     testgraph t;
     grcontext& g = *t;
     unitrange(g);
@@ -144,28 +187,7 @@ TEST(GraphPdfFont, UnicodeTextsShowAndComeBackFromTheFile) {
 
     // The page shows the texts where the screen does: the ink of the title,
     // the label and the turned axis title covers the same pixels.
-    const QString png = dir.filePath(QStringLiteral("page"));
-    auto [rcode, rsaid] = runtool(QStringLiteral("pdftoppm"),
-                                  {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
-                                   QStringLiteral("-singlefile"), pdfname, png});
-    ASSERT_EQ(rcode, 0) << rsaid.toStdString();
-    EXPECT_TRUE(rsaid.isEmpty()) << rsaid.toStdString();  // no complaint about the fonts
-    const QImage page(png + QStringLiteral(".png"));
-    ASSERT_TRUE(drawgraph(g));
-    ASSERT_EQ(page.size(), t.bitmap.size());
-    const struct {
-        QRect area;
-        bool rows;
-    } texts[] = {{QRect(0, 20, 480, 45), true}, {QRect(130, 190, 90, 30), true}, {QRect(0, 80, 40, 254), true}};
-    for (const auto& c : texts) {
-        for (bool columns : {false, true}) {
-            if (!columns && !c.rows) continue;
-            const auto screen = inkspan(t.bitmap, c.area, columns), file = inkspan(page, c.area, columns);
-            ASSERT_GE(screen.first, 0);
-            EXPECT_NEAR(file.first, screen.first, 1.5) << c.area.top() << " " << columns;
-            EXPECT_NEAR(file.second, screen.second, 1.5) << c.area.top() << " " << columns;
-        }
-    }
+    expectpageinkasscreen(t, pdfname, {QRect(0, 20, 480, 45), QRect(130, 190, 90, 30), QRect(0, 80, 40, 254)});
 }
 
 TEST(GraphPdfFont, EmbeddedSubsetHoldsTheShownGlyphsWithTheirWidthsAndCharacters) {
@@ -184,12 +206,8 @@ TEST(GraphPdfFont, EmbeddedSubsetHoldsTheShownGlyphsWithTheirWidthsAndCharacters
     ASSERT_EQ(program, 10);
     const QByteArray programline = objectline(pdf, program);
     ASSERT_TRUE(programline.contains("/Filter /FlateDecode"));
-    static const QRegularExpression length1(QStringLiteral("/Length1 (\\d+)"));
-    const quint32 size = length1.match(QString::fromLatin1(programline)).captured(1).toUInt();
-    QByteArray packed;
-    for (int shift : {24, 16, 8, 0}) packed.append(static_cast<char>((size >> shift) & 0xFF));
-    const QByteArray subset = qUncompress(packed + streamof(pdf, program));
-    ASSERT_EQ(static_cast<quint32>(subset.size()), size);
+    const QByteArray subset = fontprogram(pdf, program);
+    ASSERT_EQ(static_cast<quint32>(subset.size()), length1(programline));
 
     // The subset, read by the platform's font engine, draws the shown
     // glyphs as the whole font does, and leaves out those not shown.
@@ -263,4 +281,87 @@ TEST(GraphPdfFont, WithoutAUnicodeFontTextsKeepTheirCodePageForm) {
     EXPECT_FALSE(pdf.contains("Type0"));
     EXPECT_TRUE(pdf.contains("xref\r\n0 7\r\n"));
     expectconsistentxref(pdf);
+}
+
+TEST(GraphPdfFont, TheOwnTypeIsEmbeddedAsThePageFontAndShowsWhereTheScreenDoes) {
+    if (const char* tool = missingpdftool()) GTEST_SKIP() << tool << " missing";
+    testgraph t;
+    grcontext& g = *t;
+    unitrange(g);
+    g.title = fromutf8("Depth (m) é");
+    g.xlabeltext = QStringLiteral("Sites");
+    g.truetypes = true;  // the Save as PDF dialog's first choice
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdfname = dir.filePath(QStringLiteral("g.pdf"));
+    ASSERT_TRUE(exportgraphfile(g, pdfname, graphfiletype::Pdf));
+    QFile file(pdfname);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    expectconsistentxref(pdf);
+
+    auto [code, said] = runtool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdfname});
+    EXPECT_EQ(code, 0) << said.toStdString();
+    auto [tcode, text] = runtool(QStringLiteral("pdftotext"), {pdfname, QStringLiteral("-")});
+    ASSERT_EQ(tcode, 0) << text.toStdString();
+    for (const char* want : {"Depth (m) é", "Sites"})
+        EXPECT_TRUE(text.contains(fromutf8(want))) << want << " in " << text.toStdString();
+    // The page font is embedded (a subset), named as the graph names its
+    // font; the texts keep their code-page form.
+    auto [fcode, fonts] = runtool(QStringLiteral("pdffonts"), {pdfname});
+    ASSERT_EQ(fcode, 0);
+    static const QRegularExpression embedded(QStringLiteral("[A-Z]{6}\\+Arial\\s+TrueType\\s+WinAnsi\\s+yes\\s+yes"));
+    EXPECT_TRUE(embedded.match(fonts).hasMatch()) << fonts.toStdString();
+    EXPECT_TRUE(pdf.contains(" Td (Depth \\(m\\) \xE9)Tj ET "));
+
+    // Its widths are Helvetica's and Arial's (Adobe's Helvetica AFM, in
+    // thousandths of an em), the metrics the screen lays the texts out by.
+    const qsizetype fontat = pdf.indexOf("\r\n5 0 obj") + 2;
+    const QByteArray font = pdf.mid(fontat, pdf.indexOf("\r\nendobj", fontat) - fontat);
+    static const QRegularExpression first(QStringLiteral("/FirstChar (\\d+)"));
+    const int firstchar = first.match(QString::fromLatin1(font)).captured(1).toInt();
+    const qsizetype from = font.indexOf("/Widths [") + 9;
+    const QStringList widths =
+        QString::fromLatin1(font.mid(from, font.indexOf(']', from) - from)).simplified().split(QLatin1Char(' '));
+    const struct {
+        char c;
+        int width;
+    } afm[] = {{'D', 722}, {'e', 556}, {'p', 556}, {'t', 278}, {'h', 556}, {' ', 278},
+               {'(', 333}, {'m', 833}, {')', 333}, {'\xE9', 556}, {'1', 556}, {'0', 556}};
+    for (const auto& a : afm)
+        EXPECT_NEAR(widths.value(static_cast<uchar>(a.c) - firstchar).toDouble(), a.width, 1) << a.c;
+    EXPECT_EQ(widths.value('q' - firstchar).toInt(), 0);  // not shown
+
+    // The program holds the glyphs of the shown characters, found by them,
+    // as the shipped face draws them.
+    const int descriptor = reference(font, "/FontDescriptor");
+    const QRawFont part(fontprogram(pdf, reference(objectline(pdf, descriptor), "/FontFile2")), 1000);
+    ASSERT_TRUE(part.isValid());
+    QFile shipped(QStringLiteral(":/fonts/StelkSans-Regular.ttf"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QRawFont whole(shipped.readAll(), 1000);
+    const QString shown = fromutf8("Depth(m)é");
+    EXPECT_EQ(part.glyphIndexesForString(shown), whole.glyphIndexesForString(shown));
+    for (quint32 gid : whole.glyphIndexesForString(shown))
+        EXPECT_EQ(part.pathForGlyph(gid).boundingRect(), whole.pathForGlyph(gid).boundingRect()) << gid;
+    EXPECT_FALSE(part.supportsCharacter(QLatin1Char('q')));
+
+    // The page shows the texts where the screen does: title, numbers and
+    // axis title cover the same pixels (the areas keep off the tick marks,
+    // which the screen draws grey).
+    expectpageinkasscreen(t, pdfname, {QRect(0, 20, 480, 45), QRect(0, 80, 72, 262), QRect(81, 342, 318, 72)});
+
+    // The file is the same whatever fonts the machine has.
+    fontsearchswap none({{}, false});
+    EXPECT_EQ(renderpdf(g), pdf);
+}
+
+TEST(GraphPdfFont, TextsBeyondTheCodePageAreShownInTheOwnTypeFirst) {
+    // The shipped face holds Greek and Cyrillic: such texts show in the
+    // graph's own type too, whatever the machine has.
+    const QByteArray pdf = titlepdf(fromutf8("Δ18O Жук"));
+    const QByteArray type0 = objectline(pdf, 7);
+    static const QRegularExpression own(QStringLiteral("/BaseFont /[A-Z]{6}\\+StelkSans "));
+    EXPECT_TRUE(own.match(QString::fromLatin1(type0)).hasMatch()) << type0.data();
+    EXPECT_TRUE(pdf.contains("4 0 obj<</Font <</F1 5 0 R /F2 7 0 R>>"));
 }

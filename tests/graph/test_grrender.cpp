@@ -12,6 +12,7 @@
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "grtesthelp.h"
+#include "platform/graphtype.h"
 
 using namespace stelk;
 using stelk::test::setrange;
@@ -317,6 +318,6 @@ TEST(GraphRender, TitleUnlessLegend) {
 TEST(GraphRender, FontSizeIsInRasterPixels) {
     testgraph t;
     const QFont f = grfont(*t);
-    EXPECT_EQ(f.family(), QStringLiteral("Arial"));
+    EXPECT_EQ(f.family(), owntypefamily());
     EXPECT_DOUBLE_EQ(f.pointSizeF(), 11 * 0.75);
 }

@@ -9,6 +9,7 @@
 
 #include "numlib/rtlrandom.h"
 #include "platform/eventloop.h"
+#include "platform/graphtype.h"
 #include "support/testdialogs.h"
 #include "support/testscreen.h"
 
@@ -55,6 +56,9 @@ class FreshStart : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     stelk::test::usetestscreen();
     QApplication app(argc, argv);
+    // Figures are drawn in the program's own type, as in the program, so
+    // that what the tests measure is the same on every machine.
+    stelk::registergraphtype();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart);
     stelk::test::installRecordingDialogs();
