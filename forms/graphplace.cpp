@@ -31,7 +31,7 @@
 #include "graph/grlegend.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
-#include "graph/grrepel.h"
+#include "graph/grplacekept.h"
 #include "graph/grscale.h"
 #include "graph/grtextfit.h"
 #include "graph/grtexts.h"

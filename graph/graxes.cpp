@@ -17,7 +17,7 @@
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
 #include "graph/grrecord.h"
-#include "graph/grrepel.h"
+#include "graph/grplacemarks.h"
 #include "graph/grscale.h"
 #include "graph/grtextfit.h"
 #include "graph/grtexts.h"

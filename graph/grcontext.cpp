@@ -8,7 +8,7 @@
 #include "graph/grfitrange.h"
 #include "graph/grprefwindow.h"
 #include "graph/grrender.h"
-#include "graph/grrepel.h"
+#include "graph/grplacekept.h"
 #include "graph/grvaluestream.h"
 #include "numlib/bigstore.h"
 #include "numlib/bigtouch.h"

@@ -518,7 +518,7 @@ struct grcontext {
     // drawn so far (bitmap pixels), which later labels keep off.
     std::vector<QLineF> drawnleaders;
     // During a render: the lines drawn for the eye (guidesegments,
-    // grrepel.h) at the render's scale, found once for all the values that
+    // grplacemarks.h) at the render's scale, found once for all the values that
     // step off them rather than once per value; laygraph empties it when
     // a render starts, so that no render sees another's scale. The ticks
     // among them are chosen for the size of the texts they carry, so the

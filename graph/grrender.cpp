@@ -22,6 +22,7 @@
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
 #include "graph/grrecord.h"
+#include "graph/grplacekept.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"

@@ -14,7 +14,7 @@
 #include "graph/grbounds.h"
 #include "graph/grconfellipse.h"
 #include "graph/grprefwindow.h"
-#include "graph/grrepel.h"
+#include "graph/grplacelimits.h"
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
 #include "numlib/parallel.h"

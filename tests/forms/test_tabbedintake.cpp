@@ -24,6 +24,7 @@
 #include "graph/grbuilders.h"
 #include "graph/grexport.h"
 #include "graph/grpaintbox.h"
+#include "graph/grplacekept.h"
 #include "graph/grrepel.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"

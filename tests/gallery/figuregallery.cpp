@@ -38,7 +38,7 @@
 #include <cstdio>
 #include <deque>
 
-#include "graph/grrepel.h"
+#include "graph/grplacekept.h"
 
 #include "forms/mixeddistForm.h"
 #include "graph/grexport.h"

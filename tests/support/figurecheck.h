@@ -133,7 +133,8 @@
 #include "graph/grpaintbox.h"
 #include "graph/grrecord.h"
 #include "graph/grrender.h"
-#include "graph/grrepel.h"
+#include "graph/grplacelimits.h"
+#include "graph/grplacemarks.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 
