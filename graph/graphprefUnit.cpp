@@ -661,7 +661,7 @@ void TgraphprefForm::expImageButtonClick() {
     if (index < 0 || index >= static_cast<int>(formats.size())) return;
     const QString filename = askexportfilename(QStringLiteral("Save as"), imdefaultext);
     if (filename.isEmpty()) return;
-    exportgraph(*this, formats[index].type, filename);
+    exportgraph(*this, *mygrc, formats[index].type, filename);
 }
 
 void TgraphprefForm::expEllipsButtonClick() {

@@ -12,7 +12,8 @@
 
 #include "graph/grlines.h"
 #include "graph/grplacefield.h"
-#include "graph/grrender.h"
+#include "graph/grplacegrid.h"
+#include "graph/grrenderstep.h"
 
 namespace stelk {
 

@@ -10,7 +10,7 @@
 #include "graph/grplaceleaders.h"
 #include "graph/grplacelimits.h"
 #include "graph/grplacerings.h"
-#include "graph/grrender.h"
+#include "graph/grrenderstep.h"
 
 namespace stelk {
 

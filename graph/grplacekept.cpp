@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "graph/grmapping.h"
 #include "graph/grplacelimits.h"
-#include "graph/grscale.h"
 #include "graph/grtexts.h"
 
 namespace stelk {
@@ -129,8 +129,19 @@ labelplacements::labelplacements(const grcontext& g, bool fromlastpass) : g_(&g)
     if (last != lastpasses.end() && last->objects == print) session->second = last->kept;
 }
 
+namespace {
+
+// What the passes of a graph kept is forgotten with the graph.
+void forgetwithgraphs() {
+    static const bool forgotten = (forgetwhenfreed(forgetplacements), true);
+    (void)forgotten;
+}
+
+}  // namespace
+
 labelplacements::~labelplacements() {
     if (!owner_) return;
+    forgetwithgraphs();
     // Only a pass that placed labels is kept; a graph's older pass goes.
     bool placed = false;
     {
@@ -150,6 +161,7 @@ labelplacements::~labelplacements() {
 
 void carryplacements(const grcontext& from, const grcontext& to) {
     if (&from == &to) return;
+    forgetwithgraphs();
     const std::lock_guard lock(placementslock);
     const auto last = std::find_if(lastpasses.begin(), lastpasses.end(), [&from](const lastpass& p) { return p.g == &from; });
     if (last == lastpasses.end()) return;

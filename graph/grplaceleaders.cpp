@@ -7,8 +7,9 @@
 #include <utility>
 
 #include "graph/grplacefield.h"
+#include "graph/grplacegrid.h"
 #include "graph/grplacerings.h"
-#include "graph/grrender.h"
+#include "graph/grrenderstep.h"
 
 namespace stelk {
 

@@ -9,12 +9,10 @@
 #include "graph/graxes.h"
 #include "graph/grconfellipse.h"
 #include "graph/grlines.h"
+#include "graph/grmapping.h"
 #include "graph/grplacegrid.h"
 #include "graph/grrecord.h"
-#include "graph/grrender.h"
-#include "graph/grscale.h"
 #include "graph/grsymbols.h"
-#include "graph/grtexts.h"
 
 namespace stelk {
 
@@ -145,42 +143,6 @@ std::size_t markcount(const grcontext& g) {
     return static_cast<std::size_t>(std::count_if(g.grobjects.begin(), g.grobjects.end(), [](const grobject& o) {
         return o.tag >= 0 && o.tag <= 3 && (o.otyp == otype::Bubble || issymbolkind(o.otyp));
     }));
-}
-
-std::vector<QRectF> fixedtexts(const grcontext& g, const QFontMetricsF& fm) {
-    std::vector<QRectF> out = axistextsinplot(g, fm);
-    // The values along axes through the origin are drawn before the labels,
-    // and the Txt drawer leaves out a label whose ink comes within two
-    // pixels and a half of theirs, nearer than the blank a label's line box
-    // keeps from another's: their boxes reach that much further.
-    if (!g.ternary)
-        for (QRectF& f : out) f.adjust(-1, -2, 1, 2);
-    // Nor does a label stand in the row of those numbers close beside
-    // one, where it reads as one of them.
-    for (const QRectF& reach : axisnumberreach(g, fm)) out.push_back(reach);
-    const double th = fm.height();
-    for (const grobject& o : g.grobjects) {
-        if (o.otyp == otype::TxtRot && o.tag >= 0 && o.tag <= 3 && !o.text.trimmed().isEmpty() &&
-            !isoutside(g, o.x1, o.y1)) {
-            double x = o.x1, y = o.y1;
-            topixel(g, x, y);
-            const auto [left, right, up, down] = turnedreach(g, o, fm);
-            out.emplace_back(x - left, y - up, left + right, up + down);
-            continue;
-        }
-        if ((o.otyp != otype::TxtCenter && o.otyp != otype::TxtRight) || !o.visible || o.tag < 0 || o.tag > 3) continue;
-        if (isoutside(g, o.x1, o.y1)) continue;
-        double x = o.x1, y = o.y1;
-        topixel(g, x, y);
-        const double tw = fm.horizontalAdvance(o.text);
-        const QPointF off = outwardoffset(o, tw, th);
-        // The ink of a text may reach a pixel beyond its advance at either
-        // end ("50" inks 13 pixels of an advance of 12): a label kept a
-        // blank's width off the advance would come nearer to the ink and
-        // read on one line with it ("50 Site 7").
-        out.emplace_back((o.otyp == otype::TxtCenter ? x - tw / 2 : x - tw) + off.x() - 1, y - th / 2 + off.y(), tw + 2, th);
-    }
-    return out;
 }
 
 std::vector<QLineF> guidelines(const grcontext& g, const QFontMetricsF& fm) {

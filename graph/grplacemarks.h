@@ -30,10 +30,6 @@ void filemarks(const grcontext& g, markgrid& grid);
 // How many marks filemarks may file at most: the point symbols and bubbles
 // of layers 0 to 3.
 std::size_t markcount(const grcontext& g);
-// The boxes of the texts that stay where they are: the axis texts inside
-// the plot area, and the centred, right-aligned and turned texts of the
-// plot (a turned text by the upright box around it).
-std::vector<QRectF> fixedtexts(const grcontext& g, const QFontMetricsF& fm);
 // The lines the axes and the grid draw across the plot area after the
 // objects: the axes through the origin (first, the vertical then the
 // horizontal) with their ticks, and grid lines.

@@ -8,8 +8,9 @@
 
 #include "graph/grlines.h"
 #include "graph/grplacefield.h"
+#include "graph/grplacegrid.h"
 #include "graph/grplacerings.h"
-#include "graph/grrender.h"
+#include "graph/grrenderstep.h"
 
 namespace stelk {
 

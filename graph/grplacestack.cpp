@@ -12,8 +12,9 @@
 #include "graph/grlines.h"
 #include "graph/grplaceattempt.h"
 #include "graph/grplacefield.h"
+#include "graph/grplacegrid.h"
 #include "graph/grplacelimits.h"
-#include "graph/grrender.h"
+#include "graph/grrenderstep.h"
 #include "graph/grtextfit.h"
 
 namespace stelk {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph/grcontext.h"
+#include "graph/grmapping.h"
 #include "graph/grplaceanneal.h"
 #include "graph/grplaceattempt.h"
 #include "graph/grplacefield.h"
@@ -16,8 +17,6 @@
 #include "graph/grplacelimits.h"
 #include "graph/grplacenames.h"
 #include "graph/grplacestack.h"
-#include "graph/grscale.h"
-#include "graph/grtexts.h"
 
 namespace stelk {
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/mainUnit.h"
+#include "graph/grrenderstep.h"
 #include "platform/eventloop.h"
 #include "forms/graphplace.h"
 #include "forms/timeseriesFrame.h"

@@ -15,6 +15,7 @@
 
 #include "graph/graphprefUnit.h"
 #include "graph/grformat.h"
+#include "graph/grmapping.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "graphpreftest.h"

@@ -130,6 +130,7 @@
 #include "graph/graxes.h"
 #include "graph/grcontext.h"
 #include "graph/grlayout.h"
+#include "graph/grmapping.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrecord.h"
 #include "graph/grrender.h"
