@@ -31,6 +31,7 @@
 #include "graph/grbuilders.h"
 #include "graph/grcontext.h"
 #include "graph/grrender.h"
+#include "graph/grplacemarks.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"

@@ -100,7 +100,7 @@ void fitruledbox(grpaintbox* box);
 QSize squareinplace(QSize place);
 
 // A graph of a few dozen point labels (or of any number with a name among
-// them, a biplot's variable: labelsneedroom, grrepel.h) that leaves some
+// them, a biplot's variable: labelsneedroom, grplacekept.h) that leaves some
 // out, or leads some far, at its place
 // (a box in a page's layout, or in a place of its own that sizes it by a
 // rule, as round figures' boxes are),

@@ -28,7 +28,7 @@ void addternaryframe(grcontext& g, bool finegrid);
 // percentages under the base lie in the margins the layout gives them),
 // so that the triangle with its names stands in the middle of its box.
 // Point labels near the base take the room in the margins around it
-// (grrepel.h labelroom).
+// (grplacemarks.h labelroom).
 inline constexpr double ternarytoproom = 0.9;
 
 // A graph set up for a ternary diagram: the triangle's sides are its

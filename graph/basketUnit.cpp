@@ -173,7 +173,7 @@ TbasketmergeForm* TbasketForm::mergewindow() {
     // One merge window, made again after the user closed it (closing
     // destroys it), owned by the basket and brought to the front.
     if (!merge_) {
-        merge_ = new TbasketmergeForm(this);
+        merge_ = new TbasketmergeForm(this, basket);
         merge_->setWindowFlag(Qt::Window, true);
     }
     merge_->raise();

@@ -4,13 +4,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "graph/basketUnit.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 
 namespace stelk {
 
-TbasketmergeForm::TbasketmergeForm(QWidget* owner) : QWidget(owner, Qt::Window) {
+TbasketmergeForm::TbasketmergeForm(QWidget* owner, const std::vector<grcontextU>& graphs)
+    : QWidget(owner, Qt::Window), graphs_(&graphs) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("basketmergeForm");
     setWindowTitle("Merged basket graphics");
@@ -55,8 +55,6 @@ TbasketmergeForm::TbasketmergeForm(QWidget* owner) : QWidget(owner, Qt::Window) 
     connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
 }
 
-TbasketForm* TbasketmergeForm::basketwindow() const { return qobject_cast<TbasketForm*>(parentWidget()); }
-
 void TbasketmergeForm::execute(int index) {
     indx = index;
     PaintBox1->releasegraph();
@@ -68,13 +66,13 @@ void TbasketmergeForm::columnsplot() {
     // A new graph keeps the defaults: the basket graphs' titles, flags and
     // fonts are not taken over.
     grcontext& g = PaintBox1->beginplot([this] { columnsplot(); });
-    const TbasketForm* b = basketwindow();
-    const int count = b ? static_cast<int>(b->basket.size()) : 0;
+    const std::vector<grcontextU>& basket = *graphs_;
+    const int count = static_cast<int>(basket.size());
     if (indx < 0) {
-        for (int k = 0; k < count; ++k) mergeobjects(g, b->basket[static_cast<std::size_t>(k)]->grobjects);
+        for (int k = 0; k < count; ++k) mergeobjects(g, basket[static_cast<std::size_t>(k)]->grobjects);
     } else if (indx < count) {
         // One graph keeps the range its window had, its scales and colours.
-        const grcontext& s = *b->basket[static_cast<std::size_t>(indx)];
+        const grcontext& s = *basket[static_cast<std::size_t>(indx)];
         mergeobjects(g, s.grobjects);
         g.xscalestart = s.xscalestart;
         g.yscalestart = s.yscalestart;

@@ -5,19 +5,23 @@
 #pragma once
 
 #include <QWidget>
+#include <vector>
+
+#include "graph/basketfile.h"
 
 class QPushButton;
 
 namespace stelk {
 
 class grpaintbox;
-class TbasketForm;
 
 class TbasketmergeForm : public QWidget {
     Q_OBJECT
 public:
-    // owner: the basket window whose graphs it shows.
-    explicit TbasketmergeForm(QWidget* owner);
+    // owner: the basket window; graphs: its graphs, which the window shows
+    // (the basket's own list, which lives as long as the basket window
+    // and so as this one).
+    TbasketmergeForm(QWidget* owner, const std::vector<grcontextU>& graphs);
 
     QWidget* Layout1 = nullptr;
     grpaintbox* PaintBox1 = nullptr;
@@ -36,7 +40,7 @@ public:
     void columnsplot();
 
 private:
-    TbasketForm* basketwindow() const;
+    const std::vector<grcontextU>* graphs_;
 };
 
 }  // namespace stelk

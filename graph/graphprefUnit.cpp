@@ -661,7 +661,7 @@ void TgraphprefForm::expImageButtonClick() {
     if (index < 0 || index >= static_cast<int>(formats.size())) return;
     const QString filename = askexportfilename(QStringLiteral("Save as"), imdefaultext);
     if (filename.isEmpty()) return;
-    exportgraph(*this, formats[index].type, filename);
+    exportgraph(*this, *mygrc, formats[index].type, filename);
 }
 
 void TgraphprefForm::expEllipsButtonClick() {
@@ -699,8 +699,13 @@ void TgraphprefForm::openButtonClick() {
         owner->resize(static_cast<int>(std::trunc(s.boxwidth + owner->width() - box->width())),
                       static_cast<int>(std::trunc(s.boxheight + owner->height() - box->height())));
     }
-    setscale(g);
+    // The window shows the file's values; series colours of the file's make
+    // it plot again, as a user's choice of them would, and that plot fits
+    // the window's own range: the file's values, its axis ranges among
+    // them, are set again over what the plot chose.
     init();
+    applygraphsettings(g, s);
+    setscale(g);
     redraw();
 }
 

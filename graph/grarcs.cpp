@@ -6,9 +6,10 @@
 #include <numbers>
 
 #include "graph/grfiles.h"
+#include "graph/grformat.h"
 #include "graph/grlines.h"
+#include "graph/grmapping.h"
 #include "graph/grrecord.h"
-#include "graph/grscale.h"
 #include "graph/grtexts.h"
 
 namespace stelk {

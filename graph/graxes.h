@@ -1,10 +1,10 @@
-// Tick layout and the axes of a graph.
+// Tick layout and where the axes of a graph stand.
 //
 // niceticks lays a row of ticks at whole multiples of a simple step over a
 // range; it is a free routine so that windows drawing their own axes (radar
-// charts, 3D plots) use the same rule. drawaxes draws the axis lines, tick
-// marks and labels, axis titles, category labels and ternary corner labels
-// (the render pass's axes hook).
+// charts, 3D plots) use the same rule. The axes are drawn by drawaxes
+// (graxesdraw.h); where their texts inside the plot area stand is in
+// graxistexts.h.
 #pragma once
 
 #include <QPointF>
@@ -15,7 +15,6 @@
 #include "graph/grcontext.h"
 
 class QFontMetricsF;
-class QPainter;
 
 namespace stelk {
 
@@ -95,11 +94,6 @@ double originy(const grcontext& g);
 // layout sets them along the frame's edge instead, as an axis without
 // centred axes stands, and the line through the origin stays as a guide.
 bool centredscale(const grcontext& g, bool horizontal);
-// Chooses, for the layout as it stands, which axes through the origin keep
-// their numbers beside them: one that would show fewer than a third of
-// its numbers, or fewer than two, for the points over it sets them along the
-// frame's edge (and keeps them there for the rest of the render).
-void choosecentredscales(grcontext& g, const QFontMetricsF& fm);
 // Whether a category's label is the number of its own place (the i-th of
 // the list reads "i"): such numbers are thinned as ticks are, not counted
 // as labels left out.
@@ -118,17 +112,9 @@ double ternaryapexnametop(const grcontext& g, double th);
 // than the name needs), else one line (shortened to its room where it is
 // drawn).
 QStringList ternarycornerlines(const grcontext& g, const QFontMetricsF& fm, bool right);
-// The boxes of the axis texts that stand inside the plot area, where
-// labels must keep clear of them: the tick labels of axes through the
-// origin and the corner labels of a ternary plot.
-std::vector<QRectF> axistextsinplot(const grcontext& g, const QFontMetricsF& fm);
-// The boxes of the tick labels of axes through the origin, each reaching
-// half a line further along its axis: a label standing in the row of the
-// numbers that near one of them reads as one of them.
-std::vector<QRectF> axisnumberreach(const grcontext& g, const QFontMetricsF& fm);
 
-// Draws the axes of g on the canvas and, while a render writes them, as SVG
-// and PDF.
-void drawaxes(grcontext& g, QPainter& canvas);
+// The world values at which the render draws grid lines (drawgrid, grrender.h) in each direction.
+std::vector<double> gridvaluesx(const grcontext& g);
+std::vector<double> gridvaluesy(const grcontext& g);
 
 }  // namespace stelk

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <limits>
-#include <utility>
 
 namespace stelk {
 
@@ -33,10 +32,5 @@ void holdbounds(grcontext& g, const axisbounds& b);
 // twenty-fifth of the span and at least 5 pixels. The render calls it once
 // its margins are laid out.
 void padheld(grcontext& g);
-
-// The part of the horizontal (vertical) axis's range that carries ticks and
-// grid lines, in axis units: the range, without the strip beyond an end
-// that holdbounds held at a bound and that nothing set since.
-std::pair<double, double> tickspan(const grcontext& g, bool horizontal);
 
 }  // namespace stelk

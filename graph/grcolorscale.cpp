@@ -10,10 +10,10 @@
 #include "graph/grcolors.h"
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
-#include "graph/grlayout.h"
+#include "graph/grmapping.h"
 #include "graph/grrecord.h"
-#include "graph/grscale.h"
-#include "graph/grtexts.h"
+#include "graph/grtextdraw.h"
+#include "graph/grtextfit.h"
 
 namespace stelk {
 

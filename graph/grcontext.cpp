@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
+#include <vector>
 
-#include "graph/grcategories.h"
-#include "graph/grfiles.h"
-#include "graph/grfitrange.h"
 #include "graph/grprefwindow.h"
-#include "graph/grrender.h"
-#include "graph/grrepel.h"
 #include "graph/grvaluestream.h"
 #include "numlib/bigstore.h"
 #include "numlib/bigtouch.h"
@@ -32,6 +29,14 @@ const char* const kindnames[otypecount] = {
 
 prefwindowfactory& factoryslot() {
     static prefwindowfactory f;
+    return f;
+}
+
+// The forgetters asked for (forgetwhenfreed); graphs are drawn, and so
+// met, on pool threads too.
+std::mutex forgetterslock;
+std::vector<grforgetter>& forgetters() {
+    static std::vector<grforgetter> f;
     return f;
 }
 
@@ -136,12 +141,20 @@ void cleargraph(grcontext& g) {
     g.xlabelcolors.clear();
 }
 
+void forgetwhenfreed(grforgetter forget) {
+    const std::lock_guard<std::mutex> hold(forgetterslock);
+    std::vector<grforgetter>& all = forgetters();
+    if (std::find(all.begin(), all.end(), forget) == all.end()) all.push_back(forget);
+}
+
 void freegraph(grcontextP g) {
     if (!g) return;
-    forgetfontsize(g);
-    forgetcategoryroom(g);
-    forgetrangefit(g);
-    forgetplacements(g);
+    std::vector<grforgetter> all;
+    {
+        const std::lock_guard<std::mutex> hold(forgetterslock);
+        all = forgetters();
+    }
+    for (const grforgetter forget : all) forget(g);
     cleargraph(*g);
     if (g->prefForm) {
         g->prefForm->close();

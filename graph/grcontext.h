@@ -520,7 +520,7 @@ struct grcontext {
     // drawn so far (bitmap pixels), which later labels keep off.
     std::vector<QLineF> drawnleaders;
     // During a render: the lines drawn for the eye (guidesegments,
-    // grrepel.h) at the render's scale, found once for all the values that
+    // grplacemarks.h) at the render's scale, found once for all the values that
     // step off them rather than once per value; laygraph empties it when
     // a render starts, so that no render sees another's scale. The ticks
     // among them are chosen for the size of the texts they carry, so the
@@ -549,6 +549,12 @@ grcontextP creategraph(QImage* bitmap, QWidget* paintbox, QWidget* owner);
 void cleargraph(grcontext& g);
 // Releases the context and all it owns (not the window's bitmap or paint box).
 void freegraph(grcontextP g);
+// A unit that keeps something of each graph it meets (the size a render
+// chose, the places of its labels) asks here to forget it when a graph is
+// freed: freegraph calls each such forgetter before the graph goes. Asked
+// for again, a forgetter is kept once.
+using grforgetter = void (*)(const grcontext* g);
+void forgetwhenfreed(grforgetter forget);
 // The copy kept by the graphics basket.
 grcontextP copygraph(const grcontext& source);
 // Appends copies of the objects (as the basket merge window combines graphs).

@@ -11,7 +11,7 @@ namespace stelk {
 // A copy of g that draws what g would: every setting and object, what g's
 // last render laid out, placed and drew its texts at, the size its texts
 // are asked for (askedfontsize) and the places its last pass gave its labels
-// (carryplacements, grrepel.h). It draws on `bitmap`, and has no paint box,
+// (carryplacements, grplacekept.h). It draws on `bitmap`, and has no paint box,
 // preferences window, re-plot or export of its own. Released with
 // freegraph.
 grcontextP copytodraw(const grcontext& g, QImage* bitmap);

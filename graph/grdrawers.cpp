@@ -1,26 +1,23 @@
-// The table of object drawers: one row per kind, in the kinds' order. A
-// kind's drawer goes into its row when the kind is built (include its
-// header above); an empty row means the kind is not drawn. Bbitmap, the 3D
-// kinds, Polybez and PolyCard are never drawn, whatever their row holds.
+#include "graph/grdrawers.h"
+
 #include <array>
 
-#include "graph/graxes.h"
 #include "graph/grarcs.h"
-#include "graph/grcolorscale.h"
-#include "graph/grmatrix.h"
 #include "graph/grellipse.h"
 #include "graph/grimages.h"
-#include "graph/grlegend.h"
 #include "graph/grlines.h"
-#include "graph/grrender.h"
-#include "graph/grrepel.h"
+#include "graph/grmatrix.h"
 #include "graph/grsymbols.h"
-#include "graph/grtexts.h"
+#include "graph/grtextdraw.h"
 
 namespace stelk {
 
 namespace {
 
+// One row per kind, in the kinds' order. A kind's drawer goes into its row
+// when the kind is built (include its header above); an empty row means the
+// kind is not drawn. Bbitmap, the 3D kinds, Polybez and PolyCard are never
+// drawn, whatever their row holds.
 std::array<grdrawer, otypecount> builtindrawers() {
     std::array<grdrawer, otypecount> t;
     // Rows are filled as t[static_cast<int>(otype::Dot)] = drawdot; and so on:
@@ -76,15 +73,6 @@ std::array<grdrawer, otypecount>& drawertable() {
     return t;
 }
 
-grpasshooks builtinhooks() {
-    grpasshooks h;
-    h.axes = drawaxes;
-    h.repellabels = repellabels;
-    h.legend = drawlegend;
-    h.colorscale = drawcolorscale;
-    return h;
-}
-
 }  // namespace
 
 const grdrawer& drawerfor(otype kind) {
@@ -99,11 +87,6 @@ grdrawer setdrawer(otype kind, grdrawer drawer) {
     grdrawer old = std::move(drawertable()[k]);
     drawertable()[k] = std::move(drawer);
     return old;
-}
-
-grpasshooks& renderhooks() {
-    static grpasshooks h = builtinhooks();
-    return h;
 }
 
 }  // namespace stelk

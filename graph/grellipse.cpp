@@ -9,9 +9,10 @@
 #include "graph/grcolors.h"
 #include "graph/grconfellipse.h"
 #include "graph/grfiles.h"
+#include "graph/grformat.h"
 #include "graph/grlines.h"
+#include "graph/grmapping.h"
 #include "graph/grrecord.h"
-#include "graph/grscale.h"
 
 namespace stelk {
 

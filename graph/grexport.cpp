@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graph/grrender.h"
+#include "graph/grrenderstep.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/progresswindow.h"

@@ -13,7 +13,6 @@
 
 #include "graph/grconfellipse.h"
 #include "graph/grexport.h"
-#include "graph/graphprefUnit.h"
 #include "graph/grformat.h"
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
@@ -142,14 +141,13 @@ bool savegraphbitmap(const QImage& bitmap, const QString& filename) {
     return true;
 }
 
-void exportgraph(TgraphprefForm& form, graphexporttype type, const QString& filename) {
-    grcontext& g = *form.mygrc;
+void exportgraph(QWidget& owner, grcontext& g, graphexporttype type, const QString& filename) {
     switch (type) {
         case graphexporttype::Svg:
             exportguarded(g, filename, graphfiletype::Svg);
             break;
         case graphexporttype::Pdf:
-            TsavePDFForm::openfor(form)->execute(filename, &form);
+            TsavePDFForm::openfor(owner)->execute(filename, g);
             break;
         default:
             if (g.bitmap) savegraphbitmap(*g.bitmap, filename);
@@ -204,23 +202,23 @@ TsavePDFForm::TsavePDFForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     makedialoglike(this);
 }
 
-TsavePDFForm* TsavePDFForm::openfor(TgraphprefForm& form) {
-    TsavePDFForm* dialog = form.findChild<TsavePDFForm*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!dialog) dialog = new TsavePDFForm(&form);
+TsavePDFForm* TsavePDFForm::openfor(QWidget& owner) {
+    TsavePDFForm* dialog = owner.findChild<TsavePDFForm*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!dialog) dialog = new TsavePDFForm(&owner);
     return dialog;
 }
 
-void TsavePDFForm::execute(const QString& name, TgraphprefForm* parentform) {
+void TsavePDFForm::execute(const QString& name, grcontext& g) {
     filename = name;
-    pform = parentform;
+    graph = &g;
     // A second export while the first waits for its OK brings the window
     // forward with the keyboard.
     showinfront(this);
 }
 
 void TsavePDFForm::okButtonClick() {
-    if (pform && pform->mygrc) {
-        grcontext& g = *pform->mygrc;
+    if (graph) {
+        grcontext& g = *graph;
         g.truetypes = truetypeRadio->isChecked();
         exportguarded(g, filename, graphfiletype::Pdf);
     }

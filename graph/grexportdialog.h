@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -19,8 +18,6 @@ class QPushButton;
 class QRadioButton;
 
 namespace stelk {
-
-class TgraphprefForm;
 
 enum class graphexporttype { Svg, Pdf, Jpg, Tif, Gif, Png, Bmp };
 
@@ -45,9 +42,10 @@ bool writewhole(const QString& filename, const QByteArray& bytes);
 // it cannot be read, is no regular file or is beyond any file of settings.
 bool readwhole(const QString& filename, QByteArray& bytes);
 
-// "Save as..." after the dialog: SVG and bitmaps are written at once; PDF
-// opens the Save-as-PDF dialog of `form`, which writes on its OK.
-void exportgraph(TgraphprefForm& form, graphexporttype type, const QString& filename);
+// "Save as..." after the dialog: SVG and bitmaps of g are written at once;
+// PDF opens the Save-as-PDF dialog of `owner` (the preferences window of
+// g), which writes on its OK.
+void exportgraph(QWidget& owner, grcontext& g, graphexporttype type, const QString& filename);
 
 // The bitmap in the format of the file name's extension (jpg/jpeg, tif/tiff,
 // gif, png, bmp); shows the reason and answers false when it cannot be
@@ -70,11 +68,12 @@ public:
     explicit TsavePDFForm(QWidget* owner);
 
     // The dialog of the preferences window, made when it has none open.
-    static TsavePDFForm* openfor(TgraphprefForm& form);
+    static TsavePDFForm* openfor(QWidget& owner);
 
-    // Stores the file and the preferences window whose graph is written;
-    // shows the dialog.
-    void execute(const QString& filename, TgraphprefForm* parentform);
+    // Stores the file and the graph written, which the dialog's owner (the
+    // graph's preferences window, which goes with the graph and takes the
+    // dialog with it) shows; shows the dialog.
+    void execute(const QString& filename, grcontext& g);
     void okButtonClick();
 
     QRadioButton* truetypeRadio;
@@ -82,7 +81,7 @@ public:
     QPushButton* okButton;
 
     QString filename;
-    QPointer<TgraphprefForm> pform;
+    grcontext* graph = nullptr;
 };
 
 }  // namespace stelk

@@ -5,13 +5,12 @@
 
 #include "graph/grcolors.h"
 #include "graph/grformat.h"
+#include "graph/grmapping.h"
 #include "graph/grpdffont.h"
-#include "graph/grrender.h"
-#include "graph/grscale.h"
+#include "graph/grpdflines.h"
+#include "graph/grrenderstep.h"
 
 namespace stelk {
-
-QString grnum(double v) { return generalformat(v, 15, 0, QLatin1Char('.')); }
 
 QString svgrgb(TColor c) {
     return QStringLiteral("rgb(%1,%2,%3)").arg((c >> 16) & 0xFF).arg((c >> 8) & 0xFF).arg(c & 0xFF);
@@ -69,18 +68,6 @@ void pdfcontent(grcontext& g, const QString& line) {
     g.pdfw.content.append(b);
     g.pdfw.content.append("\r\n", 2);
     g.pdfw.contentlength += b.size() + 2;
-}
-
-void pdfline(grcontext& g, const QString& line) {
-    const qint64 before = g.pdffile.size();
-    g.pdffile.writeline(line);
-    g.pdfw.offset += g.pdffile.size() - before;
-}
-
-void pdfbytesline(grcontext& g, const QByteArray& bytes) {
-    const qint64 before = g.pdffile.size();
-    g.pdffile.appendline(bytes);
-    g.pdfw.offset += g.pdffile.size() - before;
 }
 
 QString pdfescape(const QString& text) {

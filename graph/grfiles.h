@@ -4,7 +4,8 @@
 // CR LF line ends, held in g.svgfile / g.pdffile until the export stores
 // them; a PDF whose texts need embedded Unicode fonts (grpdffont.h) holds
 // their programs as binary streams besides. Numbers are written with
-// generalformat (grformat.h); during a render the decimal mark is '.'.
+// grnum (grformat.h); during a render the decimal mark is '.'; the lines of
+// the PDF document are counted in grpdflines.h.
 //
 // SVG: drawers write one element per line with svgline. Texts between tags
 // go through xmlescape, which leaves the document pure ASCII.
@@ -20,8 +21,6 @@
 
 namespace stelk {
 
-// A number as SVG and PDF write it: general format, 15 digits, point.
-QString grnum(double v);
 // "rgb(R,G,B)" of an ARGB colour.
 QString svgrgb(TColor c);
 // "R G B" with each channel /255 in 3 significant digits ("1 0 0" for red).
@@ -37,10 +36,6 @@ void svgline(grcontext& g, const QString& line);
 // Appends a content line: superscripts 2..5 become plain digits; the
 // content length grows by the line's bytes plus CR LF.
 void pdfcontent(grcontext& g, const QString& line);
-// Writes a line to the PDF target and advances the byte offset.
-void pdfline(grcontext& g, const QString& line);
-// Writes bytes already encoded (a binary stream) and CR LF, likewise.
-void pdfbytesline(grcontext& g, const QByteArray& bytes);
 // Text with backslash and parentheses escaped for a PDF string.
 QString pdfescape(const QString& text);
 // The superscripts 2 to 5 as the plain digits the PDF content holds (the

@@ -77,4 +77,6 @@ QString generalformat(double v, int digits, int expdigits, QChar mark) {
     return out;
 }
 
+QString grnum(double v) { return generalformat(v, 15, 0, QLatin1Char('.')); }
+
 }  // namespace stelk

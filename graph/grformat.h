@@ -38,5 +38,7 @@ private:
 // `mark` defaults to the current decimal mark.
 QString generalformat(double v, int digits = 15, int expdigits = 0);
 QString generalformat(double v, int digits, int expdigits, QChar mark);
+// A number as SVG and PDF write it: general format, 15 digits, point.
+QString grnum(double v);
 
 }  // namespace stelk

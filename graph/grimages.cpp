@@ -4,7 +4,8 @@
 #include <QPainter>
 
 #include "graph/grfiles.h"
-#include "graph/grscale.h"
+#include "graph/grformat.h"
+#include "graph/grmapping.h"
 
 namespace stelk {
 

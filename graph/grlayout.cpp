@@ -8,9 +8,12 @@
 #include <numbers>
 
 #include "graph/graxes.h"
+#include "graph/graxistexts.h"
 #include "graph/grbounds.h"
 #include "graph/grcolorscale.h"
+#include "graph/grmapping.h"
 #include "graph/grscale.h"
+#include "graph/grtextfit.h"
 #include "graph/grtexts.h"
 
 namespace stelk {
@@ -241,8 +244,6 @@ int startmargin(const grcontext& g) {
     return std::min(start(g.xmargin, g.wantxmargin, g.laidxmargin, g.xmarginasked),
                     start(g.ymargin, g.wantymargin, g.laidymargin, g.ymarginasked));
 }
-
-bool centredblock(const grcontext& g) { return g.keepaspect && !g.frame && g.legend && !g.legendstringlist.isEmpty(); }
 
 void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     starttextrender(g);

@@ -37,11 +37,6 @@ namespace stelk {
 // span that neither overflows nor is too narrow for a pixel scale.
 bool drawablerange(double start, double end);
 
-// A graph of a fixed aspect under a legend that spans the bitmap: the
-// layout stands the two centred together as one block (the legend set
-// lower where the graph leaves height to spare), and a note of texts left
-// out takes a line of its own centred at the foot.
-bool centredblock(const grcontext& g);
 
 // Lays out the margins of g for a render on canvas (whose font is the
 // graph's) and calls setscale. With keepaspect the plot area is narrowed on

@@ -8,13 +8,14 @@
 #include <map>
 #include <vector>
 
+#include "graph/grdrawers.h"
 #include "graph/grfiles.h"
-#include "graph/grtextfit.h"
+#include "graph/grformat.h"
+#include "graph/grmapping.h"
 #include "graph/grrecord.h"
-#include "graph/grrender.h"
-#include "graph/grscale.h"
 #include "graph/grsymbols.h"
-#include "graph/grtexts.h"
+#include "graph/grtextdraw.h"
+#include "graph/grtextfit.h"
 
 namespace stelk {
 
@@ -46,7 +47,6 @@ void setgrouplegend(grcontext& g, const TarrayD& x, const TarrayD& y, const Tarr
         g.legendcolors[++slot] = j < colours.length() ? colours[j] : colBlack;
     }
 }
-
 
 namespace {
 

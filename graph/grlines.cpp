@@ -10,9 +10,10 @@
 
 #include "graph/grcolors.h"
 #include "graph/grfiles.h"
+#include "graph/grformat.h"
+#include "graph/grmapping.h"
 #include "graph/grrecord.h"
-#include "graph/grrender.h"
-#include "graph/grscale.h"
+#include "graph/grrenderstep.h"
 
 namespace stelk {
 

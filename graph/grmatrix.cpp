@@ -10,9 +10,10 @@
 
 #include "graph/grcolors.h"
 #include "graph/grfiles.h"
+#include "graph/grformat.h"
 #include "graph/grimages.h"
+#include "graph/grmapping.h"
 #include "graph/grrecord.h"
-#include "graph/grscale.h"
 
 namespace stelk {
 

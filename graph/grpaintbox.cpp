@@ -13,6 +13,7 @@
 
 #include "graph/grprefwindow.h"
 #include "graph/grrender.h"
+#include "graph/grrenderstep.h"
 #include "graph/grscale.h"
 #include "platform/eventloop.h"
 #include "platform/windowkeys.h"

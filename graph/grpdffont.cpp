@@ -11,7 +11,8 @@
 #include <set>
 #include <vector>
 
-#include "graph/grfiles.h"
+#include "graph/grformat.h"
+#include "graph/grpdflines.h"
 #include "graph/grvaluestream.h"
 #include "platform/graphtype.h"
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "graph/grscale.h"
+#include "graph/grmapping.h"
 #include "graph/grtexts.h"
 
 namespace stelk {
@@ -137,7 +137,6 @@ bool pointlike(grmarkkind k) { return k == grmarkkind::Symbol || k == grmarkkind
 bool stroke(grmarkkind k) {
     return k == grmarkkind::Segment || k == grmarkkind::Polyline || k == grmarkkind::Arc || k == grmarkkind::Arrow;
 }
-
 
 // The pixel a text object is tied to, as its drawer maps it; false for
 // other kinds and anchors that do not map.

@@ -14,92 +14,52 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "graph/grbounds.h"
+#include "graph/graxes.h"
+#include "graph/graxesdraw.h"
 #include "graph/grcolorscale.h"
 #include "graph/grdrawapart.h"
+#include "graph/grdrawers.h"
 #include "graph/grfiles.h"
 #include "graph/grfitrange.h"
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
+#include "graph/grlegend.h"
+#include "graph/grmapping.h"
+#include "graph/grplacekept.h"
 #include "graph/grrecord.h"
+#include "graph/grrenderstep.h"
 #include "graph/grrepel.h"
-#include "graph/grscale.h"
-#include "graph/grtexts.h"
+#include "graph/grtextdraw.h"
+#include "graph/grtextfit.h"
 #include "platform/eventloop.h"
 #include "platform/graphtype.h"
 #include "platform/workprogress.h"
 
 namespace stelk {
 
+namespace {
+
+grpasshooks builtinhooks() {
+    grpasshooks h;
+    h.axes = drawaxes;
+    h.repellabels = repellabels;
+    h.legend = drawlegend;
+    h.colorscale = drawcolorscale;
+    return h;
+}
+
+}  // namespace
+
+grpasshooks& renderhooks() {
+    static grpasshooks h = builtinhooks();
+    return h;
+}
+
 QFont grfont(const grcontext& g) {
     QFont f = graphfont(g.font);
     // Sizes are pixels on the graph's 96 dpi raster (points at 72 dpi).
     f.setPointSizeF(g.fontsize > 0 ? g.fontsize * 0.75 : 8.25);
     return f;
-}
-
-namespace {
-
-bool neverdrawn(otype k) {
-    return k == otype::Bbitmap || is3dkind(k) || k == otype::Polybez || k == otype::PolyCard;
-}
-
-bool isedgelabel(otype k) { return k == otype::Toplabel || k == otype::Rightlabel; }
-
-// Grid positions along one axis: whole multiples of one power of ten, at
-// least two units across the range. ytop drops a line on the top edge.
-std::vector<double> gridvalues(double start, double end, bool ytop) {
-    std::vector<double> v;
-    mantissaexp lo = mantexp(start), hi = mantexp(end);
-    while (hi.e > lo.e) {
-        lo.m = lo.m * 0.1;
-        ++lo.e;
-    }
-    while (lo.e > hi.e) {
-        hi.m = hi.m * 0.1;
-        ++hi.e;
-    }
-    // A range narrower than double precision can resolve would never reach
-    // two units; draw no grid then.
-    int guard = 0;
-    while (hi.m - lo.m < 2) {
-        if (++guard > 40) return v;
-        lo.m = lo.m * 10;
-        hi.m = hi.m * 10;
-        --lo.e;
-        hi.e = lo.e;
-    }
-    if (lo.m < 0) lo.m = lo.m - 1;
-    if (hi.m < 0) hi.m = hi.m - 1;
-    if (ytop && std::trunc(hi.m) == end) hi.m = hi.m - 1;
-    const double first = std::trunc(lo.m + 1), last = std::trunc(hi.m);
-    if (!std::isfinite(first) || !std::isfinite(last) || last - first > 1000) return v;
-    const double p = pow10single(lo.e);
-    for (double i = first; i <= last; i += 1) v.push_back(i * p);
-    return v;
-}
-
-}  // namespace
-
-namespace {
-
-// The grid lines within the span that carries ticks: none in the strip
-// beyond a bound the range is held at. Grid positions are multiples of a
-// power of ten taken in single precision (1.00000001490116 for 10 times
-// 0.1), so a line on the bound is kept within a millionth of the span.
-std::vector<double> gridwithin(std::vector<double> v, std::pair<double, double> span) {
-    const double slack = 1e-6 * (span.second - span.first);
-    std::erase_if(v, [&](double x) { return x < span.first - slack || x > span.second + slack; });
-    return v;
-}
-
-}  // namespace
-
-std::vector<double> gridvaluesx(const grcontext& g) {
-    return gridwithin(gridvalues(g.xscalestart, g.xscaleend, false), tickspan(g, true));
-}
-std::vector<double> gridvaluesy(const grcontext& g) {
-    return gridwithin(gridvalues(g.yscalestart, g.yscaleend, true), tickspan(g, false));
 }
 
 void drawgrid(grcontext& g, QPainter& canvas) {
@@ -138,70 +98,11 @@ void drawgrid(grcontext& g, QPainter& canvas) {
 
 namespace {
 
-// The graph an export renders, how far the render is, and whether the user
-// stopped it; set by the exporting thread, read by the render's thread.
-std::atomic<grrenderwatch::state*> watched{nullptr};
-
-}  // namespace
-
-struct grrenderwatch::state {
-    const grcontext* g;
-    std::thread::id owner = std::this_thread::get_id();
-    std::atomic<double> fraction{0};
-    std::atomic<bool> stop{false};
-    // The export's render runs: a window painting g meanwhile leaves it be.
-    std::atomic<bool> rendering{false};
-};
-
-grrenderwatch::grrenderwatch(const grcontext& g) : state_(std::make_unique<state>()) {
-    state_->g = &g;
-    watched.store(state_.get());
+bool neverdrawn(otype k) {
+    return k == otype::Bbitmap || is3dkind(k) || k == otype::Polybez || k == otype::PolyCard;
 }
 
-grrenderwatch::~grrenderwatch() { watched.store(nullptr); }
-
-bool exportrenders(const grcontext& g) {
-    const grrenderwatch::state* w = watched.load();
-    return w && w->g == &g && w->rendering.load();
-}
-
-namespace {
-
-// The stop flag of the renders on this thread (grrenderstop), or none.
-thread_local const std::atomic<bool>* renderstopflag = nullptr;
-
-}  // namespace
-
-grrenderstop::grrenderstop(const std::atomic<bool>& stop) : saved_(renderstopflag) { renderstopflag = &stop; }
-grrenderstop::~grrenderstop() { renderstopflag = saved_; }
-
-namespace {
-
-// The render of g has done this fraction of its parts: told where the
-// export waits (a report that may end the work), or left for it to tell.
-// A render given up on this thread ends here.
-void renderstep(const grcontext& g, double fraction) {
-    if (renderstopflag && renderstopflag->load(std::memory_order_relaxed)) throw ComputationStopped();
-    grrenderwatch::state* w = watched.load();
-    if (!w || w->g != &g) return;
-    if (std::this_thread::get_id() == w->owner) {
-        reportprogress(fraction);
-        return;
-    }
-    w->fraction.store(fraction);
-    if (w->stop.load()) throw ComputationStopped();
-}
-
-// How far the render on this thread is, in the parts it draws and writes
-// (a point, a segment, a vertex of a polyline, a cell of a matrix): its
-// report is the share of those done, so that a graph whose points are all
-// in one polyline reports as steadily as one of many symbols. The step
-// under way spans [from, to] of the whole; a drawer of many parts tells how
-// far it is through them (renderpart).
-struct renderparts {
-    double from = 0, to = 0;
-};
-thread_local renderparts* partsofrender = nullptr;
+bool isedgelabel(otype k) { return k == otype::Toplabel || k == otype::Rightlabel; }
 
 bool istext(otype k) { return k == otype::Txt || k == otype::TxtRight || k == otype::TxtCenter || k == otype::TxtRot; }
 
@@ -221,15 +122,6 @@ double partsof(const grobject& o) {
 constexpr double pdfobjectsshare = 0.9;
 // Reports come after about this many parts.
 constexpr double partsperreport = 2048;
-}  // namespace
-
-void renderstopcheck(const grcontext& g) {
-    if (renderstopflag && renderstopflag->load(std::memory_order_relaxed)) throw ComputationStopped();
-    const grrenderwatch::state* w = watched.load();
-    if (w && w->g == &g && w->stop.load()) throw ComputationStopped();
-}
-
-namespace {
 
 // Past this many polygons their fills are drawn without antialiasing.
 constexpr std::ptrdiff_t manypolygons = 500;
@@ -369,11 +261,7 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
         for (const grobject& o : g.grobjects)
             if (drawn(o, layer)) total += partsof(o);
     renderparts parts;
-    struct partsscope {
-        renderparts* saved;
-        explicit partsscope(renderparts* p) : saved(std::exchange(partsofrender, p)) {}
-        ~partsscope() { partsofrender = saved; }
-    } partsnow(&parts);
+    const renderpartsscope partsnow(parts);
     double done = 0, reported = -partsperreport;
     const double objectsshare = g.pdf ? pdfobjectsshare : 1;
     auto share = [&](double d) { return total > 0 ? objectsshare * d / total : 0.0; };
@@ -486,6 +374,16 @@ std::unordered_map<const grcontext*, fontsizes> shrunkfonts;
 std::mutex rangefitslock;
 std::unordered_map<const grcontext*, std::function<void(grcontext&)>> rangefits;
 
+// The sizes and fits kept of a graph are forgotten with the graph.
+void forgetwithgraphs() {
+    static const bool forgotten = [] {
+        forgetwhenfreed(forgetfontsize);
+        forgetwhenfreed(forgetrangefit);
+        return true;
+    }();
+    (void)forgotten;
+}
+
 std::function<void(grcontext&)> rangefitof(const grcontext& g) {
     const std::lock_guard<std::mutex> hold(rangefitslock);
     const auto it = rangefits.find(&g);
@@ -495,6 +393,7 @@ std::function<void(grcontext&)> rangefitof(const grcontext& g) {
 }  // namespace
 
 void keeprangefitted(const grcontext& g, std::function<void(grcontext&)> fit) {
+    forgetwithgraphs();
     const std::lock_guard<std::mutex> hold(rangefitslock);
     if (fit)
         rangefits[&g] = std::move(fit);
@@ -519,6 +418,7 @@ float askedfontsize(const grcontext& g) {
 namespace {
 
 void keepfontsizes(const grcontext& g, float asked) {
+    forgetwithgraphs();
     const std::lock_guard<std::mutex> hold(fontsizeslock);
     if (asked == g.fontsize)
         shrunkfonts.erase(&g);
@@ -689,7 +589,7 @@ bool drawwhole(grcontext& g) {
     if (!started) return drawpass(g);
     // An export waits telling how far the render is; at Stop the render
     // ends at its next step, and the wait with it.
-    grrenderwatch::state* w = watched.load();
+    grrenderwatch::state* w = watchedexport();
     if (w && w->g == &g && std::this_thread::get_id() == w->owner) {
         while (!done.tryAcquire(1, 20)) {
             try {
@@ -717,12 +617,6 @@ grfitrenders::grfitrenders(const grcontext& g) : g_(&g) {
 grfitrenders::~grfitrenders() {
     const std::lock_guard<std::mutex> hold(fitrenderslock);
     fitrenders.erase(g_);
-}
-
-void renderpart(const grcontext& g, double done, double of) {
-    const renderparts* p = partsofrender;
-    const double f = of > 0 ? std::clamp(done / of, 0.0, 1.0) : 1.0;
-    renderstep(g, p ? p->from + (p->to - p->from) * f : 0);
 }
 
 bool renderonglobalpool(std::function<void()> render, bool queue) {
@@ -780,6 +674,7 @@ grcontextP copytodraw(const grcontext& g, QImage* bitmap) {
     c->labelsledfar = g.labelsledfar;
     c->plainfills = g.plainfills;
     {
+        forgetwithgraphs();
         const std::lock_guard<std::mutex> hold(fontsizeslock);
         if (const auto it = shrunkfonts.find(&g); it != shrunkfonts.end()) shrunkfonts[c] = it->second;
     }
@@ -796,7 +691,7 @@ void forgetfontsize(const grcontext* g) {
 bool drawgraph(grcontext& g) {
     // While an export renders g, the events it lets run may ask for g again
     // (its window painting): g is left to the export.
-    grrenderwatch::state* w = watched.load();
+    grrenderwatch::state* w = watchedexport();
     const bool exporting = w && w->g == &g;
     if (exporting && w->rendering.exchange(true)) return false;
     struct TDone {

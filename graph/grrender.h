@@ -2,19 +2,13 @@
 // the same pass, writes it as SVG or PDF while the context's svg or pdf flag
 // is set (grfiles.h).
 //
-// The drawers of the object kinds and the pieces drawn around the plot area
-// (label repulsion, colour scale, axes, legend) plug in here: a drawer paints
-// one object on the canvas and, in the same call, writes its SVG element to
-// g.svgfile (when g.svg) and its PDF operators through pdfcontent (when
-// g.pdf). The built-in table lives in grdrawers.cpp, one row per kind; a kind
-// without a drawer is not drawn. Tests and late-loaded code may replace a
-// row with setdrawer.
+// The drawers of the object kinds (grdrawers.h) and the pieces drawn around
+// the plot area (label repulsion, colour scale, axes, legend) plug in here.
 #pragma once
 
 #include <QFont>
-#include <atomic>
 #include <functional>
-#include <memory>
+#include <vector>
 
 #include "graph/grcontext.h"
 #include "graph/grtextfit.h"
@@ -23,14 +17,8 @@ class QPainter;
 
 namespace stelk {
 
-// Draws object `index` (from 0) of g.grobjects.
-using grdrawer = std::function<void(grcontext& g, int index, QPainter& canvas)>;
 // Draws one piece of the whole graph (axes, legend, ...).
 using grpassdrawer = std::function<void(grcontext& g, QPainter& canvas)>;
-
-const grdrawer& drawerfor(otype kind);
-// Replaces the drawer of a kind and returns the previous one.
-grdrawer setdrawer(otype kind, grdrawer drawer);
 
 // The pieces the render pass calls around the objects, in its order.
 struct grpasshooks {
@@ -46,37 +34,7 @@ grpasshooks& renderhooks();
 QFont grfont(const grcontext& g);
 
 
-// While an object of this class lives, the renders of g on the thread that
-// made it (an export to a file) tell how far they are (platform/
-// workprogress.h) and end at Stop with ComputationStopped, also while a
-// pool thread draws them; the renders of other graphs meanwhile (windows
-// painting while the progress window lets the events run) are not watched.
-class grrenderwatch {
-public:
-    explicit grrenderwatch(const grcontext& g);
-    ~grrenderwatch();
-    grrenderwatch(const grrenderwatch&) = delete;
-    grrenderwatch& operator=(const grrenderwatch&) = delete;
-    struct state;
 
-private:
-    std::unique_ptr<state> state_;
-};
-
-// While an object of this class lives on a thread, the renders on that
-// thread end with ComputationStopped at their next step once `stop` is
-// set: a paint box gives up a picture that a newer plot or size replaces.
-// A render stopped so leaves the graph's text size as it found it.
-class grrenderstop {
-public:
-    explicit grrenderstop(const std::atomic<bool>& stop);
-    ~grrenderstop();
-    grrenderstop(const grrenderstop&) = delete;
-    grrenderstop& operator=(const grrenderstop&) = delete;
-
-private:
-    const std::atomic<bool>* saved_;
-};
 
 // While an object of this class lives, a render of g only finds whether
 // its texts fit: at the type size asked for, else at the least size, each
@@ -96,14 +54,7 @@ private:
     const grcontext* g_;
 };
 
-// Ends the render of g in progress with ComputationStopped where it was
-// given up (grrenderstop) or its export stopped: the long steps of a
-// render (placing labels) look between their rounds.
-void renderstopcheck(const grcontext& g);
 
-// An export renders g now (grrenderwatch): the events it lets run leave g
-// and its bitmap to it.
-bool exportrenders(const grcontext& g);
 
 // Runs a render of a large graph on a thread of Qt's global pool, whose
 // threads the raster engine fills on themselves instead of handing the
@@ -115,13 +66,6 @@ bool exportrenders(const grcontext& g);
 // the answer is false.
 bool renderonglobalpool(std::function<void()> render, bool queue);
 
-// A drawer or a writer of many parts (a polyline of many vertices, a large
-// PDF stream) tells the render how far it is through its step: `done` of
-// `of`. The render reports its progress by the parts of all its objects
-// (every vertex, point and segment) while an export watches it
-// (grrenderwatch), and a render given up or stopped ends here with
-// ComputationStopped. Cheap enough to call every few thousand parts.
-void renderpart(const grcontext& g, double done, double of);
 
 // Renders the whole graph on g.bitmap (and the SVG or PDF target). Answers
 // false when nothing could be drawn (no bitmap, margins wider than the
@@ -143,8 +87,5 @@ void forgetfontsize(const grcontext* g);
 // The grey grid; called by drawgraph after layer 0.
 void drawgrid(grcontext& g, QPainter& canvas);
 
-// The world values at which drawgrid draws its lines in each direction.
-std::vector<double> gridvaluesx(const grcontext& g);
-std::vector<double> gridvaluesy(const grcontext& g);
 
 }  // namespace stelk

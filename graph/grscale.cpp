@@ -15,8 +15,9 @@
 
 #include "graph/grbounds.h"
 #include "graph/grconfellipse.h"
+#include "graph/grmapping.h"
+#include "graph/grplacelimits.h"
 #include "graph/grprefwindow.h"
-#include "graph/grrepel.h"
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
 #include "numlib/parallel.h"
@@ -26,77 +27,6 @@ namespace stelk {
 void setscale(grcontext& g) {
     fitscale(g);
     if (g.prefForm) g.prefForm->showrange();
-}
-
-int rightmargin(const grcontext& g) { return g.xmargin == g.laidxmargin ? g.laidrightmargin : g.xmargin; }
-int bottommargin(const grcontext& g) { return g.ymargin == g.laidymargin ? g.laidbottommargin : g.ymargin; }
-
-void fitscale(grcontext& g) {
-    const int bw = g.bitmap ? g.bitmap->width() : 0;
-    const int bh = g.bitmap ? g.bitmap->height() : 0;
-    double w = bw - static_cast<double>(g.xmargin) - rightmargin(g);
-    if (w <= 0) w = 1;
-    double h = bh - static_cast<double>(g.ymargin) - bottommargin(g);
-    if (h <= 0) h = 1;
-    g.height = h;
-    g.width = w;
-    // A span between ends near the largest numbers overflows; halved, the
-    // ends give the same scale without it.
-    auto scale = [](double pixels, double start, double end) {
-        const double span = end - start;
-        return std::isfinite(span) ? pixels / span : (pixels / 2) / (end / 2 - start / 2);
-    };
-    if (g.xscaleend != g.xscalestart) g.scalex = scale(w, g.xscalestart, g.xscaleend);
-    if (g.yscaleend != g.yscalestart) g.scaley = scale(h, g.yscalestart, g.yscaleend);
-}
-
-double pow10single(int e) { return static_cast<double>(static_cast<float>(std::pow(10.0, e))); }
-
-mantissaexp mantexp(double x) {
-    // A non-finite value would scale forever.
-    if (!std::isfinite(x)) return {0, 0};
-    double m = x;
-    int e = 0;
-    while (std::fabs(m) >= 10) {
-        m = m * 0.1;
-        ++e;
-    }
-    if (m != 0) {
-        while (std::fabs(m) < 1) {
-            m = m * 10;
-            --e;
-        }
-    }
-    return {m, e};
-}
-
-double safelog10(double x) { return x > 0 ? std::log10(x) : -10; }
-
-namespace {
-
-// (a - b) * s, also where a - b overflows (a range across the whole span of
-// the numbers, whose scale is tiny).
-double scaled(double a, double b, double s) {
-    const double d = a - b;
-    return std::isfinite(d) ? d * s : a * s - b * s;
-}
-
-}  // namespace
-
-void topixel(const grcontext& g, double& x, double& y) {
-    x = (g.reversex ? scaled(g.xscaleend, x, g.scalex) : scaled(x, g.xscalestart, g.scalex)) + g.xmargin;
-    y = g.height - scaled(y, g.yscalestart, g.scaley) + g.ymargin;
-}
-
-bool isoutside(const grcontext& g, double x, double y) {
-    // Written as "not inside" so that a point that is not a number (a score
-    // of a degenerate axis) counts as outside and is never drawn.
-    return !(x >= g.xscalestart && x <= g.xscaleend && y >= g.yscalestart && y <= g.yscaleend);
-}
-
-bool isoutsideline(const grcontext& g, double x1, double y1, double x2, double y2) {
-    return (x1 < g.xscalestart && x2 < g.xscalestart) || (x1 > g.xscaleend && x2 > g.xscaleend) ||
-           (y1 < g.yscalestart && y2 < g.yscalestart) || (y1 > g.yscaleend && y2 > g.yscaleend);
 }
 
 namespace {
@@ -225,10 +155,6 @@ void clearheld(grcontext& g) {
     for (int i = 0; i < 4; ++i) g.heldbound[i] = i % 2 == 0 ? -grcontext::unheld : grcontext::unheld;
 }
 
-// The range's end `at` (x start, x end, y start, y end) has the value `v`
-// set there for a bound it is held at, which nothing has changed since.
-bool heldat(const grcontext& g, int at, double v) { return std::isfinite(g.heldbound[at]) && v == g.heldset[at]; }
-
 // Widens the y range of g so that the bubbles, whose radius is in x units,
 // show whole at the scale of the range. A wider range shrinks the y scale
 // and so makes the circles taller in y units: a few rounds settle it.
@@ -251,20 +177,6 @@ void fitbubbleheights(grcontext& g, bool yflag) {
         fitscale(g);
     }
 }
-
-}  // namespace
-
-std::pair<double, double> pixelreach(const grcontext& g, const grobject& o) {
-    if (o.otyp == otype::Bubble) return o.colormapped && std::isfinite(o.r) ? std::pair(o.r + 1, o.r + 1) : std::pair(0.0, 0.0);
-    if (!issymbolkind(o.otyp) || !(g.symbolsize > 0)) return {0, 0};
-    const double s = g.symbolsize;
-    if (g.pointsymbols) return {2 * s, 2 * s};
-    if (o.otyp == otype::Bar) return {s, 2 * s};
-    if (o.otyp == otype::Oval || o.otyp == otype::Linesymbol) return {2 * s, s};
-    return {2 * s, 2 * s};
-}
-
-namespace {
 
 // A mark's centre on one axis and the pixels it reaches from there
 // toward the lower and the higher values.
@@ -386,21 +298,6 @@ double lengthbeside(const grcontext& g, const grobject& o, double side, double i
 }
 
 }  // namespace
-
-std::array<double, 4> turnedreach(const grcontext& g, const grobject& o, const QFontMetricsF& fm) {
-    const double w = fm.horizontalAdvance(o.text), h = fm.height();
-    const double v = g.vertfontrotation * std::numbers::pi / 180, sn = std::sin(v), cs = std::cos(v);
-    const QPointF c0(-(h / 2) * sn - 2, -(o.pin == 0 ? h : w / 2) * cs - 2);
-    const QPointF u(w * cs, -w * sn), n(h * sn, h * cs);
-    double left = 0, right = 0, up = 0, down = 0;
-    for (const QPointF& p : {c0, c0 + u, c0 + u + n, c0 + n}) {
-        left = std::max(left, -p.x());
-        right = std::max(right, p.x());
-        up = std::max(up, -p.y());
-        down = std::max(down, p.y());
-    }
-    return {left, right, up, down};
-}
 
 void padsymbols(grcontext& g, const QFontMetricsF* fm) {
     if (!g.autoscaled || !g.bitmap) return;
@@ -753,14 +650,6 @@ void padheld(grcontext& g) {
     pad(0, g.xscalestart, g.xscaleend, g.width);
     pad(2, g.yscalestart, g.yscaleend, g.height);
     fitscale(g);
-}
-
-std::pair<double, double> tickspan(const grcontext& g, bool horizontal) {
-    const int at = horizontal ? 0 : 2;
-    double lo = horizontal ? g.xscalestart : g.yscalestart, hi = horizontal ? g.xscaleend : g.yscaleend;
-    if (heldat(g, at, lo)) lo = g.heldbound[at];
-    if (heldat(g, at + 1, hi)) hi = g.heldbound[at + 1];
-    return {lo, hi};
 }
 
 void autoscale(grcontext& g, bool xflag, bool yflag) {

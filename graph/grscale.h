@@ -1,9 +1,6 @@
-// World-to-pixel mapping of a graph and fitting of its world range.
-//
-// The plot area is the bitmap less xmargin pixels on the left, ymargin on
-// top, and the right and bottom margins below; pixel y grows downwards.
-// With logx (logy) the drawers that honour it map an object's x (y) through
-// safelog10 first.
+// Fitting of a graph's world range to its objects, and the range a window
+// sets, widened for the symbols and names at its ends (the mapping of world
+// points to pixels is in grmapping.h).
 #pragma once
 
 #include <array>
@@ -15,19 +12,10 @@ class QFontMetricsF;
 
 namespace stelk {
 
-// The right and bottom margins in pixels: those the last render laid out,
-// while the left and top ones (xmargin, ymargin) are still the ones it laid
-// out; else (a margin was set since) the same as the left and top ones.
-int rightmargin(const grcontext& g);
-int bottommargin(const grcontext& g);
-
 // width, height, scalex and scaley from the bitmap, the margins and the
-// world range; an empty range leaves that axis's scale as it was. Shows the
-// range in the preferences window.
+// world range (fitscale, grmapping.h); an empty range leaves that axis's
+// scale as it was. Shows the range in the preferences window.
 void setscale(grcontext& g);
-// The same without showing the range (the render's layout, which runs
-// while the decimal mark is the point).
-void fitscale(grcontext& g);
 // Fits the world range to all objects: with xflag (yflag) that axis is
 // rounded to whole mantissas or padded by 10 %, else it is the exact extent;
 // then both are widened as padsymbols says.
@@ -55,10 +43,6 @@ void autoscaleclear(grcontext& g, bool xflag, bool yflag, bool clearx, bool clea
 // widen it as it widens a fitted range, so that the symbols and the names
 // at its ends show whole.
 void fitrange(grcontext& g, double x0, double x1, double y0, double y1);
-// The pixels a drawn mark reaches from its centre along x and y: point
-// symbols (as sized by symbolsize, all dots under pointsymbols) and bubbles
-// whose radius is in pixels; 0 for every other object.
-std::pair<double, double> pixelreach(const grcontext& g, const grobject& o);
 // Widens the ends of the range that autoscale set (and that nothing set
 // since) so that the point symbols and the bubbles sized in pixels whose
 // centres lie near them show whole inside the plot area at the graph's
@@ -70,29 +54,5 @@ std::pair<double, double> pixelreach(const grcontext& g, const grobject& o);
 // right side only where they run up or down beside it: a series that meets
 // a side at an angle still starts or ends there.
 void padsymbols(grcontext& g, const QFontMetricsF* fm = nullptr);
-// The pixels a turned text object reaches from its anchor, as the
-// turned-text drawer places it at the graph's rotation: left, right, up and
-// down.
-std::array<double, 4> turnedreach(const grcontext& g, const grobject& o, const QFontMetricsF& fm);
-// World point to pixel point, in place.
-void topixel(const grcontext& g, double& x, double& y);
-// The point lies outside the world range (edges are inside); a coordinate
-// that is not a number is outside.
-bool isoutside(const grcontext& g, double x, double y);
-// Both ends of the segment lie beyond the same edge of the world range.
-bool isoutsideline(const grcontext& g, double x1, double y1, double x2, double y2);
-// log10(x) for x > 0, else -10.
-double safelog10(double x);
-
-struct mantissaexp {
-    double m = 0;
-    int e = 0;
-};
-// x = m * 10^e with 1 <= |m| < 10 (by repeated scaling, as the grid needs
-// it); zero and non-finite values give (0, 0).
-mantissaexp mantexp(double x);
-// 10^e evaluated in single precision and widened, as ranges and grid
-// positions are computed (10^-1 gives 0.100000001490116).
-double pow10single(int e);
 
 }  // namespace stelk

@@ -8,8 +8,9 @@
 #include <unordered_map>
 
 #include "graph/grfiles.h"
+#include "graph/grformat.h"
+#include "graph/grmapping.h"
 #include "graph/grrecord.h"
-#include "graph/grscale.h"
 
 namespace stelk {
 
@@ -118,6 +119,16 @@ otype symbolkind(int index) {
 
 bool issymbolkind(otype kind) {
     return (kind >= otype::Dot && kind <= otype::Oval) || (kind >= otype::Filledtri && kind <= otype::Filldiamond);
+}
+
+std::pair<double, double> pixelreach(const grcontext& g, const grobject& o) {
+    if (o.otyp == otype::Bubble) return o.colormapped && std::isfinite(o.r) ? std::pair(o.r + 1, o.r + 1) : std::pair(0.0, 0.0);
+    if (!issymbolkind(o.otyp) || !(g.symbolsize > 0)) return {0, 0};
+    const double s = g.symbolsize;
+    if (g.pointsymbols) return {2 * s, 2 * s};
+    if (o.otyp == otype::Bar) return {s, 2 * s};
+    if (o.otyp == otype::Oval || o.otyp == otype::Linesymbol) return {2 * s, s};
+    return {2 * s, 2 * s};
 }
 
 double symbolstroke(otype kind) {

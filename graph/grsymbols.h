@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <utility>
 
 #include "graph/grcontext.h"
 
@@ -25,6 +26,10 @@ int symbolindex(const QString& name);
 otype symbolkind(int index);
 // The kind is one of the sixteen point-symbol kinds.
 bool issymbolkind(otype kind);
+// The pixels a drawn mark reaches from its centre along x and y: point
+// symbols (as sized by symbolsize, all dots under pointsymbols) and bubbles
+// whose radius is in pixels; 0 for every other object.
+std::pair<double, double> pixelreach(const grcontext& g, const grobject& o);
 // The width of the outline a symbol of the kind is drawn with: 1 pixel for
 // the outlined shapes and the crosses, none for the filled ones.
 double symbolstroke(otype kind);

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "graph/grscale.h"
+#include "graph/grmapping.h"
 
 namespace stelk {
 
@@ -165,7 +165,6 @@ QString fittedtext(const QFontMetricsF& fm, const QString& text, double width, c
     const QString core = padded && fm.horizontalAdvance(name) <= room ? name : shortname(fm, name, room, siblings);
     return core.isEmpty() ? QString() : before + core + after;
 }
-
 
 namespace {
 
@@ -402,7 +401,6 @@ bool textclashes(const grcontext& g, const QPolygonF& shape) {
         if (shapesoverlap(t.shape, spaced)) return true;
     return crossessectors(g, shape);
 }
-
 
 void starttextrender(grcontext& g) {
     sectorsofrender = {};

@@ -2,19 +2,21 @@
 // starts at it, TxtRight ends at it, TxtCenter is centred on it), the
 // rotated TxtRot, and the edge labels Toplabel and Rightlabel set in equal
 // slots along the top and right edges of the plot area (layer 10, drawn
-// after the axes). rotatedtext is shared with the axes.
+// after the axes): how they are added, which kind each is and where it
+// stands. They are drawn by grtextdraw.h, after the label placement
+// (grrepel.h) has placed the labels.
 #pragma once
 
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 #include <vector>
 
 #include "graph/grcontext.h"
 
 class QFontMetricsF;
-class QPainter;
 
 namespace stelk {
 
@@ -162,33 +164,9 @@ bool columnname(const grobject& o);
 // before the widest name.
 inline constexpr double columnleaderroom = 12;
 
-// Drawers (the render pass's rows).
-void drawtxt(grcontext& g, int index, QPainter& canvas);
-void drawtxtright(grcontext& g, int index, QPainter& canvas);
-void drawtxtcenter(grcontext& g, int index, QPainter& canvas);
-void drawtxtrot(grcontext& g, int index, QPainter& canvas);
-void drawtoplabel(grcontext& g, int index, QPainter& canvas, int offset);
-void drawrightlabel(grcontext& g, int index, QPainter& canvas, int offset);
-
-// Draws and writes `text` turned by `angle` degrees (positive turns
-// clockwise on screen) with the top-left corner of its box at the pixel
-// point (x, y), in `colour`, and records it among the texts drawn. The
-// canvas transform is left as it was.
-void rotatedtext(grcontext& g, QPainter& canvas, double x, double y, double angle, const QString& text,
-                 TColor colour);
-
-// The note that says how many texts the render left out for want of room
-// ("3 labels not shown"), drawn last, in the first corner of the bitmap
-// where it stands off the plot area and clear of the texts drawn; none when
-// nothing was left out. False when a note was due and no corner had room.
-bool drawleftoutnote(grcontext& g, QPainter& canvas);
-
-// Width and height of a text in the canvas font (the graph's font).
-double grtextwidth(const grcontext& g, const QPainter& canvas, const QString& text);
-double grtextheight(const grcontext& g, const QPainter& canvas);
-// Fills the text in `colour` into the box (left, top, w, h), centred both
-// ways, on one line, fully opaque, and records it among the texts drawn.
-void grfilltext(grcontext& g, QPainter& canvas, double left, double top, double w, double h, const QString& text,
-                TColor colour);
+// The pixels a turned text object reaches from its anchor, as the
+// turned-text drawer places it at the graph's rotation: left, right, up and
+// down.
+std::array<double, 4> turnedreach(const grcontext& g, const grobject& o, const QFontMetricsF& fm);
 
 }  // namespace stelk

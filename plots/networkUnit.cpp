@@ -26,6 +26,7 @@
 #include "graph/grfitrange.h"
 #include "graph/grhandover.h"
 #include "graph/grlines.h"
+#include "graph/grmapping.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"

@@ -20,6 +20,7 @@
 #include "forms/matrixroom.h"
 #include "forms/valuerange.h"
 #include "graph/grlines.h"
+#include "graph/grmapping.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "numlib/distances.h"

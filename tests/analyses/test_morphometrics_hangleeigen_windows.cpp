@@ -22,6 +22,7 @@
 #include "analyses/morphometrics/hangleUnit.h"
 #include "app/openform.h"
 #include "graph/grbounds.h"
+#include "graph/grmapping.h"
 #include "graph/grpaintbox.h"
 #include "morphfixture.h"
 #include "support/figurecheck.h"

@@ -28,6 +28,7 @@
 #include "app/selection.h"
 #include "graph/grcontext.h"
 #include "graph/grbounds.h"
+#include "graph/grmapping.h"
 #include "graph/grpaintbox.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"

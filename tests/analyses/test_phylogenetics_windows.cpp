@@ -28,6 +28,7 @@
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "graph/grcontext.h"
+#include "graph/grmapping.h"
 #include "graph/grpaintbox.h"
 #include "numlib/tree.h"
 #include "platform/eventloop.h"

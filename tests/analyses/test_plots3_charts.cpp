@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "graph/grmapping.h"
 #include "plots/polarplotUnit.h"
 #include "graph/grlegend.h"
 #include "graph/grrender.h"

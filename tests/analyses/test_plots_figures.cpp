@@ -21,6 +21,7 @@
 #include "forms/mixeddistForm.h"
 #include "graph/grbounds.h"
 #include "graph/grcolors.h"
+#include "graph/grmapping.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "menu/menuTable.h"

@@ -1,20 +1,26 @@
 // The percentile plot and the normal probability plot windows, driven
 // headless, with their numbers against NumPy and SciPy.
 #include <QCheckBox>
+#include <QFile>
 #include <QClipboard>
 #include <QPushButton>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <functional>
 
 #include "forms/analysisForm.h"
 #include "forms/virtualGrid.h"
 #include "graph/graxes.h"
 #include "graph/grbounds.h"
+#include "graph/graphprefUnit.h"
+#include "graph/grmapping.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
+#include "graph/grsettingsfile.h"
 #include "graph/grsymbols.h"
 #include "platform/reportview.h"
 #include "plots/normprobUnit.h"
@@ -152,6 +158,53 @@ TEST_F(PercentileWindow, PercentileAxisIsNumberedAtBothEndsAndTheCurveKeepsOffTh
                 ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
         }
     }
+    delete w;
+}
+
+// Settings saved in one plot window and opened in another bring their
+// axis ranges along with every other value: the percentile plot's range
+// (its percentiles held at 0 and 100) replaces the normal probability
+// plot's own, also once the window has drawn the graph again.
+TEST_F(PercentileWindow, ASettingsFileOpenedInAnotherWindowBringsItsRanges) {
+    column(4, "v", {"2.3", "4.1", "3.3", "5.8", "1.9", "4.4", "3.0", "2.7"});
+    select(4, 4, 8);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("percentiles.prf");
+    auto* source = open<TpercentilesForm>();
+    source->execute();
+    ASSERT_TRUE(source->isVisible());
+    stelk::test::waitidle(source);
+    auto* sourceprefs = dynamic_cast<TgraphprefForm*>(source->grc()->prefForm.data());
+    ASSERT_NE(sourceprefs, nullptr);
+    answerNext(true, path);
+    sourceprefs->saveButton->click();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Tgraphsettings saved = readgraphsettings(file.readAll());
+    delete source;
+    // The percentile axis reaches a little beyond 0 and 100.
+    ASSERT_LT(saved.xscalestart, 0);
+    ASSERT_GT(saved.xscaleend, 100);
+
+    auto* w = open<TnormprobForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    stelk::test::waitidle(w);
+    auto* prefs = dynamic_cast<TgraphprefForm*>(w->grc()->prefForm.data());
+    ASSERT_NE(prefs, nullptr);
+    ASSERT_LT(w->grc()->xscaleend, 10);  // the window's own range, a few medians wide
+    dialogs().clear();
+    answerNext(true, path);
+    prefs->openButton->click();
+    stelk::test::waitidle(w);
+    for (const DialogRequest& r : dialogs().requests) EXPECT_NE(r.kind, DialogKind::Error) << r.text.toStdString();
+    const grcontext& g = *w->grc();
+    EXPECT_EQ(g.xscalestart, saved.xscalestart);
+    EXPECT_EQ(g.xscaleend, saved.xscaleend);
+    EXPECT_EQ(g.yscalestart, saved.yscalestart);
+    EXPECT_EQ(g.yscaleend, saved.yscaleend);
+    EXPECT_EQ(g.xlabeltext, saved.xlabeltext);
+    EXPECT_EQ(prefs->xendEdit->text().toDouble(), saved.xscaleend);
     delete w;
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "graph/grcolors.h"
+#include "graph/grmapping.h"
 #include "graph/grmatrix.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"

@@ -17,6 +17,7 @@
 
 #include "analyses/stratchartfixture.h"
 #include "graph/grfiles.h"
+#include "graph/grformat.h"
 #include "graph/grpdffont.h"
 
 using namespace stelk;

@@ -13,6 +13,7 @@
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "graph/grbounds.h"
+#include "graph/grmapping.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "platform/numtext.h"

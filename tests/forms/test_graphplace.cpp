@@ -26,7 +26,7 @@
 #include "forms/graphplace.h"
 #include "forms/optioncolumn.h"
 #include "graph/grpaintbox.h"
-#include "graph/grrepel.h"
+#include "graph/grplacekept.h"
 #include "support/commandrun.h"
 #include "support/figurecheck.h"
 #include "support/testdialogs.h"

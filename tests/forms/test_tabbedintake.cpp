@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "app/mainUnit.h"
+#include "graph/grrenderstep.h"
 #include "platform/eventloop.h"
 #include "forms/graphplace.h"
 #include "forms/timeseriesFrame.h"
 #include "graph/grbuilders.h"
 #include "graph/grexport.h"
 #include "graph/grpaintbox.h"
+#include "graph/grplacekept.h"
 #include "graph/grrepel.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"

@@ -7,12 +7,16 @@
 // finds (support/viewcheck3d.h).
 //
 //   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [--small=WxH] [--field=FIRST-LAST] [--table=FILE]
-//                 [--fontsize=POINTS] [--export] [CAPTION...]
+//                 [--fontsize=POINTS] [--export] [--placements] [CAPTION...]
 //
 // --small shows the windows at that size in place of 60 % of their own.
 // --fontsize gives every graph that type size, as the graph preferences'
 // size list does (11 is the size a graph starts with; 14.3 is 130 % of it).
 // --export also saves each graph as NNN.svg and NNN.pdf beside its picture.
+// --placements writes every label's place (in full precision), whether it
+// is led to its mark and from how far, and whether it was left out, of
+// every graph drawn, to placements.txt: two builds of the label placement
+// that must place alike are compared by that file.
 // --table opens the windows named (they must be named) on that one CSV
 // file read as the program's text import reads it (first line the column
 // names, first column the row names), all its numeric
@@ -34,6 +38,8 @@
 #include <cstdio>
 #include <deque>
 
+#include "graph/grplacekept.h"
+
 #include "forms/mixeddistForm.h"
 #include "graph/grexport.h"
 #include "menu/mainMenu.h"
@@ -47,6 +53,25 @@
 
 using namespace stelk;
 using namespace stelk::test;
+
+namespace {
+
+// The places the last render of g gave its labels, one line a text object
+// of the kinds that are placed, under a heading line that names the graph.
+void writeplacements(QTextStream& out, const grcontext& g, const QString& heading) {
+    auto exact = [](double v) { return QString::number(v, 'g', 17); };
+    out << heading << " placed " << g.labelsplaced << " ledfar " << g.labelsledfar << "\n";
+    for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
+        const grobject& o = g.grobjects[i];
+        if (o.otyp != otype::Txt) continue;
+        double gap = 0;
+        const bool led = labelleader(g, static_cast<int>(i), gap);
+        out << i << " " << exact(o.x1) << " " << exact(o.y1) << " " << (led ? "led " + exact(gap) : QStringLiteral("beside"))
+            << (labelleftout(g, static_cast<int>(i)) ? " out" : "") << "\n";
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     usetestscreen();
@@ -64,6 +89,7 @@ int main(int argc, char** argv) {
     QString table;
     float fontsize = 0;
     bool exportfiles = false;
+    bool placements = false;
     for (int i = 3; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(QLatin1String("--small="))) {
@@ -79,6 +105,8 @@ int main(int argc, char** argv) {
             fontsize = arg.mid(11).toFloat();
         } else if (arg == QLatin1String("--export")) {
             exportfiles = true;
+        } else if (arg == QLatin1String("--placements")) {
+            placements = true;
         } else {
             only << arg;
         }
@@ -147,6 +175,9 @@ int main(int argc, char** argv) {
     QFile page(out.filePath(QStringLiteral("index.html")));
     if (!page.open(QIODevice::WriteOnly)) return 1;
     QTextStream html(&page);
+    QFile placed(out.filePath(QStringLiteral("placements.txt")));
+    if (placements && !placed.open(QIODevice::WriteOnly)) return 1;
+    QTextStream places(&placed);
     html << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Figure gallery</title>\n"
             "<style>body{font-family:sans-serif} td{vertical-align:top;padding:6px} img{border:1px solid #ccc}"
             " .faults{font-size:small;color:#a00;max-width:40em}</style></head><body>\n"
@@ -186,6 +217,7 @@ int main(int argc, char** argv) {
                     for (figurefault& f : openscropped(win, v.box)) faults.push_back(std::move(f));
                 const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
                 picture.save(out.filePath(file));
+                if (placements) writeplacements(places, g, QStringLiteral("%1 %2 %3 %4").arg(file, name, v.tab, QLatin1String(size)));
                 if (exportfiles)
                     for (const auto& [ending, type] : {std::pair{"svg", graphfiletype::Svg}, std::pair{"pdf", graphfiletype::Pdf}})
                         exportgraphfile(g, out.filePath(QStringLiteral("%1.%2").arg(n, 3, 10, QLatin1Char('0')).arg(QLatin1String(ending))), type);

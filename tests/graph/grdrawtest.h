@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "graph/grdrawers.h"
 #include "graph/grfiles.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"

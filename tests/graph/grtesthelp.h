@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "graph/grcontext.h"
+#include "graph/grdrawers.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 

@@ -17,6 +17,7 @@
 
 #include "graph/graphprefUnit.h"
 #include "graph/grformat.h"
+#include "graph/grmapping.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/graxes.h"
+#include "graph/graxesdraw.h"
 #include "graph/grbuilders.h"
 #include "graph/grformat.h"
 #include "graph/grrender.h"

@@ -23,6 +23,7 @@
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
 #include "graph/grlines.h"
+#include "graph/grmapping.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
 #include "graph/grsettingsfile.h"

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "graph/grfiles.h"
+#include "graph/grformat.h"
 #include "graph/grlegend.h"
 #include "graph/grlines.h"
 #include "graph/grrecord.h"

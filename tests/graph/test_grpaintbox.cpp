@@ -8,7 +8,9 @@
 #include <atomic>
 
 #include "graph/grbuilders.h"
+#include "graph/grdrawers.h"
 #include "graph/grhandover.h"
+#include "graph/grmapping.h"
 #include "graph/grpaintbox.h"
 #include "graph/grprefwindow.h"
 #include "graph/grscale.h"

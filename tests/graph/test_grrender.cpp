@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "graph/graxes.h"
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
 #include "graph/grrender.h"

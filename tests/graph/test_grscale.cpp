@@ -8,6 +8,7 @@
 #include "graph/graxes.h"
 #include "graph/grbounds.h"
 #include "graph/grlines.h"
+#include "graph/grmapping.h"
 #include "graph/grrecord.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"

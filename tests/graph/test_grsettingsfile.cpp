@@ -150,6 +150,46 @@ TEST(SettingsFile, OpenAppliesEveryValueAndSaveWritesThem) {
     EXPECT_EQ(target.form->titleEdit->text(), "Counts");  // the window shows them
 }
 
+// A file of other series colours makes the window plot again (as a user's
+// choice of them would), and that plot fits the window's own range; the
+// range is one of the file's values all the same, and the graph ends with
+// it. A file of the window's own colours re-plots nothing.
+TEST(SettingsFile, TheFilesRangeHoldsOverTheRePlotItsColoursCallFor) {
+    QTemporaryDir dir;
+    for (const int scheme : {0, 2}) {
+        SCOPED_TRACE("series colours " + std::to_string(scheme));
+        Tgraphsettings s = sample();
+        s.discretecolorscheme = scheme;
+        s.xscalestart = -4;
+        s.xscaleend = 104;
+        s.yscalestart = -1;
+        s.yscaleend = 60;
+        const QString path = dir.filePath(QStringLiteral("range%1.prf").arg(scheme));
+        writefile(path, writegraphsettings(s));
+        prefgraph p;
+        // The window's re-plot: its own range, -3 to 3 by 0 to 50.
+        p.g().plotcallback = [&p] {
+            ++p.replots;
+            p.setrange(-3, 3, 0, 50);
+        };
+        p.setrange(-3, 3, 0, 50);
+        p.resetcounts();
+        answerNext(true, path);
+        p.form->openButton->click();
+        EXPECT_TRUE(errors().isEmpty());
+        EXPECT_EQ(p.replots, scheme == 0 ? 0 : 1);
+        const grcontext& g = p.g();
+        EXPECT_EQ(g.discretecolorscheme, scheme);
+        EXPECT_EQ(g.xscalestart, -4);
+        EXPECT_EQ(g.xscaleend, 104);
+        EXPECT_EQ(g.yscalestart, -1);
+        EXPECT_EQ(g.yscaleend, 60);
+        EXPECT_EQ(g.xlabeltext, s.xlabeltext);
+        EXPECT_EQ(p.form->xendEdit->text(), "104");  // the window shows the range drawn
+        EXPECT_GT(p.redraws, 0);
+    }
+}
+
 TEST(SettingsFile, ShortForeignOrOutOfRangeFilesChangeNothing) {
     QTemporaryDir dir;
     const QByteArray good = writegraphsettings(sample());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graph/grformat.h"
 #include "graph/grsymbols.h"
 #include "grdrawtest.h"
 

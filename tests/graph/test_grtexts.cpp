@@ -9,7 +9,10 @@
 
 #include "graph/graxes.h"
 #include "graph/grbuilders.h"
+#include "graph/grformat.h"
+#include "graph/grmapping.h"
 #include "graph/grscale.h"
+#include "graph/grtextdraw.h"
 #include "graph/grtexts.h"
 #include "graph/grlines.h"
 #include "graph/grrecord.h"

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 
 #include "graph/grlayout.h"
+#include "graph/grmapping.h"
 #include "menu/mainMenu.h"
 #include "support/figurewalk.h"
 #include "support/testdialogs.h"

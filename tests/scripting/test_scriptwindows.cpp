@@ -24,6 +24,7 @@
 #include "analyses/ordination/pcaUnit.h"
 #include "app/openform.h"
 #include "graph/grcontext.h"
+#include "graph/grdrawers.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
 #include "menu/menuTable.h"

@@ -130,10 +130,12 @@
 #include "graph/graxes.h"
 #include "graph/grcontext.h"
 #include "graph/grlayout.h"
+#include "graph/grmapping.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrecord.h"
 #include "graph/grrender.h"
-#include "graph/grrepel.h"
+#include "graph/grplacelimits.h"
+#include "graph/grplacemarks.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 
