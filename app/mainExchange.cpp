@@ -151,8 +151,12 @@ int TmainForm::writeTPS(const QString& filename) {
             if (!getarray(arr, false)) return 1;
         }
         const TProgressPart rest(0.3, 1);
-        if (!savemade(filename, [&] { return formats::tpsText(arr->rownames, arr->arr); })) return 1;
-        dirtyflag = false;
+        try {
+            if (!savemade(filename, [&] { return formats::tpsText(arr->rownames, arr->colnames, arr->arr); }))
+                return 1;
+        } catch (const std::exception& e) {
+            return refused(e);
+        }
         return 0;
     });
 }
