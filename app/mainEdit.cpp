@@ -409,7 +409,9 @@ void TmainForm::pastewith(const std::function<std::string_view(std::string&)>& f
             for (std::size_t j = 0; j < width; ++j) {
                 const int c = left + static_cast<int>(j);
                 if (s.cell(c, 1).empty()) s.setCell(c, 1, "-");
-                if (s.cell(c, 2).empty()) s.setCell(c, 2, std::to_string(c));
+                // A new data column is named by its number among the data
+                // columns, as a new row is among the data rows.
+                if (c >= 4 && s.cell(c, 2).empty()) s.setCell(c, 2, std::to_string(c - 3));
                 s.setColor(c, 1, kAttributeColor);
                 s.setColor(c, 2, kAttributeColor);
             }

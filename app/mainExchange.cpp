@@ -138,7 +138,6 @@ int TmainForm::writeNexus(const QString& filename) {
         } catch (const std::exception& e) {
             return refused(e);
         }
-        dirtyflag = false;
         return 0;
     });
 }
@@ -151,8 +150,12 @@ int TmainForm::writeTPS(const QString& filename) {
             if (!getarray(arr, false)) return 1;
         }
         const TProgressPart rest(0.3, 1);
-        if (!savemade(filename, [&] { return formats::tpsText(arr->rownames, arr->arr); })) return 1;
-        dirtyflag = false;
+        try {
+            if (!savemade(filename, [&] { return formats::tpsText(arr->rownames, arr->colnames, arr->arr); }))
+                return 1;
+        } catch (const std::exception& e) {
+            return refused(e);
+        }
         return 0;
     });
 }
@@ -166,7 +169,6 @@ int TmainForm::writeNTSYS(const QString& filename) {
         }
         const TProgressPart rest(0.3, 1);
         if (!savemade(filename, [&] { return formats::ntsysText(arr->rownames, arr->colnames, arr->arr); })) return 1;
-        dirtyflag = false;
         return 0;
     });
 }
@@ -177,7 +179,6 @@ int TmainForm::writeFASTA(const QString& filename) {
         usedarea(*this, maxrow, maxcol);
         const TProgressPart rest(0.05, 1);
         if (!savemade(filename, [&] { return formats::fastaText(currentSheet(), maxrow, maxcol); })) return 1;
-        dirtyflag = false;
         return 0;
     });
 }
@@ -223,7 +224,6 @@ int TmainForm::writeRASC(const QString& filename) {
             showError(set.error());
             return 1;
         }
-        dirtyflag = false;
         return 0;
     });
 }

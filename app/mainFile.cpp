@@ -185,20 +185,51 @@ struct TSaveFormat {
     const char* extension;  // appended to the chosen name; empty: the writer adds its own
     int (TmainForm::*writer)(const QString&);
     bool native;
+    // The file holds every cell of the sheet, its attributes included, and
+    // reads back as the same sheet. A save in any other format is an
+    // export: it leaves out part of the sheet, so the sheet keeps its own
+    // file and its unsaved changes. (Beyond the cells, only the native file
+    // keeps everything: see holdsnativeparts.)
+    bool whole;
 };
 
 // The Save as list, in the order the save dialog offers it.
 const TSaveFormat kSaveFormats[] = {
-    {"STELK (*.dat)", ".dat", ".dat", &TmainForm::writeStelk, true},
-    {"Text (*.txt)", ".txt", ".txt", &TmainForm::writeText, false},
-    {"Excel (*.xlsx)", ".xlsx", ".xlsx", &TmainForm::writeExcel, false},
-    {"Nexus (*.nex)", ".nex", ".nex", &TmainForm::writeNexus, false},
-    {"TPS (*.tps)", ".tps", ".tps", &TmainForm::writeTPS, false},
-    {"NTSYS (*.nts)", ".nts", ".nts", &TmainForm::writeNTSYS, false},
-    {"FASTA (*.fas)", ".fas", ".fas", &TmainForm::writeFASTA, false},
-    {"Rich text (*.rtf)", ".rtf", ".rtf", &TmainForm::writeRTF, false},
-    {"RASC (*.dic)", ".dic", "", &TmainForm::writeRASC, false},
+    {"STELK (*.dat)", ".dat", ".dat", &TmainForm::writeStelk, true, true},
+    {"Text (*.txt)", ".txt", ".txt", &TmainForm::writeText, false, true},
+    {"Excel (*.xlsx)", ".xlsx", ".xlsx", &TmainForm::writeExcel, false, true},
+    {"Nexus (*.nex)", ".nex", ".nex", &TmainForm::writeNexus, false, false},
+    {"TPS (*.tps)", ".tps", ".tps", &TmainForm::writeTPS, false, false},
+    {"NTSYS (*.nts)", ".nts", ".nts", &TmainForm::writeNTSYS, false, false},
+    {"FASTA (*.fas)", ".fas", ".fas", &TmainForm::writeFASTA, false, false},
+    {"Rich text (*.rtf)", ".rtf", ".rtf", &TmainForm::writeRTF, false, false},
+    {"RASC (*.dic)", ".dic", "", &TmainForm::writeRASC, false, false},
 };
+
+// The files a save in format writes to target.
+QStringList writtenfiles(const TSaveFormat& format, const QString& target) {
+    if (format.writer == &TmainForm::writeRASC) return {target + ".dic", target + ".dat", target + ".dep"};
+    return {target};
+}
+
+// Two names of one file: a link or a relative name counts as the file it
+// leads to.
+bool samefile(const QString& a, const QString& b) {
+    const QFileInfo x(a), y(b);
+    if (x.exists() && y.exists()) return x.canonicalFilePath() == y.canonicalFilePath();
+    return x.absoluteFilePath() == y.absoluteFilePath();
+}
+
+bool untitled(const QString& path) { return path.isEmpty() || path == kUntitled; }
+
+// The document holds something beyond the sheet's cells that only the
+// native file keeps: trees, landmark polygons, a stratigraphic chart or
+// image symbols.
+bool holdsnativeparts(const TmainForm& form) {
+    return !form.mainForest.empty() || !form.landmarkpolygons.empty() || !form.chartlinestowrite().empty() ||
+           std::any_of(form.symbitmapnames.begin() + 1, form.symbitmapnames.end(),
+                       [](const QString& name) { return !name.isEmpty(); });
+}
 
 std::string toStd(const QString& s) { return s.toStdString(); }
 
@@ -289,7 +320,25 @@ void TmainForm::documentloaded(const QString& filename, bool native) {
     dirtyflag = false;
     PathName = filename;
     pathisnative = native;
-    setWindowTitle(QFileInfo(filename).fileName());
+    showdocumentname();
+}
+
+void TmainForm::showdocumentname() {
+    const QString path = PathName;
+    setWindowTitle(untitled(path) ? kUntitled : QFileInfo(path).fileName());
+}
+
+void TmainForm::filesreplaced(const QStringList& files, int keeper) {
+    for (int sheet : {1, 2}) {
+        const auto k = static_cast<std::size_t>(sheet - 1);
+        if (sheet == keeper || untitled(sheetpaths[k])) continue;
+        if (std::none_of(files.begin(), files.end(), [&](const QString& f) { return samefile(f, sheetpaths[k]); }))
+            continue;
+        sheetpaths[k] = kUntitled;
+        sheetnative[k] = false;
+        sheetchanged[k] = true;
+    }
+    showdocumentname();
 }
 
 bool TmainForm::openfile(const QString& filename) {
@@ -579,7 +628,7 @@ void TmainForm::MenuNewClick() {
     initializeGrid(tabIndex() + 1);
     PathName = kUntitled;
     pathisnative = false;
-    setWindowTitle(kUntitled);
+    showdocumentname();
     // The empty sheet holds nothing that could be lost.
     resethistory();
     dirtyflag = false;
@@ -594,19 +643,24 @@ void TmainForm::MenuSaveClick() {
     // A text still being typed belongs to what is saved.
     currentGrid()->stopEditing();
     // Only a native file is written over: an exchange file that was opened
-    // keeps its format, and the user names the native file.
-    if (windowTitle() == kUntitled || PathName.isEmpty() || !pathisnative) {
+    // keeps its format, and the user names the native file. The name is
+    // the current sheet's own: a sheet never opened or saved is named
+    // first, whatever file the other sheet came from.
+    if (untitled(PathName) || !pathisnative) {
         MenuSaveAsClick();
         return;
     }
-    if (runWriter(*this, &TmainForm::writeStelk, PathName) == 0) dirtyflag = false;
+    const QString target = PathName;
+    if (runWriter(*this, &TmainForm::writeStelk, target) != 0) return;
+    dirtyflag = false;
+    filesreplaced({target}, currentsheetno());
 }
 
 void TmainForm::MenuSaveAsClick() {
     currentGrid()->stopEditing();
     QStringList labels;
     for (const TSaveFormat& f : kSaveFormats) labels << f.label;
-    const QString start = PathName.isEmpty() || PathName == kUntitled ? savedir : PathName;
+    const QString start = untitled(PathName) ? savedir : QString(PathName);
     QString chosenFilter;
     const QString chosen = getSaveFileName("Save as", labels.join(";;"), start, &chosenFilter);
     if (chosen.isEmpty()) return;
@@ -618,19 +672,31 @@ void TmainForm::MenuSaveAsClick() {
             (chosenFilter.isEmpty() && info.fileName().endsWith(f.pattern, Qt::CaseInsensitive)))
             format = &f;
     const QString target = QDir(info.path()).filePath(info.completeBaseName()) + format->extension;
-    // The dialog asked about the name as typed; a file under the name with
-    // the format's extension is not replaced without asking either.
-    if (QFileInfo(target).absoluteFilePath() != info.absoluteFilePath() && QFileInfo::exists(target) &&
-        !askYesNo(QDir::toNativeSeparators(target) + " already exists.\nDo you want to replace it?"))
-        return;
+    // The dialog asked about the name as typed; every other file the save
+    // replaces (the name with the format's extension, RASC's data and depth
+    // files beside its dictionary) is not replaced without asking either.
+    const QStringList written = writtenfiles(*format, target);
+    for (const QString& file : written)
+        if (!samefile(file, info.absoluteFilePath()) && QFileInfo::exists(file) &&
+            !askYesNo(QDir::toNativeSeparators(file) + " already exists.\nDo you want to replace it?"))
+            return;
 
     const int result = runWriter(*this, format->writer, target);
     if (result != 0) return;  // the writer has said why; the document keeps its name
-    PathName = target;
-    pathisnative = format->native;
-    setWindowTitle(QFileInfo(target).fileName());
-    dirtyflag = false;
     savedir = QFileInfo(target).path();
+    // An export leaves the sheet's file and its unsaved changes as they
+    // were: Exit still asks, and Save still writes the sheet's own file
+    // (or asks for a name), never the export's part of it over its file.
+    // The text and workbook formats hold the whole sheet but none of the
+    // parts only the native file keeps: with any of those in the document,
+    // they are exports too.
+    const bool whole = format->native || (format->whole && !holdsnativeparts(*this));
+    if (whole) {
+        PathName = target;
+        pathisnative = format->native;
+        dirtyflag = false;
+    }
+    filesreplaced(written, whole ? currentsheetno() : 0);
 }
 
 }  // namespace stelk

@@ -19,13 +19,6 @@
 
 namespace stelk {
 
-TChangedMark::operator bool() const { return form_.sheetchanged[form_.tabIndex() == 1 ? 1 : 0]; }
-
-TChangedMark& TChangedMark::operator=(bool changed) {
-    form_.sheetchanged[form_.tabIndex() == 1 ? 1 : 0] = changed;
-    return *this;
-}
-
 void TmainForm::markchanged(const TDataGrid* grid) { sheetchanged[grid == mainGrid2 ? 1 : 0] = true; }
 
 bool TmainForm::unsavedchanges() {

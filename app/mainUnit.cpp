@@ -113,6 +113,8 @@ void TmainForm::buildLayout() {
     TabControl1->addTab(mainGrid, "Sheet 1");
     TabControl1->addTab(mainGrid2, "Sheet 2");
     setCentralWidget(TabControl1);
+    // Each sheet has its own file: the caption names the one on view.
+    connect(TabControl1, &QTabWidget::currentChanged, this, &TmainForm::showdocumentname);
     connectsheethandlers();
 
     // The window opens wide enough to show the whole tool bar: a narrower

@@ -79,18 +79,23 @@ protected:
     ~Tstratchartlink() = default;
 };
 
-// The changed mark of the current sheet. Each sheet keeps its own, so that
-// saving one sheet never hides the unsaved changes of the other; it reads
-// and assigns like a Boolean.
-class TChangedMark {
+// A value each sheet keeps for itself (its changed mark, its file), read
+// and assigned like the plain value it stands for: that of the current
+// sheet. values is the member of the main window that holds both sheets'.
+template <class T, std::array<T, 2> TmainForm::*values>
+class TSheetValue {
 public:
-    explicit TChangedMark(TmainForm& form) : form_(form) {}
-    TChangedMark(const TChangedMark&) = delete;
-    TChangedMark& operator=(const TChangedMark&) = delete;
-    operator bool() const;
-    TChangedMark& operator=(bool changed);
+    explicit TSheetValue(TmainForm& form) : form_(form) {}
+    TSheetValue(const TSheetValue&) = delete;
+    TSheetValue& operator=(const TSheetValue&) = delete;
+    operator T() const { return (form_.*values)[slot()]; }
+    TSheetValue& operator=(const T& value) {
+        (form_.*values)[slot()] = value;
+        return *this;
+    }
 
 private:
+    std::size_t slot() const;  // the current sheet's, 0 or 1
     TmainForm& form_;
 };
 
@@ -123,7 +128,15 @@ public:
     TDataGrid* mainGrid2 = nullptr;
 
     // ---- Fields, in the order of their start values ----------------------
-    QString PathName;
+    // The files of sheet 1 and sheet 2: the one each was opened from or
+    // last saved to whole (empty at start, "Untitled" after New), and
+    // whether it was read or written as a native data file. Each sheet has
+    // its own, so that Save writes a sheet only over its own file, never
+    // over the file the other sheet came from.
+    std::array<QString, 2> sheetpaths;
+    std::array<bool, 2> sheetnative{};
+    // The current sheet's file.
+    TSheetValue<QString, &TmainForm::sheetpaths> PathName{*this};
     QString savedir;
     bool pasting = false;
     std::vector<undostateP> undostatelist1, undostatelist2;
@@ -138,9 +151,12 @@ public:
     int decimalsep = 0;     // 0 as the locale, 1 period, 2 comma
     int decimalsindex = -1; // -1 as typed, 0..4 fixed decimals
     std::array<QString, 3001> dictionarycode, dictionaryname;
-    TChangedMark dirtyflag{*this};
-    // The changed marks of sheet 1 and sheet 2 behind dirtyflag.
+    // The changed marks of sheet 1 and sheet 2, each set by the changes of
+    // its own sheet, so that saving one sheet never hides the unsaved
+    // changes of the other.
     std::array<bool, 2> sheetchanged{};
+    // The current sheet's changed mark.
+    TSheetValue<bool, &TmainForm::sheetchanged> dirtyflag{*this};
     bool doundo = true;
     bool getcolumns_silent = false;
     std::array<QPixmap, 9> symbitmaps;       // slots 1..8
@@ -367,11 +383,19 @@ public:
     std::vector<std::string> stratchartlines;
     // PathName was read or written as a native data file; Save writes only
     // over native files and asks for a name otherwise.
-    bool pathisnative = false;
+    TSheetValue<bool, &TmainForm::sheetnative> pathisnative{*this};
+    // The caption names the current sheet's file, or "Untitled".
+    void showdocumentname();
+    // A save wrote these files: a sheet that belonged to one of them (other
+    // than keeper, the sheet whose file it now is; 0 for none) is held in
+    // no file any more, so it becomes untitled and changed.
+    void filesreplaced(const QStringList& files, int keeper);
 
     // ---- Exchange formats (mainExchange.cpp) ----------------------------------
     // The Save as writers of the exchange formats: 0 on success, 1 after the
-    // failure was shown (or getarray refused the selection).
+    // failure was shown (or getarray refused the selection). They leave the
+    // changed mark alone: Save as clears it only after a format that holds
+    // the whole sheet.
     int writeText(const QString& filename);
     int writeExcel(const QString& filename);
     int writeNexus(const QString& filename);
@@ -412,6 +436,11 @@ private:
     void buildLayout();
     QStringList args_;
 };
+
+template <class T, std::array<T, 2> TmainForm::*values>
+std::size_t TSheetValue<T, values>::slot() const {
+    return form_.tabIndex() == 1 ? 1 : 0;
+}
 
 // The one main window of the program (null before it is created).
 extern TmainForm* mainForm;

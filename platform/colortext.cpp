@@ -90,6 +90,9 @@ std::optional<TColor> colorFromText(std::string_view text) {
                 return std::nullopt;
             v = (v << 4) | static_cast<TColor>(d);
         }
+        // Six digits are a colour without its alpha, as colours are usually
+        // typed: an opaque one, not a transparent one.
+        if (hex.size() == 6) v |= 0xFF000000u;
         return v;
     }
     std::string name = lower(text);

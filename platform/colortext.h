@@ -14,8 +14,8 @@
 namespace stelk {
 
 // Reads a colour text: a keyword in any letter case, also with the prefix
-// "cla", or "#"/"x" followed by hexadecimal digits. Nothing when the text
-// names no colour.
+// "cla", or "#"/"x" followed by hexadecimal digits (eight: AARRGGBB; six:
+// RRGGBB, opaque). Nothing when the text names no colour.
 std::optional<TColor> colorFromText(std::string_view text);
 std::string colorToText(TColor argb);
 

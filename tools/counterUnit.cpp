@@ -161,7 +161,11 @@ void TcounterForm::execute() {
     colstart = newcolstart;
     N = newN;
     const TSheet& s = mainForm->gridOf(sheet)->sheet();
-    setWindowTitle("Counter, row " + QString::fromStdString(s.cell(0, row)));
+    // The row as its header shows it: by its name, or by its number when it
+    // has none. (The header cell's own text is the number the row had when
+    // the sheet was laid out: wrong after a sort, empty beyond row 99.)
+    const std::string& name = s.cell(3, row);
+    setWindowTitle("Counter, row " + QString::fromStdString(name.empty() ? std::to_string(row - 2) : name));
 
     totalcount = 0;
     cpanels.assign(1, nullptr);

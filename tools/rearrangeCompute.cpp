@@ -59,7 +59,8 @@ auto block(int lastcol, int lastrow) {
 }
 
 // Grows the sheet to at least cols x rows; the added rows and columns are
-// laid out as new ones, named by their grid index.
+// laid out as new ones, named by their number among the data rows and data
+// columns.
 void growsheet(const TSheet& s, TSheetChange& ch, int cols, int rows, Building& building) {
     const int oldcols = s.colCount(), oldrows = s.rowCount();
     cols = std::max(cols, oldcols);
@@ -69,11 +70,11 @@ void growsheet(const TSheet& s, TSheetChange& ch, int cols, int rows, Building& 
     ch.setsize(cols, rows);
     for (int c = oldcols; c < cols; ++c) {
         building.add(5);
-        ch.newcolumn(c, std::to_string(c));
+        ch.newcolumn(c, std::to_string(c - 3));
     }
     for (int r = oldrows; r < rows; ++r) {
         building.add(5);
-        ch.newrow(r, std::to_string(r));
+        ch.newrow(r, std::to_string(r - 2));
     }
 }
 

@@ -1,6 +1,10 @@
 #include "app/formats/ntsys.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <unordered_set>
 
 #include "app/formats/exchange.h"
 #include "app/formats/textcodec.h"
@@ -338,22 +342,57 @@ int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRead
     }
 }
 
+namespace {
+
+// A name as an NTSYS label that reads back as one label: blanks, commas,
+// TABs and line ends separate labels, so each becomes "_"; a label that
+// begins with a quote would make its line a comment, so it gets "_" in
+// front; an empty name, which would leave its line a label short, is
+// written as its number.
+std::string ntsysLabel(const std::vector<std::string>& names, std::size_t k) {
+    std::string label = k < names.size() ? names[k] : std::string();
+    for (char& c : label)
+        if (static_cast<unsigned char>(c) < ' ' || isNtsysSep(c)) c = '_';
+    if (label.empty()) return std::to_string(k + 1);
+    if (label.front() == '"' || label.front() == '\'') label.insert(0, "_");
+    return label;
+}
+
+// The missing-value code: -9999, unless a value of the matrix is that
+// number, which would read back as missing; then another that none is.
+std::optional<int> missingCode(const TarrayDD& values) {
+    bool anyMissing = false;
+    std::unordered_set<double> whole;
+    for (std::size_t i = 1; i <= values.rows(); ++i)
+        for (std::size_t j = 1; j <= values.cols(); ++j) {
+            const double v = values[i][j];
+            if (ismissing(v))
+                anyMissing = true;
+            else if (v < 0 && v == std::trunc(v) && v >= std::numeric_limits<int>::min())
+                whole.insert(v);
+        }
+    if (!anyMissing) return std::nullopt;
+    int code = -9999;
+    while (whole.count(code) > 0) --code;
+    return code;
+}
+
+}  // namespace
+
 std::string ntsysText(const std::vector<std::string>& rownames, const std::vector<std::string>& colnames,
                       const TarrayDD& values) {
     const std::size_t nr = values.rows(), nc = values.cols();
-    bool anyMissing = false;
-    for (std::size_t i = 1; i <= nr; ++i)
-        for (std::size_t j = 1; j <= nc; ++j) anyMissing = anyMissing || ismissing(values[i][j]);
+    const std::optional<int> code = missingCode(values);
+    const std::string missingText = code ? std::to_string(*code) : std::string();
     TLineWriter w;
-    w.line("1 " + std::to_string(nr) + "B " + std::to_string(nc) + "L " + (anyMissing ? "1 -9999" : "0"));
-    for (std::size_t j = 0; j < nc; ++j) w.add((j < colnames.size() ? colnames[j] : std::string()) + " ");
+    w.line("1 " + std::to_string(nr) + "B " + std::to_string(nc) + "L " + (code ? "1 " + missingText : "0"));
+    for (std::size_t j = 0; j < nc; ++j) w.add(ntsysLabel(colnames, j) + " ");
     w.end();
     TCellProgress progress(static_cast<double>(nr) * static_cast<double>(nc));
     for (std::size_t i = 1; i <= nr; ++i) {
         progress.add(static_cast<double>(nc));
-        w.add((i - 1 < rownames.size() ? rownames[i - 1] : std::string()) + " ");
-        for (std::size_t j = 1; j <= nc; ++j)
-            w.add(ismissing(values[i][j]) ? std::string("-9999 ") : formatPoint(values[i][j]) + " ");
+        w.add(ntsysLabel(rownames, i - 1) + " ");
+        for (std::size_t j = 1; j <= nc; ++j) w.add((ismissing(values[i][j]) ? missingText : formatPoint(values[i][j])) + " ");
         w.end();
     }
     return w.text();

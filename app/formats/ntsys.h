@@ -19,9 +19,11 @@ int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
 int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report);
 
 // The rectangular NTSYS file of a numeric block: values[i][j] for row i of
-// rownames and column j of colnames (from 1), MISSING written as -9999.
-// Numbers are written with a point, since the format separates values by
-// commas as well as blanks.
+// rownames and column j of colnames (from 1), MISSING written as -9999 (or,
+// when a value is -9999, as another whole number that no value is). Numbers
+// are written with a point, since the format separates values by commas as
+// well as blanks; in names, blanks, commas, TABs and line ends become "_",
+// so that every name reads back as one label.
 std::string ntsysText(const std::vector<std::string>& rownames, const std::vector<std::string>& colnames,
                       const TarrayDD& values);
 

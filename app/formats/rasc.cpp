@@ -295,11 +295,11 @@ TRascFiles rascTexts(const TSheet& sheet, int maxrow, int maxcol) {
     TRascFiles f;
     TLineWriter dic, dat, dep;
     for (int c = 4; c <= maxcol; ++c) {
-        // The dictionary names an event by the column's header text; a
-        // column added after the sheet was laid out has none, and its name
-        // stands in.
-        const std::string& header = sheet.cell(c, 0);
-        dic.line(underscoresToBlanks(header.empty() ? sheet.cell(c, 2) : header));
+        // The dictionary names an event by the column's name, as the sheet
+        // shows it; a column without a name by its header text (the letter
+        // the sheet was laid out with).
+        const std::string& name = sheet.cell(c, 2);
+        dic.line(underscoresToBlanks(name.empty() ? sheet.cell(c, 0) : name));
     }
     dic.line("LAST");
     dep.line("DECIMAL DEPTH FILE");

@@ -30,8 +30,9 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
                  const std::function<void(std::size_t used)>& used = {});
 
 // The three files of the sheet's rows 3..maxrow and columns 4..maxcol: a
-// non-zero cell is an event at that depth. A cell that is not a number
-// throws StelkError naming its row and column.
+// non-zero cell is an event at that depth, named in the dictionary by its
+// column's name. A cell that is not a number throws StelkError naming its
+// row and column.
 struct TRascFiles {
     std::string dictionary, data, depths;
 };

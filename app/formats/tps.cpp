@@ -332,16 +332,29 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TR
     return ReadTpsFile(bytes, sheet, parts, report, {});
 }
 
-std::string tpsText(const std::vector<std::string>& rownames, const TarrayDD& values) {
+std::string tpsText(const std::vector<std::string>& rownames, const std::vector<std::string>& colnames,
+                    const TarrayDD& values) {
     const std::size_t p = values.cols() / 2;
     const char mark = localeDecimalSeparator();
+    auto nameOf = [](const std::vector<std::string>& names, std::size_t k) {
+        return k < names.size() ? names[k] : std::to_string(k + 1);
+    };
+    // A coordinate written in place of a missing value would come back as a
+    // landmark at that place; the file is refused instead, naming the cell.
+    auto coordinate = [&](std::size_t i, std::size_t j) {
+        const double v = values[i][j];
+        if (ismissing(v))
+            throw StelkError("Row " + nameOf(rownames, i - 1) + ", column " + nameOf(colnames, j - 1) +
+                             ": the value is missing, and the TPS format has no mark for a missing landmark. "
+                             "Select only rows whose landmarks are all known.");
+        return formatGeneral(v, mark);
+    };
     TLineWriter w;
     TCellProgress progress(static_cast<double>(values.rows()) * static_cast<double>(2 * p));
     for (std::size_t i = 1; i <= values.rows(); ++i) {
         progress.add(static_cast<double>(2 * p));
         w.line("LM=" + std::to_string(p));
-        for (std::size_t j = 1; j <= p; ++j)
-            w.line(formatGeneral(values[i][2 * j - 1], mark) + " " + formatGeneral(values[i][2 * j], mark));
+        for (std::size_t j = 1; j <= p; ++j) w.line(coordinate(i, 2 * j - 1) + " " + coordinate(i, 2 * j));
         w.line("ID=" + (i - 1 < rownames.size() ? rownames[i - 1] : std::string()));
     }
     return w.text();

@@ -29,6 +29,9 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TR
 
 // The TPS text of a numeric block: per row "LM=" p, p lines "x y" (columns
 // 2j - 1 and 2j), "ID=" and the row name; an odd last column is left out.
-std::string tpsText(const std::vector<std::string>& rownames, const TarrayDD& values);
+// The format has no mark for a missing coordinate: a missing value among
+// the landmarks throws StelkError naming its row and column (colnames).
+std::string tpsText(const std::vector<std::string>& rownames, const std::vector<std::string>& colnames,
+                    const TarrayDD& values);
 
 }  // namespace stelk::formats

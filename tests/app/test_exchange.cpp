@@ -164,6 +164,75 @@ TEST_F(ExchangeTest, NtsysWriterRoundTripKeepsMissingValuesAndCommaLocaleNumbers
     EXPECT_EQ(none.substr(0, none.find('\r')), "1 2B 2L 0");
 }
 
+TEST_F(ExchangeTest, NtsysWriterWritesNamesThatReadBackAsOneLabelEach) {
+    // Blanks, commas, TABs and line ends separate NTSYS labels, a line that
+    // begins with a quote is a comment, and a missing label leaves its line
+    // short: names are written so that the file reads back row for row.
+    const struct {
+        const char* name;
+        const char* label;
+    } cases[] = {
+        {"Homo sapiens", "Homo_sapiens"},
+        {"a,b", "a_b"},
+        {"tab\there", "tab_here"},
+        {"two\r\nlines", "two__lines"},
+        {"'t Hooft", "_'t_Hooft"},
+        {"\"quoted\"", "_\"quoted\""},
+        {"", "7"},  // an empty name: its number
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+    };
+    const std::size_t n = std::size(cases);
+    std::vector<std::string> names;
+    for (const auto& c : cases) names.push_back(c.name);
+    TarrayDD values(n + 1, n + 1);
+    for (std::size_t i = 1; i <= n; ++i)
+        for (std::size_t j = 1; j <= n; ++j) values[i][j] = static_cast<double>(10 * i + j);
+    // Row and column names alike.
+    const std::string text = ntsysText(names, names, values);
+    ASSERT_EQ(read(readntsysfile, text), 0) << text;
+    EXPECT_TRUE(report.messages.empty());
+    EXPECT_EQ(sheet.rowCount(), static_cast<int>(n) + 3);
+    EXPECT_EQ(sheet.colCount(), static_cast<int>(n) + 4);
+    for (std::size_t k = 0; k < n; ++k) {
+        const int at = static_cast<int>(k) + 1;
+        EXPECT_EQ(sheet.cell(3, at + 2), cases[k].label) << cases[k].name;
+        EXPECT_EQ(sheet.cell(at + 3, 2), cases[k].label) << cases[k].name;
+        for (std::size_t j = 1; j <= n; ++j)
+            EXPECT_EQ(sheet.cell(static_cast<int>(j) + 3, at + 2), std::to_string(10 * (k + 1) + j)) << cases[k].name;
+    }
+}
+
+TEST_F(ExchangeTest, NtsysMissingCodeIsNoValueOfTheMatrix) {
+    // A value equal to the missing-value code would read back as missing.
+    const struct {
+        std::vector<double> values;  // one row
+        const char* header;
+    } cases[] = {
+        {{1, MISSING, 3}, "1 1B 3L 1 -9999"},
+        {{-9999, MISSING, 3}, "1 1B 3L 1 -10000"},
+        {{-9999, MISSING, -10000}, "1 1B 3L 1 -10001"},
+        {{-9999, 2, 3}, "1 1B 3L 0"},
+    };
+    for (const auto& c : cases) {
+        TarrayDD values(2, 4);
+        for (std::size_t j = 0; j < 3; ++j) values[1][j + 1] = c.values[j];
+        const std::string text = ntsysText({"r"}, {"a", "b", "c"}, values);
+        EXPECT_EQ(text.substr(0, text.find('\r')), c.header);
+        ASSERT_EQ(read(readntsysfile, text), 0) << text;
+        // Each value reads back as itself, the missing one as "?".
+        for (std::size_t j = 0; j < 3; ++j) {
+            const std::string& cell = sheet.cell(static_cast<int>(j) + 4, 3);
+            if (ismissing(c.values[j])) {
+                EXPECT_EQ(cell, "?") << c.header;
+                continue;
+            }
+            double v = 0;
+            EXPECT_TRUE(parseNumber(cell, '.', v) && v == c.values[j]) << c.header << ": " << cell;
+        }
+    }
+}
+
 TEST_F(ExchangeTest, PhylipNamesAndStates) {
     ASSERT_EQ(read(readphylipfile, fixture("phylip_small.phy")), 0);  // CR line ends
     EXPECT_EQ(sheet.rowCount(), 5);
@@ -461,11 +530,44 @@ TEST_F(ExchangeTest, TpsWriterRoundTripLeavesAnOddColumnOut) {
     TarrayDD values(3, 6);
     for (int i = 1; i <= 2; ++i)
         for (int j = 1; j <= 5; ++j) values[i][j] = i * 10 + j + 0.5;
-    const std::string text = tpsText({"s1", "s 2"}, values);
+    const std::string text = tpsText({"s1", "s 2"}, {"x1", "y1", "x2", "y2", "odd"}, values);
     EXPECT_EQ(text.substr(0, text.find("ID=")), "LM=2\r\n11.5 12.5\r\n13.5 14.5\r\n");
     ASSERT_EQ(read(ReadTpsFile, text), 0);
     EXPECT_EQ(row(4, 3, 7), (V{"s 2", "21.5", "22.5", "23.5", "24.5"}));  // an ID is its whole line
     EXPECT_EQ(sheet.cell(8, 4), "");
+}
+
+TEST_F(ExchangeTest, TpsWriterRefusesAMissingLandmarkNamingItsCell) {
+    // A missing value written as a number would read back as a landmark at
+    // that place; the TPS format has no mark for it, so the save is refused.
+    const struct {
+        int row, col;  // the missing value, from 1
+        const char* message;
+    } cases[] = {
+        {1, 1, "Row s1, column x1: the value is missing"},
+        {2, 4, "Row s 2, column y2: the value is missing"},
+        {2, 5, nullptr},  // the odd last column is not written
+    };
+    for (const auto& c : cases) {
+        TarrayDD values(3, 6);
+        for (int i = 1; i <= 2; ++i)
+            for (int j = 1; j <= 5; ++j) values[i][j] = i * 10 + j;
+        values[c.row][c.col] = MISSING;
+        if (!c.message) {
+            const std::string text = tpsText({"s1", "s 2"}, {"x1", "y1", "x2", "y2", "odd"}, values);
+            EXPECT_EQ(text.find("2147483647"), std::string::npos);
+            ASSERT_EQ(read(ReadTpsFile, text), 0);
+            EXPECT_EQ(row(4, 3, 7), (V{"s 2", "21", "22", "23", "24"}));
+            continue;
+        }
+        try {
+            tpsText({"s1", "s 2"}, {"x1", "y1", "x2", "y2", "odd"}, values);
+            ADD_FAILURE() << c.message;
+        } catch (const StelkError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message);
+            EXPECT_NE(std::string(e.what()).find("no mark for a missing landmark"), std::string::npos);
+        }
+    }
 }
 
 // ---- DATUM and its dictionary -----------------------------------------------------------
@@ -592,6 +694,12 @@ TEST_F(ExchangeTest, RascWriterOrdersEventsByDepthAndRoundTrips) {
     for (auto [c, v] : std::vector<std::pair<int, const char*>>{{4, "0"}, {5, "7.25"}, {6, "0"}}) s.setCell(c, 4, v);
     const TRascFiles f = rascTexts(s, 4, 6);
     EXPECT_EQ(f.dictionary, "A\r\nB\r\nC\r\nLAST\r\n");
+    // Events are named by their columns' names, as the sheet shows them;
+    // a column without a name by its letter.
+    TSheet named = s;
+    named.setCell(4, 2, "Globigerina_bulloides");
+    named.setCell(5, 2, "");
+    EXPECT_EQ(rascTexts(named, 4, 6).dictionary, "Globigerina bulloides\r\nB\r\nC\r\nLAST\r\n");
     // Depth 10 holds events 1 and 3, the second written negative.
     const std::string wellA = f.data.substr(0, f.data.find("B\r\n"));
     EXPECT_TRUE(wellA == "Well A\r\n   1  -3   2-999\r\n" || wellA == "Well A\r\n   3  -1   2-999\r\n") << wellA;
@@ -636,7 +744,7 @@ TEST_F(ExchangeTest, LargeFilesHandBackOnlyWhatWasReadForGood) {
         int rows, lastCol;
         std::function<std::string(int col, int row)> expected;
     } cases[] = {
-        {"TPS", tpsText(ids, landmarks),
+        {"TPS", tpsText(ids, {}, landmarks),
          [this](std::string_view b, TSheet& s, const Used& used) { return ReadTpsFile(b, s, parts, report, used); },
          kSpecimens, 2 * kLandmarks + 3,
          [&](int c, int r) {

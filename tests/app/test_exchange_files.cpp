@@ -26,6 +26,7 @@
 #include "support/testdialogs.h"
 
 using namespace stelk;
+using stelk::test::answerNext;
 using stelk::test::dialogs;
 
 namespace {
@@ -269,20 +270,22 @@ TEST_F(ExchangeFilesTest, SaveAsWritesEachFormatUnderItsExtension) {
         const char* filter;
         const char* written;
         const char* begins;
+        bool whole;  // the file holds the whole sheet: it counts as saved
     } cases[] = {
-        {"Text (*.txt)", "out.txt", "\t\t\t-\t-\t-\t-\r\n"},
-        {"Nexus (*.nex)", "out.nex", "#NEXUS\r\nbegin data;\r\n  dimensions ntax=2 nchar=4;\r\n"},
-        {"FASTA (*.fas)", "out.fas", ">s1\r\n4567\r\n"},
-        {"Rich text (*.rtf)", "out.rtf", "{\\rtf1"},
-        {"RASC (*.dic)", "out.dic", "A\r\nB\r\nC\r\nD\r\nLAST\r\n"},
+        {"Text (*.txt)", "out.txt", "\t\t\t-\t-\t-\t-\r\n", true},
+        {"Nexus (*.nex)", "out.nex", "#NEXUS\r\nbegin data;\r\n  dimensions ntax=2 nchar=4;\r\n", false},
+        {"FASTA (*.fas)", "out.fas", ">s1\r\n4567\r\n", false},
+        {"Rich text (*.rtf)", "out.rtf", "{\\rtf1", false},
+        {"RASC (*.dic)", "out.dic", "A\r\nB\r\nC\r\nD\r\nLAST\r\n", false},
     };
     for (const Case& c : cases) {
         form->dirtyflag = true;
         saveAs(c.filter, path("out.any"));
         EXPECT_TRUE(readBytes(path(c.written)).startsWith(c.begins)) << c.filter << readBytes(path(c.written)).left(60).toStdString();
-        EXPECT_FALSE(form->dirtyflag) << c.filter;
+        EXPECT_EQ(form->dirtyflag, !c.whole) << c.filter;
     }
-    EXPECT_EQ(form->PathName, path("out"));  // RASC: the base name
+    // The exports after the text left the document its name.
+    EXPECT_EQ(form->PathName, path("out.txt"));
     EXPECT_TRUE(QFile::exists(path("out.dat")) && QFile::exists(path("out.dep")));
 
     // The selection writers take the selected block.
@@ -291,6 +294,7 @@ TEST_F(ExchangeFilesTest, SaveAsWritesEachFormatUnderItsExtension) {
     EXPECT_TRUE(readBytes(path("lm.tps")).startsWith("LM=2\r\n4 5\r\n6 7\r\nID=s1\r\n"));
     saveAs("NTSYS (*.nts)", path("m"));
     EXPECT_TRUE(readBytes(path("m.nts")).startsWith("1 2B 4L 0\r\n"));
+    answerNext(true);  // the sheet's changes, which the exports did not save, may go
     ASSERT_TRUE(form->openfile(path("m.nts")));
     EXPECT_EQ(sheet().cell(7, 4), "14");
     EXPECT_EQ(sheet().cell(3, 4), "s2");
@@ -508,7 +512,8 @@ TEST_F(ExchangeFilesTest, ARascSaveReplacesItsThreeFilesTogetherOrNotAtAll) {
     EXPECT_TRUE(readBytes(path("set.dic")).startsWith("A\r\nB\r\nLAST"));
     EXPECT_TRUE(readBytes(path("set.dat")).startsWith("w1\r\n"));
     EXPECT_TRUE(readBytes(path("set.dep")).startsWith("DECIMAL DEPTH FILE"));
-    EXPECT_FALSE(form->dirtyflag);
+    // RASC keeps only the events: the sheet's changes are still unsaved.
+    EXPECT_TRUE(form->dirtyflag);
 }
 
 // ---- Workbooks of other programs ---------------------------------------------

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -165,7 +166,7 @@ TEST_F(FilesTest, AFileThatCannotBeOpenedChangesNothing) {
     EXPECT_FALSE(form->openfile(path("absent.dat")));
     EXPECT_EQ(dialogs().texts(), QStringList{"Could not open file"});
     EXPECT_EQ(form->windowTitle(), "Untitled");
-    EXPECT_TRUE(form->PathName.isEmpty());
+    EXPECT_EQ(form->PathName, QString());
 }
 
 TEST_F(FilesTest, OpenAsksBeforeReplacingAChangedDocument) {
@@ -279,6 +280,259 @@ TEST_F(FilesTest, AFailedSaveKeepsThePreviousFileAndTheChangedMark) {
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(form->writeStelk(target), 0);
     EXPECT_TRUE(readBytes(target).startsWith(":\t"));
+}
+
+// ---- Each sheet and its own file ------------------------------------------
+
+namespace {
+
+// Two rows of four numbers, named, with the block selected.
+void smallTable(TSheet& s) {
+    for (int r = 3; r <= 4; ++r) {
+        s.setCell(3, r, "s" + std::to_string(r - 2));
+        for (int c = 4; c <= 7; ++c) s.setCell(c, r, std::to_string(10 * r + c));
+    }
+    s.selectRange(4, 3, 7, 4);
+}
+
+}  // namespace
+
+TEST_F(FilesTest, SaveWritesASheetOnlyOverItsOwnFile) {
+    const QString a = path("a.dat");
+    QFile::copy(fixture("native_full.dat"), a);
+    ASSERT_TRUE(form->openfile(a));
+    const QByteArray before = readBytes(a);
+
+    // Sheet 2 was never opened or saved: Save asks for its name and leaves
+    // the file sheet 1 came from as it was.
+    form->setTabIndex(1);
+    EXPECT_EQ(form->windowTitle(), "Untitled");
+    EXPECT_EQ(form->PathName, QString());
+    changeSomething();
+    dialogs().clear();
+    answerNext(false);  // the save dialog, cancelled
+    form->MenuSaveClick();
+    ASSERT_EQ(dialogs().requests.size(), 1u);
+    EXPECT_EQ(dialogs().requests[0].kind, DialogKind::SaveFile);
+    EXPECT_EQ(readBytes(a), before);
+    EXPECT_TRUE(form->dirtyflag);
+
+    // Named, it saves to its own file; the caption follows the sheet on view.
+    dialogs().clear();
+    dialogs().answers.push_back({true, path("b.dat"), "STELK (*.dat)"});
+    form->MenuSaveClick();
+    EXPECT_EQ(form->windowTitle(), "b.dat");
+    EXPECT_FALSE(form->dirtyflag);
+    EXPECT_EQ(readBytes(a), before);
+    EXPECT_TRUE(readBytes(path("b.dat")).contains("\t42\t"));
+    form->setTabIndex(0);
+    EXPECT_EQ(form->windowTitle(), "a.dat");
+    EXPECT_EQ(form->PathName, a);
+    EXPECT_TRUE(form->pathisnative);
+
+    // Each sheet's Save writes its own file, without a dialog.
+    sheet().setCell(4, 4, "sheet one");
+    form->undosave(true);
+    dialogs().clear();
+    form->MenuSaveClick();
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_TRUE(readBytes(a).contains("sheet one"));
+    EXPECT_FALSE(readBytes(a).contains("\t42\t"));
+    form->setTabIndex(1);
+    sheet().setCell(4, 4, "sheet two");
+    form->undosave(true);
+    form->MenuSaveClick();
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_TRUE(readBytes(path("b.dat")).contains("sheet two"));
+    EXPECT_FALSE(readBytes(a).contains("sheet two"));
+
+    // New empties only the sheet on view and its name.
+    form->MenuNewClick();
+    EXPECT_EQ(form->windowTitle(), "Untitled");
+    form->setTabIndex(0);
+    EXPECT_EQ(form->windowTitle(), "a.dat");
+}
+
+TEST_F(FilesTest, ASheetWhoseFileAnotherSaveReplacedCountsAsUnsaved) {
+    const QString a = path("a.dat");
+    smallTable(sheet());
+    dialogs().answers.push_back({true, a, "STELK (*.dat)"});
+    form->MenuSaveAsClick();
+    ASSERT_EQ(form->PathName, a);
+    ASSERT_FALSE(form->dirtyflag);
+
+    // Sheet 2 saved under the same name: the file holds sheet 2 now, so
+    // sheet 1 is held in no file; it is untitled, and Exit asks.
+    form->setTabIndex(1);
+    changeSomething();
+    dialogs().clear();
+    dialogs().answers.push_back({true, a, "STELK (*.dat)"});
+    form->MenuSaveAsClick();
+    EXPECT_TRUE(readBytes(a).contains("\t42\t"));
+    EXPECT_FALSE(form->dirtyflag);
+    EXPECT_EQ(form->windowTitle(), "a.dat");
+    form->setTabIndex(0);
+    EXPECT_EQ(form->windowTitle(), "Untitled");
+    EXPECT_TRUE(form->dirtyflag);
+    bool canClose = true;
+    answerNext(false);  // No
+    form->FormCloseQuery(canClose);
+    EXPECT_FALSE(canClose);
+    // Its Save asks for a name rather than write it over sheet 2's file.
+    dialogs().clear();
+    answerNext(false);
+    form->MenuSaveClick();
+    ASSERT_EQ(dialogs().requests.size(), 1u);
+    EXPECT_EQ(dialogs().requests[0].kind, DialogKind::SaveFile);
+    EXPECT_TRUE(readBytes(a).contains("\t42\t"));
+}
+
+// A save in a format that keeps only part of the sheet is an export: the
+// sheet keeps its file and its unsaved changes, Exit asks, and Save writes
+// the sheet's own native file, never the export's part of it.
+TEST_F(FilesTest, AnExportLeavesTheSheetsFileAndItsUnsavedChanges) {
+    const struct {
+        const char* filter;
+        const char* written;
+        bool whole;  // the format holds every cell and attribute of the sheet
+    } formats[] = {
+        {"Nexus (*.nex)", "x.nex", false}, {"TPS (*.tps)", "x.tps", false},
+        {"NTSYS (*.nts)", "x.nts", false}, {"FASTA (*.fas)", "x.fas", false},
+        {"Rich text (*.rtf)", "x.rtf", false}, {"RASC (*.dic)", "x.dic", false},
+        {"Text (*.txt)", "x.txt", true}, {"Excel (*.xlsx)", "x.xlsx", true},
+    };
+    const QString doc = path("doc.dat");
+    int k = 0;
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.filter);
+        SetUp();
+        smallTable(sheet());
+        dialogs().answers.push_back({true, doc, "STELK (*.dat)"});
+        form->MenuSaveAsClick();
+        ASSERT_EQ(form->PathName, doc);
+        const std::string value = std::to_string(500 + ++k);
+        sheet().setCell(5, 3, value);
+        form->undosave(true);
+        dialogs().clear();
+        dialogs().answers.push_back({true, path("x"), f.filter});
+        form->MenuSaveAsClick();
+        ASSERT_TRUE(QFile::exists(path(f.written))) << dialogs().texts().join(" ").toStdString();
+        EXPECT_EQ(form->dirtyflag, !f.whole);
+        EXPECT_EQ(form->PathName, f.whole ? path(f.written) : doc);
+        EXPECT_EQ(form->windowTitle(), f.whole ? f.written : "doc.dat");
+        EXPECT_EQ(form->savedir, dir.path());
+        bool canClose = true;
+        dialogs().clear();
+        answerNext(false);  // No
+        form->FormCloseQuery(canClose);
+        EXPECT_EQ(canClose, f.whole);
+        EXPECT_EQ(dialogs().requests.size(), f.whole ? 0u : 1u);
+        // Save: the native file of the document after an export; a name
+        // asked for after a save as text or workbook, which Save never
+        // writes over.
+        dialogs().clear();
+        answerNext(false);
+        form->MenuSaveClick();
+        EXPECT_EQ(dialogs().requests.size(), f.whole ? 1u : 0u);
+        EXPECT_EQ(readBytes(doc).contains(("\t" + value + "\t").c_str()), !f.whole);
+        EXPECT_FALSE(form->dirtyflag);
+    }
+
+    // An untitled sheet stays untitled after an export: Save asks.
+    SetUp();
+    smallTable(sheet());
+    form->undosave(true);
+    dialogs().answers.push_back({true, path("y"), "TPS (*.tps)"});
+    form->MenuSaveAsClick();
+    ASSERT_TRUE(QFile::exists(path("y.tps")));
+    EXPECT_EQ(form->windowTitle(), "Untitled");
+    EXPECT_TRUE(form->dirtyflag);
+    dialogs().clear();
+    answerNext(false);
+    form->MenuSaveClick();
+    ASSERT_EQ(dialogs().requests.size(), 1u);
+    EXPECT_EQ(dialogs().requests[0].kind, DialogKind::SaveFile);
+}
+
+TEST_F(FilesTest, TextAndWorkbookSavesAreExportsWhileTheDocumentHoldsNativeOnlyParts) {
+    // Trees, landmark polygons and image symbols are kept by the native
+    // file alone: a save as text or workbook would lose them at Exit.
+    const struct {
+        const char* what;
+        std::function<void(TmainForm&)> give;
+    } parts[] = {
+        {"a tree",
+         [](TmainForm& f) {
+             auto tree = std::make_shared<treeT>();
+             tree->root = newtreenode(1, 0);
+             f.mainForest.push_back(tree);
+         }},
+        {"a landmark polygon", [](TmainForm& f) { f.landmarkpolygons.push_back({1, 2, 3}); }},
+        {"an image symbol", [](TmainForm& f) { f.symbitmapnames[3] = "shell.png"; }},
+    };
+    const QString doc = path("doc.dat");
+    for (const auto& part : parts)
+        for (const auto& [filter, written] : {std::pair{"Text (*.txt)", "x.txt"}, std::pair{"Excel (*.xlsx)", "x.xlsx"}}) {
+            SCOPED_TRACE(std::string(part.what) + ", " + filter);
+            SetUp();
+            smallTable(sheet());
+            part.give(*form);
+            dialogs().answers.push_back({true, doc, "STELK (*.dat)"});
+            form->MenuSaveAsClick();
+            ASSERT_EQ(form->PathName, doc);
+            sheet().setCell(5, 3, "777");
+            form->undosave(true);
+            QFile::remove(path(written));
+            dialogs().clear();
+            dialogs().answers.push_back({true, path("x"), filter});
+            form->MenuSaveAsClick();
+            // The save dialog only: the file was written.
+            EXPECT_EQ(dialogs().requests.size(), 1u) << dialogs().texts().join(" ").toStdString();
+            EXPECT_TRUE(QFile::exists(path(written)));
+            EXPECT_TRUE(form->dirtyflag);
+            EXPECT_EQ(form->PathName, doc);
+            EXPECT_EQ(form->windowTitle(), "doc.dat");
+            // Save writes the native file, with its parts, without a question.
+            dialogs().clear();
+            form->MenuSaveClick();
+            EXPECT_TRUE(dialogs().requests.empty());
+            EXPECT_TRUE(readBytes(doc).contains("\t777\t"));
+            EXPECT_FALSE(form->dirtyflag);
+        }
+}
+
+TEST_F(FilesTest, ARascExportAsksBeforeItReplacesTheDocumentsDataFile) {
+    // RASC writes name.dat beside name.dic: the native file of that name
+    // is not replaced without a word, and once replaced the sheet it held
+    // counts as unsaved.
+    const QString doc = path("doc.dat");
+    smallTable(sheet());
+    dialogs().answers.push_back({true, doc, "STELK (*.dat)"});
+    form->MenuSaveAsClick();
+    const QByteArray native = readBytes(doc);
+    ASSERT_TRUE(native.startsWith(":\t"));
+    ASSERT_FALSE(form->dirtyflag);
+
+    dialogs().clear();
+    dialogs().answers.push_back({true, path("doc.dic"), "RASC (*.dic)"});
+    answerNext(false);  // No
+    form->MenuSaveAsClick();
+    ASSERT_EQ(dialogs().requests.size(), 2u);
+    EXPECT_EQ(dialogs().requests[1].text,
+              QDir::toNativeSeparators(doc) + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(readBytes(doc), native);
+    EXPECT_FALSE(QFile::exists(path("doc.dic")));
+    EXPECT_FALSE(form->dirtyflag);
+    EXPECT_EQ(form->windowTitle(), "doc.dat");
+
+    dialogs().clear();
+    dialogs().answers.push_back({true, path("doc.dic"), "RASC (*.dic)"});
+    answerNext(true);  // Yes
+    form->MenuSaveAsClick();
+    EXPECT_TRUE(readBytes(doc).endsWith("LAST\r\n"));
+    EXPECT_TRUE(QFile::exists(path("doc.dep")));
+    EXPECT_EQ(form->windowTitle(), "Untitled");
+    EXPECT_TRUE(form->dirtyflag);
 }
 
 TEST_F(FilesTest, NewAsksWhenChangedAndLeavesAnUntitledDocument) {

@@ -197,6 +197,23 @@ TEST(SheetVocabulary, ColourTextUsesKeywordsWithInitialCapitalElseHex) {
     EXPECT_FALSE(colorFromText("#GG000000"));
 }
 
+TEST(SheetVocabulary, HexColourTextsReadSixDigitsAsOpaque) {
+    // Six digits are typed without an alpha: an opaque colour, never a
+    // transparent one; eight keep the alpha they give.
+    const struct {
+        const char* text;
+        std::optional<TColor> colour;
+    } cases[] = {
+        {"#FF0000", 0xFFFF0000},   {"#00ff00", 0xFF00FF00},   {"x0000FF", 0xFF0000FF},
+        {"#000000", 0xFF000000},   {"#80FF0000", 0x80FF0000}, {"#00FF0000", 0x00FF0000},
+        {"#FFFFFFFF", 0xFFFFFFFF}, {"#12345G", std::nullopt}, {"#123456789", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(colorFromText(c.text), c.colour) << c.text;
+    // What is read from six digits is written back as the same colour.
+    EXPECT_EQ(colorToText(*colorFromText("#FF0000")), "Red");
+    EXPECT_EQ(colorFromText(colorToText(*colorFromText("#123456"))), std::optional<TColor>(0xFF123456));
+}
+
 TEST(SheetVocabulary, ColourTableMatchesQtsSvgKeywords) {
     // Qt's own table of SVG colour names is an independent reference for
     // the 147 keywords and their values.

@@ -231,8 +231,12 @@ TEST_F(UndoEdit, PasteGrowsTheSheetAndRepairsAttributes) {
     EXPECT_EQ(s().colCount(), 44);
     EXPECT_EQ(s().cell(43, 5), "239");
     EXPECT_EQ(s().cell(30, 1), "-");
-    EXPECT_EQ(s().cell(30, 2), "30");
-    EXPECT_EQ(s().cell(31, 2), "31");
+    // New columns are named by their number among the data columns: the
+    // 27th is "27", whatever the attribute columns before it.
+    EXPECT_EQ(s().cell(30, 2), "27");
+    EXPECT_EQ(s().cell(31, 2), "28");
+    EXPECT_EQ(s().cell(43, 2), "40");
+    EXPECT_EQ(s().cell(29, 2), "Z");  // the sheet's own columns keep their letters
     EXPECT_EQ(s().cell(3, 3), "1");
     EXPECT_TRUE(form.dirtyflag);
     EXPECT_FALSE(form.pasting);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "forms/analysisForm.h"
 #include "platform/colortext.h"
@@ -254,6 +255,43 @@ TEST_F(Counter, PanelsFollowTheSelectedCellsOfOneRow) {
         EXPECT_EQ(messages(), QStringList{message});
         EXPECT_FALSE(refused->isVisible());
         delete refused;
+    }
+}
+
+TEST_F(Counter, TheTitleNamesTheRowAsItsHeaderShowsIt) {
+    // Rows the sheet gained beyond its first 99, rows moved by a sort, a
+    // named row and a row whose name was emptied.
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        int row;
+        QString title;
+    } cases[] = {
+        {"a row beyond the first 99",
+         [this] {
+             std::string text;
+             for (int r = 1; r <= 120; ++r) text += std::to_string(r) + "\r\n";
+             sheet().selectRange(4, 3, 4, 3);
+             form->pastetext(text);
+         },
+         110, "Counter, row 108"},
+        {"a row moved by a sort",
+         [this] {
+             for (int r = 3; r <= 7; ++r) sheet().setCell(4, r, std::to_string(r));
+             sheet().selectRange(4, 3, 4, 7);
+             form->MenuItemSortdescClick();
+         },
+         3, "Counter, row 5"},
+        {"a named row", [this] { sheet().setCell(3, 4, "Core 12"); }, 4, "Counter, row Core 12"},
+        {"a row without a name", [this] { sheet().setCell(3, 6, ""); }, 6, "Counter, row 4"},
+    };
+    for (const auto& c : cases) {
+        EditTools::SetUp();  // a fresh sheet; the tone hook stays
+        c.prepare();
+        select(4, c.row, 5, c.row);
+        TcounterForm* w = open();
+        EXPECT_EQ(w->windowTitle(), c.title) << c.what;
+        w->close();
     }
 }
 

@@ -221,6 +221,32 @@ TEST_F(Rearrange, GroupedColumnsAndRowsFoldIntoOneRowPerGroup) {
     EXPECT_EQ(cell(3, 6), "4");
 }
 
+TEST_F(Rearrange, FoldsNameTheColumnsTheyAddByTheirDataNumber) {
+    // 10 data rows by 6 data columns folded three columns to a group make
+    // rows of 30 values: the sheet's 26 columns grow by four, the data
+    // columns 27 to 30, named so.
+    for (int r = 1; r <= 10; ++r)
+        for (int c = 1; c <= 6; ++c) sheet().setCell(3 + c, 2 + r, std::to_string(100 * r + c));
+    settle();
+    answerNext(true, "3");
+    form->MenuItemGroupcolMultiClick();
+    ASSERT_EQ(sheet().colCount(), 34);
+    EXPECT_EQ(rowTexts(2, 29, 33), (std::vector<std::string>{"Z", "27", "28", "29", "30"}));
+    EXPECT_EQ(cell(33, 3), "1003");
+    EXPECT_EQ(cell(33, 4), "1006");
+    // Grouped rows: 2 data rows of 26 columns side by side make 52.
+    SetUp();
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 26; ++c) sheet().setCell(3 + c, 2 + r, std::to_string(100 * r + c));
+    settle();
+    answerNext(true, "2");
+    form->MenuItemGrouprowMultivarClick();
+    ASSERT_EQ(sheet().colCount(), 56);
+    EXPECT_EQ(rowTexts(2, 29, 31), (std::vector<std::string>{"Z", "27", "28"}));
+    EXPECT_EQ(cell(55, 2), "52");
+    EXPECT_EQ(cell(55, 3), "226");
+}
+
 TEST_F(Rearrange, StackGroupedRowsIntoColumns) {
     type(4, "Group");
     name(5, "x");
