@@ -293,5 +293,9 @@ inline constexpr const char* MSG_NO_COMMON_VALUES =
 // the rows known in each pair of columns do not form a valid metric.
 inline constexpr const char* MSG_MAHALANOBIS_UNDEFINED =
     "Mahalanobis distance undefined: with the missing values, the covariance matrix is not positive definite";
+// Mahalanobis when the columns' covariance matrix has no inverse.
+inline constexpr const char* MSG_MAHALANOBIS_SINGULAR =
+    "Mahalanobis distance undefined: the covariance matrix of the columns cannot be inverted (a column is constant "
+    "or a combination of others, or there are fewer rows than columns)";
 
 }  // namespace stelk

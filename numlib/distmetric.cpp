@@ -271,9 +271,9 @@ void mahalanobisdist(const TarrayDD& data, TarrayDD& result, int n, int m, int& 
     }
     TarrayDD none;
     int gjerr = 0;
-    gaussjordan(w, m, none, 0, gjerr, false);
+    gaussjordan(w, m, none, 0, gjerr, true);
     if (gjerr) {
-        err = 1;
+        fail(err, false, MSG_MAHALANOBIS_SINGULAR);
         return;
     }
 

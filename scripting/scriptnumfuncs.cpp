@@ -13,6 +13,7 @@
 #include "numlib/svd.h"
 #include "numlib/twosample.h"
 #include "numlib/vecstat.h"
+#include "platform/dialogs.h"
 #include "scripting/scriptUnit.h"
 #include "scripting/scriptarrays.h"
 
@@ -111,10 +112,14 @@ void TscriptForm::invProc(TscriptCall& vm) {
     for (std::int64_t i = 1; i <= n; ++i)
         for (std::int64_t j = 1; j <= n; ++j)
             m[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = scripttoreal(arr.at(i, j));
-    // A singular matrix shows the routine's message; the script gets what
-    // the elimination left.
+    // A singular matrix has no inverse: the script is told so in words and
+    // gets no value (what the elimination left would pass for an inverse).
     std::int32_t err = 0;
-    gaussjordan(m, static_cast<std::int32_t>(n), rhs, 1, err, false);
+    gaussjordan(m, static_cast<std::int32_t>(n), rhs, 1, err, true);
+    if (err != 0) {
+        showError("inv: the matrix is singular (or nearly so) and has no inverse");
+        return;
+    }
     vm.setresult(makematrix(m, un, un));
 }
 

@@ -247,10 +247,15 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
         r[1][1] = z0;
         r[2][1] = z1;
         std::int32_t gerr = 0;
-        gaussjordan(A, 2, r, 1, gerr, false);
+        gaussjordan(A, 2, r, 1, gerr, true);
         // A failed elimination leaves A and r unusable; going on would only
-        // repeat the message with meaningless coefficients.
-        if (gerr != 0) return 2;
+        // give meaningless coefficients. It fails where x does not vary
+        // among the cases the iteration weighs.
+        if (gerr != 0) {
+            nlmessage("IRLS failed: the independent values do not vary among the cases the fit weighs, so no line "
+                      "can be fitted");
+            return 2;
+        }
         b0 = r[1][1];
         b1 = r[2][1];
         double D = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "numlib/eigen.h"
@@ -166,7 +167,15 @@ CabfacModel cabfacmodel(const CabfacData& data, const CabfacEigen& eig, int kask
         }
     }
     std::int32_t err = 0;
-    gaussjordan(dtd, n, rhs, 1, err, quiet);
+    gaussjordan(dtd, n, rhs, 1, err, true);
+    // The user chose the factor count: say what it asks of the samples
+    // rather than what the elimination met.
+    if (err != 0 && !quiet)
+        nlmessage(M < n ? "The transfer function cannot be fitted: " + std::to_string(k) + " factors need " +
+                              std::to_string(n) + " coefficients, more than the " + std::to_string(M) +
+                              " samples give. Choose fewer factors."
+                        : std::string("The transfer function cannot be fitted: its terms are linearly dependent on "
+                                      "these samples. Choose fewer factors."));
     m.b = TarrayD(sz(n));
     for (int p = 1; p <= n; ++p) m.b[p] = rhs[p][1];
     m.Yhatct = TarrayD(sz(M));

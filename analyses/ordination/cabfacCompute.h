@@ -75,8 +75,9 @@ struct CabfacModel {
 
 // Varimax and (with hasenv) the transfer function. The factor count is held
 // to the retained eigenvectors, because the rotation can only turn factors
-// that exist. A singular normal-equation matrix shows the library's message
-// unless quiet and leaves meaningless coefficients, as the least-squares
+// that exist. A singular normal-equation matrix (more coefficients than
+// samples, or dependent terms) is said unless quiet, in the words of the
+// factor count, and leaves meaningless coefficients, as the least-squares
 // routine leaves them.
 CabfacModel cabfacmodel(const CabfacData& data, const CabfacEigen& eig, int k, bool quiet);
 

@@ -124,7 +124,7 @@ RdaResult computeRda(const TarrayDD& Xin, const TarrayDD& Yin, const TarrayDD& Y
         }
     TarrayDD dummy = matrix(M, 1);
     std::int32_t gerr = 0;
-    gaussjordan(XtX, M, dummy, 1, gerr, false);
+    gaussjordan(XtX, M, dummy, 1, gerr, true);
     if (gerr != 0) {
         r.err = 1;
         return r;

@@ -63,6 +63,10 @@ void TrdaForm::compute() {
             if (err == 4)
                 showError("Zero standard deviation in explanatory variable \"" + d->envnames.value(res.constcolumn - 1) +
                           "\"");
+            if (err == 1)
+                showError("The explanatory variables are linearly dependent (one is a combination of the others, or "
+                          "there are no more rows than explanatory variables): the regression on them has no unique "
+                          "solution");
             if (err != 0) {
                 computationfailed();
                 return;

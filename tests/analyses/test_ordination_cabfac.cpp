@@ -395,7 +395,10 @@ TEST_F(CabfacWindow, TablesPlotsAndFactorCount) {
     EXPECT_EQ(s->item(5, 2)->text(), "0.07");
     EXPECT_EQ(w->pc1Combo->count(), 4);
     // Four factors need 15 coefficients, more than the 12 samples give.
-    EXPECT_TRUE(dialogs().texts().contains("Error in Gauss - ill conditioned matrix"));
+    EXPECT_TRUE(dialogs().texts().contains(
+        "The transfer function cannot be fitted: 4 factors need 15 coefficients, more than the 12 samples give. "
+        "Choose fewer factors."))
+        << dialogs().texts().join("|").toStdString();
 
     dialogs().clear();
     w->factorsSpin->setValue(2);

@@ -262,7 +262,8 @@ TEST(OrdinationRda, ConstantOrCollinearExplanatoryColumnsAreRefused) {
     dialogs().clear();
     const RdaResult r = computeRda(X, mat(Ydata, 8), none, 8, 3, 4, 0);
     EXPECT_EQ(r.err, 1);
-    EXPECT_FALSE(dialogs().requests.empty());
+    // The computation stays quiet; the window words the refusal.
+    EXPECT_TRUE(dialogs().requests.empty());
 }
 
 // ---- The windows ---------------------------------------------------------------
@@ -474,6 +475,23 @@ TEST_F(ConstrainedWindow, RdaNamesAConstantExplanatoryColumn) {
 // stood in the row of the axis's numbers beside the -3, where it read as
 // one more number. The names keep off that row at the window's size and a
 // small one.
+// Collinear explanatory columns (e3 = 2 e1 - e2) leave X'X singular: the
+// window says so in the user's words, not in the elimination's.
+TEST_F(ConstrainedWindow, RdaRefusesCollinearExplanatoryColumnsInWords) {
+    fill(8);
+    TSheet& s = form->currentSheet();
+    for (int i = 0; i < 8; ++i) s.setCell(6, 3 + i, QString::number(2 * Xdata[i][0] - Xdata[i][1]).toStdString());
+    auto* w = openform<TrdaForm>(form.get());
+    answerNext(true, "3");
+    w->execute();
+    stelk::test::waitidle(w);
+    ASSERT_FALSE(dialogs().texts().isEmpty());
+    EXPECT_TRUE(dialogs().texts().last().startsWith("The explanatory variables are linearly dependent"))
+        << dialogs().texts().last().toStdString();
+    for (const QString& t : dialogs().texts()) EXPECT_FALSE(t.contains("Gauss")) << t.toStdString();
+    EXPECT_FALSE(w->isVisible());
+}
+
 TEST_F(ConstrainedWindow, RdaNamesStandClearOfTheAxisNumbers) {
     TSheet& s = form->currentSheet();
     const char* names[] = {"Ca", "Mg", "Fe", "Sr"};

@@ -160,7 +160,7 @@ TEST(DistanceRules, MahalanobisSingularCovariance) {
     mahalanobisdist(data, d, 4, 3, err);
     EXPECT_EQ(err, 1);
     ASSERT_EQ(rec.messages.size(), 1u);
-    EXPECT_EQ(rec.messages[0].rfind("Error in Gauss", 0), 0u);
+    EXPECT_EQ(rec.messages[0], MSG_MAHALANOBIS_SINGULAR);
 }
 
 // Covariances over the rows known in each pair of columns need not form a

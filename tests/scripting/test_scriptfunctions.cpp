@@ -216,11 +216,11 @@ TEST_F(ScriptTest, MatrixFunctionsEdgeCases) {
                   "textout(VarIsEmpty(x)); textout(VarIsEmpty(svd(3))); textout(VarIsEmpty(arrmult(1, m)));\n"
                   "e := eig(array(3, 3)); i3 := array(3, 3); for k := 1 to 3 do i3[k, k] := 1; textout(column(eig(i3), 4));"),
               (QStringList{"0.5\t0\t", "0\t0.25\t", "True", "True", "True", "1", "1", "1"}));
-    // A singular matrix shows the elimination's message; the script goes on.
+    // A singular matrix is said to have no inverse, and inv gives no value;
+    // the script goes on.
     dialogs().clear();
-    EXPECT_EQ(run("cleartext; m := inv(array(2, 2)); textout('on');"), QStringList{"on"});
-    ASSERT_EQ(dialogs().requests.size(), 1u);
-    EXPECT_TRUE(dialogs().texts()[0].startsWith("Error in Gauss - "));
+    EXPECT_EQ(run("cleartext; m := inv(array(2, 2)); textout(VarIsEmpty(m)); textout('on');"), (QStringList{"True", "on"}));
+    EXPECT_EQ(dialogs().texts(), QStringList{"inv: the matrix is singular (or nearly so) and has no inverse"});
     // Covariances of columns with fewer than two complete rows.
     EXPECT_EQ(run("cleartext; c := array(2, 2); c[1, 1] := 1; c[2, 2] := 2147483647; c[1, 2] := 2147483647; "
                   "textout(cov(c));"),
