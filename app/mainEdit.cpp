@@ -395,6 +395,9 @@ void TmainForm::pastewith(const std::function<std::string_view(std::string&)>& f
             // leaves the same sheet as repairing them after every cell.
             std::vector<char> filled(lines, 0);
             std::vector<std::string> header;  // the pasted row 1, whose types choose pictures
+            // The columns whose name cell the text wrote: a name left empty
+            // in a spreadsheet's header stays empty.
+            std::size_t namesPasted = 0;
             pos = 0;
             for (std::size_t i = 0; formats::nextRecord(view, pos, true, rules, fields,
                                                         static_cast<std::size_t>(formats::kMaxSheetColumns)) ==
@@ -405,11 +408,12 @@ void TmainForm::pastewith(const std::function<std::string_view(std::string&)>& f
                 filled[i] = !fields.empty();
                 for (std::size_t j = 0; j < fields.size(); ++j) s.setCell(left + static_cast<int>(j), r, fields[j]);
                 if (r == 1) header = fields;
+                if (r == 2) namesPasted = fields.size();
             }
             for (std::size_t j = 0; j < width; ++j) {
                 const int c = left + static_cast<int>(j);
                 if (s.cell(c, 1).empty()) s.setCell(c, 1, "-");
-                if (s.cell(c, 2).empty()) s.setCell(c, 2, std::to_string(c));
+                if (j >= namesPasted && s.cell(c, 2).empty()) s.setCell(c, 2, std::to_string(c));
                 s.setColor(c, 1, kAttributeColor);
                 s.setColor(c, 2, kAttributeColor);
             }
@@ -430,7 +434,9 @@ void TmainForm::pastewith(const std::function<std::string_view(std::string&)>& f
                 }
                 if (s.cell(1, r).empty()) s.setCell(1, r, "Black");
                 if (s.cell(2, r).empty()) s.setCell(2, r, "Dot");
-                if (s.cell(3, r).empty()) s.setCell(3, r, std::to_string(r - 2));
+                // The name cells of the type and name rows are headers: one
+                // pasted empty stays so.
+                if (r >= 3 && s.cell(3, r).empty()) s.setCell(3, r, std::to_string(r - 2));
                 s.setColor(2, r, kAttributeColor);
                 s.setColor(3, r, kAttributeColor);
                 // The colour cell shows the row's colour, as everywhere else.
