@@ -1357,9 +1357,10 @@ TEST_F(FilesTest, ImportsThatWouldCutOrMisplaceTheLinesSaySo) {
             EXPECT_EQ(sheet().rowCount(), 3);
             for (const auto& [col, text] : c.names) EXPECT_EQ(sheet().cell(col, 2), text) << col;
         } else {
-            ASSERT_EQ(importWindow(), w);
-            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(importWindow(), w);
             before.expectSame(*form, c.file);
+            if (importWindow() != w) continue;
+            EXPECT_TRUE(w->isVisible());
             w->cancelButton->click();
             flushDeletes();
         }
