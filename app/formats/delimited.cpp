@@ -540,10 +540,10 @@ constexpr std::size_t kPiece = 1u << 20;
 
 TRecordReader::TRecordReader(TByteSource& source, const TDelimited& rules) : source_(source), rules_(rules) {
     // The encoding is decided once for the whole file, as for the other
-    // readers: a byte-order mark, else whether the bytes are UTF-8. A UTF-8
-    // file with a few bytes of another encoding (joined from two sources)
-    // keeps its UTF-8 and reads those bytes as Windows-1252, and the lines
-    // that hold them are told.
+    // readers: a byte-order mark, else whether the bytes are UTF-8. A file
+    // mostly of UTF-8 with a few bytes of another encoding (joined from two
+    // sources) keeps its UTF-8 and reads those bytes as Windows-1252, and
+    // the lines that hold them are told.
     std::string& piece = piece_;
     piece.resize(kPiece);
     source_.rewind();
@@ -560,7 +560,7 @@ TRecordReader::TRecordReader(TByteSource& source, const TDelimited& rules) : sou
         survey.finish();
         if (survey.valid()) {
             encoding_ = TEncoding::Utf8;
-        } else if (survey.multibyte()) {
+        } else if (survey.mostlyUtf8()) {
             encoding_ = TEncoding::MixedUtf8;
             change_ = {survey.firstBadLine(), survey.badLines()};
         } else {

@@ -219,6 +219,7 @@ void TUtf8Survey::countLines(std::string_view s) {
 }
 
 void TUtf8Survey::bad() {
+    ++badBytes_;
     if (line_ == lastBad_) return;
     if (badLines_++ == 0) firstBad_ = line_;
     lastBad_ = line_;
@@ -235,7 +236,7 @@ void TUtf8Survey::feed(std::string_view piece) {
         }
         const std::size_t n = sequenceLength(piece, i);
         if (n > 0) {
-            multibyte_ = true;
+            ++sequences_;
             i += n;
             continue;
         }
@@ -293,7 +294,7 @@ std::string decodeMixedText(std::string_view bytes, bool complete) {
     TUtf8Survey survey;
     survey.feed(bytes);
     if (complete) survey.finish();
-    if (!survey.valid() && !survey.multibyte()) return fromWindows1252(bytes);
+    if (!survey.valid() && !survey.mostlyUtf8()) return fromWindows1252(bytes);
     std::string out, carry;
     out.reserve(bytes.size());
     appendMixedUtf8(bytes, carry, complete, out);

@@ -34,16 +34,19 @@ private:
     bool ok_ = true;
 };
 // What the bytes of a text show of its encoding, read a piece at a time:
-// whether they hold UTF-8 sequences beyond ASCII, and which lines hold
-// bytes that no UTF-8 sequence reads (a file joined from two sources, a
-// name typed in another program). Lines end at CR LF, LF or CR.
+// whether they are mostly UTF-8, and which lines hold bytes that no UTF-8
+// sequence reads (a file joined from two sources, a name typed in another
+// program). Lines end at CR LF, LF or CR.
 class TUtf8Survey {
 public:
     void feed(std::string_view piece);
     // The end of the text: a sequence cut by it reads as no UTF-8.
     void finish();
     bool valid() const { return badLines_ == 0; }
-    bool multibyte() const { return multibyte_; }
+    // As many UTF-8 sequences beyond ASCII as bytes that none reads, or
+    // more: in a Windows-1252 text, two letters that happen to form such a
+    // sequence ("Ã©") stand among many letters that do not.
+    bool mostlyUtf8() const { return sequences_ > 0 && sequences_ >= badBytes_; }
     // The first line with such bytes (from 1), and how many lines hold them.
     long long firstBadLine() const { return firstBad_; }
     long long badLines() const { return badLines_; }
@@ -53,7 +56,7 @@ private:
     void countLines(std::string_view bytes);
     void bad();
     std::string carry_;  // a sequence cut by the end of a piece
-    bool multibyte_ = false;
+    long long sequences_ = 0, badBytes_ = 0;
     bool pendingCR_ = false;  // the bytes counted ended in a CR, which a LF may follow
     long long line_ = 1, firstBad_ = 0, lastBad_ = 0, badLines_ = 0;
 };
@@ -64,8 +67,8 @@ private:
 void appendMixedUtf8(std::string_view bytes, std::string& carry, bool final, std::string& out);
 // The text of a file, or of its beginning (complete false: a sequence cut
 // by the end is left out), decided by its own bytes as the text import
-// decides a whole file: UTF-16 after its byte-order mark; else UTF-8 where
-// the bytes are, and where they hold UTF-8 beyond ASCII, the other bytes as
+// decides a whole file: UTF-16 after its byte-order mark; else, when the
+// bytes are mostly UTF-8, UTF-8 where they are and the other bytes as
 // Windows-1252; else all of it as Windows-1252.
 std::string decodeMixedText(std::string_view bytes, bool complete);
 // UTF-16 bytes as UTF-8, a piece at a time: carry keeps an odd last byte

@@ -475,14 +475,18 @@ TEST(DelimitedText, AUtf8FileWithBytesOfAnotherEncodingStaysUtf8AndSaysWhere) {
         long long firstLine, lines;
     } cases[] = {
         {"r\xC3\xA9\r\nZ\xFCrich\r\n", {{"r\xC3\xA9"}, {"Z\xC3\xBCrich"}}, 2, 1},
-        {"\xC3\xA9\r\n\xE9\r\nx\r\n\x80\t\xE9\r\n", {{"\xC3\xA9"}, {"\xC3\xA9"}, {"x"}, {"\xE2\x82\xAC", "\xC3\xA9"}},
-         2, 2},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\r\n\xE9\r\nx\r\n\x80\t\xE9\r\n",
+         {{"\xC3\xA9\xC3\xA9\xC3\xA9"}, {"\xC3\xA9"}, {"x"}, {"\xE2\x82\xAC", "\xC3\xA9"}}, 2, 2},
         // Lines that end at a CR alone, and at a LF.
-        {"a\xC3\xA9\rb\rc\xE9\rd\xE9\xE9\r", {{"a\xC3\xA9"}, {"b"}, {"c\xC3\xA9"}, {"d\xC3\xA9\xC3\xA9"}}, 3, 2},
+        {"a\xC3\xA9\rb\xC3\xA9\xC3\xA9\rc\xE9\rd\xE9\xE9\r",
+         {{"a\xC3\xA9"}, {"b\xC3\xA9\xC3\xA9"}, {"c\xC3\xA9"}, {"d\xC3\xA9\xC3\xA9"}}, 3, 2},
         // A sequence cut by the end of the file.
         {"\xC3\xA9\n\xC3", {{"\xC3\xA9"}, {"\xC3\x83"}}, 2, 1},
-        // One encoding throughout: nothing to say.
+        // One encoding throughout: nothing to say. Two Windows-1252
+        // letters that happen to form a UTF-8 sequence do not make a file
+        // of such letters UTF-8.
         {"Z\xFCrich\r\n\xE9", {{"Z\xC3\xBCrich"}, {"\xC3\xA9"}}, 0, 0},
+        {"Z\xFCrich\r\n\xC3\xA9t\xE9\r\n\xE9", {{"Z\xC3\xBCrich"}, {"\xC3\x83\xC2\xA9t\xC3\xA9"}, {"\xC3\xA9"}}, 0, 0},
         {"r\xC3\xA9\r\n\xE2\x82\xAC", {{"r\xC3\xA9"}, {"\xE2\x82\xAC"}}, 0, 0},
     };
     for (const auto& c : cases) {
