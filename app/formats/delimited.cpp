@@ -450,8 +450,8 @@ TImportSeparator guessSeparator(std::string_view text, bool complete) {
     if (semicolonSeparated(text, complete)) return TImportSeparator::Tab;
     const std::vector<std::string> rows = firstRows(text, complete);
     if (rows.empty()) return TImportSeparator::Tab;
-    // On a tie the tab wins, which only a stray character beside it splits
-    // as well, then the comma; blanks also stand inside names and notes.
+    // On a tie the tab wins, then the comma: a tab seldom stands inside a
+    // cell, a comma more often, blanks in names and notes all the time.
     TImportSeparator best = TImportSeparator::Tab;
     TFit bestFit = TFit::None;
     for (const TImportSeparator sep : {TImportSeparator::Tab, TImportSeparator::Comma, TImportSeparator::Whitespace}) {

@@ -47,8 +47,8 @@ std::vector<std::vector<std::string>> splitRecords(std::string_view text, const 
 // names one field short of the rows (as R writes a table with row names);
 // then at least every line (or every line below the first) in two. A
 // separator that stands in one line only, or a title line above the table,
-// decides nothing. On a tie TAB, which little but a stray character beside
-// it splits as well, then the comma; blanks also stand inside names. TAB
+// decides nothing. On a tie TAB, then the comma: a tab seldom stands inside
+// a cell, a comma more often, blanks in names all the time. TAB
 // when none splits the lines, and for a table separated by semicolons,
 // which no choice of the window splits. A field in quotes counts as one
 // word, line breaks inside it included, as the import reads it. Up to the
