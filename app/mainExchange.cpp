@@ -2,6 +2,8 @@
 // the native file, and the workbook import with its layout dialog. The
 // formats themselves live in app/formats; here they meet the current sheet,
 // the selection and the file system.
+#include <algorithm>
+
 #include "app/filesave.h"
 #include "app/formats/excel.h"
 #include "app/formats/exchange.h"
@@ -47,6 +49,8 @@ std::string rtfEscape(const std::string& utf8) {
 // A rich-text document with the sheet's column names, row names and data as
 // lines of TAB-separated cells.
 std::string rtfText(const TSheet& sheet, int maxrow, int maxcol) {
+    // Rows that hold only their names still show them.
+    maxcol = std::max(maxcol, 3);
     std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\r\n";
     formats::TCellProgress progress(static_cast<double>(maxrow - 1) * (maxcol - 2));
     for (int r = 2; r <= maxrow; ++r) {
@@ -81,12 +85,19 @@ void usedarea(const TmainForm& form, int& maxrow, int& maxcol) {
     form.boundgrid(form.tabIndex() + 1, maxrow, maxcol);
 }
 
+// The same for the formats that keep the rows' and columns' attributes:
+// rows and columns that hold only those are written too.
+void keptarea(const TmainForm& form, formats::TKeptAttributes kept, int& maxrow, int& maxcol) {
+    const TProgressPart measuring(0, 0.05);
+    formats::keptArea(form.currentSheet(), kept, maxrow, maxcol);
+}
+
 }  // namespace
 
 int TmainForm::writeText(const QString& filename) {
     return saving(this, filename, [&] {
         int maxrow = 0, maxcol = 0;
-        usedarea(*this, maxrow, maxcol);
+        keptarea(*this, formats::TKeptAttributes::All, maxrow, maxcol);
         const TProgressPart rest(0.05, 1);
         return savetext(filename, [&](const formats::TTextSink& sink) {
                    formats::writeSheetText(currentSheet(), maxrow, maxcol, sink);
@@ -99,7 +110,7 @@ int TmainForm::writeText(const QString& filename) {
 int TmainForm::writeExcel(const QString& filename) {
     return saving(this, filename, [&] {
         int maxrow = 0, maxcol = 0;
-        usedarea(*this, maxrow, maxcol);
+        keptarea(*this, formats::TKeptAttributes::All, maxrow, maxcol);
         const TProgressPart rest(0.05, 1);
         TWholeFiles file;
         try {
@@ -176,7 +187,7 @@ int TmainForm::writeRTF(const QString& filename) {
     // leaves as it is.
     return saving(this, filename, [&] {
         int maxrow = 0, maxcol = 0;
-        usedarea(*this, maxrow, maxcol);
+        keptarea(*this, formats::TKeptAttributes::Names, maxrow, maxcol);
         const TProgressPart rest(0.05, 1);
         return savemade(filename, [&] { return rtfText(currentSheet(), maxrow, maxcol); }) ? 0 : 1;
     });

@@ -204,9 +204,11 @@ std::string toStd(const QString& s) { return s.toStdString(); }
 
 // Up to n bytes of the file from where it stands, in memory laid out for
 // a block of that size; fewer when the file ends or fails first. A large
-// file is read in pieces, each a step of the work's progress.
+// file is read in pieces, each a step of the work's progress: small enough
+// that a piece read from a busy disk on a loaded machine still lets the
+// program answer within a few tenths of a second.
 TLargeBytes readbytes(QFile& file, qint64 n) {
-    constexpr qint64 kPiece = 16ll << 20;
+    constexpr qint64 kPiece = 4ll << 20;
     TLargeBytes bytes(static_cast<std::size_t>(std::max<qint64>(n, 0)));
     qint64 got = 0;
     while (got < n) {
@@ -273,9 +275,13 @@ bool TmainForm::loadfreshsheet(const std::function<bool(TSheet&)>& fill) {
 }
 
 void TmainForm::documentloaded(const QString& filename, bool native) {
+    TSheet& s = currentSheet();
+    // Nothing done to a document as it arrives is a change to undo (its
+    // history starts below): recorded, the names and colours of a million
+    // rows would take a while and hundreds of megabytes only to be dropped.
+    s.stopRecording();
     doundo = false;
     fixgrid();
-    TSheet& s = currentSheet();
     for (int c = 4; c < s.colCount(); ++c) settypepicture(s, c, s.cell(c, 1));
     doundo = true;
     // A new document: Undo goes back within it, never to the one before.
@@ -525,7 +531,7 @@ int TmainForm::writeStelk(const QString& filename) {
         {
             // A sheet of a million rows takes a moment to measure.
             const TProgressPart measuring(0, 0.05);
-            boundgrid(tabIndex() + 1, maxrow, maxcol);
+            formats::keptArea(sheet, formats::TKeptAttributes::All, maxrow, maxcol);
         }
         const TProgressPart rest(0.05, 1);
         if (!savetext(filename, [&](const formats::TTextSink& sink) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -426,18 +427,52 @@ QString invalidCellMessage(const TSheet& s, int col, int row) {
     return invalidValueMessage(s.cell(col, row), s.cell(3, row), s.cell(col, 2));
 }
 
+// The cells a selection spans, counted from its bounds: whether it is read
+// aside is known before it is read.
+long long spannedcells(const TSheet& s) {
+    const TSelection& sel = s.selection();
+    const long long rows = std::max(0, s.rowCount() - kFirstDataRow), cols = std::max(0, s.colCount() - kFirstDataCol);
+    switch (sel.mode) {
+        case TSelectionMode::CellRange:
+            return static_cast<long long>(std::abs(sel.bottom - sel.top) + 1) * (std::abs(sel.right - sel.left) + 1);
+        case TSelectionMode::Columns:
+            return static_cast<long long>(sel.cols.size()) * rows;
+        case TSelectionMode::Rows:
+            return static_cast<long long>(sel.rows.size()) * cols;
+        case TSelectionMode::None:
+            break;
+    }
+    return 0;
+}
+
+// From this many cells a selection is read on a thread of its own: on a
+// loaded machine reading it on the interface thread would hold the program
+// for tenths of a second between the reports that let it answer.
+constexpr long long kReadAsideCells = 1 << 15;
+
 // A selection of a million rows takes a while to read: unless the command
 // it is part of shows its own progress, reading shows how far it is, and
-// Stop ends it as a refusal does, without a word.
-bool readingselection(TmainForm* form, const std::function<bool()>& read) {
-    std::optional<TWorkProgress> own;
-    if (!progresslistened() && QThread::currentThread() == form->thread())
-        own.emplace(form, QStringLiteral("Reading the selection"));
+// Stop ends it as a refusal does, without a word. read says why it refuses
+// the selection in its refusal, shown once the reading has ended (and its
+// window gone): a large selection is read aside (runaside), the interface
+// thread answering meanwhile.
+bool readingselection(TmainForm* form, const TSheet& s, const std::function<bool(QString& refusal)>& read) {
+    const bool interface = QThread::currentThread() == form->thread();
+    QString refusal;
+    bool ok = false;
     try {
-        return read();
+        if (interface && spannedcells(s) >= kReadAsideCells) {
+            runaside(form, QStringLiteral("Reading the selection"), [&] { ok = read(refusal); });
+        } else {
+            std::optional<TWorkProgress> own;
+            if (!progresslistened() && interface) own.emplace(form, QStringLiteral("Reading the selection"));
+            ok = read(refusal);
+        }
     } catch (const ComputationStopped&) {
         return false;
     }
+    if (!refusal.isEmpty()) showError(refusal);
+    return ok;
 }
 
 }  // namespace
@@ -466,12 +501,12 @@ int TmainForm::boundselected(int sheet, int& toprow, int& botrow, int& leftcol, 
 }
 
 bool TmainForm::getarray(TmyarrayP& arr, bool acceptempty) {
-    return readingselection(this, [&]() -> bool {
-        arr.reset();
-        const TSheet& s = currentSheet();
+    arr.reset();
+    const TSheet& s = currentSheet();
+    return readingselection(this, s, [&](QString& refusal) -> bool {
         const SelectionScan sc = scanSelectionTold(s);
         if (sc.used.empty()) {
-            showError("No data selected");
+            refusal = "No data selected";
             return false;
         }
         auto rec = std::make_unique<Tmyarray>();
@@ -516,7 +551,7 @@ bool TmainForm::getarray(TmyarrayP& arr, bool acceptempty) {
             const int c = datacols[j - 1];
             const TColumnRead& f = found[j - 1];
             if (f.invalid >= 0) {
-                showError(invalidCellMessage(s, c, rows[f.invalid]));
+                refusal = invalidCellMessage(s, c, rows[f.invalid]);
                 freearray(rec);
                 return false;
             }
@@ -527,13 +562,13 @@ bool TmainForm::getarray(TmyarrayP& arr, bool acceptempty) {
             rec->datacolnums[j] = c;
         }
         if (!anyValid && !acceptempty) {
-            showError("No valid data in array");
+            refusal = "No valid data in array";
             freearray(rec);
             return false;
         }
 
         if (groupcols.size() > 6) {
-            showError("Maximum six group columns allowed");
+            refusal = "Maximum six group columns allowed";
             freearray(rec);
             return false;
         }
@@ -555,12 +590,12 @@ void TmainForm::freearray(TmyarrayP& arr) { arr.reset(); }
 bool TmainForm::getcolumns(TcolumnsP& columns) { return getcolumns(columns, currentsheetno()); }
 
 bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
-    return readingselection(this, [&]() -> bool {
-        columns.reset();
-        const TSheet& s = gridOf(sheet)->sheet();
+    columns.reset();
+    const TSheet& s = gridOf(sheet)->sheet();
+    return readingselection(this, s, [&](QString& refusal) -> bool {
         const SelectionScan sc = scanSelectionTold(s);
         if (sc.used.empty()) {
-            showError("No data columns selected");
+            refusal = "No data columns selected";
             return false;
         }
         auto rec = std::make_unique<Tcolumns>();
@@ -651,7 +686,7 @@ bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
                 col->n = col->nall;
             } else {
                 if (f.invalid >= 0 && !getcolumns_silent) {
-                    showError(invalidCellMessage(s, c, rows[f.invalid]));
+                    refusal = invalidCellMessage(s, c, rows[f.invalid]);
                     freecolumns(rec);
                     return false;
                 }
@@ -663,7 +698,7 @@ bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
                 ++k;
             }
             if (col->n == 0) {
-                showError(QString::fromStdString("No valid data in column " + col->name));
+                refusal = QString::fromStdString("No valid data in column " + col->name);
                 freecolumns(rec);
                 return false;
             }
@@ -672,7 +707,7 @@ bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
         }
 
         if (groupcols.size() > 2) {
-            showError("Maximum two group columns allowed");
+            refusal = "Maximum two group columns allowed";
             freecolumns(rec);
             return false;
         }

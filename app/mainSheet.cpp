@@ -6,11 +6,11 @@
 #include <QFont>
 #include <QPainter>
 #include <QTabWidget>
-#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <map>
 
+#include "app/formats/exchange.h"
 #include "app/mainUnit.h"
 #include "platform/colortext.h"
 #include "platform/datagrid.h"
@@ -133,27 +133,7 @@ void TmainForm::initializeGrid(int sheetNo) {
 }
 
 void TmainForm::boundgrid(int sheetNo, int& maxrow, int& maxcol) const {
-    const TSheet& s = gridOf(sheetNo)->sheet();
-    maxrow = 0;
-    maxcol = 0;
-    const int rows = s.rowCount(), cols = s.colCount();
-    // Each row is looked at from its right end: in a filled sheet the first
-    // cell looked at settles the row, and saving a large sheet does not
-    // wait for a walk over every cell. How far the look is goes by the
-    // cells looked at, so that a sheet of few rows and very many columns
-    // tells it as one of many rows does.
-    constexpr std::size_t every = std::size_t(1) << 16;
-    std::size_t looked = 0;
-    const double width = std::max(cols - 4, 1), height = std::max(rows - 3, 1);
-    for (int r = 3; r < rows; ++r) {
-        int c = cols - 1;
-        for (; c >= 4 && s.cell(c, r).empty(); --c)
-            if (++looked % every == 0) reportprogress((r - 3 + (cols - 1 - c) / width) / height);
-        if (++looked % every == 0) reportprogress((r - 2) / height);
-        if (c < 4) continue;
-        maxrow = r;
-        maxcol = std::max(maxcol, c);
-    }
+    formats::usedArea(gridOf(sheetNo)->sheet(), maxrow, maxcol);
 }
 
 void TmainForm::fixgrid() {

@@ -141,6 +141,22 @@ void BM_SpectrumLineDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumLineDraw)->Arg(200000)->Arg(1600000)->ArgNames({"vertices"})->Unit(benchmark::kMillisecond);
 
+// The Graph window's column plot of a large table: four columns drawn as
+// lines, a segment between each row and the next, the range fitted to
+// them (autoscale, with the room the lines keep from the frame).
+void BM_ColumnLinesFit(benchmark::State& state) {
+    const xydata d(static_cast<int>(state.range(0)));
+    QImage bitmap(540, 400, QImage::Format_ARGB32_Premultiplied);
+    grcontextP g = creategraph(&bitmap, nullptr, nullptr);
+    for (int k = 0; k < 4; ++k) plotlines(*g, k % 2 ? d.x : d.y, 1, 0xFF0000FFu, dashstyle::Solid, false, -1);
+    for (auto _ : state) {
+        autoscale(*g, false, true);
+        benchmark::DoNotOptimize(g->yscaleend);
+    }
+    freegraph(g);
+}
+BENCHMARK(BM_ColumnLinesFit)->Arg(200000)->ArgNames({"rows"})->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) { return stelk::bench::rungraphbenchmarks(argc, argv); }

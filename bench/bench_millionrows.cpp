@@ -20,6 +20,7 @@
 
 #include "app/importfileUnit.h"
 #include "app/mainUnit.h"
+#include "bench/benchapp.h"
 #include "bench/benchmemory.h"
 #include "bench/benchprogress.h"
 #include "bench/gridscroll.h"
@@ -172,7 +173,7 @@ TmainForm& openedForm() {
     return *theOpened;
 }
 
-void BM_ScrollAndDraw(benchmark::State& state) { bench::scrollAndDraw(state, *openedForm().mainGrid); }
+void BM_ScrollAndDraw(benchmark::State& state) { ::bench::scrollAndDraw(state, *openedForm().mainGrid); }
 BENCHMARK(BM_ScrollAndDraw)->Unit(benchmark::kMillisecond);
 
 // Edit > Rearrange > Sort ascending (then descending) by one selected
@@ -183,7 +184,7 @@ void BM_Sort(benchmark::State& state) {
         form = shownForm();
         TSheet& s = form->currentSheet();
         s.stopRecording();
-        bench::fillSortTable(s, kRows, kCols);
+        ::bench::fillSortTable(s, kRows, kCols);
         form->resethistory();
     }
     bool ascending = true;
@@ -208,10 +209,10 @@ void BM_SortAndUndoSilence(benchmark::State& state) {
     auto form = shownForm();
     TSheet& s = form->currentSheet();
     s.stopRecording();
-    bench::fillSortTable(s, kRows, kCols);
+    ::bench::fillSortTable(s, kRows, kCols);
     form->resethistory();
     const std::string first = s.cell(3, 3);
-    bench::ProgressTiming seen;
+    ::bench::ProgressTiming seen;
     const auto timed = [&](const std::string& name, const std::function<void()>& run) {
         seen.start();
         run();
@@ -295,7 +296,7 @@ void BM_Log10AndUndoWholeTable(benchmark::State& state) {
     TSheet& s = form->currentSheet();
     waitgivenback();
     const double sheetMB = residentMemoryMB();
-    bench::ProgressTiming seen;
+    ::bench::ProgressTiming seen;
     for (auto _ : state) {
         s.selectRange(4, 3, kWide + 3, kRows + 2);
         resetPeakMemory();
@@ -330,13 +331,52 @@ void BM_Log10AndUndoWholeTable(benchmark::State& state) {
 }
 BENCHMARK(BM_Log10AndUndoWholeTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// File > Open of the table of 1,048,576 rows by 40 columns as a native file,
+// into a window that holds nothing and again into the window that holds it
+// (the old table goes as the new one comes): the longest the program went
+// without running its events (held_ms, and when that ended, held_end_ms),
+// as the user feels it between the bar's moves and after the window went.
+void BM_OpenWideNativeHold(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("wide1m.dat");
+    {
+        auto form = wideTableForm();
+        if (form->writeStelk(path) != 0) {
+            state.SkipWithError("the table was not written");
+            return;
+        }
+    }
+    waitgivenback();
+    for (auto _ : state) {
+        auto form = shownForm();
+        for (const char* into : {"empty", "again"}) {
+            double endedms = 0;
+            bool opened = false;
+            // What the open leaves to the events (drawing the new table)
+            // is part of it.
+            int after = 0;
+            const double held = stelk::bench::heldms([&] { opened = form->openfile(path); }, [&after] { return ++after > 5; },
+                                                     &endedms);
+            state.counters[std::string(into) + "_held_ms"] = held;
+            state.counters[std::string(into) + "_held_end_ms"] = endedms;
+            if (!opened || form->currentSheet().rowCount() != kRows + 3)
+                state.SkipWithError("the table was not opened");
+        }
+        state.PauseTiming();
+        form.reset();
+        waitgivenback();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenWideNativeHold)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Edit > Rearrange > Transpose of a table of 1,048,576 rows by 40 columns:
 // the time, when the progress window first showed and the longest the
 // program stood still without a word, building and writing together.
 void BM_TransposeWholeTable(benchmark::State& state) {
     auto form = wideTableForm();
     TSheet& s = form->currentSheet();
-    bench::ProgressTiming seen;
+    ::bench::ProgressTiming seen;
     for (auto _ : state) {
         seen.start();
         form->MenuItemTransposeClick();
@@ -386,7 +426,7 @@ void BM_EditCommandsWholeTable(benchmark::State& state) {
         {"remove_rows", wholerows, [&] { form->MenuItemRemoveClick(); }, true},
         {"remove_cols", wholecols, [&] { form->MenuItemRemoveClick(); }, true},
     };
-    bench::ProgressTiming seen;
+    ::bench::ProgressTiming seen;
     for (auto _ : state) {
         for (const Command& c : commands) {
             state.PauseTiming();
@@ -417,7 +457,7 @@ BENCHMARK(BM_EditCommandsWholeTable)->Unit(benchmark::kMillisecond)->Iterations(
 void saveAs(benchmark::State& state, int (TmainForm::*writer)(const QString&), const char* name) {
     TmainForm& form = openedForm();
     const QString target = files().dir.filePath(name);
-    bench::ProgressTiming seen;
+    ::bench::ProgressTiming seen;
     for (auto _ : state) {
         resetPeakMemory();
         const double before = residentMemoryMB();
@@ -486,7 +526,7 @@ void writeinputs(const std::string& dir) {
         fillTable(form.currentSheet());
         form.writeStelk(QString::fromStdString(dir + "/big1m.dat"));
     }
-    bench::writeSortTable(dir + "/sort1m.tsv", kRows, kCols);
+    ::bench::writeSortTable(dir + "/sort1m.tsv", kRows, kCols);
 }
 
 // What the peers' results are checked against: the column sums of the
@@ -512,7 +552,7 @@ void writeresults(const std::string& dir) {
         sums.insert(sums.end(), weighted.begin(), weighted.end());
         peerinputs::writevalues(dir + "/open1m_colsums.txt", sums);
     }
-    bench::writeSortOrder(dir + "/sort1m_order.txt", kRows, kCols);
+    ::bench::writeSortOrder(dir + "/sort1m_order.txt", kRows, kCols);
 }
 
 }  // namespace

@@ -87,6 +87,9 @@ TanalysisForm::TanalysisForm(QWidget* owner, const QString& caption, const QStri
         w->setSizePolicy(kept);
     }
     stopButton->setVisible(false);
+    // A window without a page of its own in the manual has no Help button:
+    // one that opened nothing would only puzzle.
+    if (helppage.isEmpty()) helpButton->setVisible(false);
     setbuttonrow({closeButton, copyButton, printButton, helpButton, stopButton});
     bottom->addStretch();
     outer->addLayout(bottom);

@@ -46,7 +46,6 @@ TgraphFrame::TgraphFrame(QWidget* owner, const QString& caption, const QString& 
     panel_->setContentsMargins(4, 4, 4, 4);
     row->addWidget(column);
     contentLayout()->addWidget(graphPage, 1);
-    if (helppage.isEmpty()) helpButton->setVisible(false);
 }
 
 TgraphFrame::~TgraphFrame() = default;

@@ -13,6 +13,9 @@ Toptioncolumn::Toptioncolumn(int leastwidth) {
     // As wide as the controls, neither more (the graph takes what is left)
     // nor less.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    // The column only holds the options: Tab goes from one to the next, not
+    // to the column, which would show no focus.
+    setFocusPolicy(Qt::NoFocus);
     auto* holder = new QWidget;
     if (leastwidth > 0) holder->setMinimumWidth(leastwidth);
     column_ = new QVBoxLayout(holder);

@@ -2,6 +2,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "graph/grrender.h"
 #include "graph/grvaluestream.h"
@@ -158,6 +161,51 @@ grcontextU readgraph(Tvaluereader& r) {
     return g;
 }
 
+// The section after the graphs that holds their logarithmic axes. The
+// graph records have no room for fields of their own: a reader of the
+// records alone reads the graphs and stops before the section, so that the
+// file stays readable for it, and a file from before the section loads on
+// linear axes.
+const QString logaxessection = QStringLiteral("Log axes");
+
+void writelogaxes(Tvaluewriter& w, const std::vector<const grcontext*>& graphs) {
+    // Written only where a graph needs it: without log axes the file is the
+    // records alone.
+    if (std::none_of(graphs.begin(), graphs.end(), [](const grcontext* g) { return g->logx || g->logy; })) return;
+    w.writetext(logaxessection);
+    w.writeinteger(static_cast<std::int64_t>(graphs.size()));
+    for (const grcontext* g : graphs) {
+        w.writebool(g->logx);
+        w.writebool(g->logy);
+    }
+}
+
+// The log axes of the G graphs just read, the last G of out. Bytes after
+// the graphs that do not begin with the section's name are left unread, as
+// a reader of the records alone leaves them.
+void readlogaxes(Tvaluereader& r, std::vector<grcontextU>& out, std::int64_t G) {
+    if (r.atend()) return;
+    try {
+        if (r.readtext() != logaxessection) return;
+    } catch (const Tstreamerror&) {
+        return;
+    }
+    if (r.readinteger() != G) throw Tstreamerror(invalidvalue);
+    // Read whole before any graph takes its axes: a damaged section leaves
+    // them all linear, not some.
+    std::vector<std::pair<bool, bool>> axes(static_cast<std::size_t>(G));
+    for (auto& [x, y] : axes) {
+        x = r.readbool();
+        y = r.readbool();
+    }
+    auto g = out.end() - G;
+    for (const auto& [x, y] : axes) {
+        (*g)->logx = x;
+        (*g)->logy = y;
+        ++g;
+    }
+}
+
 }  // namespace
 
 QByteArray writebasketfile(const std::vector<const grcontext*>& graphs) {
@@ -167,6 +215,7 @@ QByteArray writebasketfile(const std::vector<const grcontext*>& graphs) {
     w.reserve(static_cast<qsizetype>(1024 * graphs.size() + 220 * objects));
     w.writeinteger(static_cast<std::int64_t>(graphs.size()));
     for (const grcontext* g : graphs) writegraph(w, *g);
+    writelogaxes(w, graphs);
     return w.bytes();
 }
 
@@ -174,6 +223,7 @@ void readbasketfile(const QByteArray& bytes, std::vector<grcontextU>& out) {
     Tvaluereader r(bytes);
     const std::int64_t G = readcount(r, 0, 1);
     for (std::int64_t k = 0; k < G; ++k) out.push_back(readgraph(r));
+    readlogaxes(r, out, G);
 }
 
 }  // namespace stelk

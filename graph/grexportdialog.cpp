@@ -213,8 +213,9 @@ TsavePDFForm* TsavePDFForm::openfor(TgraphprefForm& form) {
 void TsavePDFForm::execute(const QString& name, TgraphprefForm* parentform) {
     filename = name;
     pform = parentform;
-    show();
-    raise();
+    // A second export while the first waits for its OK brings the window
+    // forward with the keyboard.
+    showinfront(this);
 }
 
 void TsavePDFForm::okButtonClick() {

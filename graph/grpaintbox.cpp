@@ -15,6 +15,7 @@
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "platform/eventloop.h"
+#include "platform/windowkeys.h"
 #include "platform/workprogress.h"
 
 namespace stelk {
@@ -352,7 +353,9 @@ void grpaintbox::showsettings() {
     finishpicture();
     if (!grc_ || !grc_->prefForm) return;
     grc_->prefForm->init();
-    grc_->prefForm->show();
+    // Asked for again while open, the settings come to the front with the
+    // keyboard, not stay behind the graph.
+    showinfront(grc_->prefForm);
 }
 
 void grpaintbox::releasegraph() {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -339,6 +341,31 @@ std::size_t curvevertices(const grobject& o) {
     return o.pointlistx && o.pointlisty ? std::min(o.pointlistx->size(), o.pointlisty->size()) : 0;
 }
 
+bool curve(const grobject& o) { return o.otyp == otype::Line || o.otyp == otype::Polyline; }
+
+// As far as a curve along a held bound stands from the frame: a pixel or
+// two still reads as lying on it.
+double curvereach(const grcontext& g, const grobject& o) {
+    return heldpixels + std::max(1.0, o.width > 0 ? o.width : static_cast<double>(g.penwidth)) / 2;
+}
+
+// For each reach of the marks, the least and greatest centre of a mark
+// that reaches so far. Marks come in runs of one reach (the segments of a
+// series, the dots of a column): the last reach's entry is kept at hand.
+struct reachends {
+    std::map<double, std::array<double, 2>> ends;
+    std::map<double, std::array<double, 2>>::iterator last = ends.end();
+    void note(double r, double c) {
+        if (!(r > 0) || !std::isfinite(c)) return;
+        if (last == ends.end() || last->first != r) {
+            bool fresh;
+            std::tie(last, fresh) = ends.try_emplace(r, std::array<double, 2>{c, c});
+            if (fresh) return;
+        }
+        last->second = {std::min(last->second[0], c), std::max(last->second[1], c)};
+    }
+};
+
 // How many pixels of curve o lie within a pixel of x = side (axis units),
 // on its side `inward` (+1 toward greater x, -1 toward smaller) or beyond
 // it, drawn at sx and sy pixels per unit.
@@ -382,12 +409,8 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
     if (!x0 && !x1 && !y0 && !y1) return;
     // The marks that reach furthest at each centre are all that count: one
     // per reach and end is kept.
-    std::map<double, std::array<double, 2>> xs, ys;  // reach -> least and greatest centre
-    auto note = [](std::map<double, std::array<double, 2>>& m, double r, double c) {
-        if (!(r > 0) || !std::isfinite(c)) return;
-        auto [it, fresh] = m.try_emplace(r, std::array<double, 2>{c, c});
-        if (!fresh) it->second = {std::min(it->second[0], c), std::max(it->second[1], c)};
-    };
+    reachends xs, ys;
+    auto note = [](reachends& m, double r, double c) { m.note(r, c); };
     // Turned texts (tip names) reach from their anchors on one side only.
     std::vector<reachmark> xtexts, ytexts;
     auto naming = [](const grobject& o) {
@@ -402,15 +425,12 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
         std::count_if(g.grobjects.begin(), g.grobjects.end(), [&](const grobject& o) {
             return o.otyp == otype::Txt && o.visible && naming(o);
         }) <= repelfarlabels;
-    // The curves, each with the room it keeps from the frame, its least
-    // and greatest x: which of them run beside a side of the plot is known
-    // once the other marks have widened the x range.
-    struct curve {
-        const grobject* o;
-        double reach, least, most;
-        bool beside[2];  // kept off the range's start, end
-    };
-    std::vector<curve> curves;
+    // The curves: which of them run beside a side of the plot is known once
+    // the other marks have widened the x range. They are looked at again
+    // then, rather than listed: a column plot of a large table holds
+    // hundreds of thousands of segments, whose list would cost more than
+    // all the rest of the fit.
+    bool anycurve = false;
     for (const grobject& o : g.grobjects) {
         if (o.tag < 0 || o.tag > 3) continue;
         if (o.otyp == otype::TxtRot) {
@@ -505,20 +525,10 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
         // and end at the frame, as series usually do, meeting it at an
         // angle; only a curve that runs up or down beside a side keeps off
         // that side.
-        if (o.otyp == otype::Line || o.otyp == otype::Polyline) {
-            // As far as a line along a held bound stands from the frame: a
-            // pixel or two still reads as lying on it.
-            const double reach = heldpixels + std::max(1.0, o.width > 0 ? o.width : static_cast<double>(g.penwidth)) / 2;
-            double least = HUGE_VAL, most = -HUGE_VAL;
-            for (std::size_t i = 0, n = curvevertices(o); i < n; ++i) {
-                const auto [x, y] = curvevertex(g, o, i);
-                note(ys, reach, y);
-                if (std::isfinite(x)) {
-                    least = std::min(least, x);
-                    most = std::max(most, x);
-                }
-            }
-            if (least <= most) curves.push_back({&o, reach, least, most, {false, false}});
+        if (curve(o)) {
+            const double reach = curvereach(g, o);
+            for (std::size_t i = 0, n = curvevertices(o); i < n; ++i) note(ys, reach, curvevertex(g, o, i).second);
+            anycurve = true;
             continue;
         }
         const auto [rx, ry] = pixelreach(g, o);
@@ -527,9 +537,9 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
         note(xs, rx, x);
         note(ys, ry, y);
     }
-    auto marks = [](const std::map<double, std::array<double, 2>>& m) {
+    auto marks = [](const reachends& m) {
         std::vector<reachmark> out;
-        for (const auto& [r, c] : m) {
+        for (const auto& [r, c] : m.ends) {
             out.push_back({c[0], r, r});
             out.push_back({c[1], r, r});
         }
@@ -540,20 +550,33 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
     // range as yet unpadded draws them at least as tall as they will be.
     const double ylo = y0 ? g.autofit[2] : g.yscalestart, yhi = y1 ? g.autofit[3] : g.yscaleend;
     const double sy = g.height / (yhi - ylo);
+    // The curves found beside the range's start (0) or end (1) so far.
+    std::set<std::pair<const grobject*, int>> beside;
     auto runbeside = [&](double lo, double hi) {
         const double sx = g.width / (hi - lo);
         bool more = false;
-        if (!std::isfinite(sx) || !(sx > 0) || !std::isfinite(sy) || !(sy > 0)) return more;
-        for (curve& c : curves)
+        if (!anycurve || !std::isfinite(sx) || !(sx > 0) || !std::isfinite(sy) || !(sy > 0)) return more;
+        for (const grobject& o : g.grobjects) {
+            if (o.tag < 0 || o.tag > 3 || !curve(o)) continue;
+            // Its least and greatest x.
+            double least = HUGE_VAL, most = -HUGE_VAL;
+            for (std::size_t i = 0, n = curvevertices(o); i < n; ++i)
+                if (const double x = curvevertex(g, o, i).first; std::isfinite(x)) {
+                    least = std::min(least, x);
+                    most = std::max(most, x);
+                }
+            if (!(least <= most)) continue;
             for (int end = 0; end < 2; ++end) {
                 // A curve that comes no nearer than a pixel to the side
                 // has nothing beside it.
-                const double gap = end == 0 ? (c.least - lo) * sx : (hi - c.most) * sx;
-                if (c.beside[end] || !(end == 0 ? x0 : x1) || gap > 1) continue;
-                if (!(lengthbeside(g, *c.o, end == 0 ? lo : hi, end == 0 ? 1 : -1, sx, sy) > alongside)) continue;
-                c.beside[end] = more = true;
-                note(xs, c.reach, end == 0 ? c.least : c.most);
+                const double gap = end == 0 ? (least - lo) * sx : (hi - most) * sx;
+                if (!(end == 0 ? x0 : x1) || gap > 1 || beside.count({&o, end})) continue;
+                if (!(lengthbeside(g, o, end == 0 ? lo : hi, end == 0 ? 1 : -1, sx, sy) > alongside)) continue;
+                beside.insert({&o, end});
+                more = true;
+                note(xs, curvereach(g, o), end == 0 ? least : most);
             }
+        }
         return more;
     };
     // Room for a curve at one end narrows the plot's pixels and may bring

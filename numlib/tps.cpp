@@ -66,16 +66,19 @@ bool tpsfit(const TarrayD& sx, const TarrayD& sy, const TarrayD& tx, const Tarra
         B[i][1] = tx[i];
         B[i][2] = ty[i];
     }
+    // The elimination's own text speaks of its pivots; the user hears what
+    // is wrong with the landmarks.
+    auto fail = [quiet] {
+        if (!quiet) nlmessage(tpsunsolvablemessage);
+        return false;
+    };
     std::int32_t err = 0;
-    gaussjordan(L, order, B, 2, err, quiet);
-    if (err != 0) return false;
+    gaussjordan(L, order, B, 2, err, true);
+    if (err != 0) return fail();
+    // Pivots just above the elimination's threshold can still give a
+    // solution that is not a number.
     for (int i = 1; i <= order; ++i)
-        if (!std::isfinite(B[i][1]) || !std::isfinite(B[i][2])) {
-            // Pivots just above the elimination's threshold can still give
-            // a solution that is not a number.
-            if (!quiet) nlmessage("Error in Gauss - ill conditioned matrix");
-            return false;
-        }
+        if (!std::isfinite(B[i][1]) || !std::isfinite(B[i][2])) return fail();
     s.k = k;
     s.px = TarrayD(static_cast<std::size_t>(k) + 1, 0.0);
     s.py = s.px;

@@ -34,10 +34,14 @@ struct TpsSpline {
     TarrayDD bendingenergy() const;
 };
 
+// The message of a spline that cannot be fitted.
+inline constexpr const char* tpsunsolvablemessage =
+    "The thin-plate spline cannot be fitted to these landmarks: there are fewer than three, two of them are at the "
+    "same place, or all lie on one line";
+
 // Fits the spline from (sx, sy) to (tx, ty), landmarks 1..k. False when the
-// system cannot be solved or its solution is not finite; the one message
-// ("Error in Gauss - singular matrix" or "Error in Gauss - ill conditioned
-// matrix") is shown unless quiet.
+// system cannot be solved or its solution is not finite; tpsunsolvablemessage
+// is shown unless quiet.
 bool tpsfit(const TarrayD& sx, const TarrayD& sy, const TarrayD& tx, const TarrayD& ty, int k, TpsSpline& s,
             bool quiet);
 

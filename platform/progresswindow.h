@@ -50,4 +50,19 @@ private:
 // ComputationStopped, which goes no further).
 bool runwithprogress(QWidget* owner, const QString& caption, const std::function<void()>& work);
 
+// Runs `work` on a thread of its own while the calling (interface) thread
+// keeps running its events: work that only reads what the interface thread
+// leaves as it is meanwhile (a large selection of a sheet) then holds
+// nothing, also on a loaded machine, where every step it takes between two
+// reports may last a while. The user's input waits until the work ends or,
+// once the work has taken long enough, the modal window of the command's
+// progress (the caller's, or one with `caption` over `owner` when the
+// calling thread has none) shows and takes it; so the user can change
+// nothing the work reads. The work's reports move that window's bar as
+// reports of the calling thread would, and a Stop there, or a stop of the
+// calling thread's computation, is heard at the work's next report: the
+// work has ended when ComputationStopped is thrown here. An exception of the
+// work is thrown on here.
+void runaside(QWidget* owner, const QString& caption, const std::function<void()>& work);
+
 }  // namespace stelk

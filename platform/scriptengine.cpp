@@ -88,6 +88,14 @@ void TscriptEngine::definefunction(const QString& name, int argc, TscriptResult 
     compiled_ = false;
 }
 
+QStringList TscriptEngine::names() const {
+    QStringList out = impl_->functions.keys();
+    out += impl_->constants.keys();
+    out += impl_->classes.keys();
+    out += script::builtinnames();
+    return out;
+}
+
 void TscriptEngine::setsource(const QString& source) {
     if (source == source_ && compiled_) return;
     source_ = source;

@@ -59,6 +59,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -134,6 +135,10 @@ public:
     // argc: the number of arguments every call must pass (checked when the
     // script is compiled).
     void definefunction(const QString& name, int argc, TscriptResult result, TscriptHandler handler);
+    // Every name a script can call or read besides its own names and the
+    // statements of the language: the defined functions, constants and
+    // classes, then the standard routines and constants, in lower case.
+    QStringList names() const;
 
     void setsource(const QString& source);
     const QString& source() const { return source_; }

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -140,6 +141,8 @@ struct Builtin {
 const Builtin* findbuiltin(const QString& lowername);
 // Constants of the standard library (varDouble, ...), null when none.
 const TscriptValue* findbuiltinconstant(const QString& lowername);
+// The names of the standard routines and constants, in lower case.
+QStringList builtinnames();
 
 }  // namespace stelk::script
 

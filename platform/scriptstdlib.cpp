@@ -226,7 +226,9 @@ const Builtin* findbuiltin(const QString& lowername) {
     return table.value(lowername, nullptr);
 }
 
-const TscriptValue* findbuiltinconstant(const QString& lowername) {
+namespace {
+
+const QHash<QString, TscriptValue>& builtinconstants() {
     static const QHash<QString, TscriptValue> table{
         {"true", TscriptValue(true)},
         {"false", TscriptValue(false)},
@@ -248,8 +250,21 @@ const TscriptValue* findbuiltinconstant(const QString& lowername) {
         {"varstring", TscriptValue(varString)},
         {"varustring", TscriptValue(varUString)},
     };
-    const auto it = table.constFind(lowername);
-    return it == table.cend() ? nullptr : &it.value();
+    return table;
+}
+
+}  // namespace
+
+const TscriptValue* findbuiltinconstant(const QString& lowername) {
+    const auto it = builtinconstants().constFind(lowername);
+    return it == builtinconstants().cend() ? nullptr : &it.value();
+}
+
+QStringList builtinnames() {
+    QStringList out;
+    for (const Builtin& b : builtins) out << QString::fromLatin1(b.name).toLower();
+    out += builtinconstants().keys();
+    return out;
 }
 
 }  // namespace stelk::script

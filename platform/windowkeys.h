@@ -26,8 +26,16 @@ bool isoption(const QWidget* w);
 // are made with a frame's window, before the controls above them.
 void buttonrowlast(QWidget* window);
 // The same, and the focus on the window's first option control on view, or
-// else on its first other control outside the button row.
+// else on its first other control outside the button row (a frame that
+// only holds controls is none), or else on the first button of the row.
+// A text or number box that takes the focus has its content selected, so
+// that typing replaces it. Tab enters each group of radio buttons at its
+// checked button.
 void focusfirstoption(QWidget* window);
+// Shows the window in front with the keyboard: a window asked for again
+// while it is open (behind others) comes forward as it did when it opened,
+// so that the keys the user presses next reach it.
+void showinfront(QWidget* window);
 // A window that takes the focus as focusfirstoption puts it at each of its
 // showings.
 void focusatshowing(QWidget* window);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "forms/graphplace.h"
@@ -18,6 +19,7 @@
 #include "graph/grlines.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
+#include "numlib/parallel.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
@@ -269,10 +271,23 @@ void TboxplotForm::columnsplot() {
     auto wx = [flip](double pos, double val) { return flip ? val : pos; };
     auto wy = [flip](double pos, double val) { return flip ? pos : val; };
 
+    // Each sample's values with their rows, sorted together where boxes are
+    // drawn, so that each jittered value keeps its own row's symbol, name
+    // and colour: a sample a core, as sorting columns of hundreds of
+    // thousands of values one after the other held the window.
+    const bool boxes = type == boxplottype::boxplot || type == boxplottype::boxjitter;
+    std::vector<TarrayD> samplevalues(static_cast<std::size_t>(samples));
+    std::vector<TarrayI> samplerows(static_cast<std::size_t>(samples));
+    parallelfor(samples, [&](int k) {
+        const auto at = static_cast<std::size_t>(k);
+        samplevalues[at] = presentvalues(c, *c.columnlist[at], samplerows[at], firstdatarow);
+        if (boxes) sortvec2(static_cast<int>(samplevalues[at].count()), samplevalues[at], samplerows[at]);
+    });
+
     for (int k = 1; k <= samples; ++k) {
         const Tcolumn& col = *c.columnlist[static_cast<std::size_t>(k - 1)];
-        TarrayI rows;
-        TarrayD vals = presentvalues(c, col, rows, firstdatarow);
+        TarrayI& rows = samplerows[static_cast<std::size_t>(k - 1)];
+        TarrayD& vals = samplevalues[static_cast<std::size_t>(k - 1)];
         const int m = static_cast<int>(vals.count());
         if (m == 0) continue;
         double pos = k;
@@ -317,9 +332,6 @@ void TboxplotForm::columnsplot() {
             }
             case boxplottype::boxplot:
             case boxplottype::boxjitter: {
-                // Sorted with their rows, so that each jittered value keeps
-                // its own row's symbol, name and colour.
-                sortvec2(m, vals, rows);
                 TarrayD box = vals;
                 plotboxplot(g, box, pos, w, method, notch, outliers, flip, colour[k], outlierflags);
                 connectvalue = boxquartile(vals, m, 0.5, method);

@@ -69,7 +69,19 @@ void TpercentilesForm::execute() {
         showError("More than one value must be given");
         return;
     }
-    groupsorcolumns(temp, columns);
+    const bool groups = temp->numcolumns == 1;
+    TcolumnsP samples;
+    groupsorcolumns(temp, samples);
+    // A later sample of one value has that value at every percentile; one
+    // without values has no percentiles at all, and a curve or a column of
+    // numbers for it would show values that are not in the data.
+    for (const TcolumnP& col : samples->columnlist)
+        if (presentvalues(*col).count() == 0) {
+            showError((groups ? "No valid data in group " : "No valid data in column ") +
+                      QString::fromStdString(col->name));
+            return;
+        }
+    columns = std::move(samples);
     columnsplot();
     show();
 }

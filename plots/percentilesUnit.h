@@ -15,7 +15,8 @@ namespace stelk {
 // the sorted values: with interpolate, x[k] + (x[k+1] - x[k])(v - k) for k
 // the integer part of v (x[1] below rank 1, x[n] from rank n on); else the
 // value at v rounded to the nearest rank, halves to the even one, held to
-// 1..n. A sample without values gives 0 throughout.
+// 1..n. A sample without values gives 0 throughout (the window refuses
+// such a sample).
 TarrayD percentilecurve(const TarrayD& values, bool interpolate);
 
 class TpercentilesForm : public TgraphFrame {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/mainUnit.h"
+#include "forms/backgroundTask.h"
 #include "numlib/bigadvise.h"
 #include "platform/dialogs.h"
 #include "plots/surfacesteps.h"
@@ -58,19 +59,6 @@ TsurfaceForm::TsurfaceForm(QWidget* owner) : TsurfaceviewForm(owner, "Surface pl
     connect(panel->invertCheck, &QCheckBox::toggled, this, recolour);
 }
 
-void TsurfaceForm::execute() {
-    TmyarrayP fresh = takesurfaceblock();
-    if (!fresh) return;
-    arr = std::move(fresh);
-    colorscheme = panel->colorCombo->currentIndex();
-    {
-        const QSignalBlocker b(panel->exaTrack);
-        panel->exaTrack->setfvalue(1);
-    }
-    GenerateMesh();
-    showsurface(*this);
-}
-
 namespace {
 
 // Where v lies from lo (0) to hi (1); by halves where the range itself
@@ -80,11 +68,9 @@ double rangefraction(double v, double lo, double hi) {
     return std::isfinite(range) ? (v - lo) / range : (v / 2 - lo / 2) / (hi / 2 - lo / 2);
 }
 
-}  // namespace
-
-void TsurfaceForm::GenerateMesh() {
-    makescene();
-    const Tmyarray& a = *arr;
+// The surface of the block: a node per cell, its height and colour place
+// from the block's range, and a face per cell between four known nodes.
+Tmesh3dP surfacemesh(const Tmyarray& a) {
     const int nr = a.numrows, nc = a.numcolumns;
     // The height range leaves unknown cells out; all cells equal give a flat
     // surface at mid height in the middle colour.
@@ -109,7 +95,34 @@ void TsurfaceForm::GenerateMesh() {
             g.texcoord.push_back(frac);
             g.known.push_back(known);
         }
-    Mesh1->mesh = cellmesh(g);
+    return cellmesh(g);
+}
+
+}  // namespace
+
+void TsurfaceForm::execute() {
+    TmyarrayP fresh = takesurfaceblock();
+    if (!fresh) return;
+    // The mesh of a block of hundreds of thousands of cells takes a while:
+    // it is made on the pool, the window answering; a stop leaves the
+    // window as it was.
+    Tmesh3dP mesh;
+    if (!runbusy([&](const BusyProgress& progress) { runpooled([&] { mesh = surfacemesh(*fresh); }, progress); }))
+        return;
+    arr = std::move(fresh);
+    colorscheme = panel->colorCombo->currentIndex();
+    {
+        const QSignalBlocker b(panel->exaTrack);
+        panel->exaTrack->setfvalue(1);
+    }
+    GenerateMesh(std::move(mesh));
+    showsurface(*this);
+}
+
+void TsurfaceForm::GenerateMesh(Tmesh3dP mesh) {
+    makescene();
+    const int nr = arr->numrows, nc = arr->numcolumns;
+    Mesh1->mesh = std::move(mesh);
     if (nr > nc)
         Mesh1->scale = {40, 19, 40.0 * nc / nr};
     else

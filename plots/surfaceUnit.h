@@ -19,7 +19,8 @@ public:
     Tobject3d* Grid3D3 = nullptr;  // floor
 
     void execute();
-    void GenerateMesh();
+    // Makes the scene anew around the mesh of the block in arr.
+    void GenerateMesh(Tmesh3dP mesh);
     Tcolor3d color_map(double val) const override;
     // The vertical exaggeration: scales the mesh and the walls, no rebuild.
     void setexaggeration();

@@ -4,9 +4,9 @@
 // command of the main window, without a window of its own.
 #include "app/mainUnit.h"
 #include "numlib/nlmessage.h"
-#include "numlib/vecstat.h"
 #include "platform/progresswindow.h"
 #include "platform/workprogress.h"
+#include "tools/filledselection.h"
 #include "tools/landmarkCompute.h"
 #include "tools/writeback.h"
 
@@ -24,7 +24,7 @@ void TmainForm::MenuItemBooksteinClick() {
     refusable([&] {
         reportprogress(0.3);
         if (arr->numcolumns < 6) throw StelkError("At least six columns (three landmarks) must be selected");
-        fillmissingmean(arr->arr);
+        if (const QString refusal = fillwithmeans(*arr); !refusal.isEmpty()) throw StelkError(refusal.toStdString());
         TarrayDD out = booksteincoordinates(arr->arr, arr->numrows, arr->numcolumns, arr->rownames);
         reportprogress(0.4);
         TSheetChange change(currentsheetno());

@@ -203,7 +203,7 @@ void TboxcoxForm::lambdaEditChange() {
     const double v = lambdaEdit->value();
     if (!(v >= -4 && v <= 4)) {
         showError("Lambda must be between -4 and 4");
-    } else if (const double loglik = -func(v); !std::isfinite(loglik)) {
+    } else if (const double loglik = boxcoxloglik(v, vec, logs_, logsum_, tvec); !std::isfinite(loglik)) {
         // The transformed values overflow: Transform would write infinities.
         showError(toolargemessage);
     } else {

@@ -193,7 +193,7 @@ double TexpressionForm::columnvalue(const std::string& name) {
     }
     if (lastcol_ == 0) return 0;
     const int col = lastcol_;
-    const int row = static_cast<int>(pvari) + 2;
+    const int row = row_;
     // A cell computed earlier in this run counts with its new text, read
     // back once.
     if (const auto w = written_.find(col); w != written_.end() && row >= 0 && row < std::ssize(w->second.value)) {
@@ -242,12 +242,19 @@ void TexpressionForm::evaluate() {
     for (char& c : formula)
         if (c == ',') c = '.';
 
-    // The neighbours l and r: the entry of the same position in the
-    // previous or next selected column, 0 where it has none.
-    auto neighbour = [this](int k, int j) -> double {
+    // The neighbours l and r: the entry of the previous or next selected
+    // column in the same sheet row (block row b), 0 where it has none: a
+    // text column, or a row above its first or below its last filled cell.
+    // Each column's entries start at its own first filled cell, so the
+    // same place in two columns need not be the same row.
+    std::vector<int> starts(static_cast<std::size_t>(N));
+    for (int k = 0; k < N; ++k)
+        if (cols->columnlist[k]->datatype != "String") starts[k] = columnblockstart(*cols, *cols->columnlist[k]);
+    auto neighbour = [&](int k, int b) -> double {
         if (k < 0 || k >= N) return 0;
         const Tcolumn& c = *cols->columnlist[k];
-        return c.datatype != "String" && c.nall >= j ? c.vec[j] : 0;
+        const int place = b - starts[k] + 1;
+        return c.datatype != "String" && place >= 1 && place <= c.nall ? c.vec[place] : 0;
     };
 
     TSheetChange change(sheet);
@@ -295,23 +302,27 @@ void TexpressionForm::evaluate() {
             pvarx = v[j];
             pvarxu = j > 1 ? v[j - 1] : 0;
             pvarxd = j < M ? v[j + 1] : 0;
-            pvarxl = neighbour(i - 1, j);
-            pvarxr = neighbour(i + 1, j);
+            pvarxl = neighbour(i - 1, starts[i] + j - 1);
+            pvarxr = neighbour(i + 1, starts[i] + j - 1);
             pvari = j;
             pvarj = i + 1;
+            const int row = rows[j];
+            row_ = row;
             // The formula is parsed afresh at every cell; its text is the
             // same throughout, so it is copied only when it differs.
             if (FInput != formula) FInput = formula;
             Parse();
-            const int row = rows[j];
+            if (TokenError != 0) {
+                // A mistake in the formula (a number that cannot be read
+                // among them), shown already: it is the same at every cell,
+                // so nothing is written.
+                stopped = true;
+                break;
+            }
             if (MathError) {
                 change.settext(col.colnum, row, "Error");
                 done[row] = MISSING;
                 matherror = true;
-            } else if (ParseError) {
-                // A syntax error, shown already: nothing is written.
-                stopped = true;
-                break;
             } else if (ParseValue == MISSING) {
                 change.settext(col.colnum, row, "?");
                 done[row] = MISSING;

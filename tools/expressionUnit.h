@@ -79,10 +79,12 @@ private:
     // the results.
     void evaluate();
 
-    // While Compute runs: the recorded sheet's columns by upper-cased name
-    // (the first of equal names), and what has been computed so far per
-    // sheet column and row (NaN where nothing was), which column references
-    // read in place of the sheet.
+    // While Compute runs: the sheet row of the cell being computed, which
+    // column references read; the recorded sheet's columns by upper-cased
+    // name (the first of equal names), and what has been computed so far
+    // per sheet column and row (NaN where nothing was), which column
+    // references read in place of the sheet.
+    int row_ = 0;
     std::unordered_map<std::string, int> columnindex_;
     struct Written {
         std::vector<double> value;

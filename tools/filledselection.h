@@ -6,9 +6,17 @@
 
 #include <cstdint>
 
+#include <QString>
+
 #include "app/selection.h"
 
 namespace stelk {
+
+// Fills the missing cells of the block with their column's mean. A column
+// without a known value has no mean: the refusal "No valid data in column
+// <name>" for the first such column, with nothing filled; else an empty
+// text.
+QString fillwithmeans(Tmyarray& block);
 
 class TfilledSelection {
 public:
@@ -17,8 +25,8 @@ public:
     std::uint64_t datarevision = 0;  // that sheet's revision when the data were taken
 
 protected:
-    // Takes the selection; false after getarray's message (the previous
-    // selection is kept).
+    // Takes the selection; false after getarray's message or
+    // fillwithmeans' refusal (the previous selection is kept).
     bool takefilledselection();
 };
 

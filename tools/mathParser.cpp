@@ -67,13 +67,18 @@ const char* TmathParser::errormessage(ErrorRange code) {
         case 4: return "Expected operator";
         case 5: return "Expected opening parenthesis";
         case 6: return "Expected operator or closing parenthesis.";
+        case 7: return "Can not read the number";
         default: return "";
     }
 }
 
-void TmathParser::MathParserParseError(ErrorRange code) {
-    showError(QString::fromLatin1(errormessage(code)) + QStringLiteral(" - aborting"));
+std::string TmathParser::errortext(ErrorRange code) const {
+    std::string text = errormessage(code);
+    if (code == 7) text += " \"" + badnumber_ + "\"";
+    return text + " - aborting";
 }
+
+void TmathParser::MathParserParseError(ErrorRange code) { showError(QString::fromStdString(errortext(code))); }
 
 double TmathParser::columnvalue(const std::string&) { return 0; }
 
@@ -186,7 +191,8 @@ TokenTypes TmathParser::NextToken() {
         if (res.ec == std::errc::result_out_of_range && res.ptr == text.data() + text.size())
             value = text.find("E-") != std::string::npos ? 0.0 : std::numeric_limits<double>::infinity();
         else if (res.ec != std::errc() || res.ptr != text.data() + text.size()) {
-            MathError = true;
+            // Kept as written, for the message to show what could not be read.
+            badnumber_ = FInput.substr(start, Position - start);
             TokenError = 7;
             return TokenTypes::EOL;
         }

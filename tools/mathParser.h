@@ -18,8 +18,9 @@
 // Any operand equal to the missing value (2147483647) makes the result
 // missing. A value that cannot be computed (division by zero, a logarithm of
 // 0, a result that leaves the range of a double) sets MathError: the parse
-// runs to its end but has no result. A syntax error stops the parse and is
-// reported by MathParserParseError.
+// runs to its end but has no result. A syntax error, a number that cannot
+// be read among them, stops the parse and is reported by
+// MathParserParseError.
 #pragma once
 
 #include <array>
@@ -81,18 +82,22 @@ public:
     std::uint16_t GotoState(std::uint16_t Production);
     void Push(const TokenRec& Token);
     void Pop(TokenRec& Token);
-    // Reports the syntax error of the code: its message followed by
-    // " - aborting", as an error dialog unless overridden.
+    // Reports the syntax error of the code: errortext(code), as an error
+    // dialog unless overridden.
     virtual void MathParserParseError(ErrorRange code);
 
-    // The message of a syntax error code (empty for 7 and unknown codes).
+    // The message of a syntax error code (empty for unknown codes).
     static const char* errormessage(ErrorRange code);
+    // The message of the last parse's syntax error as the user reads it: the
+    // code's message, for a number that could not be read with the number
+    // as written ("Can not read the number "2E+""), then " - aborting".
+    std::string errortext(ErrorRange code) const;
 
 protected:
     // The value of the column whose upper-cased name is name (the text after
-    // "%"), in sheet row pvari + 2 of the sheet `sheet`: MISSING for an empty
-    // cell, "?" or a text that is not a number, 0 when no column has the
-    // name. Without a sheet every column reference is 0.
+    // "%"), in the row of the cell being computed, of the sheet `sheet`:
+    // MISSING for an empty cell, "?" or a text that is not a number, 0 when
+    // no column has the name. Without a sheet every column reference is 0.
     virtual double columnvalue(const std::string& name);
 
 private:
@@ -102,6 +107,8 @@ private:
     // The length of the plain word at wordpos_ (npos: not measured yet),
     // which the thirteen function-name tests share.
     std::size_t wordpos_ = std::string::npos, wordlen_ = 0;
+    // The text of the number that stopped the last parse with code 7.
+    std::string badnumber_;
     double function(const char* name, double x);
 };
 

@@ -14,12 +14,12 @@
 #include <numbers>
 
 #include "app/mainUnit.h"
-#include "forms/analysiscommon.h"
 #include "numlib/nlmessage.h"
 #include "numlib/vecstat.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
+#include "tools/filledselection.h"
 #include "tools/toolwindow.h"
 #include "tools/writeback.h"
 
@@ -45,8 +45,11 @@ TarrayDD reginterpolate(const TarrayDD& arr, int M, int N, const TarrayD& xvals,
         throw StelkError("Quadratic interpolation needs at least three rows");
     auto y = [&](int p, int c) { return arr[static_cast<std::size_t>(index[p])][c]; };
     TarrayDD out(static_cast<std::size_t>(newM) + 1, static_cast<std::size_t>(N) + 1);
-    double x = xvals[1];
     for (int i = 1; i <= newM; ++i) {
+        // Each position from the first by multiplication, not by repeated
+        // addition: the positions are written with all their digits, and a
+        // thousand additions of 0.1 would show as 99.9999999999986, not 100.
+        const double x = xvals[1] + (i - 1) * newdt;
         out[i][1] = x;
         int k = 1;
         while (k < M && x >= xvals[k]) ++k;
@@ -103,7 +106,6 @@ TarrayDD reginterpolate(const TarrayDD& arr, int M, int N, const TarrayD& xvals,
                 throw StelkError(coincident ? "Equal positions can not be interpolated" : toolargemessage);
             out[i][c] = g;
         }
-        x += newdt;
     }
     return out;
 }
@@ -173,9 +175,7 @@ TreginterpolForm::TreginterpolForm(QWidget* owner) : QWidget(owner, Qt::Window) 
 void TreginterpolForm::execute() {
     TmyarrayP taken;
     if (!mainForm->getarray(taken, false)) return;
-    if (const QString r = emptycolumnrefusal(taken->arr, taken->numrows, taken->numcolumns, taken->colnames); !r.isEmpty())
-        return showError(r);
-    fillmissingmean(taken->arr);
+    if (const QString r = fillwithmeans(*taken); !r.isEmpty()) return showError(r);
     if (taken->numcolumns <= 1) {
         showError("Need at least two selected columns");
         return;
@@ -272,8 +272,9 @@ bool TreginterpolForm::compute() {
         }
         for (int i = 1; i <= newM; ++i) {
             const int row = rowof(i);
-            change.setnumber(arr->datacolnums[1], row, out[i][1], 5, 2);
-            for (int c = 2; c <= N; ++c) change.setnumber(arr->datacolnums[c], row, out[i][c]);
+            // Positions as values with all their digits: at fewer, the
+            // positions 100000, 100001, ... would all read 1E05.
+            for (int c = 1; c <= N; ++c) change.setnumber(arr->datacolnums[c], row, out[i][c]);
         }
         applied = applychange(*mainForm, change, true);
     });

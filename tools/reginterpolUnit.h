@@ -24,7 +24,7 @@ namespace stelk {
 enum class TinterpolMethod { Nearest, Linear, Quadratic, Antialiasing };
 
 // The resampled block: row i = 1..newM holds the position xvals[1] +
-// (i - 1) newdt (accumulated step by step) in column 1 and, in columns
+// (i - 1) newdt in column 1 and, in columns
 // 2..N, the values of arr's columns interpolated there. xvals[1..M] are
 // the positions sorted ascending and index[p] the row of arr that position
 // p came from. Refuses (StelkError) a method that cannot be used on these

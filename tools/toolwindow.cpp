@@ -36,9 +36,7 @@ void showtool(QWidget* w) {
     if (auto* action = w->findChild<QPushButton*>(QStringLiteral("computeButton")); action && !action->isDefault())
         action->setDefault(true);
     makedialoglike(w);
-    w->show();
-    w->raise();
-    w->activateWindow();
+    showinfront(w);
 }
 
 }  // namespace stelk

@@ -111,11 +111,17 @@ void rowpercentage(TarrayDD& a, int rows, int cols) {
 
 void rownormalize(TarrayDD& a, int rows, int cols) {
     for (int i = 1; i <= rows; ++i) {
-        const double s = rowsum(a, i, cols, [](double x) { return x * x; });
-        if (s == 0) continue;
-        const double len = std::sqrt(s);
+        // The squares of values beyond about 1e154 overflow and those below
+        // about 1e-154 vanish, so the row is first scaled by its largest
+        // magnitude: the scaled squares lie in [0, 1] and their sum cannot
+        // overflow, and x / length = (x / big) / scaled length.
+        double big = 0;
         for (int j = 1; j <= cols; ++j)
-            if (!ismissing(a[i][j])) a[i][j] = a[i][j] / len;
+            if (!ismissing(a[i][j])) big = std::max(big, std::fabs(a[i][j]));
+        if (big == 0) continue;
+        const double len = std::sqrt(rowsum(a, i, cols, [big](double x) { return (x / big) * (x / big); }));
+        for (int j = 1; j <= cols; ++j)
+            if (!ismissing(a[i][j])) a[i][j] = a[i][j] / big / len;
     }
 }
 

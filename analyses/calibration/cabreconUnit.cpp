@@ -1,6 +1,5 @@
 #include "analyses/calibration/cabreconUnit.h"
 
-#include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
@@ -11,6 +10,7 @@
 #include "app/mainUnit.h"
 #include "forms/virtualGrid.h"
 #include "forms/valuerange.h"
+#include "graph/grexportdialog.h"
 #include "numlib/linefit.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
@@ -97,30 +97,24 @@ TcabreconForm::~TcabreconForm() = default;
 QWidget* TcabreconForm::currentOutput() const { return StringGrid1; }
 
 void TcabreconForm::execute() {
+    // A window that shows estimates keeps them when the new ones are not
+    // made; a new one, never shown, has nothing to keep and goes.
+    auto giveup = [this](TmyarrayP& taken) {
+        mainForm->freearray(taken);
+        if (!isVisible()) close();
+    };
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return;
     // Each sample is scaled by the root of its sum of squares, which values
     // beyond either end of the range leave infinite or zero.
-    if (!magnitudesok(*arr, Tmagnitudes::LargeAndSmall)) {
-        mainForm->freearray(arr);
-        close();
-        return;
-    }
+    if (!magnitudesok(*arr, Tmagnitudes::LargeAndSmall)) return giveup(arr);
     const QString name = getOpenFileName("Open transfer function", "Text files (*.txt);;All files (*)");
-    if (name.isEmpty()) {
-        mainForm->freearray(arr);
-        close();
-        return;
-    }
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showError(QString("Cannot open file \"%1\". %2").arg(name, file.errorString()));
-        mainForm->freearray(arr);
-        close();
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    if (name.isEmpty()) return giveup(arr);
+    // A transfer function is a few numbers per species and training
+    // sample: the file is read by its own size, and a folder, device or
+    // huge file is refused with the reason.
+    QByteArray bytes;
+    if (!readwhole(name, bytes)) return giveup(arr);
     TarrayD estimate;
     try {
         const formats::CabfacTransfer t =
@@ -134,9 +128,12 @@ void TcabreconForm::execute() {
         mainForm->freearray(arr);
         return;
     }
+    // Seven significant digits: the estimates are pasted into the sheet
+    // through Copy, which takes the text shown, and an environmental value
+    // such as 1234.5 must not come out as 1.23E03.
     StringGrid1->setcells(2, arr->numrows, [names = arr->rownames, estimate](int col, int row) -> QString {
         if (col == 0) return QString::fromStdString(names.at(static_cast<std::size_t>(row)));
-        return mainForm->myfloat(estimate[row + 1], 3, 2);
+        return mainForm->myfloat(estimate[row + 1], 7, 2);
     });
     mainForm->freearray(arr);
     show();

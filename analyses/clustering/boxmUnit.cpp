@@ -92,6 +92,24 @@ bool boxmstatistic(const TarrayDD& x, const TarrayI& groups, int k, double& M, i
     return true;
 }
 
+QString boxmsmallgroup(const TarrayI& groups, int k, int p, const std::vector<std::string>& names) {
+    std::vector<int> sizes(static_cast<std::size_t>(k) + 1, 0);
+    for (std::size_t i = 1; i < groups.length(); ++i)
+        if (groups[i] >= 1 && groups[i] <= k) ++sizes[static_cast<std::size_t>(groups[i])];
+    for (int g = 1; g <= k; ++g) {
+        const int ng = sizes[static_cast<std::size_t>(g)];
+        if (ng > p) continue;
+        const std::size_t label = static_cast<std::size_t>(g) - 1;
+        const QString name = label < names.size() ? QString::fromStdString(names[label]) : QString::number(g);
+        return QString("Each group needs more rows than there are variables: group \"%1\" has %2 %3 for %4 variables")
+            .arg(name)
+            .arg(ng)
+            .arg(ng == 1 ? "row" : "rows")
+            .arg(p);
+    }
+    return {};
+}
+
 BoxmResult computeboxm(const TarrayDD& x, TarrayI& groups, int k, const NumFormat& fmt,
                        const std::function<void()>& tick) {
     BoxmResult res;
@@ -167,7 +185,7 @@ void TboxmForm::execute() {
     if (!mainForm->getarray(fresh, false)) return;
     // Covariances of tiny values underflow to a singular matrix.
     if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return;
-    auto refuse = [&](const char* message) {
+    auto refuse = [&](const QString& message) {
         showError(message);
         mainForm->freearray(fresh);
     };
@@ -176,6 +194,8 @@ void TboxmForm::execute() {
     for (int i = 1; i <= fresh->numrows; ++i)
         for (int j = 1; j <= fresh->numcolumns; ++j)
             if (ismissing(fresh->arr[i][j])) return refuse("Missing values not supported");
+    const QString small = boxmsmallgroup(fresh->group1nums, fresh->numgroups1, fresh->numcolumns, fresh->group1names);
+    if (!small.isEmpty()) return refuse(small);
     arr = std::move(fresh);
     n = arr->numrows;
     r = arr->numcolumns;

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
@@ -26,6 +28,12 @@ class TreportView;
 // n_g > 1.
 bool boxmstatistic(const TarrayDD& x, const TarrayI& groups, int k, double& M, int& signS, double* suma,
                    double* sumb, const std::function<void()>& tick);
+
+// The refusal of a group with no more rows than the p variables (codes
+// 1..k in groups[1..], names[code - 1] its label), or "": such a group's
+// covariance matrix is singular, its determinant (nearly) zero, and M
+// would compare nothing.
+QString boxmsmallgroup(const TarrayI& groups, int k, int p, const std::vector<std::string>& names);
 
 inline constexpr int BOXM_REPLICATES = 1999;
 

@@ -345,7 +345,7 @@ void TmanovaForm::fillstringgrid() {
                 setgridcell(pairGrid, a, b, "fail");
                 continue;
             }
-            if (view == ManovaPairView::Bonferroni) v = p * pairs.K;
+            if (view == ManovaPairView::Bonferroni) v = bonferronip(p, pairs.K);
             setgridcell(pairGrid, a, b, fmt(v, 5));
             bool sig = false;
             if (view == ManovaPairView::P) sig = p < 0.05;

@@ -10,7 +10,7 @@
 
 namespace stelk {
 
-double pairedt2(const TarrayDD& d, int& err, bool quiet) {
+double pairedt2(const TarrayDD& d, int& err) {
     const int n = static_cast<int>(d.rows()), p = static_cast<int>(d.cols());
     TarrayD dbar(p + 1, 0.0);
     for (int i = 1; i <= n; ++i)
@@ -24,7 +24,7 @@ double pairedt2(const TarrayDD& d, int& err, bool quiet) {
         for (int b = 1; b <= p; ++b) S[a][b] /= n - 1;
     TarrayDD none;
     std::int32_t e = 0;
-    gaussjordan(S, p, none, 0, e, quiet);
+    gaussjordan(S, p, none, 0, e, true);
     if (e) {
         err = 1;
         return 0;
@@ -54,7 +54,7 @@ PairhotelResult computepairhotel(const TarrayDD& x, const TarrayI& a, const Tarr
     };
     differences(0);
     int err = 0;
-    r.T2 = pairedt2(D, err, false);
+    r.T2 = pairedt2(D, err);
     if (err) return r;
     r.ok = true;
     const double df1 = p, df2 = n - p;
@@ -72,8 +72,7 @@ PairhotelResult computepairhotel(const TarrayDD& x, const TarrayI& a, const Tarr
     for (unsigned mask = 0; mask < masks; ++mask) {
         differences(mask);
         int e = 0;
-        // One message for the first singular assignment is enough.
-        const double t2 = pairedt2(D, e, r.failures > 0);
+        const double t2 = pairedt2(D, e);
         if (e) {
             ++r.failures;
             continue;
@@ -82,6 +81,9 @@ PairhotelResult computepairhotel(const TarrayDD& x, const TarrayI& a, const Tarr
     }
     r.pexact = resamplingp(count, masks);
     r.report += "<b>Exact <i>p</i> (same):</b><ind x=\"120\">" + fmt(r.pexact, 4) + "<br>";
+    if (r.failures > 0)
+        r.report += "<i>" + QString::number(r.failures) + " of " + QString::number(masks) +
+                    " arrangements skipped: the covariance matrix of their differences cannot be inverted</i><br>";
     return r;
 }
 
@@ -133,9 +135,15 @@ void TpairhotelForm::compute() {
         if (arr->group1nums[i] == 2) B[++ib] = i;
     }
     const PairhotelResult r = computepairhotel(arr->arr, A, B, resultformat());
-    if (!r.ok || r.failures > 0) err = 1;
-    if (r.ok) TMSFNCHTMLText1->setReport(r.report);
     mainForm->freearray(arr);
+    // Singular sign-flip arrangements are skipped and named in the report:
+    // only a singular observed matrix leaves no result to show.
+    if (!r.ok) {
+        err = 1;
+        showError(pairhotelsingularmessage);
+        return;
+    }
+    TMSFNCHTMLText1->setReport(r.report);
 }
 
 }  // namespace stelk

@@ -16,9 +16,13 @@ class TreportView;
 inline constexpr int PAIRHOTEL_EXACT_MAX = 16;
 
 // T2 = n dbar' S^(-1) dbar of the n x p difference matrix d; err = 1 when
-// the covariance of the differences cannot be inverted (the inversion's
-// own message shown unless quiet).
-double pairedt2(const TarrayDD& d, int& err, bool quiet);
+// the covariance of the differences cannot be inverted.
+double pairedt2(const TarrayDD& d, int& err);
+
+// The refusal of differences whose covariance matrix cannot be inverted.
+inline constexpr const char* pairhotelsingularmessage =
+    "The covariance matrix of the differences cannot be inverted: a variable differs by the same amount in every "
+    "pair, or the differences of some variables depend on each other";
 
 struct PairhotelResult {
     int n = 0, p = 0;  // pairs, variables
@@ -30,9 +34,10 @@ struct PairhotelResult {
     QString report;
 };
 
-// The test of the pairs (a[i], b[i]) of rows of x, i = 1..n. The observed
-// inversion shows its own message on failure; the sign flips are inverted
-// quietly and counted in `failures`.
+// The test of the pairs (a[i], b[i]) of rows of x, i = 1..n. Without an
+// invertible observed covariance there is no result (ok false, the caller
+// shows pairhotelsingularmessage); sign flips whose covariance is singular
+// are skipped, counted in `failures` and named in the report.
 PairhotelResult computepairhotel(const TarrayDD& x, const TarrayI& a, const TarrayI& b, const NumFormat& fmt);
 
 class TpairhotelForm : public TanalysisForm {

@@ -201,7 +201,9 @@ TsimperForm::TsimperForm(QWidget* owner) : TanalysisForm(owner, "SIMPER", "simpe
     recomputeButton = new QPushButton("Recompute");
     recomputeButton->setObjectName("recomputeButton");
     v->addWidget(recomputeButton);
-    v->addWidget(new QLabel("Overall average dissimilarity:"));
+    deltaCaption = new QLabel("Overall average dissimilarity:");
+    deltaCaption->setObjectName("deltaCaption");
+    v->addWidget(deltaCaption);
     deltaLabel = new QLabel;
     deltaLabel->setObjectName("deltaLabel");
     v->addWidget(deltaLabel);
@@ -257,8 +259,10 @@ void TsimperForm::compute() {
     if (data_.m == 0 || processing) return;
     const bool pooled = poolCheck->isChecked();
     const int k = groupCombo1->currentIndex() + 1, l = groupCombo2->currentIndex() + 1;
+    const SimperMeasure measure = static_cast<SimperMeasure>(distCombo->currentIndex());
+    const bool similarity = simpersimilarity(measure);
     simperGrid->setUpdatesEnabled(false);
-    const char* headers[] = {"Taxon", "Av. dissim", "Contrib. %", "Cumulative %"};
+    const char* headers[] = {"Taxon", similarity ? "Av. simil" : "Av. dissim", "Contrib. %", "Cumulative %"};
     auto writeheaders = [&] {
         for (int c = 0; c < 4; ++c) setgridcell(simperGrid, c, 0, headers[c]);
     };
@@ -268,7 +272,6 @@ void TsimperForm::compute() {
         showError("Please select two different groups");
         return;
     }
-    const SimperMeasure measure = static_cast<SimperMeasure>(distCombo->currentIndex());
     if (measure == SimperMeasure::BrayCurtis) warnnegativecounts(data_.x, data_.m, data_.n, "Bray-Curtis");
     // The pairs of rows of a large table take long: they run with the bar
     // and Stop, and a stopped run leaves the table shown before.
@@ -301,6 +304,7 @@ void TsimperForm::compute() {
             setgridcell(simperGrid, 4 + static_cast<int>(g), place, fmt(meanabund(data_, t, groups[g]), 3));
     }
     simperGrid->setUpdatesEnabled(true);
+    deltaCaption->setText(similarity ? "Overall average similarity:" : "Overall average dissimilarity:");
     deltaLabel->setText(fmt(r.delta, 4));
 }
 

@@ -23,6 +23,9 @@ namespace stelk {
 // The measures of the distance list, in list order.
 enum class SimperMeasure { BrayCurtis = 0, Euclidean, Cosine, Chord };
 extern const std::array<const char*, 4> simperMeasureCaptions;
+// Cosine is a similarity: its terms and their sum are average similarities,
+// and the captions of the table and of the overall figure say so.
+inline bool simpersimilarity(SimperMeasure m) { return m == SimperMeasure::Cosine; }
 
 struct SimperData {
     TarrayDD x;          // rows 1..m, taxa 1..n; missing cells count as 0
@@ -60,6 +63,7 @@ public:
     QCheckBox* poolCheck = nullptr;
     QComboBox* distCombo = nullptr;
     QPushButton* recomputeButton = nullptr;
+    QLabel* deltaCaption = nullptr;  // names the overall figure: dissimilarity or similarity
     QLabel* deltaLabel = nullptr;
 
     void execute();

@@ -138,9 +138,16 @@ std::vector<DistinctResult> computedistinctness(const TarrayDD& x, int ntaxa, in
                     RandomStreamLock stream;
                     stream.uniforms(draws.data(), count);
                 }
+                // A partial Fisher-Yates shuffle: the k-th individual is
+                // drawn from those not yet taken (slots k..Nall), so that the
+                // subsample holds ns different individuals of the pool, as a
+                // sample of the pooled community would.
                 for (int q = 0; q < count; ++q) {
-                    const std::size_t k = static_cast<std::size_t>(first + q);
-                    const long long rr = static_cast<long long>(draws[static_cast<std::size_t>(q)] * Nall) + 1;
+                    const long long kk = first + q;
+                    const std::size_t k = static_cast<std::size_t>(kk);
+                    const long long left = Nall - kk + 1;
+                    const long long rr =
+                        kk + std::min(static_cast<long long>(draws[static_cast<std::size_t>(q)] * left), left - 1);
                     std::swap(pool[k], pool[static_cast<std::size_t>(rr)]);
                     const double ind = pool[k];
                     // The first taxon whose running sum reaches the individual's number.

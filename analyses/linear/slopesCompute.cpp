@@ -119,7 +119,7 @@ QString compareslopes(const SlopeMoments& m, const LinmodOptions& opt, int decim
         if (opt.zeroInter) return "Comparison of slopes not implemented for OLS with zero intercept";
         const SlopeFtest f = slopeftest(m);
         if (!f.valid) return "Comparison of slopes needs at least three points in every pair";
-        return "<b><i>F</i></sup>:</b> " + num(f.F) + "<br>" + "<b>p(same slope):</b> " + num(f.p) + "<br>";
+        return "<b><i>F</i>:</b> " + num(f.F) + "<br>" + "<b>p(same slope):</b> " + num(f.p) + "<br>";
     }
     if (opt.method == RegressionMethod::Robust) return "Comparison of slopes not implemented for robust regression";
     return "Comparison of slopes not implemented for Prais-Winsten regression";

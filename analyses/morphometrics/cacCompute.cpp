@@ -92,10 +92,13 @@ CacResult computeCac(const TarrayD& size, const TarrayDD& shape, int M, int N, c
             for (int j = 1; j <= N; ++j) r.v[j][k] = -r.v[j][k];
     }
 
+    // The lines are fitted to the centred coordinates that E compares them
+    // with: fitted to the raw coordinates, F would hold their squared means
+    // and the ratio would stay near 0.5 for landmarks far from the origin.
     double F = 0, E = 0;
     TarrayD y(sz(M), 0.0);
     for (int j = 1; j <= N; ++j) {
-        for (int i = 1; i <= M; ++i) y[i] = shape[i][j];
+        for (int i = 1; i <= M; ++i) y[i] = r.X[i][j];
         double p = 0, q = 0, siga = 0, sigb = 0, chi2 = 0, gq = 0;
         bool ferr = false;
         fitline(r.sizevec, y, M, TarrayD(), false, p, q, siga, sigb, chi2, gq, false, ferr);

@@ -48,8 +48,9 @@ struct CacResult {
 // length 0) and "Total variance is zero".
 //
 // CAC R2 = F / (F + E) with, for the least-squares line p_j + q_j s of each
-// shape variable on s, F = sum over i, j of (p_j + q_j s_i)^2 and E = sum of
-// (X_ij - p_j - q_j s_i)^2.
+// centred shape variable X_.j on s, F = sum over i, j of (p_j + q_j s_i)^2
+// and E = sum of (X_ij - p_j - q_j s_i)^2: the share of the variance of X
+// that size accounts for.
 CacResult computeCac(const TarrayD& size, const TarrayDD& shape, int M, int N, const TarrayI& groups, int ng,
                      const CacOptions& options, int numcomp, const NlProgress& progress = {});
 

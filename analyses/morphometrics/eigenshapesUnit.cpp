@@ -92,8 +92,14 @@ TeigenshapesForm::TeigenshapesForm(QWidget* owner)
     connect(recomputeButton, &QPushButton::clicked, this, [this] { recompute(); });
     for (QComboBox* c : {pc1Combo, pc2Combo})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { columnsplot1(); });
-    for (QCheckBox* c : {ellipseCheck, convexCheck, mstCheck, labelsCheck, scaleCheck})
+    for (QCheckBox* c : {ellipseCheck, convexCheck, mstCheck, labelsCheck})
         connect(c, &QCheckBox::toggled, this, [this] { columnsplot1(); });
+    // The scale applies to the scores wherever they are shown: the plot and
+    // the Scores table change together.
+    connect(scaleCheck, &QCheckBox::toggled, this, [this] {
+        columnsplot1();
+        fillscoretable();
+    });
     connect(shapeCombo, &QComboBox::currentIndexChanged, this, [this] { columnsplot2(); });
     connect(scoreSpin, &QDoubleSpinBox::valueChanged, this, [this] { columnsplot2(); });
     connect(eigenvalCheck, &QCheckBox::toggled, this, [this] { columnsplot2(); });

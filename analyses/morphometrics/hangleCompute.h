@@ -158,7 +158,12 @@ HangleResult computeHangle(const HangleData& data, const HangleOptions& options,
 // An outline drawn back from frequencies 2..modes + 1 of one row's
 // coefficients (re[0..22], im[0..22] for frequencies 2..24): 1025 points,
 // the last equal to the first, centred on the mean of the first 1024.
+// Singular: the closing correction's equations have no solution (the
+// window says so with hanglesingularmessage); NotClosed: the correction did
+// not settle.
 enum class HangleDraw { Drawn, Singular, NotClosed };
+inline constexpr const char* hanglesingularmessage =
+    "The outline could not be closed: the correction that closes it has no solution for these coefficients";
 HangleDraw hangleoutline(const double* re, const double* im, int modes, TarrayD& x, TarrayD& y);
 
 }  // namespace stelk

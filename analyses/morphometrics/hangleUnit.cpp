@@ -172,7 +172,7 @@ void ThangleForm::drawshape() {
     TarrayD x, y;
     switch (hangleoutline(&res.outcoeffsre[r][1], &res.outcoeffsim[r][1], modeSpin->value(), x, y)) {
         case HangleDraw::Singular:
-            showError("FAILED: NEED TO CATER FOR THE CASE ARG=0");
+            showError(hanglesingularmessage);
             return;
         case HangleDraw::NotClosed:
             showError("The outline could not be closed");

@@ -24,8 +24,8 @@ public:
         QString helppage = "land2dcac.html";
         Style style;
         int dims = 2;              // coordinates per landmark
-        int minshape = 5;          // shape columns required (with at least 2 rows)
-        QString sizemessage = "At least 2 rows and 5 columns required";
+        int minshape = 6;          // shape columns required (with at least 2 rows): three landmarks
+        QString sizemessage = "At least 2 rows and 7 columns required";
         QString columnsmessage = "Odd number of columns required (size plus x-y landmarks)";
         int numcompless = 3;       // the residual components offered: N - numcompless
         bool centerbox = true;     // "Center group means" (else always centred)

@@ -11,6 +11,7 @@
 
 #include "app/helpUnit.h"
 #include "app/mainUnit.h"
+#include "platform/windowkeys.h"
 
 namespace stelk {
 
@@ -90,6 +91,9 @@ Tlandlink3DForm::Tlandlink3DForm(QWidget* owner) : QWidget(owner, Qt::Window) {
         help->execute("landlink.html");
     });
     fitcontent();
+    // The window opens with the focus on its first landmark list, or else
+    // on adding a line, not on the frame around the lists.
+    focusatshowing(this);
 }
 
 void Tlandlink3DForm::fitcontent() { content_->resize(522, std::max(50 * N + 4, 4)); }

@@ -17,6 +17,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/backgroundTask.h"
 #include "forms/graphplace.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
@@ -168,32 +169,33 @@ void TcabfacForm::execute() {
     if (!runbusy([&](const BusyProgress& progress) {
             e = cabfacdecompose(d.abund, d.M, d.N, false, nlprogress(progress));
             progress(-1);
-            // The rotation can only turn factors that exist, so the count
-            // is also held to the retained eigenvectors.
-            most = std::max(1, std::min({d.N, 10, cabfacretained(e.lambda, d.N)}));
-            fn = std::min(d.N < 4 ? d.N : 4, most);
-            m = cabfacmodel(d, e, fn, false);
-            progress(-1);
-            // The names of hundreds of thousands of rows take a while of
-            // their own.
-            texts = selectiontexts(*fresh);
-            progress(-1);
-            // The scatter plot's largest parts, on the factors it opens with.
-            const int items = cabfacfactorlist(e.lambda, d.N, fn);
-            made->a = 1;
-            made->c = items > 1 ? 2 : 1;
-            if (items < 1 || made->c > m.k) return;
-            made->labels = labelsCheck->isChecked();
-            TarrayD x(static_cast<std::size_t>(d.M) + 1), y(static_cast<std::size_t>(d.M) + 1);
-            for (int i = 1; i <= d.M; ++i) {
-                x[i] = m.F[i][made->a];
-                y[i] = m.F[i][made->c];
-            }
-            grcontext scratch;
-            plotscoresymbols(scratch, x, y, texts.rowsymbols, texts.rownames, fresh->rowcolors);
-            plotlabels(scratch, x, y, blue, texts.rownames, made->labels, false);
-            made->rows = std::move(scratch.grobjects);
-            progress(-1);
+            const bool labels = labelsCheck->isChecked();
+            // The model, the rows' names and the scatter plot's marks take a
+            // while of their own on hundreds of thousands of rows: they are
+            // made on the pool, the window answering meanwhile.
+            runpooled([&] {
+                // The rotation can only turn factors that exist, so the count
+                // is also held to the retained eigenvectors.
+                most = std::max(1, std::min({d.N, 10, cabfacretained(e.lambda, d.N)}));
+                fn = std::min(d.N < 4 ? d.N : 4, most);
+                m = cabfacmodel(d, e, fn, false);
+                texts = selectiontexts(*fresh);
+                // The scatter plot's largest parts, on the factors it opens with.
+                const int items = cabfacfactorlist(e.lambda, d.N, fn);
+                made->a = 1;
+                made->c = items > 1 ? 2 : 1;
+                if (items < 1 || made->c > m.k) return;
+                made->labels = labels;
+                TarrayD x(static_cast<std::size_t>(d.M) + 1), y(static_cast<std::size_t>(d.M) + 1);
+                for (int i = 1; i <= d.M; ++i) {
+                    x[i] = m.F[i][made->a];
+                    y[i] = m.F[i][made->c];
+                }
+                grcontext scratch;
+                plotscoresymbols(scratch, x, y, texts.rowsymbols, texts.rownames, fresh->rowcolors);
+                plotlabels(scratch, x, y, blue, texts.rownames, made->labels, false);
+                made->rows = std::move(scratch.grobjects);
+            }, progress);
         })) {
         if (mainForm) mainForm->freearray(fresh);
         return;
@@ -233,8 +235,7 @@ bool TcabfacForm::compute(CabfacModel* ready) {
     if (ready)
         m = std::move(*ready);
     else if (!runbusy([&](const BusyProgress& progress) {
-                 m = cabfacmodel(cdata, eig, factorsn, false);
-                 progress(-1);
+                 runpooled([&] { m = cabfacmodel(cdata, eig, factorsn, false); }, progress);
              }, {factorsSpin}))
         return false;
     const int N = cdata.N;

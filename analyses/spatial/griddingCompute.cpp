@@ -78,7 +78,7 @@ struct SplineFit {
     double a0 = 0, a1 = 0, a2 = 0;
 };
 
-bool fitspline(const Subset& s, bool thinplate, bool quiet, SplineFit& fit, const GridProgress& progress = {}) {
+bool fitspline(const Subset& s, bool thinplate, SplineFit& fit, const GridProgress& progress = {}) {
     const int n = s.n();
     TarrayDD a(slots(n + 3), slots(n + 3), 0.0), b(slots(n + 3), 2, 0.0);
     for (int i = 1; i <= n; ++i) {
@@ -94,7 +94,7 @@ bool fitspline(const Subset& s, bool thinplate, bool quiet, SplineFit& fit, cons
         b[i][1] = s.r[static_cast<std::size_t>(i - 1)];
     }
     std::int32_t err = 0;
-    gaussjordan(a, n + 3, b, 1, err, quiet, pivotstep(progress));
+    gaussjordan(a, n + 3, b, 1, err, true, pivotstep(progress));
     if (err != 0) return false;
     fit.w.resize(static_cast<std::size_t>(n));
     for (int k = 1; k <= n; ++k) fit.w[static_cast<std::size_t>(k - 1)] = b[k][1];
@@ -118,7 +118,7 @@ double splinevalue(const Subset& s, const SplineFit& f, bool thinplate, double X
 // points, 0 on the diagonal, a border of ones and 0 in the corner; order
 // n + 1, inverted in place (the system of many points is the largest thing
 // the window holds). False when singular.
-bool krigingsystem(const Subset& s, int model, const SemiParams& semi, bool quiet, TarrayDD& inverse,
+bool krigingsystem(const Subset& s, int model, const SemiParams& semi, TarrayDD& inverse,
                    const GridProgress& progress = {}) {
     const int n = s.n();
     TarrayDD a(slots(n + 1), slots(n + 1), 0.0), b(slots(n + 1), 2, 1.0);
@@ -132,7 +132,7 @@ bool krigingsystem(const Subset& s, int model, const SemiParams& semi, bool quie
         a[i][n + 1] = a[n + 1][i] = 1;
     }
     std::int32_t err = 0;
-    gaussjordan(a, n + 1, b, 1, err, quiet, pivotstep(progress));
+    gaussjordan(a, n + 1, b, 1, err, true, pivotstep(progress));
     if (err != 0) return false;
     inverse = std::move(a);
     return true;
@@ -283,7 +283,7 @@ bool gridtrend(GridPoints& p) {
     b[2][1] = sxz;
     b[3][1] = syz;
     std::int32_t err = 0;
-    gaussjordan(a, 3, b, 1, err, false);
+    gaussjordan(a, 3, b, 1, err, true);
     if (err != 0) return false;
     p.b1 = b[2][1];
     p.b2 = b[3][1];
@@ -366,7 +366,7 @@ void gridspline(const GridPoints& p, bool thinplate, const GridExtent& e, Tarray
     const Subset s = subset(p, 0, 1000);
     SplineFit fit;
     const GridProgress step = paced(progress);
-    if (!fitspline(s, thinplate, false, fit, step)) throw GridSolverFailed();
+    if (!fitspline(s, thinplate, fit, step)) throw StelkError(gridsplinefailedmessage);
     eachnode(M, N, 4.0 * p.n, step, [&](int i, int j) {
         grd[i][j] = splinevalue(s, fit, thinplate, gridnodex(e, j, N) / 1000, gridnodey(e, i, M) / 1000);
     });
@@ -377,7 +377,7 @@ void kriging(const GridPoints& p, int model, const SemiParams& semi, const GridE
     const Subset s = subset(p, 0, 1);
     TarrayDD inverse;
     const GridProgress step = paced(progress);
-    if (!krigingsystem(s, model, semi, false, inverse, step)) throw GridSolverFailed();
+    if (!krigingsystem(s, model, semi, inverse, step)) throw StelkError(gridkrigingfailedmessage);
     // A node multiplies the inverse of order n + 1 by its vector.
     eachnode(M, N, (p.n + 1.0) * (p.n + 1.0), step, [&](int i, int j) {
         double var = 0;
@@ -390,18 +390,17 @@ double movingaverage_jack(const GridPoints& p, int nn, int l) {
     return idwestimate(subset(p, l, 1), nn, p.x[l], p.y[l]);
 }
 
-double gridspline_jack(const GridPoints& p, bool thinplate, int l, bool quiet, const GridProgress& progress) {
+double gridspline_jack(const GridPoints& p, bool thinplate, int l, const GridProgress& progress) {
     const Subset s = subset(p, l, 1000);
     SplineFit fit;
-    if (!fitspline(s, thinplate, quiet, fit, progress)) return MISSING;
+    if (!fitspline(s, thinplate, fit, progress)) return MISSING;
     return splinevalue(s, fit, thinplate, p.x[l] / 1000, p.y[l] / 1000);
 }
 
-double kriging_jack(const GridPoints& p, int model, const SemiParams& semi, int l, bool quiet,
-                    const GridProgress& progress) {
+double kriging_jack(const GridPoints& p, int model, const SemiParams& semi, int l, const GridProgress& progress) {
     const Subset s = subset(p, l, 1);
     TarrayDD inverse;
-    if (!krigingsystem(s, model, semi, quiet, inverse, progress)) return MISSING;
+    if (!krigingsystem(s, model, semi, inverse, progress)) return MISSING;
     return krigingestimate(s, model, semi, inverse, p.x[l], p.y[l], nullptr);
 }
 
@@ -434,7 +433,6 @@ GriddingResult computegridding(const GridPoints& p, const GriddingOptions& o, co
 
     r.crossvalidated = true;
     r.jack = TarrayD(slots(p.n), MISSING);
-    bool reported = false;
     double sse = 0;
     int made = 0;
     const GridProgress step = paced(progress);
@@ -445,13 +443,12 @@ GriddingResult computegridding(const GridPoints& p, const GriddingOptions& o, co
             case GridMethod::InverseDistance: v = movingaverage_jack(p, o.nn, l); break;
             case GridMethod::Spline:
             case GridMethod::Multiquadric:
-                v = gridspline_jack(p, o.method == GridMethod::Spline, l, reported, step);
+                v = gridspline_jack(p, o.method == GridMethod::Spline, l, step);
                 break;
-            case GridMethod::Kriging: v = kriging_jack(p, o.model, o.semi, l, reported, step); break;
+            case GridMethod::Kriging: v = kriging_jack(p, o.model, o.semi, l, step); break;
         }
         if (v == MISSING) {
-            // One message for the whole loop: the solver says it the first time.
-            reported = true;
+            ++r.unpredicted;
             continue;
         }
         r.jack[l] = v + p.b0 + p.b1 * p.x[l] + p.b2 * p.y[l];

@@ -64,9 +64,11 @@ inline constexpr const char* gridtoolarge = "The values are too large to compute
 // Fits the trend plane by its normal equations (in coordinates centred on
 // their means, which gives the same plane with less cancellation) and
 // replaces z by the residuals. A singular system (points on one line or at
-// one place) is reported by the solver's own message; the result is then
-// false and the points are unchanged.
+// one place) gives false, the points unchanged; the caller refuses them
+// with gridonelinemessage.
 bool gridtrend(GridPoints& p);
+inline constexpr const char* gridonelinemessage =
+    "The points lie on one straight line (or at one place): they span no area to grid";
 
 // The pairs of the points for the semivariogram, without a table of them
 // (the pairs of 30,000 points would take 7 GB): for i = 1..n and k < i in
@@ -109,22 +111,24 @@ struct GriddingResult {
     bool kriged = false;
     bool crossvalidated = false;
     TarrayD jack;       // 1..n: leave-one-out prediction with trend; MISSING when its system was singular
+    int unpredicted = 0;  // points whose system was singular
     double mse = 0;     // mean of (z - prediction)^2 over the predictions made
 };
 
-// A system the solver could not solve; its message has been shown, so the
-// exception carries none.
-class GridSolverFailed : public std::exception {
-public:
-    const char* what() const noexcept override { return ""; }
-};
+// The refusals of points whose system of equations cannot be solved.
+inline constexpr const char* gridsplinefailedmessage =
+    "The spline cannot be fitted to these points: its system of equations is singular (for example, with two points "
+    "at the same place)";
+inline constexpr const char* gridkrigingfailedmessage =
+    "Kriging cannot be done with these points and this semivariogram model: its system of equations is singular "
+    "(for example, with two points at the same place)";
 
 using GridProgress = std::function<void(int percent)>;
 
 // Interpolators of the residuals into grd[1..M][1..N] (sized by the caller).
 // movingaverage refuses nn < 0 or nn > n with StelkError("Invalid
-// neighbourhood value"); gridspline and kriging throw GridSolverFailed for a
-// singular system.
+// neighbourhood value"); gridspline and kriging refuse a singular system
+// with StelkError(gridsplinefailedmessage, gridkrigingfailedmessage).
 void movingaverage(const GridPoints& p, int nn, const GridExtent& e, TarrayDD& grd, int M, int N,
                    const GridProgress& progress);
 void gridspline(const GridPoints& p, bool thinplate, const GridExtent& e, TarrayDD& grd, int M, int N,
@@ -135,16 +139,14 @@ void kriging(const GridPoints& p, int model, const SemiParams& semi, const GridE
 // Leave-one-out predictions of the residual at point l (1..n) from the other
 // points. movingaverage_jack uses at most the n - 1 others. The spline and
 // kriging predictors return MISSING when the system of the others is
-// singular; quiet keeps the solver's message back; progress(-1) is called
-// at each step of solving the system.
+// singular; progress(-1) is called at each step of solving the system.
 double movingaverage_jack(const GridPoints& p, int nn, int l);
-double gridspline_jack(const GridPoints& p, bool thinplate, int l, bool quiet, const GridProgress& progress = {});
-double kriging_jack(const GridPoints& p, int model, const SemiParams& semi, int l, bool quiet,
-                    const GridProgress& progress = {});
+double gridspline_jack(const GridPoints& p, bool thinplate, int l, const GridProgress& progress = {});
+double kriging_jack(const GridPoints& p, int model, const SemiParams& semi, int l, const GridProgress& progress = {});
 
 // One Compute: the chosen interpolator, the trend added back at every node,
-// then with crossval the jackknife (one solver message at most; its
-// failures are left out of the mean squared error). A grid, standard error
+// then with crossval the jackknife (the points whose prediction failed are
+// counted in unpredicted and left out of the mean squared error). A grid, standard error
 // or prediction that overflowed refuses the whole result (StelkError
 // gridtoolarge). Progress runs from 0 to
 // 100 over the grid and again over the left-out points; while a system is

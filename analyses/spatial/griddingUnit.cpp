@@ -161,12 +161,9 @@ void TgriddingForm::execute() {
     GridPoints p = gridpoints(fresh->arr, fresh->numrows, fresh->rownames);
     if (p.n < 4) return refuse(fresh, "At least 4 rows must be selected");
     if (!gridcomputable(p)) return refuse(fresh, gridtoolarge);
-    // Points on one line: the solver has said so; an open window keeps
-    // its data and results.
-    if (!gridtrend(p)) {
-        mainForm->freearray(fresh);
-        return;
-    }
+    // Points on one line leave no trend plane; an open window keeps its
+    // data and results.
+    if (!gridtrend(p)) return refuse(fresh, gridonelinemessage);
     if (!std::isfinite(p.b0) || !std::isfinite(p.b1) || !std::isfinite(p.b2)) return refuse(fresh, gridtoolarge);
     // Shown first: binning the pairs of many points takes a while, with
     // the bar and Stop. A stop leaves the window with the points it showed
@@ -221,27 +218,23 @@ void TgriddingForm::compute() {
     o.crossval = crossvalCheck->isChecked();
     if (const QString refusal = roomrefusal(o.method); !refusal.isEmpty()) return showError(refusal);
     // In the background, on a copy of the points; a refused neighbourhood,
-    // a singular system or a stop leaves the tabs with the last results.
+    // a singular system or a stop leaves the tabs with the last results (the
+    // background helper shows the refusal).
     auto points = std::make_shared<const GridPoints>(pts);
     auto r = std::make_shared<GriddingResult>();
-    auto solved = std::make_shared<bool>(false);
-    startbackground(
-        [points, o, r, solved](const BusyProgress& progress) {
-            // A singular system: the solver has said so.
-            try {
-                *r = computegridding(*points, o, progress);
-                *solved = true;
-            } catch (const GridSolverFailed&) {
-            }
-        },
-                    [this, r, solved] {
-                        if (!*solved) return;
+    startbackground([points, o, r](const BusyProgress& progress) { *r = computegridding(*points, o, progress); },
+                    [this, r] {
                         res = std::move(*r);
                         computed = true;
                         columnsplot();
                         fillnumbers();
                         // Without the jackknife the tab keeps what it showed.
                         if (res.crossvalidated) fillcrossval();
+                        if (res.crossvalidated && res.unpredicted > 0)
+                            showError(QString("%1 of the %2 points could not be predicted from the others: their system of "
+                                              "equations is singular. They are left out of the mean squared error.")
+                                          .arg(res.unpredicted)
+                                          .arg(pts.n));
                     },
                     {computeButton});
 }

@@ -18,46 +18,11 @@ namespace stelk {
 
 // ---- Compute half ---------------------------------------------------------------
 
-namespace {
-
-// Rows for n = 4..10, made by mannkendalltablerow.
-const std::vector<double> mktable[7] = {
-    {0.625, 0.375, 0.375, 0.167, 0.167, 0.042, 0.042},
-    {0.592, 0.408, 0.408, 0.242, 0.242, 0.117, 0.117, 0.042, 0.042, 0.0083, 0.0083},
-    {0.5, 0.5, 0.36, 0.36, 0.235, 0.235, 0.136, 0.136, 0.068, 0.068, 0.028, 0.028, 0.0083, 0.0083, 0.0014, 0.0014},
-    {0.5, 0.5, 0.386, 0.386, 0.281, 0.281, 0.191, 0.191, 0.119, 0.119, 0.068, 0.068, 0.035, 0.035, 0.015, 0.015,
-     0.0054, 0.0054, 0.0014, 0.0014, 0.0002, 0.0002},
-    {0.548, 0.452, 0.452, 0.36, 0.36, 0.274, 0.274, 0.199, 0.199, 0.138, 0.138, 0.089, 0.089, 0.054, 0.054,
-     0.031, 0.031, 0.016, 0.016, 0.0071, 0.0071, 0.0028, 0.0028, 0.00087, 0.00087, 0.00019, 0.00019, 2.5e-05,
-     2.5e-05},
-    {0.54, 0.46, 0.46, 0.381, 0.381, 0.306, 0.306, 0.238, 0.238, 0.179, 0.179, 0.13, 0.13, 0.09, 0.09, 0.06,
-     0.06, 0.038, 0.038, 0.022, 0.022, 0.012, 0.012, 0.0063, 0.0063, 0.0029, 0.0029, 0.0012, 0.0012, 0.00043,
-     0.00043, 0.00012, 0.00012, 2.5e-05, 2.5e-05, 2.8e-06, 2.8e-06},
-    {0.5, 0.5, 0.431, 0.431, 0.364, 0.364, 0.3, 0.3, 0.242, 0.242, 0.19, 0.19, 0.146, 0.146, 0.108, 0.108,
-     0.078, 0.078, 0.054, 0.054, 0.036, 0.036, 0.023, 0.023, 0.014, 0.014, 0.0083, 0.0083, 0.0046, 0.0046,
-     0.0023, 0.0023, 0.0011, 0.0011, 0.00047, 0.00047, 0.00018, 0.00018, 5.8e-05, 5.8e-05, 1.5e-05, 1.5e-05,
-     2.8e-06, 2.8e-06, 2.8e-07, 2.8e-07},
-};
-
-// count / total rounded half up to three decimals, or to two significant
-// digits below 0.01, in exact integer arithmetic.
-double roundedshare(std::int64_t count, std::int64_t total) {
-    if (100 * count >= total) return static_cast<double>((2000 * count + total) / (2 * total)) / 1000.0;
-    std::int64_t scale = 1000;
-    while (count * scale < 10 * total) scale *= 10;
-    return static_cast<double>((2 * count * scale + total) / (2 * total)) / static_cast<double>(scale);
-}
-
-}  // namespace
-
-double mannkendalltable(int n, int k) {
-    if (n < 4 || n > 10) throw StelkError("The exact table holds 4 to 10 values");
-    const std::vector<double>& row = mktable[n - 4];
-    return row.at(static_cast<std::size_t>(k));
-}
-
-std::vector<double> mannkendalltablerow(int n) {
-    // counts[d]: orders with d discordant pairs.
+double mannkendallexactp(int n, long long S) {
+    if (n < 4 || n > 10) throw StelkError("The exact distribution is counted for 4 to 10 values");
+    // counts[d]: orders with d discordant pairs, counted by inserting the
+    // values one at a time (the k-th value placed in any of k positions adds
+    // 0..k-1 discordant pairs).
     std::vector<std::int64_t> counts{1};
     std::int64_t total = 1;
     for (int k = 2; k <= n; ++k) {
@@ -67,18 +32,14 @@ std::vector<double> mannkendalltablerow(int n) {
         counts = std::move(next);
         total *= k;
     }
-    const int T = n * (n - 1) / 2;
-    std::vector<double> row;
-    for (int k = 0; k <= T; ++k) {
-        // S = T - 2 d, so S >= k holds for d <= (T - k) / 2.
-        std::int64_t c = 0;
-        for (int d = 0; d <= (T - k) / 2; ++d) c += counts[static_cast<std::size_t>(d)];
-        row.push_back(roundedshare(c, total));
-    }
-    // The table has always shown 0.00019 here (0.000198 cut rather than
-    // rounded); reports keep it.
-    if (n == 8) row[25] = row[26] = 0.00019;
-    return row;
+    // S = T - 2d, so S >= |S| holds for d <= (T - |S|) / 2. The distribution
+    // is symmetric: the two tails together are twice the upper one, held at
+    // 1 where they overlap (|S| of 0 or 1).
+    const long long T = static_cast<long long>(n) * (n - 1) / 2, a = std::llabs(S);
+    if (a > T) return 0;
+    std::int64_t c = 0;
+    for (long long d = 0; d <= (T - a) / 2; ++d) c += counts[static_cast<std::size_t>(d)];
+    return std::min(1.0, 2.0 * static_cast<double>(c) / static_cast<double>(total));
 }
 
 MannKendallResult mannkendall(const TarrayD& x, int nall) {
@@ -107,8 +68,10 @@ MannKendallResult mannkendall(const TarrayD& x, int nall) {
         r.S += less - ((b - 1) - atmost);
         for (std::size_t k = rank; k < tree.size(); k += k & (~k + 1)) ++tree[k];
     }
+    // The exact p for few values is two-sided, as the normal approximation
+    // for more values is and as the report's conclusion reads both.
     if (n <= 10) {
-        r.p = mannkendalltable(n, static_cast<int>(std::llabs(r.S)));
+        r.p = mannkendallexactp(n, r.S);
         return r;
     }
     v.setlength(static_cast<std::size_t>(n) + 1);

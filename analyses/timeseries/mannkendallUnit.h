@@ -1,7 +1,7 @@
 // The Mann-Kendall trend test window: the statistic S of one series in row
-// order, its exact upper-tail probability from a stored table for 4 to 10
-// values, a normal approximation with continuity correction and tie
-// correction for more, and a one-line conclusion. A report without tabs;
+// order, its exact two-sided probability for 4 to 10 values, a normal
+// approximation with continuity correction and tie correction for more, and
+// a one-line conclusion. A report without tabs;
 // the selection is not kept.
 #pragma once
 
@@ -16,15 +16,9 @@ class TreportView;
 
 // ---- Compute half ---------------------------------------------------------------
 
-// The stored exact table: entry k (0..n(n-1)/2) of the row for n (4..10) is
-// P(S >= k) for n distinct values in random order, rounded to three
-// decimals, or to two significant digits below 0.01.
-double mannkendalltable(int n, int k);
-
-// The generator of that table: the distribution of S over all n! orders,
-// counted by inserting the values one at a time (the k-th value placed in
-// any of k positions adds 0..k-1 discordant pairs), then rounded as stored.
-std::vector<double> mannkendalltablerow(int n);
+// The exact two-sided p of S for n (4..10) distinct values in random order,
+// P(|S'| >= |S|), counted over all n! orders.
+double mannkendallexactp(int n, long long S);
 
 struct MannKendallResult {
     int n = 0;

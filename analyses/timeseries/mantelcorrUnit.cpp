@@ -76,11 +76,12 @@ MantelCorrelogram mantelviews(const TarrayDD& cmat, int M, const std::function<v
         res.specy[l] = std::fabs(s) / K;
     }
 
-    // Colour range over the matrix without its last column.
+    // Colour range over the whole matrix: a matrix typed by the user need not
+    // be symmetric, and its last column may hold the extremes.
     res.minsim = 2147483647;
     res.maxsim = -2147483647;
     for (int a = 1; a <= M; ++a)
-        for (int b = 1; b <= M - 1; ++b) {
+        for (int b = 1; b <= M; ++b) {
             const double v = cmat[a][b];
             if (v == MISSING) continue;
             res.minsim = std::min(res.minsim, v);

@@ -44,35 +44,63 @@ MantelResult mantelhaenszel(const TarrayDD& t) {
         QS += Q * Si;
     }
     MantelResult r;
+    const double undefined = std::nan("");
+    r.tested = V > 0;
+    r.hasad = R > 0;
+    r.hasbc = S > 0;
     // The continuity correction shrinks |D| towards 0 but never past it:
     // below 0.5 it is left out, as an over-corrected deviation would turn
     // perfect agreement into a positive statistic.
     const double dev = std::fabs(D) >= 0.5 ? std::fabs(D) - 0.5 : std::fabs(D);
-    r.chi2 = dev * dev / V;
-    // Without a table that has a variance the statistic is not a number,
-    // and neither is its p.
-    r.p = std::isnan(r.chi2) ? std::nan("") : gammq(0.5, r.chi2 / 2);
-    r.OR = R / S;
-    const double var = PR / (2 * R * R) + PSQR / (2 * R * S) + QS / (2 * S * S);
-    r.lower = std::exp(std::log(r.OR) - 1.96 * std::sqrt(var));
-    r.upper = std::exp(std::log(r.OR) + 1.96 * std::sqrt(var));
+    r.chi2 = r.tested ? dev * dev / V : undefined;
+    r.p = r.tested ? gammq(0.5, r.chi2 / 2) : undefined;
+    r.OR = r.hasbc ? R / S : undefined;
+    if (r.hasad && r.hasbc) {
+        const double var = PR / (2 * R * R) + PSQR / (2 * R * S) + QS / (2 * S * S);
+        r.lower = std::exp(std::log(r.OR) - 1.96 * std::sqrt(var));
+        r.upper = std::exp(std::log(r.OR) + 1.96 * std::sqrt(var));
+    } else {
+        r.lower = r.upper = undefined;
+    }
     return r;
 }
+
+namespace {
+
+constexpr const char* notested = "no table has both rows and both columns filled";
+
+}  // namespace
 
 QString mantelreport(const MantelResult& r, const NumFormat& fmt) {
     auto f = [&](double v) { return fmt(v, 5); };
     const QString tab = "<ind x=\"150\">";
+    QString oddsratio, interval;
+    if (!r.hasbc) {
+        oddsratio = r.hasad ? "undefined (without bound: every table has b = 0 or c = 0)"
+                            : "undefined (every table has a zero in a or d, and in b or c)";
+        interval = "undefined";
+    } else {
+        oddsratio = f(r.OR);
+        interval = r.hasad ? "(" + f(r.lower) + " " + f(r.upper) + ")" : "undefined (every table has a = 0 or d = 0)";
+    }
     QString s;
-    s += "<b>chi<sup>2</sup><sub>MH</sub></b>:" + tab + f(r.chi2) + "<br>";
-    s += "<b><i>p</i> (no effect)</b>:" + tab + f(r.p) + "<br>";
-    s += "<b>Common odds ratio</b>:" + tab + f(r.OR) + "<br>";
-    s += "<b>95 % conf</b>:" + tab + "(" + f(r.lower) + " " + f(r.upper) + ")<br>";
+    s += "<b>chi<sup>2</sup><sub>MH</sub></b>:" + tab + (r.tested ? f(r.chi2) : QString("undefined (") + notested + ")") + "<br>";
+    s += "<b><i>p</i> (no effect)</b>:" + tab + (r.tested ? f(r.p) : QString("undefined")) + "<br>";
+    s += "<b>Common odds ratio</b>:" + tab + oddsratio + "<br>";
+    s += "<b>95 % conf</b>:" + tab + interval + "<br>";
     return s;
 }
 
 QString manteladvice(const MantelResult& r, const NumFormat& fmt) {
-    QString s = "<i>Prundel says:</i> The odds ratio, pooled over all your 2x2 tables, is " + fmt(r.OR, 4) +
-                ". This is ";
+    QString s = "<i>Prundel says:</i> The odds ratio, pooled over all your 2x2 tables, ";
+    if (!r.hasbc) {
+        s += "cannot be estimated, as every table has b = 0 or c = 0. ";
+        if (!r.tested) return s + "There is no test of an effect either: " + notested + ".";
+        return s + "The test of an effect gives <i>p</i> = " + fmt(r.p, 4) + ", meaning there is " +
+               (r.p < 0.05 ? "a" : "no") + " significant effect in the 2x2 tables.";
+    }
+    // A table with b*c above 0 has all four margins filled: the test exists.
+    s += "is " + fmt(r.OR, 4) + ". This is ";
     if (r.p < 0.05)
         s += "significantly different from 1 (<i>p</i> = " + fmt(r.p, 4) +
              "), meaning there is a significant effect in the 2x2 tables.";

@@ -16,6 +16,16 @@ class TadvicePopup;
 struct MantelResult {
     double chi2 = 0, p = 1;             // continuity-corrected chi^2 (1 df) and its p
     double OR = 0, lower = 0, upper = 0;  // pooled odds ratio, 95 % limits
+    // Some table has a variance (both rows and both columns filled): without
+    // one, chi^2 and p have no value (NaN here, "undefined" in the report).
+    bool tested = true;
+    // Some table has a*d above 0: without one the odds ratio is 0 and its
+    // interval, on the log scale, has no value.
+    bool hasad = true;
+    // Some table has b*c above 0: without one the odds ratio is without
+    // bound and has no value. Such a table has all four margins filled, so
+    // hasbc implies tested.
+    bool hasbc = true;
 };
 
 // Rows 2g-1 and 2g of the two columns are table g: (a, b) over (c, d).

@@ -1,8 +1,11 @@
 #include "analyses/univariate/riskoddsUnit.h"
 
 #include <QTextDocument>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
@@ -30,11 +33,33 @@ QString riskoddscheck(const TarrayDD& t) {
     return {};
 }
 
+namespace {
+
+// The 95 % interval of a ratio whose logarithm has the standard error se,
+// and the normal test of a ratio of 1.
+void logratio(double ratio, double se, double& lower, double& upper, double& z, double& p) {
+    lower = ratio / std::exp(1.96 * se);
+    upper = ratio * std::exp(1.96 * se);
+    z = std::log(ratio) / se;
+    p = twotailed(z);
+}
+
+// The cells among those named that are 0, as the report names them.
+QString zerocells(std::initializer_list<std::pair<const char*, double>> cells) {
+    QStringList zeros;
+    for (const auto& [name, count] : cells)
+        if (count == 0) zeros << QString(name) + " = 0";
+    return zeros.join(" and ");
+}
+
+}  // namespace
+
 RiskOddsResult riskodds(double a, double b, double c, double d) {
     RiskOddsResult r;
     const double r1 = a + b, r2 = c + d, N = r1 + r2;
     const double p1 = a / r1, p2 = c / r2;
     const double k = 1.96;
+    const double undefined = std::nan("");
 
     r.RD = p1 - p2;
     const double seu = std::sqrt(p1 * (1 - p1) / r1 + p2 * (1 - p2) / r2);
@@ -44,48 +69,65 @@ RiskOddsResult riskodds(double a, double b, double c, double d) {
     const double sep = std::sqrt(P * (1 - P) * (1 / r1 + 1 / r2));
     r.zpooled = r.RD / sep;
     r.ppooled = twotailed(r.zpooled);
-    r.zunpooled = r.RD / seu;
-    r.punpooled = twotailed(r.zunpooled);
+    r.zunpooleddefined = seu > 0;
+    r.zunpooled = r.zunpooleddefined ? r.RD / seu : undefined;
+    r.punpooled = r.zunpooleddefined ? twotailed(r.zunpooled) : undefined;
 
-    r.RR = p1 / p2;
-    const double serr = std::sqrt(1 / a - 1 / r1 + 1 / c - 1 / r2);
-    r.RRlower = r.RR / std::exp(k * serr);
-    r.RRupper = r.RR * std::exp(k * serr);
-    r.zRR = std::log(r.RR) / serr;
-    r.pRR = twotailed(r.zRR);
+    r.RRzeros = zerocells({{"a", a}, {"c", c}});
+    r.RRbounded = c > 0;
+    r.RR = r.RRbounded ? p1 / p2 : undefined;
+    if (r.RRzeros.isEmpty())
+        logratio(r.RR, std::sqrt(1 / a - 1 / r1 + 1 / c - 1 / r2), r.RRlower, r.RRupper, r.zRR, r.pRR);
+    else
+        r.RRlower = r.RRupper = r.zRR = r.pRR = undefined;
 
-    r.OR = a * d / (b * c);
-    const double seor = std::sqrt(1 / a + 1 / b + 1 / c + 1 / d);
-    r.ORlower = r.OR / std::exp(k * seor);
-    r.ORupper = r.OR * std::exp(k * seor);
-    r.zOR = std::log(r.OR) / seor;
-    r.pOR = twotailed(r.zOR);
+    r.ORzeros = zerocells({{"a", a}, {"b", b}, {"c", c}, {"d", d}});
+    r.ORbounded = b > 0 && c > 0;
+    r.OR = r.ORbounded ? a * d / (b * c) : undefined;
+    if (r.ORzeros.isEmpty())
+        logratio(r.OR, std::sqrt(1 / a + 1 / b + 1 / c + 1 / d), r.ORlower, r.ORupper, r.zOR, r.pOR);
+    else
+        r.ORlower = r.ORupper = r.zOR = r.pOR = undefined;
     return r;
 }
 
 QString riskoddsreport(const RiskOddsResult& r, const NumFormat& fmt) {
     const QString tab = "<ind x=\"150\">";
+    const QString undefined = "undefined";
     auto f = [&](double v) { return fmt(v, 5); };
     auto interval = [&](double lo, double hi) {
         return "<b>95% confidence:</b>" + tab + "[" + fmt(lo, 4) + " .. " + fmt(hi, 4) + "]<br>";
+    };
+    // A ratio whose logarithm has no value: the ratio is 0 or without bound,
+    // and its interval, z and p are named undefined with the zero cells.
+    auto ratio = [&](const QString& caption, double value, double lo, double hi, double z, double p,
+                     const QString& zeros, bool bounded) {
+        QString t = "<b>" + caption + ":</b>" + tab;
+        if (zeros.isEmpty()) {
+            t += f(value) + "<br>" + interval(lo, hi);
+            t += "<b><i>z:</i></b>" + tab + f(z) + "<br>";
+            t += "<b><i>p</i> (ratio=1):</b>" + tab + f(p);
+            return t;
+        }
+        t += (bounded ? f(value) : undefined + " (without bound: " + zeros + ")") + "<br>";
+        t += "<b>95% confidence:</b>" + tab + undefined + (bounded ? " (" + zeros + ")" : QString()) + "<br>";
+        t += "<b><i>z:</i></b>" + tab + undefined + "<br>";
+        t += "<b><i>p</i> (ratio=1):</b>" + tab + undefined;
+        return t;
     };
     QString s;
     s += "<b>Risk difference:</b>" + tab + f(r.RD) + "<br>";
     s += interval(r.RDlower, r.RDupper);
     s += "<b><i>z pooled:</i></b>" + tab + f(r.zpooled) + "<br>";
     s += "<b><i>p</i> (same):</b>" + tab + f(r.ppooled) + "<br>";
-    s += "<b><i>z unpooled:</i></b>" + tab + f(r.zunpooled) + "<br>";
-    s += "<b><i>p</i> (same):</b>" + tab + f(r.punpooled) + "<br>";
+    s += "<b><i>z unpooled:</i></b>" + tab +
+         (r.zunpooleddefined ? f(r.zunpooled) : undefined + " (each group's counts all in one column)") + "<br>";
+    s += "<b><i>p</i> (same):</b>" + tab + (r.zunpooleddefined ? f(r.punpooled) : undefined) + "<br>";
     s += "<hr><br>";
-    s += "<b>Risk ratio:</b>" + tab + f(r.RR) + "<br>";
-    s += interval(r.RRlower, r.RRupper);
-    s += "<b><i>z:</i></b>" + tab + f(r.zRR) + "<br>";
-    s += "<b><i>p</i> (ratio=1):</b>" + tab + f(r.pRR);
+    s += ratio("Risk ratio", r.RR, r.RRlower, r.RRupper, r.zRR, r.pRR, r.RRzeros, r.RRbounded);
     s += "<br><hr><br>";
-    s += "<b>Odds ratio:</b>" + tab + f(r.OR) + "<br>";
-    s += interval(r.ORlower, r.ORupper);
-    s += "<b><i>z:</i></b>" + tab + f(r.zOR) + "<br>";
-    s += "<b><i>p</i> (ratio=1):</b>" + tab + f(r.pOR) + "<br>";
+    s += ratio("Odds ratio", r.OR, r.ORlower, r.ORupper, r.zOR, r.pOR, r.ORzeros, r.ORbounded);
+    s += "<br>";
     return s;
 }
 

@@ -3,6 +3,8 @@
 // interval and a normal test.
 #pragma once
 
+#include <QString>
+
 #include "forms/analysiscommon.h"
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
@@ -15,6 +17,15 @@ struct RiskOddsResult {
     double RD = 0, RDlower = 0, RDupper = 0, zpooled = 0, ppooled = 1, zunpooled = 0, punpooled = 1;
     double RR = 0, RRlower = 0, RRupper = 0, zRR = 0, pRR = 1;
     double OR = 0, ORlower = 0, ORupper = 0, zOR = 0, pOR = 1;
+    // A zero cell leaves the logarithm of a ratio, and with it the ratio's
+    // interval, z and p, without a value (NaN here): the zero cells that do
+    // it ("a = 0"), "" when there are none. A zero in the ratio's
+    // denominator also leaves the ratio itself without bound.
+    QString RRzeros, ORzeros;
+    bool RRbounded = true, ORbounded = true;
+    // Each group with all its counts in one column: the unpooled standard
+    // error is 0 and the unpooled z has no value.
+    bool zunpooleddefined = true;
 };
 
 // The refusal of a selection (rows x 2 data columns), or "" when the table

@@ -648,6 +648,9 @@ QString eppstest(const TwoSampleData& d, const NumFormat& fmt) {
     QString r = title("Epps-Singleton test for equal distributions") + headings(d, 200);
     r += pairline("<b>N:</b>", QString::number(d.n1), QString::number(d.n2), 200, 310, "<br><br>");
     if (ismissing(W2)) return r + "<i>Singular matrix, could not compute the test</i><br>";
+    // The library marks a pool of equal values with an infinite statistic:
+    // there is no spread to compare, and no number to show.
+    if (std::isinf(W2)) return r + "<i>All values are equal, could not compute the test</i><br>";
     r += "<b><i>W<sub>2</sub></i> :</b>" + stop(100) + f(W2) + stop(200) + "<b><i>p</i> (same dist.)</b>:" + stop(310) +
          f(p) + "<br><br>";
     if (N1 < 25 && N2 < 25) r += "Small sample correction was applied<br><br>";

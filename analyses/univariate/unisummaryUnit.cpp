@@ -56,6 +56,10 @@ namespace {
 // The eleven resampled statistics, in the order of their replicate arrays.
 enum Boot { bMean, bSD, bVar, bMedian, bP25, bP75, bSkew, bKurt, bGeo, bHarm, bCV, bCount };
 
+// The coefficient of variation in percent. It has no value at a mean of 0
+// (the division gives INF or NAN): the cell reads "NA".
+double coeffvar(double sd, double mean) { return mean == 0 ? MISSING : 100 * sd / mean; }
+
 // Median of a sorted sample: the middle value, or the mean of the two.
 double sortedmedian(const TarrayD& x, int n) { return n % 2 ? x[(n + 1) / 2] : (x[n / 2] + x[n / 2 + 1]) / 2; }
 
@@ -72,7 +76,9 @@ std::array<double, bCount> bootstats(const TarrayD& x) {
     s[bKurt] = kurtosisvec(x);
     s[bGeo] = geomeanvec(x);
     s[bHarm] = harmmeanvec(x);
-    s[bCV] = 100 * std::sqrt(s[bVar]) / s[bMean];
+    // A replicate whose mean is 0 has no coefficient: it sorts above every
+    // other replicate, and a limit that falls on it stays empty.
+    s[bCV] = s[bMean] == 0 ? HUGE_VAL : 100 * s[bSD] / s[bMean];
     return s;
 }
 
@@ -107,7 +113,7 @@ SampleSummary summarystats(const TarrayD& x) {
     const bool negative = x[1] < 0;
     v[rowGeomean] = negative ? MISSING : geomeanvec(x);
     v[rowHarmmean] = negative ? MISSING : harmmeanvec(x);
-    v[rowCV] = 100 * v[rowSD] / v[rowMean];
+    v[rowCV] = coeffvar(v[rowSD], v[rowMean]);
     return r;
 }
 
@@ -165,7 +171,10 @@ SummaryLimits bootstraplimits(const TarrayD& x, const SampleSummary& point, Boot
     for (auto& r : rep) sortvec(B, r);
 
     const double dn = n;
+    // A limit that is not finite (a coefficient of variation over a replicate
+    // whose mean is 0) is left empty rather than shown as INF.
     auto set = [&](SummaryRow row, double lo, double hi) {
+        if (!std::isfinite(lo) || !std::isfinite(hi)) return;
         lim.lower[row] = lo;
         lim.upper[row] = hi;
         lim.present[row] = true;

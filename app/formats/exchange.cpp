@@ -1,10 +1,13 @@
 #include "app/formats/exchange.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "app/formats/delimited.h"
 #include "numlib/bigadvise.h"
+#include "platform/colortext.h"
 #include "platform/numtext.h"
 #include "platform/workprogress.h"
 
@@ -156,6 +159,82 @@ void TCellProgress::add(double cells) {
     if (done_ - told_ < every) return;
     told_ = done_;
     reportprogress(done_ / total_);
+}
+
+void usedArea(const TSheet& s, int& maxrow, int& maxcol) {
+    maxrow = 0;
+    maxcol = 0;
+    const int rows = s.rowCount(), cols = s.colCount();
+    // Each row is looked at from its right end: in a filled sheet the first
+    // cell looked at settles the row, and saving a large sheet does not
+    // wait for a walk over every cell. How far the look is goes by the
+    // cells looked at, so that a sheet of few rows and very many columns
+    // tells it as one of many rows does.
+    constexpr std::size_t every = std::size_t(1) << 16;
+    std::size_t looked = 0;
+    const double width = std::max(cols - 4, 1), height = std::max(rows - 3, 1);
+    for (int r = 3; r < rows; ++r) {
+        int c = cols - 1;
+        for (; c >= 4 && s.cell(c, r).empty(); --c)
+            if (++looked % every == 0) reportprogress((r - 3 + (cols - 1 - c) / width) / height);
+        if (++looked % every == 0) reportprogress((r - 2) / height);
+        if (c < 4) continue;
+        maxrow = r;
+        maxcol = std::max(maxcol, c);
+    }
+}
+
+namespace {
+
+bool digitsAfter(std::string_view name, std::size_t from) {
+    return name.size() > from &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from), name.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// A row's number or the name Insert gives a row ("r12").
+bool sheetRowName(std::string_view name) {
+    return name.empty() || digitsAfter(name, 0) || (name.front() == 'r' && digitsAfter(name, 1));
+}
+
+// A column's initial letter, the number a paste or an import gives it, or
+// the name Insert gives it ("c3").
+bool sheetColumnName(std::string_view name) {
+    if (name.size() == 1 && name.front() >= 'A' && name.front() <= 'Z') return true;
+    return name.empty() || digitsAfter(name, 0) || (name.front() == 'c' && digitsAfter(name, 1));
+}
+
+bool rowOfUser(const TSheet& s, int r, TKeptAttributes kept) {
+    if (!sheetRowName(s.cell(3, r))) return true;
+    if (kept == TKeptAttributes::Names) return false;
+    const std::string& colour = s.cell(1, r);
+    if (!colour.empty() && colour != "Black" && colorFromText(colour) != std::optional<TColor>(kBlack)) return true;
+    const std::string& symbol = s.cell(2, r);
+    return !symbol.empty() && symbol != "Dot";
+}
+
+bool columnOfUser(const TSheet& s, int c, TKeptAttributes kept) {
+    if (!sheetColumnName(s.cell(c, 2))) return true;
+    if (kept == TKeptAttributes::Names) return false;
+    const std::string& type = s.cell(c, 1);
+    return !type.empty() && type != "-";
+}
+
+}  // namespace
+
+void keptArea(const TSheet& sheet, TKeptAttributes kept, int& maxrow, int& maxcol) {
+    usedArea(sheet, maxrow, maxcol);
+    // Only the rows and columns beyond the data are looked at, from the far
+    // end: those within are written anyway.
+    for (int r = sheet.rowCount() - 1; r > std::max(maxrow, 2); --r)
+        if (rowOfUser(sheet, r, kept)) {
+            maxrow = r;
+            break;
+        }
+    for (int c = sheet.colCount() - 1; c > std::max(maxcol, 3); --c)
+        if (columnOfUser(sheet, c, kept)) {
+            maxcol = c;
+            break;
+        }
 }
 
 void writeSheetText(const TSheet& sheet, int maxrow, int maxcol, const TTextSink& sink) {

@@ -176,6 +176,27 @@ private:
     std::string out_;
 };
 
+// The last data row and data column (grid indexes) that hold a non-empty
+// data cell; both 0 when there is none. Each row is looked at from its
+// right end, telling how far the look is (platform/workprogress.h).
+void usedArea(const TSheet& sheet, int& maxrow, int& maxcol);
+
+// What a format keeps of the rows and columns besides their data cells:
+// every attribute (colours, symbols, names, types) or the names alone.
+enum class TKeptAttributes { All, Names };
+
+// The last row and column a save must write so that nothing the user put
+// in the sheet is lost: those that hold a data cell, and beyond them those
+// that hold an attribute the format keeps and the user gave them: a row's
+// colour other than black, a symbol other than "Dot", a name; a column's
+// type other than "-", a name. Names of the kinds the sheet gives rows and
+// columns by itself (a row's number or the "r12" of an inserted row; a
+// column's letter, number or the "c3" of an inserted one) are not the
+// user's: they move with the rows and columns that Remove and Insert shift,
+// and a row or column that holds nothing else is left out. Both 0 when the
+// sheet holds nothing to keep.
+void keptArea(const TSheet& sheet, TKeptAttributes kept, int& maxrow, int& maxcol);
+
 // The sheet as TAB-separated text: rows 1..maxrow, columns 1..maxcol (at
 // least the attribute rows and columns), so that the plain-text import with
 // colours, symbols and types reads back the same cells. Cells that hold a

@@ -185,7 +185,11 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
     TReadPages pages(bytes, text, decoded, used);
     const auto releaseBefore = [&pages](const char* where) { pages.before(where); };
     reportprogress(0.05);
-    const std::vector<std::string_view> lines = splitLines(text);
+    std::vector<std::string_view> lines;
+    {
+        const TProgressPart splitting(0.05, 0.15);
+        lines = splitLines(text, true);
+    }
     reportprogress(0.15);
     std::size_t li = 0;
     try {
@@ -549,7 +553,7 @@ void writeStelkText(const TSheet& sheet, int maxrow, int maxcol, const TDocument
     // A document without data still writes its attribute rows, so that it
     // opens as a native file; rows named by tree leaves are written too, so
     // that the leaves find their names again.
-    const int dataMaxcol = maxcol;
+    const int lastColumn = maxcol;
     maxrow = std::max(maxrow, 2);
     maxcol = std::max(maxcol, 3);
     for (const treeP& t : parts.trees)
@@ -575,10 +579,10 @@ void writeStelkText(const TSheet& sheet, int maxrow, int maxcol, const TDocument
         flush(true);
     }
     bool otherWidth = false;
-    for (int c = 4; c <= dataMaxcol; ++c) otherWidth = otherWidth || sheet.colWidth(c) != kDefaultWidth;
+    for (int c = 4; c <= lastColumn; ++c) otherWidth = otherWidth || sheet.colWidth(c) != kDefaultWidth;
     if (otherWidth) {
         out += "<colwidths ";
-        for (int c = 4; c <= dataMaxcol; ++c) out += std::to_string(sheet.colWidth(c)) + " ";
+        for (int c = 4; c <= lastColumn; ++c) out += std::to_string(sheet.colWidth(c)) + " ";
         out += ">\r\n";
     }
     int n = 0;

@@ -35,9 +35,10 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
                   const std::function<void(std::size_t used)>& used = {});
 int readoldstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report);
 
-// The native file's text (UTF-8, CR LF line ends) for the sheet whose last
-// used data row and column are maxrow and maxcol (0 and 0 when no data cell
-// is filled).
+// The native file's text (UTF-8, CR LF line ends) of the sheet's rows
+// 1..maxrow and columns 1..maxcol (the attribute rows and columns at the
+// least): the last row and column that hold anything to keep (keptArea in
+// app/formats/exchange.h; 0 and 0 when nothing is).
 std::string stelkFileText(const TSheet& sheet, int maxrow, int maxcol, const TDocumentParts& parts);
 // The same text handed to sink in pieces, each ending on a whole character,
 // so that a large sheet is saved without its text held whole. The rows are

@@ -440,11 +440,13 @@ void writerows(int first, int last, int cells, const std::function<void(std::str
         });
 }
 
-std::vector<std::string_view> splitLines(std::string_view text) {
+std::vector<std::string_view> splitLines(std::string_view text, bool reports) {
     std::vector<std::string_view> lines;
     if (text.empty()) return lines;
     const char* const begin = text.data();
     const char* const end = begin + text.size();
+    constexpr std::ptrdiff_t kReportBytes = std::ptrdiff_t(8) << 20;
+    const char* report = begin + kReportBytes;
     // The next CR and the next LF at or after p, each searched again only
     // once p has passed it, so a file with one kind of line end is scanned
     // once for each kind.
@@ -462,6 +464,10 @@ std::vector<std::string_view> splitLines(std::string_view text) {
         lines.emplace_back(p, static_cast<std::size_t>(e - p));
         if (e == end) break;
         p = e + ((*e == '\r' && e + 1 < end && e[1] == '\n') ? 2 : 1);
+        if (reports && p >= report) {
+            reportprogress(static_cast<double>(p - begin) / static_cast<double>(end - begin));
+            report = p + kReportBytes;
+        }
     }
     return lines;
 }

@@ -124,8 +124,11 @@ bool toWindows1252(std::string_view utf8, std::string& out);
 std::string fromWindows1252(std::string_view bytes);
 
 // The lines of a text, split at CR LF, LF or CR. A final line end does not
-// start another line.
-std::vector<std::string_view> splitLines(std::string_view text);
+// start another line. With `reports`, the splitting of a long text tells
+// how far it is (reportprogress, platform/workprogress.h) every few
+// megabytes, as the whole of the caller's current part: a file of hundreds
+// of megabytes takes a while to split.
+std::vector<std::string_view> splitLines(std::string_view text, bool reports = false);
 // The same lines one after the other, from a place in the text on, without
 // a list of them: a reader of a large file keeps where each record starts
 // and reads it again, instead of a view of every line while the sheet

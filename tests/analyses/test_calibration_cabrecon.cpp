@@ -4,8 +4,11 @@
 // malformed files; the window's dialog, grid and refusals.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -182,8 +185,47 @@ TEST_F(CabreconWindow, ShowsOneEstimatePerSample) {
     const TvirtualGrid* g = w->StringGrid1;
     ASSERT_EQ(g->rowCount(), 12);
     EXPECT_EQ(text(g, 0, 0), "r1");
-    EXPECT_EQ(text(g, 1, 0), "13.3");  // 3 significant digits
-    for (int i = 0; i < 12; ++i) EXPECT_NEAR(cell(g->model(), 1, i), fittedR[i], 0.05 + 1e-3 * fittedR[i]);
+    // Seven significant digits (they were three: "13.3").
+    EXPECT_EQ(text(g, 1, 0), "13.34555");
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(cell(g->model(), 1, i), fittedR[i], 5e-7 * fittedR[i]);
+    w->close();
+}
+
+// An estimate of a thousand or more was shown, and copied, as "8.66E03";
+// a cancelled dialog or a file that cannot be opened closed a window that
+// showed earlier estimates.
+TEST_F(CabreconWindow, EstimatesKeepTheirDigitsAndStayThroughARunThatMakesNone) {
+    // The transfer function of the test of the terms: two species, (3, 4)
+    // gives 5 + 0.36 + 6.4 + 48 + 600 + 8000.
+    const QString terms = dir.filePath("terms.txt");
+    {
+        QFile f(terms);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("2\r\n2\r\n2\r\n2\r\n1\t0\t\r\n0\t1\t\r\n1\t0\t\r\n0\t1\t\r\n"
+                "6\r\n5\r\n1\r\n10\r\n100\r\n1000\r\n10000\r\n");
+    }
+    sheet().setCell(4, 3, "3");
+    sheet().setCell(5, 3, "4");
+    sheet().selectRange(4, 3, 5, 3);
+    QPointer<TcabreconForm> w = run(true, terms);
+    ASSERT_FALSE(w.isNull());
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(text(w->StringGrid1, 1, 0), "8659.76");
+    QGuiApplication::clipboard()->clear();
+    w->copyButtonClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "r1\t8659.76\r\n");
+
+    for (const auto& [accepted, file] : {std::pair{false, QString()}, std::pair{true, dir.filePath("none.txt")},
+                                         std::pair{true, dir.path()}}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(run(accepted, file).data(), w.data());
+        ASSERT_FALSE(w.isNull());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(text(w->StringGrid1, 1, 0), "8659.76");
+    }
+    // The folder is no file to read, and the message says so.
+    const QString folder = QFileInfo(dir.path()).absoluteFilePath();
+    EXPECT_EQ(dialogs().texts().last(), QString("Cannot open file \"%1\". It is not a regular file.").arg(folder));
     w->close();
 }
 

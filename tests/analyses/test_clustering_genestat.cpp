@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -13,6 +12,7 @@
 #include "app/openform.h"
 #include "calibrationfixture.h"
 #include "numlib/parallel.h"
+#include "support/busystop.h"
 #include "support/stopprobe.h"
 #include "support/waitidle.h"
 
@@ -266,13 +266,14 @@ TEST_F(GeneStatWindow, StopKeepsThePreviousTable) {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < L; ++j) sheet().setCell(4 + j, 3 + i, std::string(1, "ATCG"[(i * 7 + j * 5 + i / 3) % 4]));
     sheet().selectRange(4, 3, 3 + L, 2 + n);
-    bool offered = false;
-    QTimer::singleShot(0, w, [&] {
-        offered = w->processing && w->stopButton->isVisibleTo(w) && w->stopButton->isEnabled();
-        w->stopButton->click();
-    });
-    w->execute();
-    EXPECT_TRUE(offered);
+    {
+        // Clicked once the computation shows it runs: a selection this
+        // large is read first, the events running meanwhile.
+        const stelk::test::StopAtProgressPoint stop(w.data());
+        w->execute();
+        EXPECT_TRUE(stop.clicked);
+        EXPECT_TRUE(stop.offered);
+    }
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->isVisible());
     for (int r = 0; r < 13; ++r) EXPECT_EQ(text(w->statGrid, 1, r), before[r]) << r;

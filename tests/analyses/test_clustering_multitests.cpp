@@ -877,6 +877,25 @@ TEST_F(MultitestWindow, SimperAndIndvalOpenComputed) {
     s->recomputeButton->click();
     EXPECT_EQ(s->simperGrid->columnCount(), 7);
     EXPECT_EQ(s->deltaLabel->text().replace(',', '.'), "56.75");
+    EXPECT_EQ(s->deltaCaption->text(), "Overall average dissimilarity:");
+    EXPECT_EQ(gridcell(s->simperGrid, 1, 0), "Av. dissim");
+
+    // Cosine is a similarity, and was shown as "Overall average dissimilarity".
+    // R: S <- the table above; g <- rep(1:3, each=3); c <- 0
+    //    for (j in which(g==1)) for (k in which(g==2))
+    //      c <- c + S[j,]*S[k,]/sqrt(sum(S[j,]^2)*sum(S[k,]^2)); c/9; sum(c/9)
+    // 0.2059056612340359 0.0701840030654891 0.1588970388738473 0.0114551758876104, 0.446441879060983
+    s->poolCheck->setChecked(false);
+    s->groupCombo2->setCurrentIndex(1);
+    s->distCombo->setCurrentIndex(static_cast<int>(SimperMeasure::Cosine));
+    s->recomputeButton->click();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(s->deltaCaption->text(), "Overall average similarity:");
+    EXPECT_EQ(gridcell(s->simperGrid, 1, 0), "Av. simil");
+    EXPECT_EQ(s->deltaLabel->text().replace(',', '.'), "0.4464");
+    EXPECT_EQ(gridcell(s->simperGrid, 0, 1), "t1");
+    EXPECT_EQ(gridcell(s->simperGrid, 1, 1).replace(',', '.'), "0.2059");
+    EXPECT_EQ(gridcell(s->simperGrid, 0, 2), "t3");
 
     auto* iv = openform<TindvalForm>(form.get());
     iv->execute();

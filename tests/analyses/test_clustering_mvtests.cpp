@@ -258,6 +258,30 @@ TEST_F(MvSheet, ManovaWindowShowsTabsAndFollowsItsControls) {
     w->close();
 }
 
+// The Bonferroni-corrected p of a pair far from significance read 2.9.
+TEST_F(MvSheet, ManovaBonferroniPValuesAreCappedAtOne) {
+    // R: X <- rbind(c(1,2),c(2,3),c(3,1),c(4,4),c(5,1), c(1,1),c(2,4),c(3,2),c(4,3),c(5,2),
+    //    c(10,12),c(11,13),c(12,11),c(13,14),c(14,12)); g <- rep(1:3, each=5); the pairwise
+    //    Hotelling p as in PairwiseHotellingAgainstR: groups 1 and 2 0.970009237276672, groups 1 and 3
+    //    5.09066395363009e-06, groups 2 and 3 5.58878126927596e-06.
+    fill({"a", "a", "a", "a", "a", "b", "b", "b", "b", "b", "c", "c", "c", "c", "c"},
+         {{1, 2}, {2, 3}, {3, 1}, {4, 4}, {5, 1}, {1, 1}, {2, 4}, {3, 2}, {4, 3}, {5, 2},
+          {10, 12}, {11, 13}, {12, 11}, {13, 14}, {14, 12}});
+    QPointer<TmanovaForm> w = openform<TmanovaForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_NEAR(gridcell(w->pairGrid, 1, 2).toDouble(), 0.970009237276672, 1e-4);
+    w->pairwiseCombo->setCurrentIndex(static_cast<int>(ManovaPairView::Bonferroni));
+    struct Cell {
+        int a, b;
+        double p;
+    } cells[] = {{1, 2, 1}, {2, 1, 1}, {1, 3, 3 * 5.09066395363009e-06}, {3, 2, 3 * 5.58878126927596e-06}};
+    for (const Cell& c : cells) EXPECT_NEAR(gridcell(w->pairGrid, c.a, c.b).toDouble(), c.p, 1e-4 * c.p) << c.a << c.b;
+    EXPECT_EQ(gridfill(w->pairGrid, 1, 2), plainFill);
+    EXPECT_EQ(gridfill(w->pairGrid, 1, 3), significantFill);
+    w->close();
+}
+
 TEST_F(MvSheet, ManovaWindowRefusals) {
     struct Case {
         std::vector<std::string> groups;
@@ -446,6 +470,42 @@ TEST_F(MvSheet, BoxMWindow) {
     delete w2;
 }
 
+// A group with no more rows than variables has a singular covariance matrix
+// and made M meaningless without a word.
+TEST_F(MvSheet, BoxMRefusesGroupsWithNoMoreRowsThanVariables) {
+    struct Case {
+        int last;  // rows of the third group (the iris rows 13..)
+        const char* message;
+    } cases[] = {
+        {3, "Each group needs more rows than there are variables: group \"virginica\" has 3 rows for 3 variables"},
+        {1, "Each group needs more rows than there are variables: group \"virginica\" has 1 row for 3 variables"},
+        {4, nullptr},
+    };
+    const char* names[] = {"setosa", "versicolor", "virginica"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        form = std::make_unique<TmainForm>();
+        dialogs().clear();
+        std::vector<std::string> g;
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < 12 + c.last; ++i) {
+            g.push_back(names[i / 6]);
+            rows.push_back({IRIS[i][0], IRIS[i][1], IRIS[i][2]});
+        }
+        fill(g, rows);
+        QPointer<TboxmForm> w = openform<TboxmForm>(form.get());
+        w->execute();
+        if (c.message) {
+            EXPECT_EQ(dialogs().texts(), QStringList{c.message});
+            EXPECT_FALSE(w->isVisible());
+        } else {
+            EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+            EXPECT_TRUE(w->TMSFNCHTMLText->report().contains("Monte Carlo"));
+        }
+        delete w;
+    }
+}
+
 // ---- Paired Hotelling ----------------------------------------------------------------
 
 namespace {
@@ -562,6 +622,42 @@ TEST_F(MvSheet, PairedHotellingWindowChecks) {
         EXPECT_FALSE(v->isVisible());
         delete v;
     }
+}
+
+// A sign-flip arrangement with a singular covariance matrix left the window
+// hidden although the result was computed (and showed a library text).
+TEST_F(MvSheet, PairedHotellingSkipsSingularArrangementsAndRefusesASingularObservation) {
+    // Differences (1,0), (0,1), (-2,1), (-3,2): flipping the last two pairs
+    // puts all four on the line x + y = 1.
+    // R: D <- rbind(c(1,0),c(0,1),c(-2,1),c(-3,2)); n <- 4; p <- 2
+    //    T2 <- n*t(colMeans(D)) %*% solve(cov(D)) %*% colMeans(D)   # 12
+    //    F <- T2*(n-p)/(p*(n-1)); pf(F, p, n-p, lower.tail=FALSE)   # 4, 0.2
+    //    over the 16 sign vectors: 2 singular (masks 3 and 12), 2 reach 12:
+    //    (2 + 1)/(16 + 1)
+    fill({"a", "a", "a", "a", "b", "b", "b", "b"},
+         {{6, 5}, {6, 5}, {5, 7}, {1, 10}, {5, 5}, {6, 4}, {7, 6}, {4, 8}});
+    QPointer<TpairhotelForm> w = openform<TpairhotelForm>(form.get());
+    w->execute();
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    const QString rep = w->TMSFNCHTMLText1->report();
+    EXPECT_TRUE(rep.contains("<b><i>T</i><sup>2</sup>:</b><ind x=\"120\">12<br><b><i>F</i>:</b><ind x=\"120\">4<br>"))
+        << rep.toStdString();
+    EXPECT_TRUE(rep.contains("<b>Exact <i>p</i> (same):</b><ind x=\"120\">" + resultformat()(3.0 / 17, 4) + "<br>"
+                             "<i>2 of 16 arrangements skipped: the covariance matrix of their differences cannot be "
+                             "inverted</i><br>"))
+        << rep.toStdString();
+    w->close();
+
+    // The first variable differs by 1 in every pair: no test at all.
+    form = std::make_unique<TmainForm>();
+    dialogs().clear();
+    fill({"a", "a", "a", "a", "b", "b", "b", "b"}, {{2, 1}, {3, 2}, {4, 3}, {5, 5}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
+    QPointer<TpairhotelForm> v = openform<TpairhotelForm>(form.get());
+    v->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{pairhotelsingularmessage});
+    EXPECT_FALSE(v->isVisible());
+    delete v;
 }
 
 // ---- Multivariate normality -------------------------------------------------------------

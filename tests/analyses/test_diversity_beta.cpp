@@ -167,6 +167,47 @@ TEST(TaxonomicDistinctness, DeltaAndDeltaStarAgainstVeganTaxondive) {
     EXPECT_TRUE(one[2].present);
 }
 
+// The subsamples drew each individual from the whole pool, so that one
+// individual could be taken twice and the funnel came out too wide.
+TEST(TaxonomicDistinctness, SubsamplesTakeDifferentIndividualsOfThePool) {
+    std::vector<TarrayI> codes = {TarrayI(), TarrayI::fromValues({1, 1, 2, 3, 3}), TarrayI::fromValues({1, 1, 1, 2, 2})};
+    const TarrayDD omega = taxonomicdistances(codes, 5);
+
+    // A single sample is the whole pool: every subsample is the sample
+    // itself, and both limits are its own values.
+    setrandseed(-5);
+    const std::vector<DistinctResult> whole = computedistinctness(taxatable({{3}, {2}, {0}, {1}, {4}}), 5, 1, omega, 200);
+    ASSERT_TRUE(whole[1].limits);
+    for (double v : {whole[1].deltalo, whole[1].deltahi}) EXPECT_NEAR(v, whole[1].delta, 1e-13);
+    for (double v : {whole[1].starlo, whole[1].starhi}) EXPECT_NEAR(v, whole[1].deltastar, 1e-13);
+
+    // Forty of a pool of sixty, against an independent simulation in R that
+    // samples without replacement:
+    //   g <- c(1,1,2,3,3); f <- c(1,1,1,2,2)
+    //   om <- outer(1:5, 1:5, function(i,j) ifelse(i==j, 0, ifelse(g[i]==g[j], 1, ifelse(f[i]==f[j], 2, 3))))
+    //   s1 <- c(10,6,8,9,7); s2 <- c(2,8,3,5,2); ind <- rep(1:5, s1 + s2)
+    //   dd <- function(x) { A <- 0; B <- 0; for (i in 2:5) for (j in 1:(i-1)) {
+    //     A <- A + om[i,j]*x[i]*x[j]; B <- B + x[i]*x[j] }; C <- sum(x*(x-1)/2); c(A/(B+C), A/B) }
+    //   set.seed(20240601)
+    //   sim <- function(n, R, replace) t(replicate(R, dd(tabulate(sample(ind, n, replace=replace), 5))))
+    //   lims <- function(m) { V <- nrow(m); a <- sort(m[,1]); b <- sort(m[,2])
+    //     c(a[floor(V*0.025)], a[floor(V*0.975)], b[floor(V*0.025)], b[floor(V*0.975)]) }
+    //   lims(sim(40, 400000, FALSE))
+    // gives 1.85384615384615 1.97435897435897 2.31645569620253 2.44356120826709.
+    // Runs of 10000 subsamples spread these limits with standard deviations
+    // 0.0010, 0.00045, 0.0012 and 0.00097 (apply(t(replicate(200, lims(sim(40,
+    // 10000, FALSE)))), 2, sd)); drawn with replacement (lims(sim(40, 400000,
+    // TRUE))) the limits are 1.73461538461538 1.97435897435897
+    // 2.24428822495606 2.49072512647555, three of them far outside 0.01.
+    const TarrayDD x = taxatable({{10, 2}, {6, 8}, {8, 3}, {9, 5}, {7, 2}});
+    setrandseed(-17);
+    const std::vector<DistinctResult> r = computedistinctness(x, 5, 2, omega, 10000);
+    ASSERT_TRUE(r[1].limits);
+    const double expected[] = {1.85384615384615, 1.97435897435897, 2.31645569620253, 2.44356120826709};
+    const double got[] = {r[1].deltalo, r[1].deltahi, r[1].starlo, r[1].starhi};
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], expected[k], 0.01) << k;
+}
+
 TEST(TaxonomicDistinctness, CountsTooLargeForThePoolAreRefusedBeforeItIsMade) {
     // Every individual has a place in the pool of the subsamples: a count
     // of 1e300 (or one past the limit in all) is refused in words instead

@@ -360,7 +360,7 @@ TEST(SlopeComparison, ReducedMajorAxisCommonSlope) {
 TEST(SlopeComparison, TextsByMethod) {
     const SlopeMoments m = moments(SX, SY);
     LinmodOptions opt;
-    EXPECT_TRUE(compareslopes(m, opt, 1).startsWith("<b><i>F</i></sup>:</b> 67.77<br><b>p(same slope):</b> 3.0782E-08"));
+    EXPECT_TRUE(compareslopes(m, opt, 1).startsWith("<b><i>F</i>:</b> 67.77<br><b>p(same slope):</b> 3.0782E-08"));
     opt.zeroInter = true;
     EXPECT_EQ(compareslopes(m, opt, 1), "Comparison of slopes not implemented for OLS with zero intercept");
     opt.method = RegressionMethod::RMA;
@@ -634,7 +634,7 @@ TEST_F(MultipleWindows, BivariateWindowComparesSlopes) {
     stelk::test::waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     // R: anova(lm(y ~ x * g))["x:g", ] for the first two groups: F 1639.48936
-    EXPECT_TRUE(w->compare_HTMLText->report().startsWith("<b><i>F</i></sup>:</b> 1639.5<br>"))
+    EXPECT_TRUE(w->compare_HTMLText->report().startsWith("<b><i>F</i>:</b> 1639.5<br>"))
         << w->compare_HTMLText->report().toStdString();
     w->RMAButton->setChecked(true);
     stelk::test::waitidle(w);

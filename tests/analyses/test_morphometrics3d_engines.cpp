@@ -216,12 +216,16 @@ TEST(CommonAllometricComponent3d, AgainstLm) {
     EXPECT_EQ(r.naxes, 9);
     EXPECT_EQ(r.v.cols(), 12u);
     for (int k = 1; k <= 9; ++k) EXPECT_NEAR(r.d[k], rsc[k - 1], 1e-13) << k;
-    // f <- lm(X ~ ls); F <- sum(fitted(f)^2); E <- sum((Xc - fitted(f))^2); F / (F + E)
-    EXPECT_NEAR(r.R2, 0.499798900281531, 1e-12);
+    // On the centred coordinates (fitted to the raw ones, R2 read
+    // 0.499798900281531): W <- X less group means; Wc <- scale(W, scale = FALSE);
+    // f <- lm(Wc ~ ls); F <- sum(fitted(f)^2); E <- sum(residuals(f)^2); F / (F + E)
+    EXPECT_NEAR(r.R2, 0.383822736157014, 1e-12);
     // a2 <- coef(lm(X ~ factor(g) + size))["size", ], normalised
     const CacResult plain = cac3d(false);
     const double a2[3] = {0.0578139969140796, -0.0730204207684657, -0.0280698782084855};
     for (int j = 1; j <= 3; ++j) EXPECT_NEAR(plain.a[j], a2[j - 1], 1e-11) << j;
+    // The same sums on lm(Wc ~ size)
+    EXPECT_NEAR(plain.R2, 0.401762194787011, 1e-12);
 }
 
 namespace {

@@ -398,8 +398,8 @@ TEST_F(Landmark3dWindows, CommonAllometricComponent) {
     EXPECT_EQ(w->windowTitle(), "Landmark Common Allometric Component");
     EXPECT_EQ(w->centerCheck, nullptr);
     EXPECT_EQ(w->TabControl1->tabText(1), "Scatter plot");
-    // F / (F + E) of the engine's check against R: 0.499798900281531
-    EXPECT_EQ(w->R2Label->text(), num(0.499798900281531, 6));
+    // F / (F + E) of the engine's check against R: 0.383822736157014
+    EXPECT_EQ(w->R2Label->text(), num(0.383822736157014, 6));
     // prcomp of the residuals: RSC 1 .. 10 (numcomp = M - 1 = 11), nine offered.
     EXPECT_EQ(w->summaryGrid->rowCount(), 11);
     EXPECT_EQ(w->summaryGrid->columnCount(), 3);

@@ -225,8 +225,11 @@ TEST(CommonAllometricComponent, AgainstLm) {
     EXPECT_EQ(r.numcomp, 7);
     EXPECT_EQ(r.naxes, 6);
     for (int k = 1; k <= 6; ++k) EXPECT_NEAR(r.d[k], rsc[k - 1], 1e-13) << k;
-    // f <- lm(X ~ ls); F <- sum(fitted(f)^2); E <- sum((Xc - fitted(f))^2); F / (F + E)
-    EXPECT_NEAR(r.R2, 0.498712914390743, 1e-12);
+    // The lines are fitted to the centred coordinates they are compared with
+    // (fitted to the raw ones, R2 read 0.498712914390743, near 0.5 for any
+    // data far from the origin):
+    // f <- lm(Wc ~ ls); F <- sum(fitted(f)^2); E <- sum(residuals(f)^2); F / (F + E)
+    EXPECT_NEAR(r.R2, 0.100117197933302, 1e-12);
     // Scores come from the grand-mean centred data.
     double s = 0;
     for (int j = 1; j <= 10; ++j) s += r.landcenter[3][j] * r.a[j];
@@ -235,6 +238,30 @@ TEST(CommonAllometricComponent, AgainstLm) {
     const CacResult plain = cac(false);
     const double a2[3] = {-0.120458589002279, -0.00297374546240197, 0.187586612794653};
     for (int j = 1; j <= 3; ++j) EXPECT_NEAR(plain.a[j], a2[j - 1], 1e-12);
+    // Xc <- scale(X, scale = FALSE); the same sums on lm(Xc ~ ls)
+    EXPECT_NEAR(plain.R2, 0.0816032398571306, 1e-12);
+}
+
+// The share of variance that size accounts for does not depend on where the
+// landmarks lie: moved far from the origin they give the same CAC R2.
+TEST(CommonAllometricComponent, R2DoesNotDependOnThePositionOfTheLandmarks) {
+    const Tmyarray data = landmarkblock(true, true);
+    TarrayD size(13, 0.0);
+    TarrayDD shape(13, 11, 0.0), moved(13, 11, 0.0);
+    for (int i = 1; i <= 12; ++i) {
+        size[i] = data.arr[i][1];
+        for (int j = 1; j <= 10; ++j) {
+            shape[i][j] = data.arr[i][j + 1];
+            moved[i][j] = shape[i][j] + (j % 2 ? 250.0 : -40.0);
+        }
+    }
+    for (bool centre : {true, false}) {
+        CacOptions o;
+        o.centergroups = centre;
+        const double here = computeCac(size, shape, 12, 10, data.group1nums, 2, o, 7).R2;
+        const double there = computeCac(size, moved, 12, 10, data.group1nums, 2, o, 7).R2;
+        EXPECT_NEAR(there, here, 1e-9) << centre;
+    }
 }
 
 TEST(CommonAllometricComponent, ShapeWithoutAllometryAndTooFewSpecimens) {

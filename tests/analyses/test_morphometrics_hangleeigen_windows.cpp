@@ -359,11 +359,16 @@ TEST_F(OutlineWindows, EigenshapesTabsListsAndCopy) {
     const grcontext& scree = *w->PaintBox3->grc();
     EXPECT_EQ(scree.xscaleend, 6);
 
-    // "Eigenvalue scale" redraws the scatter plot at once, the score table
-    // only at the next Compute.
+    // "Eigenvalue scale" changes the scatter plot and the score table at
+    // once (the table waited for the next Compute), and back again.
     const QString before = gridcell(w->TMSFNCGrid1, 1, 2);
     w->scaleCheck->setChecked(true);
+    const QString scaled = mainForm->myfloat(shapescore(w->res.pca, 2, 1, true), 5, 2);
+    EXPECT_NE(scaled, before);
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 2), scaled);
+    w->scaleCheck->setChecked(false);
     EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 2), before);
+    w->scaleCheck->setChecked(true);
     w->recomputeButton->click();
     waitIdle(w);
     EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 2), mainForm->myfloat(shapescore(w->res.pca, 2, 1, true), 5, 2));

@@ -152,8 +152,8 @@ TEST_F(LandmarkWindows, CommonAllometricComponent) {
     w->execute();
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->isVisible());
-    // The R2 of the engine's check against R (0.498712914390743), shown with 6 digits.
-    EXPECT_EQ(w->R2Label->text(), "0.498713");
+    // The R2 of the engine's check against R (0.100117197933302), shown with 6 digits.
+    EXPECT_EQ(w->R2Label->text(), "0.100117");
     EXPECT_EQ(w->pc1Combo->itemText(0), "Size");
     EXPECT_EQ(w->pc2Combo->currentText(), "CAC");
     EXPECT_EQ(w->compoCombo->itemText(1), "RSC 1");
@@ -191,6 +191,36 @@ TEST_F(LandmarkWindows, CommonAllometricComponent) {
         x->execute();
         EXPECT_EQ(dialogs().texts(), QStringList{c.message});
         EXPECT_FALSE(x->isVisible());
+        x->close();
+    }
+}
+
+// A selection of five columns (size and two landmarks) was refused with
+// "At least 2 rows and 5 columns required": the size and three landmarks
+// take seven.
+TEST_F(LandmarkWindows, CommonAllometricComponentNamesTheColumnsItNeeds) {
+    struct Case {
+        int right, bottom;  // the selection from the group column (grid column 4), row 3
+        const char* message;
+    } cases[] = {{9, 14, "At least 2 rows and 7 columns required"},
+                 {10, 14, "At least 2 rows and 7 columns required"},
+                 {11, 3, "At least 2 rows and 7 columns required"},
+                 {12, 14, "Odd number of columns required (size plus x-y landmarks)"},
+                 {11, 14, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.right << " " << c.bottom);
+        filllandmarks(4, true, true);
+        form->currentSheet().selectRange(4, 3, c.right, c.bottom);
+        dialogs().clear();
+        auto* x = openform<Tland2dcacForm>(form.get());
+        x->execute();
+        if (c.message) {
+            EXPECT_EQ(dialogs().texts(), QStringList{c.message});
+            EXPECT_FALSE(x->isVisible());
+        } else {
+            EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+            EXPECT_TRUE(x->isVisible());
+        }
         x->close();
     }
 }

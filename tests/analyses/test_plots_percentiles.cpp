@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <functional>
 
 #include "forms/analysisForm.h"
 #include "forms/virtualGrid.h"
@@ -163,6 +164,44 @@ TEST_F(PercentileWindow, OneValueInTheFirstColumnIsRefused) {
     EXPECT_EQ(dialogs().texts(), QStringList{"More than one value must be given"});
     EXPECT_FALSE(w->isVisible());
     delete w;
+}
+
+// Only the first sample was checked: a later column or group without
+// values drew a curve at 0 and filled its table column with zeros, values
+// that are not in the data.
+TEST_F(PercentileWindow, ALaterSampleWithoutValuesIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void()> fill;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"a column of \"?\"",
+         [this] {
+             column(4, "v", {"1", "2", "3"});
+             column(5, "w", {"4", "5", "6"});
+             column(6, "empty", {"?", "?", "?"});
+             select(4, 6, 3);
+         },
+         "No valid data in column empty"},
+        {"a group without values",
+         [this] {
+             column(4, "v", {"1", "2", "3", "?", ""});
+             groupcolumn(5, "g", {"a", "a", "a", "b", "b"});
+             select(4, 5, 5);
+         },
+         "No valid data in group b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs().clear();
+        c.fill();
+        auto* w = open<TpercentilesForm>();
+        w->execute();
+        EXPECT_EQ(dialogs().texts(), QStringList{c.message});
+        EXPECT_FALSE(w->isVisible());
+        delete w;
+    }
 }
 
 TEST(Normprob, MediansCorrelationAndLineMatchSciPy) {

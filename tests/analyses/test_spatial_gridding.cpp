@@ -350,25 +350,33 @@ TEST(GriddingCompute, ExtentNodesAndNeighbourhoods) {
     EXPECT_NEAR(movingaverage_jack(f, 1, 2), f.z[11], 1e-15);  // (50.2, 30.4) is nearest to (45.1, 15.2)
 }
 
+// Singular systems showed the solver's own text ("Error in Gauss - ...");
+// they are refused in the user's words, and failed predictions are counted.
 TEST(GriddingCompute, SingularSystemsStopOrLeaveOnePredictionOut) {
     stelk::test::installRecordingDialogs();
     std::vector<std::string> messages;
     const NlMessageSink previous = setNlMessageSink([&](const std::string& t) { messages.push_back(t); });
+    auto refusal = [](const GridPoints& p, const GriddingOptions& o) {
+        try {
+            computegridding(p, o, {});
+        } catch (const StelkError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
     // Points on one line: the trend plane is singular.
     GridPoints line = makepoints({0, 1, 2, 3}, {0, 2, 4, 6}, {1, 2, 5, 3});
     EXPECT_FALSE(gridtrend(line));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("Error in Gauss", 0), 0u);
 
     // Two points at one place: the spline system is singular.
-    messages.clear();
     GridPoints twin = makepoints({0, 10, 0, 10, 4, 4}, {0, 0, 10, 10, 6, 6}, {1, 3, 2, 5, 4, 7});
     ASSERT_TRUE(gridtrend(twin));
     GriddingOptions o;
     o.method = GridMethod::Spline;
     o.rows = o.cols = 3;
-    EXPECT_THROW(computegridding(twin, o, {}), GridSolverFailed);
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(refusal(twin, o), gridsplinefailedmessage);
+    o.method = GridMethod::Multiquadric;
+    EXPECT_EQ(refusal(twin, o), gridsplinefailedmessage);
 
     // Inverse distance: each twin is predicted by the other's z.
     o.method = GridMethod::InverseDistance;
@@ -377,20 +385,31 @@ TEST(GriddingCompute, SingularSystemsStopOrLeaveOnePredictionOut) {
     const GriddingResult r = computegridding(twin, o, {});
     EXPECT_NEAR(r.jack[5], 7, 1e-12);
     EXPECT_NEAR(r.jack[6], 4, 1e-12);
+    EXPECT_EQ(r.unpredicted, 0);
 
     // Kriging with a nugget of 0: the twins make the whole system singular;
     // in the jackknife only the predictions of the other four points, whose
-    // systems still hold both twins, fail, with one message in all.
-    messages.clear();
+    // systems still hold both twins, fail.
     o.method = GridMethod::Kriging;
     o.semi = {0, 3, 12};
-    EXPECT_THROW(computegridding(twin, o, {}), GridSolverFailed);
-    messages.clear();
+    EXPECT_EQ(refusal(twin, o), gridkrigingfailedmessage);
     for (int l = 1; l <= 6; ++l) {
-        const double v = kriging_jack(twin, 0, o.semi, l, l > 1);
+        const double v = kriging_jack(twin, 0, o.semi, l);
         EXPECT_EQ(v == MISSING, l <= 4) << l;
     }
-    EXPECT_EQ(messages.size(), 1u);
+
+    // Three points on a line and one off it: the grid is made, but the
+    // point off the line cannot be predicted from the three on it.
+    GridPoints corner = makepoints({0, 10, 20, 0}, {0, 0, 0, 50}, {1, 2, 4, 3});
+    ASSERT_TRUE(gridtrend(corner));
+    o.method = GridMethod::Spline;
+    const GriddingResult c = computegridding(corner, o, {});
+    EXPECT_EQ(c.unpredicted, 1);
+    EXPECT_EQ(c.jack[4], MISSING);
+    for (int l = 1; l <= 3; ++l) EXPECT_NE(c.jack[l], MISSING) << l;
+
+    // No library text reached the user on the way.
+    EXPECT_TRUE(messages.empty()) << messages.front();
     setNlMessageSink(previous);
 }
 
@@ -416,9 +435,9 @@ TEST(GriddingCompute, SolvingASystemReportsProgressFromItsSteps) {
         int steps = 0;
         const GriddingOptions o = options(m);
         if (m == GridMethod::Kriging)
-            kriging_jack(p, o.model, o.semi, 1, false, [&](int percent) { steps += percent == -1; });
+            kriging_jack(p, o.model, o.semi, 1, [&](int percent) { steps += percent == -1; });
         else
-            gridspline_jack(p, m == GridMethod::Spline, 1, false, [&](int percent) { steps += percent == -1; });
+            gridspline_jack(p, m == GridMethod::Spline, 1, [&](int percent) { steps += percent == -1; });
         // One step per pivot: 11 points and the border (kriging), or 11
         // points and the plane (spline).
         EXPECT_EQ(steps, m == GridMethod::Kriging ? 12 : 14);

@@ -64,8 +64,8 @@ TEST_F(GriddingWindow, RefusesOtherSelectionsAndKeepsAnOpenWindowsData) {
     const std::vector<Case> cases = {
         {{{1, 2}, {3, 4}, {5, 6}, {7, 8}}, "Three columns required (x, y, z)"},
         {{{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, NA}}, "At least 4 rows must be selected"},
-        // Points on one line: the solver's own message.
-        {{{0, 0, 1}, {1, 2, 2}, {2, 4, 3}, {3, 6, 5}}, "Error in Gauss - ill conditioned matrix"},
+        // Points on one line (the solver's own text "Error in Gauss - ..." was shown).
+        {{{0, 0, 1}, {1, 2, 2}, {2, 4, 3}, {3, 6, 5}}, gridonelinemessage},
         // Distances or differences whose squares overflow.
         {{{1e308, 0, 1}, {-1e308, 0, 2}, {0, 1, 3}, {1, 1, 4}}, "The values are too large to compute with."},
         {{{0, 0, 1e308}, {1, 0, -1e308}, {0, 1, 3}, {1, 1, 4}}, "The values are too large to compute with."},
@@ -75,10 +75,7 @@ TEST_F(GriddingWindow, RefusesOtherSelectionsAndKeepsAnOpenWindowsData) {
         SetUp();
         fill(c.rows);
         QPointer<TgriddingForm> w = open<TgriddingForm>();
-        ASSERT_EQ(dialogs().texts().size(), 1) << c.message.toStdString();
-        EXPECT_TRUE(dialogs().texts()[0] == c.message || (c.message.startsWith("Error in Gauss") &&
-                                                          dialogs().texts()[0].startsWith("Error in Gauss")))
-            << dialogs().texts()[0].toStdString();
+        EXPECT_EQ(dialogs().texts(), QStringList{c.message});
         EXPECT_FALSE(w->isVisible());
         w->close();
     }
@@ -239,16 +236,35 @@ TEST_F(GriddingWindow, AFailedComputeLeavesTheLastResults) {
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->closeButton->isEnabled());
 
-    // Two points at one place: the spline's solver speaks once and Compute
-    // stops.
+    // Two points at one place: the spline is refused in words once and
+    // Compute stops.
     fill({{0, 0, 1}, {10, 0, 3}, {0, 10, 2}, {10, 10, 5}, {4, 6, 4}, {4, 6, 7}});
     dialogs().clear();
     w->execute();
     w->splineRadio->setChecked(true);
     w->computeButton->click();
     ASSERT_TRUE(waitidle(w));
-    EXPECT_EQ(dialogs().texts().size(), 1);
+    EXPECT_EQ(dialogs().texts(), QStringList{gridsplinefailedmessage});
     EXPECT_TRUE(w->result().grd == before);
+    w->close();
+}
+
+// A point that cannot be predicted from the others (the three others lie on
+// one line) is named in a count, in words, and left out of the error.
+TEST_F(GriddingWindow, CrossValidationSaysHowManyPointsItCouldNotPredict) {
+    fill({{0, 0, 1}, {10, 0, 2}, {20, 0, 4}, {0, 50, 3}});
+    QPointer<TgriddingForm> w = open<TgriddingForm>();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    w->rowNumber->setValue(3);
+    w->columnNumber->setValue(3);
+    w->splineRadio->setChecked(true);
+    w->crossvalCheck->setChecked(true);
+    w->computeButton->click();
+    ASSERT_TRUE(waitidle(w));
+    EXPECT_EQ(dialogs().texts(), QStringList{"1 of the 4 points could not be predicted from the others: their system "
+                                             "of equations is singular. They are left out of the mean squared error."});
+    EXPECT_EQ(text(w->crossvalGrid, 4, 4), "");
+    EXPECT_NE(text(w->crossvalGrid, 4, 1), "");
     w->close();
 }
 

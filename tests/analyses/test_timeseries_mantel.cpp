@@ -82,6 +82,28 @@ TEST(TimeseriesMantel, TwoRowsAndPairsWithoutCommonValues) {
     EXPECT_GT(m.minsim, -1e6);
 }
 
+// The colour range of the scalogram left out the matrix's last column.
+TEST(TimeseriesMantel, ColourRangeSpansTheWholeMatrix) {
+    struct Case {
+        int a, b;  // the entry set apart from the others (-1 elsewhere, 0 on the diagonal)
+        double v, minsim, maxsim;
+    } cases[] = {
+        {1, 4, 5, -1, 5},    // a user's matrix need not be symmetric
+        {2, 4, -9, -9, 0},
+        {4, 4, 3, -1, 3},    // the last diagonal entry
+        {4, 1, -7, -7, 0},   // the last row, always read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " " << c.b);
+        TarrayDD m(5, 5, -1.0);
+        for (int i = 1; i <= 4; ++i) m[i][i] = 0;
+        m[c.a][c.b] = c.v;
+        const MantelCorrelogram r = mantelviews(m, 4);
+        EXPECT_EQ(r.minsim, c.minsim);
+        EXPECT_EQ(r.maxsim, c.maxsim);
+    }
+}
+
 using MantelWindow = test::SheetWindowTest;
 
 TEST_F(MantelWindow, ComputesAllViewsAndKeepsResultsAfterAMessage) {

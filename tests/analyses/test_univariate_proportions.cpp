@@ -94,6 +94,66 @@ TEST(MantelHaenszel, AgainstR) {
     const MantelResult none = mantelhaenszel(matrix(4, 2, {0, 0, 3, 4, 2, 0, 5, 0}));
     EXPECT_TRUE(std::isnan(none.chi2));
     EXPECT_TRUE(std::isnan(none.p));
+    EXPECT_FALSE(none.tested);
+}
+
+// The report showed NAN for chi^2 and p without a table that has a variance,
+// and INF or 0 with NAN limits for the odds ratio when b*c or a*d is 0 in
+// every table.
+TEST(MantelHaenszel, UndefinedValuesAreNamedNotShownAsNumbers) {
+    struct Case {
+        std::vector<double> cells;
+        bool tested;
+        double chi2, p;     // where tested
+        bool hasad, hasbc;
+        double OR;          // where b*c is somewhere above 0
+        QStringList report; // what the report says instead of a number
+        QString advice;
+    } cases[] = {
+        // R: mantelhaen.test(array(c(5,3,0,4, 2,1,0,6), dim=c(2,2,2))):
+        // X-squared 5.7027649769585249, p 0.0169382092150827, estimate Inf
+        {{5, 0, 3, 4, 2, 0, 1, 6}, true, 5.7027649769585249, 0.0169382092150827, true, false, 0,
+         {"Common odds ratio</b>:<ind x=\"150\">undefined (without bound: every table has b = 0 or c = 0)<br>",
+          "95 % conf</b>:<ind x=\"150\">undefined<br>"},
+         "<i>Prundel says:</i> The odds ratio, pooled over all your 2x2 tables, cannot be estimated, as every table "
+         "has b = 0 or c = 0. The test of an effect gives <i>p</i> = 0.01694, meaning there is a significant effect "
+         "in the 2x2 tables."},
+        // R: mantelhaen.test(array(c(0,3,5,4, 0,1,2,6), dim=c(2,2,2))):
+        // X-squared 1.228462029355456, p 0.267706345353197, estimate 0
+        {{0, 5, 3, 4, 0, 2, 1, 6}, true, 1.228462029355456, 0.267706345353197, false, true, 0,
+         {"Common odds ratio</b>:<ind x=\"150\">0<br>",
+          "95 % conf</b>:<ind x=\"150\">undefined (every table has a = 0 or d = 0)<br>"},
+         "<i>Prundel says:</i> The odds ratio, pooled over all your 2x2 tables, is 0. This is not significantly "
+         "different from 1 (<i>p</i> = 0.2677), meaning there is no significant effect in the 2x2 tables."},
+        // No table has both rows and both columns filled, so none has b*c
+        // above 0 either.
+        {{0, 0, 3, 4, 2, 0, 5, 0}, false, 0, 0, false, false, 0,
+         {"chi<sup>2</sup><sub>MH</sub></b>:<ind x=\"150\">undefined (no table has both rows and both columns "
+          "filled)<br>",
+          "(no effect)</b>:<ind x=\"150\">undefined<br>",
+          "Common odds ratio</b>:<ind x=\"150\">undefined (every table has a zero in a or d, and in b or c)<br>"},
+         "<i>Prundel says:</i> The odds ratio, pooled over all your 2x2 tables, cannot be estimated, as every table "
+         "has b = 0 or c = 0. There is no test of an effect either: no table has both rows and both columns filled."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.cells));
+        const MantelResult r = mantelhaenszel(matrix(static_cast<int>(c.cells.size()) / 2, 2, c.cells));
+        EXPECT_EQ(r.tested, c.tested);
+        EXPECT_EQ(r.hasad, c.hasad);
+        EXPECT_EQ(r.hasbc, c.hasbc);
+        if (c.tested) {
+            EXPECT_NEAR(r.chi2, c.chi2, 1e-10);
+            EXPECT_NEAR(r.p, c.p, 1e-7 * c.p);  // gammq's accuracy
+        }
+        if (c.hasbc) {
+            EXPECT_NEAR(r.OR, c.OR, 1e-12);
+        }
+        const QString rep = mantelreport(r, plain);
+        for (const QString& line : c.report) EXPECT_TRUE(rep.contains(line)) << rep.toStdString();
+        EXPECT_FALSE(rep.contains("nan", Qt::CaseInsensitive) || rep.contains("inf", Qt::CaseInsensitive))
+            << rep.toStdString();
+        EXPECT_EQ(manteladvice(r, plain), c.advice);
+    }
 }
 
 TEST(MantelHaenszel, ChecksReportAndAdvice) {
@@ -153,6 +213,82 @@ TEST(RiskOdds, AgainstR) {
     EXPECT_TRUE(rep.contains("<b><i>p</i> (ratio=1):</b><ind x=\"150\">0.02628<br><hr><br><b>Odds ratio:</b>"
                              "<ind x=\"150\">4<br><b>95% confidence:</b><ind x=\"150\">[1.204 .. 13.28]<br>"))
         << rep.toStdString();
+}
+
+// A zero cell made the ratios, their intervals, z and p read 0, INF or NAN.
+TEST(RiskOdds, ZeroCellsLeaveTheLogRatiosUndefinedWithTheirReason) {
+    // R, by the formulas of the AgainstR test, e.g. for (0, 10; 5, 40):
+    // p1 <- 0; p2 <- 5/45; seu <- sqrt(p1*(1-p1)/10 + p2*(1-p2)/45);
+    // RD -/+ 1.96*seu; z <- RD/seu; 2*pnorm(-abs(z)); RR <- p1/p2
+    // (R gives Inf and NaN where the report names the value undefined).
+    struct Case {
+        double a, b, c, d;
+        double RD, RDlower, RDupper, zpooled, ppooled;
+        bool zunpooleddefined;
+        double zunpooled, punpooled;
+        bool RRbounded;
+        double RR;
+        QString RRzeros;
+        double RRlower, RRupper, zRR, pRR;  // where RRzeros is ""
+        bool ORbounded;
+        double OR;
+        QString ORzeros;
+        QStringList report;
+    } cases[] = {
+        {0, 10, 5, 40, -0.1111111111111111, -0.2029342846508151, -0.0192879375714071, -1.1055415967851332,
+         0.2689249805116198, true, -2.3717082451262845, 0.0177060658073666, true, 0, "a = 0", 0, 0, 0, 0, true, 0,
+         "a = 0",
+         {"<b>Risk ratio:</b><ind x=\"150\">0<br><b>95% confidence:</b><ind x=\"150\">undefined (a = 0)<br>"
+          "<b><i>z:</i></b><ind x=\"150\">undefined<br><b><i>p</i> (ratio=1):</b><ind x=\"150\">undefined<br>",
+          "<b>Odds ratio:</b><ind x=\"150\">0<br><b>95% confidence:</b><ind x=\"150\">undefined (a = 0)<br>"}},
+        {10, 0, 5, 40, 0.888888888888889, 0.797065715349185, 0.980712062428593, 5.70899225718450, 1.13647060625114e-08,
+         true, 18.9736659610103, 2.81568430461938e-80, true, 9, "", 3.93856331314742, 20.5658748025230,
+         5.21117564646243, 1.87647685116586e-07, false, 0, "b = 0",
+         {"<b>Odds ratio:</b><ind x=\"150\">undefined (without bound: b = 0)<br><b>95% confidence:</b>"
+          "<ind x=\"150\">undefined<br><b><i>z:</i></b><ind x=\"150\">undefined<br>"}},
+        {0, 10, 5, 0, -1, -1, -1, -3.872983346207416577, 0.000107511176729501, false, 0, 0, true, 0, "a = 0", 0, 0, 0,
+         0, true, 0, "a = 0 and d = 0",
+         {"<b><i>z unpooled:</i></b><ind x=\"150\">undefined (each group's counts all in one column)<br>"
+          "<b><i>p</i> (same):</b><ind x=\"150\">undefined<br>",
+          "<b>95% confidence:</b><ind x=\"150\">undefined (a = 0 and d = 0)<br>"}},
+        {10, 20, 0, 40, 0.333333333333333, 0.164643392031855, 0.502023274634812, 3.94405318873308,
+         8.01158765602934e-05, true, 3.87298334620742, 1.07511176729501e-04, false, 0, "c = 0", 0, 0, 0, 0, false, 0,
+         "c = 0",
+         {"<b>Risk ratio:</b><ind x=\"150\">undefined (without bound: c = 0)<br>",
+          "<b>Odds ratio:</b><ind x=\"150\">undefined (without bound: c = 0)<br>"}},
+    };
+    auto near = [](double got, double want) { EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, std::fabs(want))); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.c << " " << c.d);
+        EXPECT_EQ(riskoddscheck(matrix(2, 2, {c.a, c.b, c.c, c.d})), "");
+        const RiskOddsResult r = riskodds(c.a, c.b, c.c, c.d);
+        near(r.RD, c.RD);
+        near(r.RDlower, c.RDlower);
+        near(r.RDupper, c.RDupper);
+        near(r.zpooled, c.zpooled);
+        EXPECT_NEAR(r.ppooled, c.ppooled, 1e-7 * c.ppooled);
+        EXPECT_EQ(r.zunpooleddefined, c.zunpooleddefined);
+        if (c.zunpooleddefined) {
+            near(r.zunpooled, c.zunpooled);
+            EXPECT_NEAR(r.punpooled, c.punpooled, 1e-7 * c.punpooled);
+        }
+        EXPECT_EQ(r.RRbounded, c.RRbounded);
+        if (c.RRbounded) near(r.RR, c.RR);
+        EXPECT_EQ(r.RRzeros, c.RRzeros);
+        if (c.RRzeros.isEmpty()) {
+            near(r.RRlower, c.RRlower);
+            near(r.RRupper, c.RRupper);
+            near(r.zRR, c.zRR);
+            EXPECT_NEAR(r.pRR, c.pRR, 1e-7 * c.pRR);
+        }
+        EXPECT_EQ(r.ORbounded, c.ORbounded);
+        if (c.ORbounded) near(r.OR, c.OR);
+        EXPECT_EQ(r.ORzeros, c.ORzeros);
+        const QString rep = riskoddsreport(r, plain);
+        for (const QString& part : c.report) EXPECT_TRUE(rep.contains(part)) << rep.toStdString();
+        EXPECT_FALSE(rep.contains("nan", Qt::CaseInsensitive) || rep.contains("inf", Qt::CaseInsensitive))
+            << rep.toStdString();
+    }
 }
 
 TEST(RiskOdds, Checks) {

@@ -81,6 +81,52 @@ TEST(SummaryStatistics, ModeQuartilesAndNonPositiveMeans) {
     EXPECT_EQ(summarystats(TarrayD()).n, 0);
 }
 
+// A mean of 0 gave the coefficient of variation as INF, -INF or NAN.
+TEST(SummaryStatistics, CoefficientOfVariationIsUndefinedAtAMeanOfZero) {
+    struct Case {
+        std::vector<double> x;
+        double cv;  // MISSING where the coefficient has no value
+    } cases[] = {
+        {{-1, 0, 1}, MISSING},
+        {{0, 0, 0}, MISSING},
+        {{-2, 1, 1}, MISSING},
+        {{0}, MISSING},
+        // R: x <- c(-1, 0, 4); 100 * sd(x) / mean(x)
+        {{-1, 0, 4}, 264.575131106459},
+        // R: x <- c(-4, 0, 1); 100 * sd(x) / mean(x)
+        {{-4, 0, 1}, -264.575131106459},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.x));
+        const double cv = summarystats(sorted(c.x)).values[rowCV];
+        if (ismissing(c.cv)) {
+            EXPECT_TRUE(ismissing(cv)) << cv;
+        } else {
+            EXPECT_NEAR(cv, c.cv, 1e-10);
+        }
+    }
+}
+
+// Replicates of {0, 0, 1} are all zeros in (2/3)^3 of the draws: their
+// coefficient is undefined, and the upper limit fell on a NAN.
+TEST(SummaryBootstrap, CoefficientOfVariationLimitsOnZeroMeanReplicatesStayEmpty) {
+    const TarrayD x = sorted({0, 0, 1});
+    const SampleSummary pt = summarystats(x);
+    for (BootType t : {BootType::Simple, BootType::Percentile, BootType::BCa}) {
+        SCOPED_TRACE(static_cast<int>(t));
+        setrandseed(-11);
+        const SummaryLimits lim = bootstraplimits(x, pt, t, 999);
+        for (int r = rowSum; r <= rowCV; ++r) {
+            if (lim.present[r]) {
+                EXPECT_TRUE(std::isfinite(lim.lower[r]) && std::isfinite(lim.upper[r])) << summaryRowCaptions[r];
+            }
+        }
+        EXPECT_TRUE(lim.present[rowMean]);
+    }
+    setrandseed(-11);
+    EXPECT_FALSE(bootstraplimits(x, pt, BootType::Percentile, 999).present[rowCV]);
+}
+
 TEST(SummaryBootstrap, PercentileAndSimpleLimitsAreTheSortedReplicatesAtTheRightPositions) {
     const TarrayD x = sorted({2.1, 3.4, 1.9, 5.6, 4.4, 3.3, 2.8, 6.1, 4.9, 3.7});
     const int n = 10, B = 999;

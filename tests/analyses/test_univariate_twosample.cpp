@@ -208,6 +208,10 @@ TEST(TwoSampleTests, ZeroVarianceAndSmallCountsAreReportedNotComputed) {
     EXPECT_TRUE(cvartests(sample({1, -2, 3}, {1, 2, 3}), 10, plain).endsWith("Zero or negative value in column 1</b><br>"));
     const QString ks = kstests(sample({1, 2, 3}, {1, 2, 3}), 20, plain);
     EXPECT_EQ(valueAfter(ks, "Monte Carlo permutation:</b>", 2), 1);
+    // A pool of equal values showed W2 as INF and "not significantly different".
+    const QString es = eppstest(sample({4, 4, 4, 4, 4}, {4, 4, 4}), plain);
+    EXPECT_TRUE(es.endsWith("<i>All values are equal, could not compute the test</i><br>")) << es.toStdString();
+    EXPECT_FALSE(es.contains("inf", Qt::CaseInsensitive) || es.contains("significantly")) << es.toStdString();
 }
 
 TEST(TwoSampleTests, KolmogorovSmirnovPermutationsStepOverTies) {

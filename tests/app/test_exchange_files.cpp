@@ -3,6 +3,8 @@
 // Save as writers.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "app/filesave.h"
@@ -304,6 +307,103 @@ TEST_F(ExchangeFilesTest, AFailedExchangeSaveKeepsTheDocumentChanged) {
     EXPECT_EQ(readBytes(path("keep.dic")), "old");
     EXPECT_TRUE(form->dirtyflag);
     EXPECT_NE(form->PathName, path("keep"));
+}
+
+// ---- Rows and columns beyond the data ----------------------------------------
+
+TEST_F(ExchangeFilesTest, NamesColoursSymbolsAndTypesBeyondTheDataAreSavedAndOpenAgainInEachFormat) {
+    // A small table, and beyond it what a user types before the data come:
+    // a name, a colour and a symbol in empty rows, a name and a type in
+    // empty columns, through the sheet's editors.
+    sheet().setCell(4, 3, "1.5");
+    sheet().setCell(5, 3, "2");
+    sheet().setCell(4, 4, "3");
+    form->undosave(true);
+    // A row and a column removed below and beside it shift the names the
+    // sheet gave the rest: numbers and letters of its own, not the user's.
+    form->currentGrid()->selectRows({12});
+    form->MenuItemRemoveClick();
+    form->currentGrid()->selectColumns({12});
+    form->MenuItemRemoveClick();
+    ASSERT_EQ(sheet().cell(3, 12), "11");
+    ASSERT_EQ(sheet().cell(12, 2), "J");
+    form->rowAttribCheck->setChecked(true);
+    form->colAttribCheck->setChecked(true);
+    TSheetTableModel* m = form->currentGrid()->sheetModel();
+    const struct Edit {
+        int col, row;
+        QVariant value;
+        int role;
+        const char* what;
+    } edits[] = {
+        {3, 6, QString("holotype"), Qt::EditRole, "row name"},
+        {1, 8, QColor(255, 0, 0), Qt::BackgroundRole, "row colour"},
+        {2, 9, QString("Star"), Qt::EditRole, "row symbol"},
+        {6, 2, QString("Depth"), Qt::EditRole, "column name"},
+        {8, 1, QString("Group"), Qt::EditRole, "column type"},
+    };
+    for (const Edit& e : edits) {
+        form->dirtyflag = false;
+        m->setData(m->cellIndex(e.col, e.row), e.value, e.role);
+        EXPECT_TRUE(form->unsavedchanges()) << e.what;
+    }
+
+    struct Format {
+        const char* filter;
+        const char* file;
+        std::function<void(const QString&)> reopen;
+    };
+    const Format formats[] = {
+        {"STELK (*.dat)", "kept.dat", [this](const QString& f) { EXPECT_TRUE(form->openfile(f)); }},
+        {"Text (*.txt)", "kept.txt",
+         [this](const QString& f) {
+             EXPECT_FALSE(form->openfile(f));  // the text import takes the file
+             auto* import = form->findChild<TimportfileForm*>();
+             ASSERT_NE(import, nullptr);
+             import->rowcolorRadio->setChecked(true);
+             import->columntypeRadio->setChecked(true);
+             import->okButton->click();
+         }},
+        {"Excel (*.xlsx)", "kept.xlsx",
+         [this](const QString& f) {
+             TimportsettingsForm::modalHook() = [](TimportsettingsForm& d) {
+                 d.rowcolorRadio->setChecked(true);
+                 d.columntypeRadio->setChecked(true);
+                 return int(QDialog::Accepted);
+             };
+             EXPECT_TRUE(form->openfile(f));
+         }},
+    };
+    for (const Format& f : formats) {
+        form->dirtyflag = true;
+        saveAs(f.filter, path("kept"));
+        ASSERT_FALSE(form->dirtyflag) << f.filter;
+    }
+    // Rows 1 to 9 and columns 1 to 8 hold all of it: the names the sheet
+    // gave the rows and columns after them are not written.
+    const QList<QByteArray> lines = readBytes(path("kept.txt")).split('\n');
+    EXPECT_EQ(lines.size(), 10);  // nine lines, each ended
+    for (int i = 0; i < 9 && i < lines.size(); ++i) EXPECT_EQ(lines[i].count('\t'), 7) << "line " << i + 1;
+
+    for (const Format& f : formats) {
+        dialogs().clear();
+        form->MenuNewClick();
+        f.reopen(path(f.file));
+        const TSheet& s = sheet();
+        EXPECT_EQ(s.cell(4, 3), "1.5") << f.filter;
+        EXPECT_EQ(s.cell(5, 3), "2") << f.filter;
+        EXPECT_EQ(s.cell(4, 4), "3") << f.filter;
+        EXPECT_EQ(s.cell(3, 6), "holotype") << f.filter;
+        EXPECT_EQ(s.cell(1, 8), "Red") << f.filter;
+        EXPECT_EQ(s.color(1, 8), 0xFFFF0000u) << f.filter;
+        EXPECT_EQ(s.cell(2, 9), "Star") << f.filter;
+        EXPECT_EQ(s.cell(6, 2), "Depth") << f.filter;
+        EXPECT_EQ(s.cell(8, 1), "Group") << f.filter;
+        EXPECT_EQ(s.picture(8, 0), "g_blue.png") << f.filter;
+        EXPECT_FALSE(form->dirtyflag) << f.filter;
+        for (const DialogRequest& q : dialogs().requests)
+            EXPECT_NE(q.kind, DialogKind::Error) << f.filter << ": " << q.text.toStdString();
+    }
 }
 
 // ---- Clipboard texts of spreadsheets ---------------------------------------

@@ -546,8 +546,12 @@ TEST_F(FilesTest, TheImportWindowShowsItsCaptionsWholeAndAnswersEnterAndEsc) {
         const std::vector<layoutfault> faults = layoutfaults(w);
         EXPECT_TRUE(faults.empty()) << scale << ":\n" << describe(faults);
     }
-    // The focus on the first choice.
-    EXPECT_EQ(w->focusWidget(), w->norowRadio);
+    // The focus on the first group's checked choice, and Tab on to the
+    // next group's.
+    EXPECT_EQ(w->focusWidget(), w->rownameRadio);
+    QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(w->focusWidget(), w->columnnameRadio);
+    QTest::keyClick(w->focusWidget(), Qt::Key_Backtab);
     EXPECT_TRUE(w->okButton->isDefault());
     QTest::keyClick(w->focusWidget(), Qt::Key_Escape);
     flushDeletes();

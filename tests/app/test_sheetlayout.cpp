@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/formats/exchange.h"
 #include "app/mainUnit.h"
 #include "platform/colortext.h"
 #include "platform/datagrid.h"
@@ -76,6 +77,53 @@ TEST_F(SheetLayout, BoundgridFindsTheLastRowAndColumnIndependently) {
         EXPECT_EQ(maxrow, c.maxrow);
         EXPECT_EQ(maxcol, c.maxcol);
     }
+}
+
+TEST_F(SheetLayout, ASaveKeepsTheRowsAndColumnsBeyondTheDataThatHoldWhatTheUserGaveThem) {
+    using formats::TKeptAttributes;
+    struct Case {
+        int col, row;
+        const char* text;
+        TKeptAttributes kept;
+        int maxrow, maxcol;  // with one data cell at (4, 3)
+    };
+    const Case cases[] = {
+        {3, 20, "holotype", TKeptAttributes::All, 20, 4},
+        {3, 20, "holotype", TKeptAttributes::Names, 20, 4},
+        {3, 20, "57", TKeptAttributes::All, 3, 4},     // a number: the sheet's own kind of name
+        {3, 20, "r7", TKeptAttributes::All, 3, 4},     // the name Insert rows gives
+        {3, 20, "r7b", TKeptAttributes::All, 20, 4},
+        {1, 20, "Red", TKeptAttributes::All, 20, 4},
+        {1, 20, "#FF000000", TKeptAttributes::All, 3, 4},  // black, written another way
+        {1, 20, "Red", TKeptAttributes::Names, 3, 4},
+        {2, 20, "Star", TKeptAttributes::All, 20, 4},
+        {2, 20, "Dot", TKeptAttributes::All, 3, 4},
+        {2, 20, "Star", TKeptAttributes::Names, 3, 4},
+        {12, 2, "Depth", TKeptAttributes::All, 3, 12},
+        {12, 2, "Depth", TKeptAttributes::Names, 3, 12},
+        {12, 2, "Q", TKeptAttributes::All, 3, 4},   // another column's letter, as after a removal
+        {12, 2, "c9", TKeptAttributes::All, 3, 4},  // the name Insert columns gives
+        {12, 2, "7", TKeptAttributes::All, 3, 4},   // the number an import gives
+        {12, 1, "Group", TKeptAttributes::All, 3, 12},
+        {12, 1, "Group", TKeptAttributes::Names, 3, 4},
+        {12, 1, "-", TKeptAttributes::All, 3, 4},
+    };
+    for (const Case& c : cases) {
+        form.initializeGrid(1);
+        sheet().setCell(4, 3, "1");
+        sheet().setCell(c.col, c.row, c.text);
+        int maxrow = -1, maxcol = -1;
+        formats::keptArea(sheet(), c.kept, maxrow, maxcol);
+        const std::string what = std::string(c.text) + " at " + std::to_string(c.col) + "," + std::to_string(c.row);
+        EXPECT_EQ(maxrow, c.maxrow) << what;
+        EXPECT_EQ(maxcol, c.maxcol) << what;
+    }
+    // Nothing at all: nothing to keep.
+    form.initializeGrid(1);
+    int maxrow = -1, maxcol = -1;
+    formats::keptArea(sheet(), TKeptAttributes::All, maxrow, maxcol);
+    EXPECT_EQ(maxrow, 0);
+    EXPECT_EQ(maxcol, 0);
 }
 
 TEST_F(SheetLayout, FixgridRepairsColoursSymbolsNamesAndTypes) {

@@ -183,6 +183,83 @@ TEST(BasketFile, RoundTripsByteForByteAndKeepsWhatItStores) {
     EXPECT_EQ(g.thumbnail.size(), QSize(80, 60));
 }
 
+// Log axes were not stored: a graph on log axes came back on linear axes
+// after Load. They follow the graph records, so a reader of the records
+// alone (the Python reader of the format table) still reads every graph,
+// and a file from before them loads on linear axes.
+TEST(BasketFile, LogAxesComeBackAndTheRecordsStayReadableWithoutThem) {
+    QTemporaryDir dir;
+    const grcontextU linear = samplegraph("linear"), logy = samplegraph("log y"), logxy = samplegraph("log x and y");
+    logy->logy = true;
+    logxy->logx = logxy->logy = true;
+    const QByteArray records = write({linear.get()});
+    const QByteArray bytes = write({linear.get(), logy.get(), logxy.get()});
+
+    std::vector<grcontextU> read;
+    readbasketfile(bytes, read);
+    ASSERT_EQ(read.size(), 3u);
+    std::vector<std::pair<bool, bool>> axes;
+    for (const grcontextU& g : read) axes.emplace_back(g->logx, g->logy);
+    EXPECT_EQ(axes, (std::vector<std::pair<bool, bool>>{{false, false}, {false, true}, {true, true}}));
+    std::vector<const grcontext*> again;
+    for (const grcontextU& g : read) again.push_back(g.get());
+    EXPECT_EQ(write(again), bytes);
+    // Appended to a basket that holds graphs already: the section is the
+    // file's own.
+    std::vector<grcontextU> appended;
+    readbasketfile(records, appended);
+    readbasketfile(write({logy.get()}), appended);
+    ASSERT_EQ(appended.size(), 2u);
+    EXPECT_FALSE(appended[0]->logy);
+    EXPECT_TRUE(appended[1]->logy);
+
+    // Reference: tests/data/typedvalues.py reads the records and leaves the
+    // section, the bytes after the last graph, unread.
+    const QString path = dir.filePath("log.bsk");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const auto [code, out] = runtool("/usr/bin/python3", {QString(STELK_TEST_DATA) + "/typedvalues.py", "bsk", path});
+    ASSERT_EQ(code, 0) << out.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(out.toUtf8()).object();
+    ASSERT_EQ(o["graphs"].toArray().size(), 3);
+    EXPECT_EQ(o["graphs"].toArray()[2].toObject()["name"].toString(), "log x and y");
+    // "Log axes" (tag, length and 8 bytes), the count 3 (2 bytes) and six
+    // Booleans.
+    EXPECT_EQ(o["rest"].toInt(), 18);
+    // Without a log axis the file is the records alone, as before.
+    EXPECT_EQ(write({linear.get()}), records);
+    EXPECT_FALSE(records.contains("Log axes"));
+
+    struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;  // "read" when the whole file reads
+        bool logy;            // the second graph's
+    } cases[] = {
+        {"a file from before the section", bytes.left(bytes.size() - 18), "read", false},
+        {"other bytes after the graphs", bytes.left(bytes.size() - 18) + hex("0201"), "read", false},
+        {"a section for another number of graphs", bytes.left(bytes.size() - 8) + hex("0202") + hex("0808"),
+         "Invalid property value", false},
+        {"a short section", bytes.left(bytes.size() - 1), "Stream read error", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<grcontextU> got;
+        std::string message = "read";
+        try {
+            readbasketfile(c.bytes, got);
+        } catch (const Tstreamerror& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message);
+        ASSERT_EQ(got.size(), 3u);  // the graphs read before stay
+        EXPECT_EQ(got[1]->logy, c.logy);
+    }
+}
+
 TEST(BasketFile, ShortOrForeignFilesStopAndKeepTheGraphsReadBefore) {
     const grcontextU a = samplegraph("one"), b = samplegraph("two");
     const QByteArray bytes = write({a.get(), b.get()});
@@ -373,4 +450,20 @@ TEST_F(BasketWindow, SaveAndLoadThroughTheDialogs) {
     basket->loadButton->click();
     EXPECT_EQ(errors(), QStringList{"Stream read error"});
     EXPECT_EQ(basket->basket.size(), 3u);
+
+    // A graph on log axes is shown on them after Save and Load.
+    grcontextU logy = samplegraph("log y");
+    logy->logy = true;
+    QFile logfile(path + "3");
+    ASSERT_TRUE(logfile.open(QIODevice::WriteOnly));
+    logfile.write(write({logy.get()}));
+    logfile.close();
+    answerNext(true, path + "3");
+    basket->loadButton->click();
+    ASSERT_EQ(basket->basket.size(), 4u);
+    basket->TMSFNCBitmapSelector1->setCurrentRow(3);
+    basket->showButton->click();
+    ASSERT_NE(merged(), nullptr);
+    EXPECT_TRUE(merged()->PaintBox1->grc()->logy);
+    EXPECT_FALSE(merged()->PaintBox1->grc()->logx);
 }

@@ -6,6 +6,7 @@
 #include "graph/grtps.h"
 #include "grtesthelp.h"
 #include "numlib/nlmessage.h"
+#include "numlib/tps.h"
 
 using namespace stelk;
 using stelk::test::testgraph;
@@ -138,7 +139,7 @@ TEST(GraphTps, UnsolvableSystemAddsNoCellsAndReportsOnce) {
         plot(*t, *l, true, 0, 0, 1, 1, 5);
         EXPECT_TRUE(t->grobjects.empty());
         ASSERT_EQ(log.texts.size(), 1u);
-        EXPECT_EQ(log.texts[0].rfind("Error in Gauss - ", 0), 0u) << log.texts[0];
+        EXPECT_EQ(log.texts[0], tpsunsolvablemessage);
         // Re-plots of the same landmarks stay silent and still add nothing.
         plot(*t, *l, true, 0, 0, 1, 1, 5);
         plot(*t, *l, false, 0, 0, 1, 1, 8);

@@ -187,6 +187,17 @@ TEST_F(DispatchTest, ManualOpensANewHelpWindowEachTime) {
     EXPECT_TRUE(dialogs().requests.empty());
 }
 
+TEST_F(DispatchTest, ManualOpensTheContentsPageThatShipsWithTheProgram) {
+    qunsetenv("STELK_MANUAL_URL");
+    row("Manual").run();
+    ThelpForm* help = findform<ThelpForm>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->WebBrowser1->source(), QUrl("qrc:/manual/stelk5manual.html"));
+    EXPECT_TRUE(help->WebBrowser1->toPlainText().contains("The menus, command by command"));
+    EXPECT_FALSE(help->WebBrowser1->toPlainText().contains("not found"));
+    help->close();
+}
+
 TEST_F(DispatchTest, AMissingManualPageSaysWhichPageWithoutADialogOrAFolder) {
     QTemporaryDir dir;
     qputenv("STELK_MANUAL_URL", dir.path().toUtf8());

@@ -108,8 +108,10 @@ TEST_P(ManualWalk, EveryHelpButtonOpensAPageThatNamesItsWindowsOptions) {
             const QStringList captions = windowcaptions(w);
             dump(r, w, page, captions);
             std::string found = pagefaults(page, captions);
-            if (found.empty() && shown->WebBrowser1->toPlainText().contains("not found"))
-                found = "  the help window shows no page\n";
+            QString file = page;
+            if (const qsizetype hash = file.indexOf('#'); hash >= 0) file.truncate(hash);
+            if (found.empty() && shown->WebBrowser1->source().path() != "/manual/" + file)
+                found = "  the help window shows no page (" + shown->WebBrowser1->source().toString().toStdString() + ")\n";
             if (!found.empty()) faults[where + " " + page.toStdString()] = found;
             shown->close();
         }

@@ -101,7 +101,8 @@ TEST(ThinPlateSpline, UnsolvableSystemsGiveOneMessage) {
         TpsSpline s;
         EXPECT_FALSE(tpsfit(c.x, c.y, c.x, c.y, c.k, s, false));
         ASSERT_EQ(log.messages.size(), 1u);
-        EXPECT_EQ(log.messages[0].rfind("Error in Gauss - ", 0), 0u);
+        // In the user's words, not the elimination's ("Error in Gauss - ...").
+        EXPECT_EQ(log.messages[0], tpsunsolvablemessage);
         EXPECT_FALSE(tpsfit(c.x, c.y, c.x, c.y, c.k, s, true));
         EXPECT_EQ(log.messages.size(), 1u);
     }

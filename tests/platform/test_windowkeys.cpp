@@ -1,20 +1,26 @@
 // The keys and focus of windows (platform/windowkeys.h).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 #include "platform/windowkeys.h"
+#include "support/keycheck.h"
 
 using namespace stelk;
 
@@ -89,13 +95,23 @@ TEST(WindowKeys, TheFocusOpensOnTheFirstOptionAndTabReachesTheButtonsLast) {
     EXPECT_EQ(d.window.nextInFocusChain(), d.ok);
     focusfirstoption(&d.window);
     d.window.show();
-    EXPECT_EQ(d.window.focusWidget(), d.first);
-    const std::vector<QWidget*> expected = {d.first, d.second, d.name, d.notes, d.ok, d.cancel, d.results};
+    // A group of radio buttons is entered at its checked button; the
+    // others are the arrow keys' (which check them).
+    EXPECT_EQ(d.window.focusWidget(), d.second);
+    const std::vector<QWidget*> expected = {d.second, d.name, d.notes, d.ok, d.cancel, d.results};
     EXPECT_EQ(tabround(d.window), expected);
 
     // Called again (a window set up once more), the order stays.
     focusfirstoption(&d.window);
     EXPECT_EQ(tabround(d.window), expected);
+
+    // The window checks the other button: Tab follows it.
+    d.first->setChecked(true);
+    d.results->setFocus();
+    QTest::keyClick(d.results, Qt::Key_Tab);
+    EXPECT_EQ(d.window.focusWidget(), d.first);
+    QTest::keyClick(d.first, Qt::Key_Tab);
+    EXPECT_EQ(d.window.focusWidget(), d.name);
 
     // Without options on view the first other control takes the focus.
     QWidget bare;
@@ -159,9 +175,169 @@ TEST(WindowKeys, ADialogLikeWindowAnswersEnterAndEsc) {
     Tdialog again;
     makedialoglike(&again.window);
     again.window.show();
-    EXPECT_EQ(again.window.focusWidget(), again.first);
+    EXPECT_EQ(again.window.focusWidget(), again.second);
     again.name->setFocus();
     again.window.hide();
     again.window.show();
-    EXPECT_EQ(again.window.focusWidget(), again.first);
+    EXPECT_EQ(again.window.focusWidget(), again.second);
+}
+
+// Typing into the box that has the focus as its window opens replaces what
+// it holds, as after Tab: also when the window fills the box after it was
+// shown and when the window is activated later, and in number boxes with a
+// suffix. What the user has typed is kept when the window puts the focus
+// back after a computation.
+TEST(WindowKeys, TypingIntoTheBoxFocusedAtOpeningReplacesItsContent) {
+    struct Tcase {
+        const char* name;
+        std::function<QWidget*(QWidget&)> make;
+        std::function<void(QWidget*)> fill;  // after the window was shown (its values from the data)
+        QString typed;                       // the box's text after "7" is typed
+    };
+    const Tcase cases[] = {
+        {"text box", [](QWidget& w) { return new QLineEdit("0", &w); }, nullptr, "7"},
+        {"text box filled after showing", [](QWidget& w) { return new QLineEdit("0", &w); },
+         [](QWidget* b) { static_cast<QLineEdit*>(b)->setText("0.949"); }, "7"},
+        {"whole number box",
+         [](QWidget& w) {
+             auto* b = new QSpinBox(&w);
+             b->setRange(1, 99999);
+             b->setValue(9999);
+             return b;
+         },
+         nullptr, "7"},
+        {"number box with a suffix, filled after showing",
+         [](QWidget& w) {
+             auto* b = new QSpinBox(&w);
+             b->setRange(1, 100);
+             b->setSuffix(" bins");
+             b->setValue(2);
+             return b;
+         },
+         [](QWidget* b) { static_cast<QSpinBox*>(b)->setValue(20); }, "7 bins"},
+        {"real number box",
+         [](QWidget& w) {
+             auto* b = new QDoubleSpinBox(&w);
+             b->setRange(0, 100);
+             b->setValue(0.5);
+             return b;
+         },
+         nullptr, "7"},
+        {"list one can type into",
+         [](QWidget& w) {
+             auto* b = new QComboBox(&w);
+             b->setEditable(true);
+             b->addItems({"Euclidean", "Gower"});
+             return b;
+         },
+         nullptr, "7"},
+    };
+    auto textof = [](QWidget* b) {
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(b)) return spin->text();
+        if (auto* combo = qobject_cast<QComboBox*>(b)) return combo->currentText();
+        return static_cast<QLineEdit*>(b)->text();
+    };
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QWidget* box = c.make(window);
+        layout->addWidget(box);
+        auto* close = new QPushButton("Close", &window);
+        layout->addWidget(close);
+        setbuttonrow({close});
+        focusfirstoption(&window);
+        window.show();
+        if (c.fill) c.fill(box);
+        window.activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClick(box, Qt::Key_7);
+        EXPECT_EQ(textof(box), c.typed);
+        // A computation's end puts the focus where it was: the typing goes on.
+        focusfirstoption(&window);
+        QTest::keyClick(box, Qt::Key_3);
+        EXPECT_TRUE(textof(box).startsWith("73")) << textof(box).toStdString();
+    }
+}
+
+// A window asked for again while it is open behind another comes forward
+// with the keyboard.
+TEST(WindowKeys, AWindowAskedForAgainComesForwardWithTheKeyboard) {
+    Tdialog first, other;
+    makedialoglike(&first.window);
+    showinfront(&first.window);
+    showinfront(&other.window);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &other.window);
+    showinfront(&first.window);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &first.window);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(first.window.isVisible());
+}
+
+// What the key walk (support/keycheck.h) finds in a window: the keyboard
+// elsewhere, the focus on an unchecked radio button, Tab landing on one, a
+// box whose text typing would add to, the focus on a frame that shows none.
+// The same windows set up by focusfirstoption pass.
+TEST(WindowKeys, TheKeyCheckFindsWhatAUserMeetsFirst) {
+    using test::keyfaults;
+    auto starts = [](const std::vector<std::string>& faults, const std::string& begin) {
+        for (const std::string& f : faults)
+            if (f.rfind(begin, 0) == 0) return true;
+        return false;
+    };
+    {
+        Tdialog d, other;
+        other.window.setWindowTitle("Other");
+        test::showactive(d.window);
+        test::showactive(other.window);
+        const std::vector<std::string> f = keyfaults(&d.window);
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_EQ(f[0], "the window does not have the keyboard: the keys go to \"Other\"");
+    }
+    {
+        Tdialog d;
+        test::showactive(d.window);
+        d.first->setFocus();
+        EXPECT_TRUE(starts(keyfaults(&d.window), "the focus at opening is on the unchecked QRadioButton"));
+        d.results->setFocus();
+        EXPECT_TRUE(starts(keyfaults(&d.window), "Tab lands on the unchecked QRadioButton"));
+    }
+    {
+        Tdialog d;
+        d.name->setText("0");
+        test::showactive(d.window);
+        d.name->setFocus(Qt::OtherFocusReason);
+        d.name->deselect();
+        EXPECT_TRUE(starts(keyfaults(&d.window), "the text \"0\" of QLineEdit is not selected"));
+    }
+    {
+        // A window of a button and a frame around nothing to choose.
+        QWidget w;
+        auto* layout = new QVBoxLayout(&w);
+        auto* frame = new QScrollArea(&w);
+        layout->addWidget(frame);
+        auto* close = new QPushButton("Close", &w);
+        layout->addWidget(close);
+        test::showactive(w);
+        frame->setFocus();
+        EXPECT_TRUE(starts(keyfaults(&w), "the focus at opening is on QScrollArea, which shows no focus"));
+        setbuttonrow({close});
+        focusfirstoption(&w);
+        EXPECT_EQ(w.focusWidget(), close);
+    }
+    for (const bool boxfirst : {false, true}) {
+        Tdialog d;
+        d.name->setText("0");
+        if (boxfirst) {
+            d.results->hide();
+            d.first->parentWidget()->hide();
+        }
+        focusfirstoption(&d.window);
+        test::showactive(d.window);
+        EXPECT_EQ(d.window.focusWidget(), boxfirst ? static_cast<QWidget*>(d.name) : d.second);
+        EXPECT_TRUE(keyfaults(&d.window).empty()) << keyfaults(&d.window).front();
+    }
 }

@@ -193,7 +193,21 @@ inline const char* cabfacfile() {
     return path.c_str();
 }
 
+// A table of names and numbers as a user keeps it in a text file, which
+// File > Open hands to the text import.
+inline const char* tablefile() {
+    static QTemporaryDir dir;
+    static const std::string path = [] {
+        QFile f(dir.filePath("table.txt"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\tlength\twidth\r\nA1\t12.5\t3.1\r\nA2\t14.0\t3.4\r\nB1\t9.8\t2.7\r\n");
+        return f.fileName().toStdString();
+    }();
+    return path.c_str();
+}
+
 inline const Tlayout layouts[] = {
+    {.captions = {"Open ..."}, .columns = generic, .openfile = tablefile},
     {{"Mixture analysis", "Multitaper", "FIR filter", "Walsh transform", "Runs test", "Mann-Kendall trend test", "ARMA",
       "Outlier tests", "Simple smoothers", "One-sample tests (t, Wilcoxon, single-case)", "Evolutive Fourier",
       "Wavelet transform", "Autoassociation", "Simple periodogram", "REDFIT", "Remove trend", "Autocorrelation"},
@@ -265,6 +279,9 @@ inline const Tlayout layouts[] = {
                  num("t3", {"0", "1", "1", "0", "1", "1", "0", "0", "1"}), num("t4", {"0", "0", "1", "0", "0", "1", "0", "0", "1"}),
                  num("t5", {"1", "0", "0", "1", "1", "0", "1", "0", "0"})}),
      .largecols = 200},
+    {{"Survival analysis"},
+     {num("time A", {"6", "6", "7", "9", "10", "11", "13", "16", "19", "22"}), num("event A", {"1", "0", "1", "1", "0", "1", "1", "0", "1", "1"}),
+      num("time B", {"1", "2", "3", "4", "5", "8", "8", "11", "12", "15"}), num("event B", {"1", "1", "1", "0", "1", "1", "1", "0", "1", "1"})}},
     {{"Grain size analysis"},
      {num("mesh", {"0.063", "0.125", "0.25", "0.5", "1", "2"}), num("s1", {"5", "12", "30", "25", "10", "3"}),
       num("s2", {"2", "8", "20", "35", "22", "6"})}},

@@ -82,6 +82,55 @@ TEST_F(Expression, TheColumnStatisticsAndPositions) {
     EXPECT_EQ(texts(5, 3, 5), (V{"100", "210", "320"}));
 }
 
+// l and r are the cells beside, in the same sheet row. They were taken at
+// the same place of each column's own entries, which start at its first
+// filled cell: beside a column starting one row lower they read another
+// row, and a known value got "?" where its row's neighbour was known.
+TEST_F(Expression, NeighboursBesideAreInTheSameRow) {
+    column(4, 3, {"1", "2", "3", "4"});
+    column(5, 3, {"", "20", "?", "40"});
+    select(4, 3, 5, 6);
+    window->execute();
+    compute("x+l+r");
+    // Beside the empty first cell of the right column r is 0 (that column's
+    // filled cells start lower); beside its "?" the result is missing.
+    EXPECT_EQ(texts(4, 3, 6), (V{"1", "22", "?", "44"}));
+    EXPECT_EQ(texts(5, 3, 6), (V{"", "22", "?", "44"}));
+
+    // Rows picked one by one: the neighbour is in the same picked row.
+    SetUp();
+    column(4, 3, {"1", "x", "3", "y", "5"});
+    column(5, 3, {"", "keep", "30", "keep", "50"});
+    pickRows({3, 5, 7});
+    window->execute();
+    compute("x+r");
+    EXPECT_EQ(texts(4, 3, 7), (V{"1", "x", "33", "y", "55"}));
+    EXPECT_EQ(texts(5, 3, 7), (V{"", "keep", "30", "keep", "50"}));
+}
+
+// A formula that reads a missing neighbour has no value at that cell, and
+// the cell gets "?": the differences down a column with a gap are not
+// defined below the gap. Where every value it reads is known, the cell gets
+// its result.
+TEST_F(Expression, AMissingNeighbourGivesAMissingResultOnlyWhereItIsRead) {
+    const std::vector<std::pair<const char*, V>> cases = {
+        {"x-u", {"1", "", "?", "3", "?"}},
+        {"x-d", {"?", "", "-3", "?", "9"}},
+        {"x*2", {"2", "", "8", "14", "18"}},
+    };
+    for (const auto& [formula, want] : cases) {
+        SetUp();
+        column(4, 3, {"1", "", "4", "7", "?", "9"});
+        select(4, 3, 4, 8);
+        window->execute();
+        compute(formula);
+        V got = texts(4, 3, 8);
+        got.erase(got.begin() + 4);  // the "?" cell, never computed
+        EXPECT_EQ(got, want) << formula;
+        EXPECT_EQ(cell(4, 7), "?") << formula;
+    }
+}
+
 TEST_F(Expression, MathErrorsAreMarkedAndWarnedAboutOnce) {
     column(4, 3, {"2", "0", "4", "0"});
     column(5, 3, {"0", "5"});
@@ -92,32 +141,34 @@ TEST_F(Expression, MathErrorsAreMarkedAndWarnedAboutOnce) {
     EXPECT_EQ(texts(5, 3, 4), (V{"Error", "0.2"}));
     EXPECT_EQ(messages(), QStringList{"There were math errors, cells marked with \"Error\""});
     EXPECT_TRUE(form->sheetchanged[0]);
-
-    // A number text that does not convert fails at every cell: every cell
-    // is marked, and the dialog comes once.
-    SetUp();
-    column(4, 3, {"1", "2", "3"});
-    select(4, 3, 4, 5);
-    window->execute();
-    compute("x+2E");
-    EXPECT_EQ(texts(4, 3, 5), (V{"Error", "Error", "Error"}));
-    EXPECT_EQ(messages(), (QStringList{" - aborting", "There were math errors, cells marked with \"Error\""}));
 }
 
-TEST_F(Expression, ASyntaxErrorChangesNothingAndIsShownOnce) {
-    column(4, 3, {"1", "2", "3"});
-    select(4, 3, 4, 5);
-    settle();
-    window->execute();
-    compute("x+1");
-    const std::string after = dump();
-    const std::vector<int> hist = history();
-    dialogs().clear();
-    compute("x*");
-    EXPECT_EQ(messages(), QStringList{"Expected expression - aborting"});
-    EXPECT_EQ(dump(), after);
-    EXPECT_EQ(history(), hist);
-    EXPECT_EQ(window->history, QStringList{"x+1"});
+// A mistake in the formula is reported once, with its reason, and nothing
+// is written. A number that could not be read said only " - aborting", and
+// then marked every cell "Error".
+TEST_F(Expression, AMistakeInTheFormulaChangesNothingAndIsShownOnceWithItsReason) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"x*", "Expected expression - aborting"},
+        {"x+2E", "Can not read the number \"2E\" - aborting"},
+        {"x*1.5e+", "Can not read the number \"1.5e+\" - aborting"},
+        {"2E-*x", "Can not read the number \"2E-\" - aborting"},
+    };
+    for (const auto& [formula, message] : cases) {
+        SetUp();
+        column(4, 3, {"1", "2", "3"});
+        select(4, 3, 4, 5);
+        settle();
+        window->execute();
+        compute("x+1");
+        const std::string after = dump();
+        const std::vector<int> hist = history();
+        dialogs().clear();
+        compute(formula);
+        EXPECT_EQ(messages(), QStringList{message});
+        EXPECT_EQ(dump(), after) << formula;
+        EXPECT_EQ(history(), hist) << formula;
+        EXPECT_EQ(window->history, QStringList{"x+1"}) << formula;
+    }
 }
 
 TEST_F(Expression, TheHistoryWalksWithTheArrowKeys) {
@@ -148,16 +199,23 @@ TEST_F(Expression, TheHistoryWalksWithTheArrowKeys) {
     EXPECT_EQ(window->Edit1->cursorPosition(), window->Edit1->text().size());
 }
 
-TEST_F(Expression, ColumnReferencesReadTheNotedSheetByDataRow) {
+TEST_F(Expression, ColumnReferencesReadTheRowOfTheirCell) {
     name(4, "Depth");
-    column(4, 3, {"100", "200", "300", "400"});
+    column(4, 3, {"100", "200", "", "400"});
     column(5, 5, {"1", "2"});
-    // The selection starts in sheet row 5, where i is 1: %depth reads the
-    // first data row of the sheet.
+    // The selection starts in sheet row 5, where i is 1: %depth reads rows
+    // 5 and 6, the rows of the cells computed (it read rows 3 and 4, the
+    // first data rows of the sheet).
     select(5, 5, 5, 6);
     window->execute();
     compute("x+%depth");
-    EXPECT_EQ(texts(5, 5, 6), (V{"101", "202"}));
+    EXPECT_EQ(texts(5, 5, 6), (V{"?", "402"}));
+    // A column whose first selected cell is empty: its entries start one
+    // row lower, and the reference still reads the cell's own row.
+    column(6, 3, {"", "7", "8"});
+    select(6, 3, 6, 5);
+    compute("x*%depth");
+    EXPECT_EQ(texts(6, 3, 5), (V{"", "1400", "?"}));
 
     // Cells rewritten earlier in the same run are read with their new
     // values.

@@ -1,6 +1,8 @@
 // The numeric tool windows of the Transform menu driven through execute and
 // their buttons: Box-Cox, compositional log-ratios, regular interpolation
-// and size removal, against SciPy and NumPy, with their refusals.
+// and size removal, against SciPy and NumPy, with their refusals; and the
+// refusal of a column without values by every tool that fills missing cells
+// with their column's mean.
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -8,6 +10,7 @@
 
 #include "tools/boxcoxUnit.h"
 #include "tools/compositionalUnit.h"
+#include "tools/landtransUnit.h"
 #include "tools/reginterpolUnit.h"
 #include "tools/removesizedistUnit.h"
 #include "tools/toolfixture.h"
@@ -132,9 +135,16 @@ TEST_F(NumericTools, BoxCoxShiftsAndTypedLambdas) {
     w->lambdaEdit->setValue(5);
     EXPECT_EQ(messages(), QStringList{"Lambda must be between -4 and 4"});
     expectLambdaKept(w, found, foundloglik);
-    w->lambdaEdit->setValue(4);
-    EXPECT_EQ(w->lambdaval, 4);
-    EXPECT_EQ(w->loglikeLabel->text(), "-1E100");
+    // The ends of the range are accepted and show their likelihood, not the
+    // search's wall value (the label read -1E100).
+    // R: x <- c(1, exp(1), 10); t <- (x^l - 1) / l;
+    // -(3/2) * log(var(t)) + (l - 1) * sum(log(x))
+    for (const auto& [lambda, loglik] : {std::pair{4.0, -11.9081454833776}, std::pair{-4.0, -10.6787527361775}}) {
+        w->lambdaEdit->setValue(lambda);
+        EXPECT_EQ(w->lambdaval, lambda);
+        EXPECT_NEAR(labelNumber(w->loglikeLabel), loglik, 1e-4) << lambda;
+    }
+    EXPECT_EQ(messages(), QStringList{"Lambda must be between -4 and 4"});
     w->lambdaEdit->setValue(0);
     w->computeButtonClick();
     EXPECT_EQ(cell(4, 3), "0");
@@ -304,8 +314,9 @@ TEST_F(NumericTools, InterpolationOfTheWorkedExample) {
 }
 
 // x = [0, 0.7, 1.5, 2.1, 3.9, 4.4, 5.0, 6.8], y = [1.0, 2.2, -0.5, 0.3,
-// 3.1, 2.8, -1.2, 0.4], resampled to 11 rows (positions accumulated by
-// repeated addition of 0.68, as the window steps).
+// 3.1, 2.8, -1.2, 0.4], resampled to 11 rows. The reference values were
+// computed at positions accumulated by repeated addition of 0.68; the
+// window places them at 0.68 i, less than 1e-15 away.
 TEST_F(NumericTools, InterpolationMethodsMatchNumPyAndSciPy) {
     struct Case {
         QRadioButton* TreginterpolForm::*radio;
@@ -361,7 +372,7 @@ TEST_F(NumericTools, InterpolationMethodsMatchNumPyAndSciPy) {
 
 TEST_F(NumericTools, InterpolationFillsMissingPositionsAndGrowsTheSheet) {
     // A missing position takes the mean of the known ones (2) before
-    // sorting; positions are written with 5 significant digits.
+    // sorting.
     column(4, 3, {"0", "", "4"});
     column(5, 3, {"0", "5", "40"});
     select(4, 3, 5, 5);
@@ -384,7 +395,8 @@ TEST_F(NumericTools, InterpolationFillsMissingPositionsAndGrowsTheSheet) {
     w->nNumber->setValue(6);
     w->nButtonClick();
     EXPECT_EQ(sheet().rowCount(), rows - 3 + 6 + 1);
-    EXPECT_EQ(cell(4, rows + 2), "1234.6");
+    // The last position with all its digits (it was cut to "1234.6").
+    EXPECT_EQ(cell(4, rows + 2), "1234.5678");
     for (int r = rows; r < sheet().rowCount(); ++r) {
         EXPECT_EQ(cell(1, r), "Black");
         EXPECT_EQ(cell(2, r), "Dot");
@@ -407,6 +419,38 @@ TEST_F(NumericTools, InterpolationFillsMissingPositionsAndGrowsTheSheet) {
     std::vector<std::string> got;
     for (int r = 3; r <= 9; ++r) got.push_back(cell(4, r) + " " + cell(5, r));
     EXPECT_EQ(got, (std::vector<std::string>{"0 0", "x keep", "1 10", "y keep", "2 20", "3 30", "4 40"}));
+}
+
+// Positions were written with 5 significant digits: 100000, 100001, ...
+// all became "1E05", and the series lost its positions.
+TEST_F(NumericTools, InterpolationWritesPositionsThatKeepTheirDigits) {
+    // A thousand steps of 0.1 from 0 end at 100, not at 99.9999999999986.
+    std::vector<std::string> tenths;
+    for (int i = 0; i <= 1000; ++i)
+        tenths.push_back(std::to_string(i / 10) + (i % 10 ? "." + std::to_string(i % 10) : ""));
+    struct Case {
+        std::vector<std::string> x;
+        std::vector<std::string> want;  // the new positions
+    };
+    const std::vector<Case> cases = {
+        {{"100000", "100000.5", "100003", "100004"}, {"100000", "100001", "100002", "100003", "100004"}},
+        {{"-2500.25", "-2499.5", "-2498.25"},
+         {"-2500.25", "-2500", "-2499.75", "-2499.5", "-2499.25", "-2499", "-2498.75", "-2498.5", "-2498.25"}},
+        {{"0", "37", "100"}, tenths},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x.front());
+        SetUp();
+        std::vector<std::string> y;
+        for (std::size_t i = 0; i < c.x.size(); ++i) y.push_back(std::to_string(i));
+        column(4, 3, c.x);
+        column(5, 3, y);
+        select(4, 3, 5, 2 + static_cast<int>(c.x.size()));
+        interpolation(&TreginterpolForm::linearRadio, static_cast<int>(c.want.size()))->nButtonClick();
+        EXPECT_TRUE(messages().isEmpty());
+        for (std::size_t i = 0; i < c.want.size(); ++i)
+            ASSERT_EQ(cell(4, 3 + static_cast<int>(i)), c.want[i]) << "new row " << i;
+    }
 }
 
 TEST_F(NumericTools, InterpolationPairsPositionsAndValuesBySheetRow) {
@@ -594,6 +638,53 @@ TEST_F(NumericTools, SizeRemovalRefusals) {
         w->execute();
         (w->*c.radio)->setChecked(true);
         expectRefused([&] { w->computeButtonClick(); }, c.message);
+    }
+}
+
+// A column holding only "?" has no mean to fill its cells with. The tools
+// that fill went on with a column of NaN and refused it for a reason it did
+// not have: "Can not log-transform zero or negative values", or values that
+// are not finite.
+TEST_F(NumericTools, AColumnWithoutValuesIsRefusedForWhatItIs) {
+    // A tool window refuses when it takes the data, and does not show.
+    const auto refusedwindow = [](QWidget* w, const std::function<void()>& execute) {
+        execute();
+        EXPECT_FALSE(w->isVisible());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"Remove size from distances",
+         [&] {
+             auto* w = new TremovesizedistForm(form.get());
+             w->RadioAlloBurnaby->setChecked(true);
+             refusedwindow(w, [w] { w->execute(); });
+         }},
+        {"Transform (2D)",
+         [&] {
+             auto* w = new TlandtransForm(form.get());
+             refusedwindow(w, [w] { w->execute(); });
+         }},
+        {"Regular interpolation",
+         [&] {
+             auto* w = new TreginterpolForm(form.get());
+             refusedwindow(w, [w] { w->execute(); });
+         }},
+        {"Bookstein fitting", [&] { form->MenuItemBooksteinClick(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        for (int col = 4; col <= 9; ++col) {
+            name(col, "x" + std::to_string(col - 3));
+            column(col, 3, {std::to_string(col), std::to_string(col * 2), std::to_string(col * 5)});
+        }
+        column(6, 3, {"?", "?", "?"});
+        select(4, 3, 9, 5);
+        settle();
+        expectRefused(c.run, "No valid data in column x3");
     }
 }
 

@@ -234,6 +234,40 @@ TEST_F(Transforms, RowCommandsMatchR) {
     EXPECT_EQ(cell(5, 4), "0.8");
 }
 
+// Rows whose squares overflow (beyond about 1e154) or vanish (below about
+// 1e-154) were divided by an infinite or zero length: the large ones became
+// zeros without a word. Their lengths are those of the rows scaled back.
+TEST_F(Transforms, RowNormalizeLengthKeepsVeryLargeAndVerySmallRows) {
+    struct Case {
+        std::vector<std::string> row;
+        // R, on the row scaled to magnitudes near 1: x / sqrt(sum(x^2))
+        std::vector<double> want;
+    };
+    const std::vector<Case> cases = {
+        // x <- c(3, 4)
+        {{"3E200", "4E200"}, {0.6, 0.8}},
+        {{"-3E-200", "4E-200"}, {-0.6, 0.8}},
+        // x <- c(1, 1)
+        {{"1E308", "1E308"}, {0.70710678118654746, 0.70710678118654746}},
+        // x <- c(1.7, 2e-300); x / sqrt(sum(x^2))
+        {{"1.7E300", "2"}, {1.0, 1.1764705882352941e-300}},
+        // x <- c(2, 3e-10); x / sqrt(sum(x^2))
+        {{"2E-160", "3E-170"}, {1.0, 1.5e-10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row[0] + " " + c.row[1]);
+        SetUp();
+        column(4, 3, {c.row[0]});
+        column(5, 3, {c.row[1]});
+        select(4, 3, 5, 3);
+        form->MenuItemRownormalizeClick();
+        EXPECT_EQ(messages(), QStringList());
+        // Relative: the written texts carry 15 significant digits.
+        EXPECT_NEAR(number(4, 3), c.want[0], 1e-14 * std::fabs(c.want[0]));
+        EXPECT_NEAR(number(5, 3), c.want[1], 1e-14 * std::fabs(c.want[1]));
+    }
+}
+
 TEST_F(Transforms, NumbersAreWrittenWithFifteenDigitsAndTheLocalesMark) {
     for (char mark : {'.', ','}) {
         SetUp();
