@@ -185,29 +185,40 @@ QString TimportfileForm::keptseparator(const formats::TLeftSeparator& left) cons
 
 QString TimportfileForm::nodatarows(long long lines, int firstcol, int firstrow,
                                     formats::TImportSeparator sep) const {
-    // What the lines hold: numbers say that they were meant as data.
+    // The lines that hold anything went to the attribute rows; the ones
+    // below them are empty (a names line and the blank lines a spreadsheet
+    // saves after it), and say nothing. What the held lines hold: numbers
+    // say that they were meant as data.
     bool numbers = false;
+    std::vector<int> heldRows;  // the sheet rows of the lines that hold anything
+    std::string_view heldLine;  // the first of them, as it stands in the file
     std::vector<std::string> fields;
     std::size_t pos = 0;
-    for (long long k = 0; k < lines && !numbers &&
-                          formats::nextRecord(head, pos, headIsWhole, formats::TDelimited{sep, true}, fields,
-                                              static_cast<std::size_t>(formats::kMaxSheetColumns)) ==
-                              formats::TRecordStatus::Record;
-         ++k) {
+    for (long long k = 0; k < lines && firstrow + k < 3; ++k) {
+        const std::size_t start = pos;
+        if (formats::nextRecord(head, pos, headIsWhole, formats::TDelimited{sep, true}, fields,
+                                static_cast<std::size_t>(formats::kMaxSheetColumns)) != formats::TRecordStatus::Record)
+            break;
+        if (fields.empty()) continue;
+        if (heldRows.empty()) {
+            heldLine = std::string_view(head).substr(start, pos - start);
+            heldLine = heldLine.substr(0, heldLine.find_first_of("\r\n"));
+        }
+        heldRows.push_back(firstrow + static_cast<int>(k));
         double v = 0;
         for (std::size_t j = 0; j < fields.size() && !numbers; ++j)
             numbers = firstcol + static_cast<int>(j) >= 3 && formats::cellNumber(fields[j], v);
     }
-    const char* where = firstrow == 2 ? "names the columns" : "stands in the type row";
+    // Blank lines only: an empty table, as from an empty file.
+    if (heldRows.empty()) return {};
     QString text;
-    if (lines == 1) {
-        const std::string_view line = std::string_view(head).substr(0, head.find_first_of("\r\n"));
+    if (heldRows.size() == 1) {
         text = QStringLiteral("The file holds one line, \"%1\", which now %2, and no row of data was imported.")
-                   .arg(QString::fromStdString(formats::leftChars(line, 60)), where);
+                   .arg(QString::fromStdString(formats::leftChars(heldLine, 60)),
+                        heldRows.front() == 2 ? "names the columns" : "stands in the type row");
     } else {
-        text = QStringLiteral("The file holds %1 lines, which now stand in the type and name rows, and no row of "
-                              "data was imported.")
-                   .arg(lines);
+        text = QStringLiteral("The file holds 2 lines, which now stand in the type and name rows, and no row of "
+                              "data was imported.");
     }
     if (numbers)
         text += QStringLiteral(" To read the file as data, choose \"Only data cells\" under \"Columns contain\".");

@@ -1322,6 +1322,7 @@ TEST_F(FilesTest, ImportsThatWouldCutOrMisplaceTheLinesSaySo) {
         QString message;
         bool imported;
         std::vector<std::pair<int, const char*>> names;  // row 2: column, text
+        int rows = 3;                                    // of the sheet imported
     } cases[] = {
         {"text_one_line.csv", readBytes(crashInput("text_one_line.csv")), {}, oneLine.arg("1,2,3") + asData, true,
          {{3, "1"}, {4, "2"}, {5, "3"}}},
@@ -1331,6 +1332,16 @@ TEST_F(FilesTest, ImportsThatWouldCutOrMisplaceTheLinesSaySo) {
         {"types.csv", "Group,-\r\nSample,Ca\r\n", {&TimportfileForm::columntypeRadio},
          "The file holds 2 lines, which now stand in the type and name rows, and no row of data was imported.", true,
          {{3, "Sample"}, {4, "Ca"}}},
+        // Blank lines after them, as spreadsheets save them, with any line
+        // ends, are empty rows and change nothing of what is said; blank
+        // lines alone make an empty table, as an empty file does.
+        {"names_blank_lines.csv", "Sample,Depth,Ca\r\n\r\r\n\n", {}, oneLine.arg("Sample,Depth,Ca"), true,
+         {{3, "Sample"}, {5, "Ca"}}, 6},
+        {"types_blank_line.csv", "Group,-\r\n\r\n", {&TimportfileForm::columntypeRadio},
+         "The file holds one line, \"Group,-\", which now stands in the type row, and no row of data was imported.",
+         true, {}},
+        {"blank_lines.csv", "\r\n\r\n\n", {}, "", true, {}, 5},
+        {"blanks.txt", "  \t \r\n   \r\n", {&TimportfileForm::whitespaceRadio}, "", true, {}, 4},
         // Semicolons: no choice splits them.
         {"text_one_line_semicolons.csv", readBytes(crashInput("text_one_line_semicolons.csv")), {},
          "With the separator \"Tab\" the cells would keep the semicolons of the file, as in \"a;b;c\". Nothing was "
@@ -1355,10 +1366,10 @@ TEST_F(FilesTest, ImportsThatWouldCutOrMisplaceTheLinesSaySo) {
         for (auto choice : c.choices) (w->*choice)->setChecked(true);
         w->okButton->click();
         flushDeletes();
-        EXPECT_EQ(dialogs().texts(), QStringList{c.message});
+        EXPECT_EQ(dialogs().texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
         if (c.imported) {
             EXPECT_EQ(importWindow(), nullptr);
-            EXPECT_EQ(sheet().rowCount(), 3);
+            EXPECT_EQ(sheet().rowCount(), c.rows);
             for (const auto& [col, text] : c.names) EXPECT_EQ(sheet().cell(col, 2), text) << col;
         } else {
             EXPECT_EQ(importWindow(), w);
