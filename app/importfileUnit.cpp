@@ -272,6 +272,22 @@ QString encodingNotice(const formats::TRecordReader::TEncodingChange& change) {
         .arg(QString::fromStdString(formats::groupedNumber(change.lines)), line);
 }
 
+// A file read as Windows-1252 that also holds characters written in UTF-8.
+QString utf8KeptNotice(const formats::TRecordReader::TUtf8Kept& kept) {
+    if (kept.characters == 0) return {};
+    const QString line = QString::fromStdString(formats::groupedNumber(kept.firstLine));
+    const QString head = QStringLiteral("The file was read as Windows-1252 (Latin-1), the encoding of most of its "
+                                        "characters beyond ASCII, but ");
+    if (kept.characters == 1)
+        return head + QStringLiteral("line %1 holds a character written in UTF-8: it now reads as two or three "
+                                     "characters (\"\u00C3\u00A9\" for \"\u00E9\"). Check the cells of that line.")
+                          .arg(line);
+    return head + QStringLiteral("it also holds %1 characters written in UTF-8, the first of them in line %2: they now "
+                                 "read as two or three characters each (\"\u00C3\u00A9\" for \"\u00E9\"). Check "
+                                 "the cells that hold them.")
+                      .arg(QString::fromStdString(formats::groupedNumber(kept.characters)), line);
+}
+
 }  // namespace
 
 void TimportfileForm::okButtonClick() {
@@ -307,6 +323,7 @@ void TimportfileForm::okButtonClick() {
         form->doundo = false;
         formats::TTextLaid laid;
         formats::TRecordReader::TEncodingChange change;
+        formats::TRecordReader::TUtf8Kept kept;
         const bool done = form->loadfreshsheet([&](TSheet& s) {
             const TProgressPart reading(0, 0.9);
             TFileSource source(file);
@@ -314,6 +331,7 @@ void TimportfileForm::okButtonClick() {
             if (titleRows > 0) rows.leaveOut(titleRows);
             laid = formats::importText(s, rows, firstcol, firstrow, static_cast<std::size_t>(file.size()), true);
             change = rows.encodingChange();
+            kept = rows.utf8InWindows1252();
             return laid.laid;
         });
         form->doundo = true;
@@ -333,7 +351,7 @@ void TimportfileForm::okButtonClick() {
                               .arg(QString::fromStdString(formats::leftChars(title, 60))));
             const TSheet& sheet = form->currentSheet();
             for (const QString& notice :
-                 {encodingNotice(change),
+                 {encodingNotice(change), utf8KeptNotice(kept),
                   laid.lines > 0 && !laid.dataRows ? nodatarows(laid.lines, firstcol, firstrow, sep) : QString(),
                   thousandsNotice(sheet, firstcol, titleRows, sep), missingNotice(sheet, laid.naColumns)})
                 if (!notice.isEmpty()) showError(notice);

@@ -543,7 +543,8 @@ TRecordReader::TRecordReader(TByteSource& source, const TDelimited& rules) : sou
     // readers: a byte-order mark, else whether the bytes are UTF-8. A file
     // mostly of UTF-8 with a few bytes of another encoding (joined from two
     // sources) keeps its UTF-8 and reads those bytes as Windows-1252, and
-    // the lines that hold them are told.
+    // the lines that hold them are told; a file mostly of Windows-1252 is
+    // read so throughout, and UTF-8 characters in it are told.
     std::string& piece = piece_;
     piece.resize(kPiece);
     source_.rewind();
@@ -565,6 +566,7 @@ TRecordReader::TRecordReader(TByteSource& source, const TDelimited& rules) : sou
             change_ = {survey.firstBadLine(), survey.badLines()};
         } else {
             encoding_ = TEncoding::Windows1252;
+            utf8Kept_ = {survey.sequences(), survey.firstSequenceLine()};
         }
     }
     rewind();

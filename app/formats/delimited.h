@@ -158,6 +158,13 @@ public:
         long long firstLine = 0, lines = 0;
     };
     TEncodingChange encodingChange() const { return change_; }
+    // Where a file read as Windows-1252, as most of its bytes beyond ASCII
+    // ask, also holds UTF-8 characters (now two or three characters each):
+    // how many, and the line of the first (0 when it holds none).
+    struct TUtf8Kept {
+        long long characters = 0, firstLine = 0;
+    };
+    TUtf8Kept utf8InWindows1252() const { return utf8Kept_; }
 
 private:
     enum class TEncoding { Utf8, MixedUtf8, Windows1252, Utf16LE, Utf16BE };
@@ -173,6 +180,7 @@ private:
     char32_t high_ = 0;         // a UTF-16 high surrogate waiting for its pair
     std::size_t leaveOut_ = 0;  // rows left out at the start: a title above the table
     TEncodingChange change_;
+    TUtf8Kept utf8Kept_;
 };
 
 }  // namespace stelk::formats

@@ -236,7 +236,13 @@ void TUtf8Survey::feed(std::string_view piece) {
         }
         const std::size_t n = sequenceLength(piece, i);
         if (n > 0) {
-            ++sequences_;
+            // Only the first is placed: counting the lines up to every
+            // sequence would slow the survey of a file of Cyrillic or Greek.
+            if (sequences_++ == 0) {
+                countLines(piece.substr(counted, i - counted));
+                counted = i;
+                firstSequence_ = line_;
+            }
             i += n;
             continue;
         }

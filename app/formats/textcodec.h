@@ -50,6 +50,9 @@ public:
     // The first line with such bytes (from 1), and how many lines hold them.
     long long firstBadLine() const { return firstBad_; }
     long long badLines() const { return badLines_; }
+    // The UTF-8 sequences beyond ASCII, and the line of the first (0: none).
+    long long sequences() const { return sequences_; }
+    long long firstSequenceLine() const { return firstSequence_; }
 
 private:
     // Counts the line ends of the bytes, up to and with the last.
@@ -58,7 +61,7 @@ private:
     std::string carry_;  // a sequence cut by the end of a piece
     long long sequences_ = 0, badBytes_ = 0;
     bool pendingCR_ = false;  // the bytes counted ended in a CR, which a LF may follow
-    long long line_ = 1, firstBad_ = 0, lastBad_ = 0, badLines_ = 0;
+    long long line_ = 1, firstBad_ = 0, lastBad_ = 0, badLines_ = 0, firstSequence_ = 0;
 };
 // Bytes that are UTF-8 but for a few: every valid sequence as it is, every
 // other byte as its Windows-1252 character. carry keeps a sequence cut by

@@ -1397,6 +1397,19 @@ TEST_F(FilesTest, AUtf8FileWithALineOfAnotherEncodingKeepsItsNamesAndSaysWhichLi
     EXPECT_EQ(sheet().cell(3, 7002), "r\xC3\xA9" "6999");
     EXPECT_EQ(sheet().cell(3, 7003), "Z\xC3\xBCrich");
     EXPECT_EQ(sheet().cell(4, 7003), "7000");
+
+    // Mostly Windows-1252, with one name written in UTF-8: read as
+    // Windows-1252 throughout, and the line of the UTF-8 name is told.
+    openText("joined.csv",
+             "Taxon,Site\r\nA. costata,Z\xFCrich\r\nB. minor,M\xFCnster\r\nC. major,Gen\xC3\xA8ve\r\n");
+    dialogs().clear();
+    importWith({});
+    EXPECT_EQ(dialogs().texts(),
+              QStringList{"The file was read as Windows-1252 (Latin-1), the encoding of most of its characters beyond "
+                          "ASCII, but line 4 holds a character written in UTF-8: it now reads as two or three "
+                          "characters (\"\u00C3\u00A9\" for \"\u00E9\"). Check the cells of that line."});
+    EXPECT_EQ(sheet().cell(4, 3), "Z\xC3\xBCrich");
+    EXPECT_EQ(sheet().cell(4, 5), "Gen\xC3\x83\xC2\xA8ve");
 }
 
 // FASTA is known by its shape: a name line (which may hold commas and

@@ -507,6 +507,29 @@ TEST(DelimitedText, AUtf8FileWithBytesOfAnotherEncodingStaysUtf8AndSaysWhere) {
     EXPECT_EQ(decodeMixedText("Z\xFCrich \xC3", false), "Z\xC3\xBCrich \xC3\x83");
 }
 
+// A file read as Windows-1252, as most of its bytes beyond ASCII ask, that
+// also holds UTF-8 characters: the reader counts them and places the first,
+// so that the import can say so, the pieces cutting lines and sequences
+// anywhere.
+TEST(DelimitedText, Utf8CharactersInAWindows1252FileAreCountedAndPlaced) {
+    const struct {
+        std::string bytes;
+        long long characters, firstLine;
+    } cases[] = {
+        {"Z\xFCrich\r\n\xC3\xA9t\xE9\r\n\xE9", 1, 2},
+        {"a\xE9\rb\xE9\r\n\nc\xC3\xA9\xE9\xE9\r\xC3\xA9", 2, 4},
+        // One encoding throughout, or a UTF-8 file that keeps its UTF-8.
+        {"Z\xFCrich\r\n\xE9", 0, 0},
+        {"r\xC3\xA9\r\nZ\xFCrich\r\n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        TDribbleSource source(c.bytes);
+        const TRecordReader reader(source, TDelimited{TImportSeparator::Tab, true});
+        EXPECT_EQ(reader.utf8InWindows1252().characters, c.characters) << c.bytes;
+        EXPECT_EQ(reader.utf8InWindows1252().firstLine, c.firstLine) << c.bytes;
+    }
+}
+
 TEST_F(FormatsTest, ImportLaysFieldsFromTheChosenCell) {
     TSheet s = newSheet();
     importText(s, "x,a,b\nr1,1,2\nr2,3,4\n", 3, 2, TImportSeparator::Comma);
