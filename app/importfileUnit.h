@@ -46,6 +46,11 @@ private:
     formats::TImportSeparator separator() const;
     // Why Import laid nothing: each line fell into the attribute columns.
     QString nodatacells() const;
+    // Why Import laid nothing: the cells would keep a separator of the file.
+    QString keptseparator(const formats::TLeftSeparator& left) const;
+    // What to tell of a file whose lines all fell into the attribute rows,
+    // the blank lines below them aside; empty for blank lines only.
+    QString nodatarows(long long lines, int firstcol, int firstrow, formats::TImportSeparator sep) const;
     // What to tell of data columns of the sheet just laid whose numbers
     // group thousands with commas; empty when there are none.
     QString thousandsNotice(const TSheet& sheet, int firstcol, std::size_t leaveOut,

@@ -395,6 +395,9 @@ void TmainForm::pastewith(const std::function<std::string_view(std::string&)>& f
             // leaves the same sheet as repairing them after every cell.
             std::vector<char> filled(lines, 0);
             std::vector<std::string> header;  // the pasted row 1, whose types choose pictures
+            // The columns whose name cell the text wrote: a name left empty
+            // in a spreadsheet's header stays empty.
+            std::size_t namesPasted = 0;
             pos = 0;
             for (std::size_t i = 0; formats::nextRecord(view, pos, true, rules, fields,
                                                         static_cast<std::size_t>(formats::kMaxSheetColumns)) ==
@@ -405,13 +408,15 @@ void TmainForm::pastewith(const std::function<std::string_view(std::string&)>& f
                 filled[i] = !fields.empty();
                 for (std::size_t j = 0; j < fields.size(); ++j) s.setCell(left + static_cast<int>(j), r, fields[j]);
                 if (r == 1) header = fields;
+                if (r == 2) namesPasted = fields.size();
             }
             for (std::size_t j = 0; j < width; ++j) {
                 const int c = left + static_cast<int>(j);
                 if (s.cell(c, 1).empty()) s.setCell(c, 1, "-");
                 // A new data column is named by its number among the data
-                // columns, as a new row is among the data rows.
-                if (c >= 4 && s.cell(c, 2).empty()) s.setCell(c, 2, std::to_string(c - 3));
+                // columns, as a new row is among the data rows; a name the
+                // pasted text left empty stays empty.
+                if (j >= namesPasted && c >= 4 && s.cell(c, 2).empty()) s.setCell(c, 2, std::to_string(c - 3));
                 s.setColor(c, 1, kAttributeColor);
                 s.setColor(c, 2, kAttributeColor);
             }
@@ -432,7 +437,9 @@ void TmainForm::pastewith(const std::function<std::string_view(std::string&)>& f
                 }
                 if (s.cell(1, r).empty()) s.setCell(1, r, "Black");
                 if (s.cell(2, r).empty()) s.setCell(2, r, "Dot");
-                if (s.cell(3, r).empty()) s.setCell(3, r, std::to_string(r - 2));
+                // The name cells of the type and name rows are headers: one
+                // pasted empty stays so.
+                if (r >= 3 && s.cell(3, r).empty()) s.setCell(3, r, std::to_string(r - 2));
                 s.setColor(2, r, kAttributeColor);
                 s.setColor(3, r, kAttributeColor);
                 // The colour cell shows the row's colour, as everywhere else.

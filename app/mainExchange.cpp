@@ -228,7 +228,8 @@ int TmainForm::writeRASC(const QString& filename) {
     });
 }
 
-int TmainForm::readexcel(const QString&, std::string_view bytes, const std::function<void(std::size_t)>& used) {
+int TmainForm::readexcel(const QString&, std::string_view bytes, QString& notice,
+                         const std::function<void(std::size_t)>& used) {
     // The first bytes tell what the file holds, whatever its name: a file
     // that is no workbook is refused before the layout is asked for.
     const std::string fault = formats::workbookFault(bytes);
@@ -241,11 +242,13 @@ int TmainForm::readexcel(const QString&, std::string_view bytes, const std::func
     if (settings->showModal() != QDialog::Accepted) return 1;
     const int firstcol = settings->firstColumn(), firstrow = settings->firstRow();
     doundo = false;
+    formats::TWorkbookSheets sheets;
     const bool read = loadfreshsheet([&](TSheet& s) {
-        formats::readworkbook(bytes, s, firstcol, firstrow, used);
+        sheets = formats::readworkbook(bytes, s, firstcol, firstrow, used);
         return true;
     });
     doundo = true;
+    notice = QString::fromStdString(formats::furtherSheetsNotice(sheets));
     return read ? 0 : 2;
 }
 

@@ -410,10 +410,12 @@ bool TmainForm::openfile(const QString& filename) {
             return false;
         }
         const std::string_view bytes = data.view();
-        const int result = readexcel(filename, bytes, used);
+        QString notice;
+        const int result = readexcel(filename, bytes, notice, used);
         if (result == 1 && byName) readtextfile(filename);
         if (result != 0) return false;
         documentloaded(filename, false);
+        if (!notice.isEmpty()) showError(notice);
         return true;
     };
     if (isWorkbookName(suffix) && !textUnderWorkbookName(data.view())) return openWorkbook(true);

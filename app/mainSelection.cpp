@@ -343,13 +343,19 @@ CellValue readCellValue(const std::string& raw, char mark, std::string& scratch,
     return readNumber(raw, scratch, value);
 }
 
-QString invalidValueMessage(const std::string& text, const std::string& rowname, const std::string& colname) {
-    std::string message = "Invalid value \"" + text + "\" in row " + rowname + " column " + colname;
+// The message about a cell that is no number, quoting it as it stands in
+// the sheet: the reading upper-cases a copy and makes its commas points,
+// which would put words in the user's mouth ("FOUND AT 3 M. IN SHALE").
+QString invalidValueMessage(const std::string& cell, const std::string& rowname, const std::string& colname) {
+    std::string message = "Invalid value \"" + cell + "\" in row " + rowname + " column " + colname;
     // Tables written by other programs mark missing values with words of
     // their own; the user learns which mark this one reads.
+    std::string normalised;
+    double v;
+    readNumber(cell, normalised, v);
     static const char* const missingWords[] = {"NA", "N/A", "#N/A", "NAN", "NULL", "MISSING"};
     for (const char* w : missingWords)
-        if (text == w) {
+        if (normalised == w) {
             message += " (missing values are empty cells or \"?\")";
             break;
         }
@@ -416,13 +422,9 @@ std::vector<TColumnRead> readBlock(const TSheet& s, const std::vector<int>& rows
     return found;
 }
 
-// The message about an invalid cell, with its text as readNumber
-// normalised it.
+// The message about an invalid cell.
 QString invalidCellMessage(const TSheet& s, int col, int row) {
-    std::string text;
-    double v;
-    readNumber(s.cell(col, row), text, v);
-    return invalidValueMessage(text, s.cell(3, row), s.cell(col, 2));
+    return invalidValueMessage(s.cell(col, row), s.cell(3, row), s.cell(col, 2));
 }
 
 // The cells a selection spans, counted from its bounds: whether it is read

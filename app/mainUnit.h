@@ -408,8 +408,10 @@ public:
     // Asks for the workbook layout and reads the workbook into the current
     // sheet: 0 read, 1 cancelled (the plain-text import takes over), 2 not
     // read (the reason was shown).
-    // used hears how much of bytes the workbook reader has read for good.
-    int readexcel(const QString& filename, std::string_view bytes,
+    // used hears how much of bytes the workbook reader has read for good;
+    // notice receives what to tell once the document is in place (the
+    // sheets left out), or nothing.
+    int readexcel(const QString& filename, std::string_view bytes, QString& notice,
                   const std::function<void(std::size_t)>& used = {});
     // Writes the bytes to the file, replacing it only once they are all
     // written; false after the failure was shown.

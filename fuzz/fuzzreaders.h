@@ -120,10 +120,12 @@ inline bool readWith(TFuzzReader which, std::string_view bytes, std::string* mes
                 break;
             }
             case TFuzzReader::Workbook:
-                formats::readxlsx(bytes, sheet, 1 + static_cast<int>(bytes.size() % 4), 1 + static_cast<int>(bytes.size() % 3));
+                formats::furtherSheetsNotice(formats::readxlsx(bytes, sheet, 1 + static_cast<int>(bytes.size() % 4),
+                                                               1 + static_cast<int>(bytes.size() % 3)));
                 break;
             case TFuzzReader::BinaryWorkbook:
-                formats::readxls(bytes, sheet, 1 + static_cast<int>(bytes.size() % 4), 1 + static_cast<int>(bytes.size() % 3));
+                formats::furtherSheetsNotice(formats::readxls(bytes, sheet, 1 + static_cast<int>(bytes.size() % 4),
+                                                              1 + static_cast<int>(bytes.size() % 3)));
                 break;
             case TFuzzReader::TextImport: {
                 const auto sep = bytes.empty() ? formats::TImportSeparator::Tab
@@ -135,6 +137,13 @@ inline bool readWith(TFuzzReader which, std::string_view bytes, std::string* mes
                 // Paste splits with the same tokenizer under its own rules.
                 formats::splitRecords(formats::decodeText(bytes),
                                       formats::TDelimited{formats::TImportSeparator::Tab, false});
+                // What the import window reads of a file's beginning (whole
+                // or cut) before Import.
+                const bool whole = bytes.size() % 2 == 0;
+                const std::string head = formats::decodeMixedText(bytes, whole);
+                formats::separatorLeftInCells(head, whole, sep);
+                std::string title;
+                formats::thousandsColumns(head, whole, sep, formats::titleAboveNames(head, whole, sep, title));
                 break;
             }
         }

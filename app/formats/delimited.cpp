@@ -248,8 +248,6 @@ bool semicolonSeparated(std::string_view text, bool complete) {
 }
 
 namespace {
-bool holdsTab(std::string_view l) { return l.find('\t') != std::string_view::npos; }
-
 // The fields of a row (of firstRows) as the import splits it.
 std::vector<std::string> fieldsOf(std::string_view row, TImportSeparator sep) {
     std::vector<std::string> fields;
@@ -274,27 +272,70 @@ bool namesColumns(const std::vector<std::string>& names, const std::vector<std::
     return false;
 }
 
-// A table typed partly with tabs and partly with blanks, as hand-edited
-// files are (a header typed with tabs over data pasted with blanks, or the
-// reverse): its lines disagree in the number of fields split at tabs, and
-// agree when split at both, the first line maybe naming one column fewer
-// (the row-name column), as the import reads it. A line without tabs alone
-// at the top, over a tab-separated line that names the columns below it,
-// is the file's title, not a header typed with blanks: that file stays
-// tab-separated.
-bool tabsAndBlanksMixed(const std::vector<std::string>& lines) {
-    std::vector<std::vector<std::string>> tabbed;
-    for (const std::string& l : lines) tabbed.push_back(fieldsOf(l, TImportSeparator::Tab));
-    if (std::all_of(tabbed.begin(), tabbed.end(), [&](const auto& f) { return f.size() == tabbed.front().size(); }))
-        return false;
+// How many fields a row of firstRows splits into at sep: every tab or comma
+// separates, empty fields at the end included (a row whose last cells are
+// empty keeps their separators); blanks separate words.
+std::size_t fieldCount(std::string_view row, TImportSeparator sep) {
+    switch (sep) {
+        case TImportSeparator::Tab:
+            return static_cast<std::size_t>(std::count(row.begin(), row.end(), '\t')) + 1;
+        case TImportSeparator::Comma:
+            return static_cast<std::size_t>(std::count(row.begin(), row.end(), ',')) + 1;
+        case TImportSeparator::Whitespace:
+            break;
+    }
+    std::size_t words = 0;
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (!isBlank(row[i]) && (i == 0 || isBlank(row[i - 1]))) ++words;
+    return words;
+}
+
+// How well a separator splits the first rows of a text into a table, from
+// the best fit down; the guess takes the separator of the best fit, so
+// that a stray tab in one row, or a title line above the table, does not
+// decide.
+enum class TFit {
+    None,
+    // Every row from the first or the second on splits into two fields at
+    // least, none wider than the first of them by more than one field.
+    Loosely,
+    LooselyUnderTitle,
+    // Every row splits alike, the first (the names, as R writes a table
+    // with row names) one field short.
+    AlikeShortNames,
+    // A title line narrower than the table below it, whose first line
+    // names its columns, over rows that all split alike.
+    AlikeUnderTitle,
+    // Every row splits into the same number of fields, two at least.
+    Alike,
+};
+
+TFit fitOf(const std::vector<std::string>& rows, TImportSeparator sep) {
     std::vector<std::size_t> counts;
-    for (const std::string& l : lines) counts.push_back(fieldsOf(l, TImportSeparator::Whitespace).size());
-    const std::size_t n = counts.size() > 1 ? counts[1] : counts.front();
-    if (n < 2 || (counts.front() != n && counts.front() + 1 != n)) return false;
-    if (!std::all_of(counts.begin() + 1, counts.end(), [n](std::size_t k) { return k == n; })) return false;
-    const bool titleAlone = lines.size() > 2 && !holdsTab(lines.front()) &&
-                            std::all_of(lines.begin() + 1, lines.end(), [](const std::string& l) { return holdsTab(l); });
-    return !(titleAlone && namesColumns(tabbed[1], {tabbed.begin() + 2, tabbed.end()}));
+    for (const std::string& r : rows) counts.push_back(fieldCount(r, sep));
+    const auto alike = [&counts](std::size_t from) {
+        return counts[from] >= 2 && std::all_of(counts.begin() + static_cast<std::ptrdiff_t>(from), counts.end(),
+                                                [&](std::size_t k) { return k == counts[from]; });
+    };
+    const auto loosely = [&counts](std::size_t from) {
+        return std::all_of(counts.begin() + static_cast<std::ptrdiff_t>(from), counts.end(),
+                           [&](std::size_t k) { return k >= 2 && k <= counts[from] + 1; });
+    };
+    if (alike(0)) return TFit::Alike;
+    const bool below = counts.size() > 1;
+    if (below && counts.front() < counts[1] && alike(1)) {
+        std::vector<std::vector<std::string>> table;
+        for (std::size_t k = 1; k < rows.size(); ++k) table.push_back(fieldsOf(rows[k], sep));
+        double v = 0;
+        const std::vector<std::string>& names = table.front();
+        if (std::none_of(names.begin(), names.end(), [&v](const std::string& f) { return cellNumber(f, v); }) &&
+            namesColumns(names, {table.begin() + 1, table.end()}))
+            return TFit::AlikeUnderTitle;
+    }
+    if (below && counts.front() + 1 == counts[1] && alike(1)) return TFit::AlikeShortNames;
+    if (loosely(0)) return TFit::Loosely;
+    if (below && counts.front() < counts[1] && loosely(1)) return TFit::LooselyUnderTitle;
+    return TFit::None;
 }
 }  // namespace
 
@@ -404,21 +445,54 @@ std::vector<TThousands> thousandsColumns(std::string_view text, bool complete, T
 }
 
 TImportSeparator guessSeparator(std::string_view text, bool complete) {
-    const std::vector<std::string> lines = firstRows(text, complete);
-    if (lines.empty()) return TImportSeparator::Tab;
-    const auto every = [&lines](auto&& holds) { return std::all_of(lines.begin(), lines.end(), holds); };
-    if (!every([](std::string_view l) { return !holdsTab(l); }))
-        return tabsAndBlanksMixed(lines) ? TImportSeparator::Whitespace : TImportSeparator::Tab;
     // Semicolons with decimal commas: splitting at the commas would cut the
     // numbers, so the window's default stands and Import says why.
     if (semicolonSeparated(text, complete)) return TImportSeparator::Tab;
-    if (every([](std::string_view l) { return l.find(',') != std::string_view::npos; })) return TImportSeparator::Comma;
-    // Blanks between two words: leading and trailing ones split nothing.
-    const auto splitsAtBlanks = [](std::string_view l) {
-        const std::size_t first = l.find_first_not_of(' '), last = l.find_last_not_of(' ');
-        return l.substr(first, last - first + 1).find(' ') != std::string_view::npos;
-    };
-    return every(splitsAtBlanks) ? TImportSeparator::Whitespace : TImportSeparator::Tab;
+    const std::vector<std::string> rows = firstRows(text, complete);
+    if (rows.empty()) return TImportSeparator::Tab;
+    // On a tie the tab wins, then the comma: a tab seldom stands inside a
+    // cell, a comma more often, blanks in names and notes all the time.
+    TImportSeparator best = TImportSeparator::Tab;
+    TFit bestFit = TFit::None;
+    for (const TImportSeparator sep : {TImportSeparator::Tab, TImportSeparator::Comma, TImportSeparator::Whitespace}) {
+        const TFit fit = fitOf(rows, sep);
+        if (fit > bestFit) {
+            best = sep;
+            bestFit = fit;
+        }
+    }
+    return best;
+}
+
+TLeftSeparator separatorLeftInCells(std::string_view text, bool complete, TImportSeparator chosen) {
+    TLeftSeparator left;
+    char kept = ';';
+    if (!semicolonSeparated(text, complete)) {
+        const TImportSeparator shown = guessSeparator(text, complete);
+        // Blanks stand inside names and notes, and split at TABs too.
+        if (shown == chosen || shown == TImportSeparator::Whitespace ||
+            (shown == TImportSeparator::Tab && chosen == TImportSeparator::Whitespace))
+            return left;
+        kept = shown == TImportSeparator::Tab ? '\t' : ',';
+    }
+    const std::vector<std::string> rows = firstRows(text, complete);
+    if (rows.empty()) return left;
+    const auto holds = [kept](std::string_view row) { return row.find(kept) != std::string_view::npos; };
+    const std::size_t from = rows.size() > 1 && !holds(rows.front()) ? 1 : 0;
+    if (!std::all_of(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.end(), holds)) return left;
+    // A cell of the table rather than of its names, where there is one:
+    // the rows counted as firstRows counts them, those that hold anything.
+    std::vector<std::string> fields;
+    std::size_t pos = 0, row = 0;
+    while (nextRecord(text, pos, complete, TDelimited{chosen, true}, fields,
+                      static_cast<std::size_t>(kMaxSheetColumns)) == TRecordStatus::Record) {
+        if (fields.empty()) continue;
+        const auto f = std::find_if(fields.begin(), fields.end(), holds);
+        if (f != fields.end() && (left.separator == 0 || row > from)) left = {kept, *f};
+        if (f != fields.end() && row > from) break;
+        ++row;
+    }
+    return left;
 }
 
 bool looksLikeText(std::string_view text) {
@@ -466,7 +540,11 @@ constexpr std::size_t kPiece = 1u << 20;
 
 TRecordReader::TRecordReader(TByteSource& source, const TDelimited& rules) : source_(source), rules_(rules) {
     // The encoding is decided once for the whole file, as for the other
-    // readers: a byte-order mark, else whether every byte sequence is UTF-8.
+    // readers: a byte-order mark, else whether the bytes are UTF-8. A file
+    // mostly of UTF-8 with a few bytes of another encoding (joined from two
+    // sources) keeps its UTF-8 and reads those bytes as Windows-1252, and
+    // the lines that hold them are told; a file mostly of Windows-1252 is
+    // read so throughout, and UTF-8 characters in it are told.
     std::string& piece = piece_;
     piece.resize(kPiece);
     source_.rewind();
@@ -477,10 +555,19 @@ TRecordReader::TRecordReader(TByteSource& source, const TDelimited& rules) : sou
     if (utf16) {
         encoding_ = bigEndian ? TEncoding::Utf16BE : TEncoding::Utf16LE;
     } else {
-        TUtf8Check check;
-        check.feed(std::string_view(piece.data() + skip_, n - skip_));
-        while (!check.failed() && (n = source_.read(piece.data(), piece.size())) > 0) check.feed({piece.data(), n});
-        encoding_ = check.valid() ? TEncoding::Utf8 : TEncoding::Windows1252;
+        TUtf8Survey survey;
+        survey.feed(std::string_view(piece.data() + skip_, n - skip_));
+        while ((n = source_.read(piece.data(), piece.size())) > 0) survey.feed({piece.data(), n});
+        survey.finish();
+        if (survey.valid()) {
+            encoding_ = TEncoding::Utf8;
+        } else if (survey.mostlyUtf8()) {
+            encoding_ = TEncoding::MixedUtf8;
+            change_ = {survey.firstBadLine(), survey.badLines()};
+        } else {
+            encoding_ = TEncoding::Windows1252;
+            utf8Kept_ = {survey.sequences(), survey.firstSequenceLine()};
+        }
     }
     rewind();
 }
@@ -511,7 +598,10 @@ bool TRecordReader::fill() {
     const std::size_t n = source_.read(piece.data(), piece.size());
     read_ += n;
     if (n == 0) {
-        if (high_ != 0 || !pending_.empty()) buf_ += "\xEF\xBF\xBD";  // a UTF-16 text cut in a character
+        if (encoding_ == TEncoding::MixedUtf8)
+            appendMixedUtf8({}, pending_, true, buf_);
+        else if (high_ != 0 || !pending_.empty())
+            buf_ += "\xEF\xBF\xBD";  // a UTF-16 text cut in a character
         high_ = 0;
         pending_.clear();
         return false;
@@ -520,6 +610,9 @@ bool TRecordReader::fill() {
     switch (encoding_) {
         case TEncoding::Utf8:
             buf_.append(bytes);
+            break;
+        case TEncoding::MixedUtf8:
+            appendMixedUtf8(bytes, pending_, false, buf_);
             break;
         case TEncoding::Windows1252:
             buf_ += fromWindows1252(bytes);

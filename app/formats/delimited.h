@@ -41,13 +41,20 @@ TRecordStatus nextRecord(std::string_view text, std::size_t& pos, bool final, co
 std::vector<std::vector<std::string>> splitRecords(std::string_view text, const TDelimited& rules);
 
 // The separator that the first lines of a text show, as the import window
-// offers it: TAB when a line holds a tab; else commas when every line holds
-// one; else blanks when every line splits at blanks between its words; else
-// TAB. A field in quotes counts as one word, line breaks inside it
-// included, as the import reads it. Up to the first 20 lines that hold
-// anything are looked at; when the text is only the beginning of a file
-// (complete false), its last line may be cut and counts only when it is the
-// only one.
+// offers it: the one that splits them most alike into fields. Best every
+// line into the same number of fields, two at least; then so below a
+// title line that stands above the names of the columns; then with the
+// names one field short of the rows (as R writes a table with row names);
+// then at least every line (or every line below the first) in two. A
+// separator that stands in one line only, or a title line above the table,
+// decides nothing. On a tie TAB, then the comma: a tab seldom stands inside
+// a cell, a comma more often, blanks in names all the time. TAB
+// when none splits the lines, and for a table separated by semicolons,
+// which no choice of the window splits. A field in quotes counts as one
+// word, line breaks inside it included, as the import reads it. Up to the
+// first 20 lines that hold anything are looked at; when the text is only
+// the beginning of a file (complete false), its last line may be cut and
+// counts only when it is the only one.
 TImportSeparator guessSeparator(std::string_view text, bool complete);
 
 // A title above a table's names: the first line that holds anything has
@@ -77,6 +84,18 @@ std::vector<TThousands> thousandsColumns(std::string_view text, bool complete, T
 // spreadsheets save one where the comma is the decimal mark: every line holds
 // the same number of semicolons, no tab, and commas only between digits.
 bool semicolonSeparated(std::string_view text, bool complete);
+
+// A separator that the first lines keep inside their cells when split at
+// chosen: the semicolons of a table separated by them (which no choice
+// splits), or the TABs or commas that separate the lines when another
+// separator is chosen, in every line but maybe a title above them.
+// separator is 0 when there is none; cell is a cell, as split at chosen,
+// that holds it (one of a row below the first where there is one).
+struct TLeftSeparator {
+    char separator = 0;
+    std::string cell;
+};
+TLeftSeparator separatorLeftInCells(std::string_view text, bool complete, TImportSeparator chosen);
 
 // Whether a decoded text reads as lines of text at all: an image, a
 // document or a program holds control characters all through, a text file
@@ -115,7 +134,9 @@ private:
 
 // The rows of a delimited text file, read a piece at a time so that the
 // file never sits in memory whole. The text is decoded as the other
-// readers decode it (textcodec), UTF-16 with a byte-order mark included. A
+// readers decode it (textcodec), UTF-16 with a byte-order mark included,
+// except that a UTF-8 file with a few bytes that are no UTF-8 stays UTF-8
+// (decodeMixedText) and says where (encodingChange). A
 // line longer than the largest a sheet row can come from is refused as too
 // large.
 class TRecordReader {
@@ -130,9 +151,23 @@ public:
     // The bytes of the source read so far (a little ahead of the rows
     // taken).
     std::size_t bytesRead() const { return read_; }
+    // Where a UTF-8 file holds bytes of another encoding, read as
+    // Windows-1252: the first line that holds them and how many do (0
+    // lines when the file keeps to one encoding).
+    struct TEncodingChange {
+        long long firstLine = 0, lines = 0;
+    };
+    TEncodingChange encodingChange() const { return change_; }
+    // Where a file read as Windows-1252, as most of its bytes beyond ASCII
+    // ask, also holds UTF-8 characters (now two or three characters each):
+    // how many, and the line of the first (0 when it holds none).
+    struct TUtf8Kept {
+        long long characters = 0, firstLine = 0;
+    };
+    TUtf8Kept utf8InWindows1252() const { return utf8Kept_; }
 
 private:
-    enum class TEncoding { Utf8, Windows1252, Utf16LE, Utf16BE };
+    enum class TEncoding { Utf8, MixedUtf8, Windows1252, Utf16LE, Utf16BE };
     bool fill();
 
     TByteSource& source_;
@@ -144,6 +179,8 @@ private:
     bool eof_ = false;
     char32_t high_ = 0;         // a UTF-16 high surrogate waiting for its pair
     std::size_t leaveOut_ = 0;  // rows left out at the start: a title above the table
+    TEncodingChange change_;
+    TUtf8Kept utf8Kept_;
 };
 
 }  // namespace stelk::formats

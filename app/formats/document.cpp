@@ -112,7 +112,8 @@ void TReadLimits::refuse(const std::string& table, long long cells, bool attribu
 }
 
 void TReadLimits::check(long long cols, long long rows, bool soFar) const {
-    if (cols > kMaxSheetColumns)
+    // The limit counts the data columns, as the message does.
+    if (cols - 4 > kMaxSheetColumns)
         throw StelkError(std::string(kTooLarge) + " " + tableOf(cols, rows, soFar) + " is wider than the " +
                          groupedNumber(kMaxSheetColumns) + " columns a sheet holds.");
     // A table of no columns still takes its rows.

@@ -48,7 +48,8 @@ struct TReadReport {
 // column the table fills, so a file of a few kilobytes could otherwise ask
 // for billions of cells; the limits are checked before the sheet grows. A
 // file may fill the sheet as far as editing may (TSheet::maxCells: Insert
-// and Paste keep to the same limit).
+// and Paste keep to the same limit). The columns counted are data columns:
+// the attribute columns stand beside them.
 constexpr long long kMaxSheetColumns = 1'000'000;
 // One line of a text import; a longer one cannot be a row of a sheet.
 constexpr std::size_t kMaxLineBytes = 16u << 20;

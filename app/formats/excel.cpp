@@ -343,6 +343,19 @@ std::string firstSheetPath(zip_t* z, bool& date1904) {
     return "xl/worksheets/sheet1.xml";
 }
 
+// The names of the workbook's sheets, in its order.
+std::vector<std::string> sheetNames(zip_t* z) {
+    std::vector<std::string> names;
+    TXmlScanner workbook;
+    if (!workbook.open(z, "xl/workbook.xml")) return names;
+    // A workbook names a few sheets; a part that names more is no
+    // workbook's, and the notice would not name them all anyway.
+    constexpr std::size_t kMostNames = 1 << 16;
+    for (auto k = workbook.next(); k != TXmlScanner::Eof && names.size() < kMostNames; k = workbook.next())
+        if (k == TXmlScanner::Start && workbook.name() == "sheet") names.push_back(workbook.attribute("name"));
+    return names;
+}
+
 // What each cell style shows of a number: the cell's "s" attribute names
 // one of the style sheet's cell formats, whose number format is built in or
 // given by its code.
@@ -647,8 +660,9 @@ private:
 
 }  // namespace
 
-void readxlsx(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow) {
+TWorkbookSheets readxlsx(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow) {
     TZip z = openZip(bytes);
+    TWorkbookSheets sheets{sheetNames(z.get())};
     TSharedStrings strings;
     strings.read(z.get());
     TCellStyles styles;
@@ -733,19 +747,21 @@ void readxlsx(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow)
     // given back.
     if (found.rows == 0) {
         cutTo(oldCols, oldRows);
-        return;
+        return sheets;
     }
     const long long lastCol = firstcol + found.cols - 1, lastRow = firstrow + found.rows - 1;
     TReadLimits(static_cast<std::size_t>(filled))
         .check(std::max<long long>(lastCol + 1, oldStored), std::max<long long>(lastRow + 1, oldRows));
     cutTo(std::max<long long>(oldCols, lastCol + 1), std::max<long long>(oldRows, lastRow + 1));
+    return sheets;
 }
 
-void readxls(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow,
-             const std::function<void(std::size_t)>& used) {
+TWorkbookSheets readxls(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow,
+                        const std::function<void(std::size_t)>& used) {
     TBinaryWorkbookCells book(bytes, localeDecimalSeparator());
     if (used) used(bytes.size());
-    if (book.filled() == 0) return;
+    const TWorkbookSheets sheets{book.sheetNames()};
+    if (book.filled() == 0) return sheets;
     // The extent of the cells really present decides the size, checked
     // before the sheet grows: two cells far apart make no sheet of millions.
     const long long lastCol = firstcol + book.cols() - 1, lastRow = firstrow + book.rows() - 1;
@@ -763,13 +779,14 @@ void readxls(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow,
     const int oldRows = sheet.rowCount();
     for (; more && firstrow + cell.row < oldRows; more = book.next(cell))
         sheet.setCell(firstcol + cell.col, firstrow + cell.row, std::move(cell.text));
-    if (lastRow < oldRows) return;
+    if (lastRow < oldRows) return sheets;
     sheet.appendRows(static_cast<int>(lastRow + 1) - oldRows, [&](int r, TCell* row) {
         const std::string number = std::to_string(r - 2);
         writeDataRow(row, &number);
         for (; more && firstrow + cell.row == r; more = book.next(cell))
             row[firstcol + cell.col].text = std::move(cell.text);
     }, true);
+    return sheets;
 }
 
 TWorkbookKind workbookKind(std::string_view bytes) {
@@ -799,12 +816,28 @@ std::string workbookFault(std::string_view bytes) {
     }
 }
 
-void readworkbook(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow,
-                  const std::function<void(std::size_t)>& used) {
-    if (workbookKind(bytes) == TWorkbookKind::Binary)
-        readxls(bytes, sheet, firstcol, firstrow, used);
-    else
-        readxlsx(bytes, sheet, firstcol, firstrow);
+TWorkbookSheets readworkbook(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow,
+                             const std::function<void(std::size_t)>& used) {
+    if (workbookKind(bytes) == TWorkbookKind::Binary) return readxls(bytes, sheet, firstcol, firstrow, used);
+    return readxlsx(bytes, sheet, firstcol, firstrow);
+}
+
+std::string furtherSheetsNotice(const TWorkbookSheets& sheets) {
+    if (sheets.names.size() < 2) return {};
+    // A workbook of hundreds of sheets is told by the first few.
+    constexpr std::size_t kNamed = 10;
+    const auto quoted = [](const std::string& name) { return "\"" + leftChars(name, 60) + "\""; };
+    const std::size_t others = sheets.names.size() - 1;
+    std::string list;
+    for (std::size_t k = 1; k <= others && k <= kNamed; ++k) {
+        if (k > 1) list += k == others ? " and " : ", ";
+        list += quoted(sheets.names[k]);
+    }
+    if (others > kNamed) list += " and " + groupedNumber(static_cast<long long>(others - kNamed)) + " more";
+    return "The workbook holds " + std::to_string(sheets.names.size()) + " sheets, and only the first, " +
+           quoted(sheets.names.front()) + ", was imported: " + list + (others == 1 ? " was" : " were") +
+           " left out. To open another sheet, save it as a workbook of its own or move it to the front in a "
+           "spreadsheet program.";
 }
 
 namespace {

@@ -64,6 +64,25 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
     return n;
 }
 
+// Whether the bytes that end a piece begin a sequence that the next piece
+// may complete.
+bool cutSequence(std::string_view rest) {
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    return rest.size() < 4 && lead >= 0xC2 && lead <= 0xF4 &&
+           std::all_of(rest.begin() + 1, rest.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+}
+
+// The piece after what the piece before left in carry, which is emptied;
+// joined holds the two where both have bytes.
+std::string_view afterCarry(std::string& carry, std::string_view piece, std::string& joined) {
+    if (carry.empty()) return piece;
+    joined = std::move(carry);
+    carry.clear();
+    joined.append(piece);
+    return joined;
+}
+
 }  // namespace
 
 void appendUtf8(std::string& out, char32_t cp) {
@@ -163,12 +182,7 @@ void appendUtf16(std::string_view bytes, bool bigEndian, std::string& carry, cha
 void TUtf8Check::feed(std::string_view piece) {
     if (!ok_) return;
     std::string joined;
-    if (!carry_.empty()) {
-        joined = carry_;
-        joined.append(piece);
-        piece = joined;
-        carry_.clear();
-    }
+    piece = afterCarry(carry_, piece, joined);
     std::size_t i = 0;
     while (i < piece.size()) {
         if (static_cast<unsigned char>(piece[i]) < 0x80) {
@@ -179,19 +193,118 @@ void TUtf8Check::feed(std::string_view piece) {
         if (n == 0) {
             // A sequence cut by the end of the piece is judged with the
             // next piece.
-            const std::string_view rest = piece.substr(i);
-            const auto lead = static_cast<unsigned char>(rest[0]);
-            const bool prefix = rest.size() < 4 && lead >= 0xC2 && lead <= 0xF4 &&
-                                std::all_of(rest.begin() + 1, rest.end(),
-                                            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
-            if (prefix)
-                carry_.assign(rest);
+            if (cutSequence(piece.substr(i)))
+                carry_.assign(piece.substr(i));
             else
                 ok_ = false;
             return;
         }
         i += n;
     }
+}
+
+void TUtf8Survey::countLines(std::string_view s) {
+    if (s.empty()) return;
+    if (pendingCR_ && s.front() != '\n') ++line_;
+    pendingCR_ = false;
+    line_ += std::count(s.begin(), s.end(), '\n');
+    // A CR ends a line of its own unless a LF follows, which ends it.
+    for (const char* p = s.data(), *end = s.data() + s.size();
+         (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
+        if (p + 1 == end)
+            pendingCR_ = true;
+        else if (p[1] != '\n')
+            ++line_;
+    }
+}
+
+void TUtf8Survey::bad() {
+    ++badBytes_;
+    if (line_ == lastBad_) return;
+    if (badLines_++ == 0) firstBad_ = line_;
+    lastBad_ = line_;
+}
+
+void TUtf8Survey::feed(std::string_view piece) {
+    std::string joined;
+    piece = afterCarry(carry_, piece, joined);
+    std::size_t i = 0, counted = 0;
+    while (i < piece.size()) {
+        if (static_cast<unsigned char>(piece[i]) < 0x80) {
+            i += asciiRun(piece.substr(i));
+            continue;
+        }
+        const std::size_t n = sequenceLength(piece, i);
+        if (n > 0) {
+            // Only the first is placed: counting the lines up to every
+            // sequence would slow the survey of a file of Cyrillic or Greek.
+            if (sequences_++ == 0) {
+                countLines(piece.substr(counted, i - counted));
+                counted = i;
+                firstSequence_ = line_;
+            }
+            i += n;
+            continue;
+        }
+        // A sequence cut by the end of the piece is judged with the next.
+        if (cutSequence(piece.substr(i))) {
+            carry_.assign(piece.substr(i));
+            break;
+        }
+        // The line of the byte: its own line ends counted, as it is none.
+        countLines(piece.substr(counted, i + 1 - counted));
+        counted = i + 1;
+        bad();
+        ++i;
+    }
+    countLines(piece.substr(counted, std::min(i, piece.size()) - counted));
+}
+
+void TUtf8Survey::finish() {
+    if (carry_.empty()) return;
+    carry_.clear();
+    bad();
+}
+
+void appendMixedUtf8(std::string_view bytes, std::string& carry, bool final, std::string& out) {
+    std::string joined;
+    bytes = afterCarry(carry, bytes, joined);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            const std::size_t n = asciiRun(bytes.substr(i));
+            out.append(bytes.substr(i, n));
+            i += n;
+            continue;
+        }
+        const std::size_t n = sequenceLength(bytes, i);
+        if (n > 0) {
+            out.append(bytes.substr(i, n));
+            i += n;
+            continue;
+        }
+        if (!final && cutSequence(bytes.substr(i))) {
+            carry.assign(bytes.substr(i));
+            return;
+        }
+        out += fromWindows1252(bytes.substr(i, 1));
+        ++i;
+    }
+}
+
+std::string decodeMixedText(std::string_view bytes, bool complete) {
+    bool utf16 = false, bigEndian = false;
+    const std::size_t mark = byteOrderMark(bytes, utf16, bigEndian);
+    if (utf16) return decodeText(bytes);
+    bytes.remove_prefix(mark);
+    TUtf8Survey survey;
+    survey.feed(bytes);
+    if (complete) survey.finish();
+    if (!survey.valid() && !survey.mostlyUtf8()) return fromWindows1252(bytes);
+    std::string out, carry;
+    out.reserve(bytes.size());
+    appendMixedUtf8(bytes, carry, complete, out);
+    return out;
 }
 
 std::string decodeText(std::string_view bytes) {

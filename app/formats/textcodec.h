@@ -33,6 +33,47 @@ private:
     std::string carry_;  // an incomplete sequence at the end of a piece
     bool ok_ = true;
 };
+// What the bytes of a text show of its encoding, read a piece at a time:
+// whether they are mostly UTF-8, and which lines hold bytes that no UTF-8
+// sequence reads (a file joined from two sources, a name typed in another
+// program). Lines end at CR LF, LF or CR.
+class TUtf8Survey {
+public:
+    void feed(std::string_view piece);
+    // The end of the text: a sequence cut by it reads as no UTF-8.
+    void finish();
+    bool valid() const { return badLines_ == 0; }
+    // As many UTF-8 sequences beyond ASCII as bytes that none reads, or
+    // more: in a Windows-1252 text, two letters that happen to form such a
+    // sequence ("Ã©") stand among many letters that do not.
+    bool mostlyUtf8() const { return sequences_ > 0 && sequences_ >= badBytes_; }
+    // The first line with such bytes (from 1), and how many lines hold them.
+    long long firstBadLine() const { return firstBad_; }
+    long long badLines() const { return badLines_; }
+    // The UTF-8 sequences beyond ASCII, and the line of the first (0: none).
+    long long sequences() const { return sequences_; }
+    long long firstSequenceLine() const { return firstSequence_; }
+
+private:
+    // Counts the line ends of the bytes, up to and with the last.
+    void countLines(std::string_view bytes);
+    void bad();
+    std::string carry_;  // a sequence cut by the end of a piece
+    long long sequences_ = 0, badBytes_ = 0;
+    bool pendingCR_ = false;  // the bytes counted ended in a CR, which a LF may follow
+    long long line_ = 1, firstBad_ = 0, lastBad_ = 0, badLines_ = 0, firstSequence_ = 0;
+};
+// Bytes that are UTF-8 but for a few: every valid sequence as it is, every
+// other byte as its Windows-1252 character. carry keeps a sequence cut by
+// the end of a piece for the next; final says that none follows, and what
+// carry holds then is read byte by byte.
+void appendMixedUtf8(std::string_view bytes, std::string& carry, bool final, std::string& out);
+// The text of a file, or of its beginning (complete false: a sequence cut
+// by the end is left out), decided by its own bytes as the text import
+// decides a whole file: UTF-16 after its byte-order mark; else, when the
+// bytes are mostly UTF-8, UTF-8 where they are and the other bytes as
+// Windows-1252; else all of it as Windows-1252.
+std::string decodeMixedText(std::string_view bytes, bool complete);
 // UTF-16 bytes as UTF-8, a piece at a time: carry keeps an odd last byte
 // and high a high surrogate whose pair is in the next piece. A surrogate
 // without its pair becomes U+FFFD.

@@ -1,8 +1,11 @@
 #include "app/formats/textimport.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/formats/document.h"
+#include "app/formats/exchange.h"
 #include "platform/workprogress.h"
 
 namespace stelk::formats {
@@ -11,9 +14,10 @@ namespace {
 constexpr TColor kBlack = 0xFF000000;
 }
 
-bool importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, std::size_t inputBytes,
-                bool onlyWithData) {
+TTextLaid importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, std::size_t inputBytes,
+                     bool onlyWithData) {
     const TReadLimits limits(inputBytes);
+    TTextLaid laid;
     // The size first, so that nothing grows for a text that cannot fit.
     std::vector<std::string> fields;
     long long count = 0, widest = 0;
@@ -43,9 +47,25 @@ bool importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
             dataRows = true;
             dataCells = dataCells || firstcol + n - 1 >= 4;
         }
-        limits.check(std::max<long long>(sheet.storedColCount(), firstcol + widest), count + firstrow, true);
+        // A table is refused on the way as soon as the rows counted pass
+        // the limits, naming the part counted as the least it holds; the
+        // names and types alone are no table yet. When no row follows, the
+        // part counted is the whole table and is named so.
+        if (firstrow + count - 1 < 3) continue;
+        const long long cols = std::max<long long>(sheet.storedColCount(), firstcol + widest);
+        try {
+            limits.check(cols, count + firstrow, true);
+        } catch (const StelkError&) {
+            if (!rows.next(fields)) limits.check(cols, count + firstrow);
+            throw;
+        }
     }
-    if (onlyWithData && dataRows && !dataCells) return false;
+    laid.lines = count;
+    laid.dataRows = dataRows;
+    if (onlyWithData && dataRows && !dataCells) {
+        laid.laid = false;
+        return laid;
+    }
     const int headerShift = oneShortHeader && headerFields > 0 && bodyLines > 0 ? 1 : 0;
     // The three attribute rows stay even for an empty file.
     const long long rowCount = std::max<long long>(count + firstrow, 3);
@@ -77,11 +97,23 @@ bool importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
     reportprogress(0.4);
     rows.rewind();
     const TProgressPart writing(0.4, 1.0);
+    // The data columns where a data row holds "NA", noted as the cells go
+    // by: the cells keep their text, and the user is told.
+    std::vector<char> na;
+    const auto noteNA = [&na, firstcol](int r, std::size_t j, const std::string& f) {
+        if (r < 3 || f.size() < 2 || f.size() > 8 || trimmedView(f) != "NA") return;
+        const std::size_t c = static_cast<std::size_t>(firstcol) + j;
+        if (c < 4) return;
+        if (na.size() <= c) na.resize(c + 1, 0);
+        na[c] = 1;
+    };
     int row = firstrow;
     for (; row < oldRows && rows.next(fields); ++row) {
         const int shift = row == firstrow ? headerShift : 0;
-        for (std::size_t j = 0; j < fields.size(); ++j)
+        for (std::size_t j = 0; j < fields.size(); ++j) {
+            noteNA(row, j + static_cast<std::size_t>(shift), fields[j]);
             sheet.setCell(firstcol + shift + static_cast<int>(j), row, std::move(fields[j]));
+        }
     }
     // The rows a record fills come from the file one after the other.
     sheet.appendRows(
@@ -91,11 +123,16 @@ bool importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
             cells[1].color = kBlack;
             if (r < row || !rows.next(fields)) return;
             ++row;
-            for (std::size_t j = 0; j < fields.size(); ++j) cells[firstcol + static_cast<int>(j)].text = std::move(fields[j]);
+            for (std::size_t j = 0; j < fields.size(); ++j) {
+                noteNA(r, j, fields[j]);
+                cells[firstcol + static_cast<int>(j)].text = std::move(fields[j]);
+            }
         },
         true);
     sheet.setCell(0, 0, std::string());
-    return true;
+    for (std::size_t c = 0; c < na.size(); ++c)
+        if (na[c]) laid.naColumns.push_back(static_cast<int>(c));
+    return laid;
 }
 
 void importText(TSheet& sheet, std::string_view bytes, int firstcol, int firstrow, TImportSeparator sep) {

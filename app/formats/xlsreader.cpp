@@ -74,6 +74,10 @@ private:
 };
 
 const char* const kDamaged = "The workbook is damaged and cannot be read.";
+// The most sheets the child names, and the longest name it hands on (a
+// spreadsheet program allows 31 characters).
+constexpr std::uint32_t kMostSheets = 65535;
+constexpr std::uint32_t kLongestName = 1024;
 // Faults of the workbook that FreeXL has no code for.
 constexpr int kPassword = 1;
 constexpr int kNoWorksheet = 2;
@@ -99,7 +103,9 @@ std::string xlsFault(int code) {
 // ---- The child: FreeXL, and the cells written to a pipe --------------------------------
 //
 // Messages: first 'S', then the extent of the filled cells (one past the
-// last column and row, 32 bits each) and their number (64 bits); then for
+// last column and row, 32 bits each) and their number (64 bits), then the
+// number of sheets (32 bits) and each sheet's name (its length, 32 bits,
+// and its UTF-8 bytes); then for
 // each filled cell, row by row, 'C', then row, column and length (32 bits
 // each) and the text; 'D' at the end. All in the machine's order. 'E' and a
 // fault code instead where the child fails.
@@ -209,6 +215,8 @@ void plantedFault() {
     if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
         endChild(out, 'E', kPassword);
     if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK || info == 0) endChild(out, 'E', kNoWorksheet);
+    // FreeXL numbers the sheets it names in 16 bits.
+    const std::uint32_t sheets = std::min<unsigned int>(info, kMostSheets);
     int rc = freexl_select_active_worksheet(h, 0);
     unsigned int rows = 0;
     unsigned short cols = 0;
@@ -233,6 +241,14 @@ void plantedFault() {
     putAll(out, "S", 1);
     putAll(out, extent, sizeof extent);
     putAll(out, &filled, sizeof filled);
+    putAll(out, &sheets, sizeof sheets);
+    for (std::uint32_t k = 0; k < sheets; ++k) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(h, static_cast<unsigned short>(k), &name) != FREEXL_OK || !name) name = "";
+        const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(std::strlen(name), kLongestName));
+        putAll(out, &length, sizeof length);
+        putAll(out, name, length);
+    }
     for (unsigned int r = 0; r < extent[1]; ++r)
         for (unsigned short c = 0; c < extent[0]; ++c) {
             FreeXL_CellValue v;
@@ -442,6 +458,15 @@ TBinaryWorkbookCells::TBinaryWorkbookCells(std::string_view bytes, char decimalM
     cols_ = static_cast<int>(extent[0]);
     rows_ = static_cast<int>(extent[1]);
     filled_ = static_cast<long long>(filled);
+    std::uint32_t sheets = 0;
+    if (!c.take(sheets) || sheets == 0 || sheets > kMostSheets) c.fail(kDamaged);
+    names_.reserve(sheets);
+    for (std::uint32_t k = 0; k < sheets; ++k) {
+        std::uint32_t length = 0;
+        if (!c.take(length) || length > kLongestName || !c.want(length)) c.fail(kDamaged);
+        names_.emplace_back(c.buf, c.pos, length);
+        c.pos += length;
+    }
 }
 
 TBinaryWorkbookCells::~TBinaryWorkbookCells() = default;

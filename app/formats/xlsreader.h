@@ -47,10 +47,14 @@ public:
     // The next filled cell, row by row and within a row by column; false
     // after the last.
     bool next(TWorkbookCell& cell);
+    // The names of the workbook's sheets, in its order; the cells are the
+    // first one's.
+    const std::vector<std::string>& sheetNames() const { return names_; }
 
 private:
     struct TChannel;
     std::unique_ptr<TChannel> channel_;
+    std::vector<std::string> names_;
     int cols_ = 0, rows_ = 0;
     long long filled_ = 0;
     long long sent_ = 0, lastRow_ = 0, lastCol_ = 0;  // the cells handed on so far, and the last

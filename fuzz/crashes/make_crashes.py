@@ -315,3 +315,31 @@ def xls_split_eighth(name, second, third):
         f.write(bytes(b))
 
 xls_split_eighth("xls_sst_split_half_character.xls", 0xD800, 0x00EB)
+
+# Tables that the plain-text import took silently in a wrong shape.
+# tests/app/test_files.cpp holds what each must give.
+def write_bytes(name, data):
+    with open(name, "wb") as f:
+        f.write(data)
+
+# A comma-separated table with one stray tab in a note: read as
+# tab-separated, a table of one column of whole lines.
+write("text_stray_tab.csv", "Taxon,Bed,Count,Note\r\nA. costata,3,12,ribs worn\r\nB. minor,3,5,two\tvalves\r\n"
+      "C. major,4,7,whole\r\nD. nana,4,2,\r\n")
+# A title without a comma above a comma-separated table: guessed
+# tab-separated and refused without a word about commas.
+write("text_title_no_comma.csv", "Ammonite counts of bed 3\r\nTaxon,Bed,Count\r\nA. costata,3,12\r\nB. minor,3,5\r\n")
+# Files of one line: an empty table with the values in the names row.
+write("text_one_line.csv", "1,2,3\r\n")
+write("text_one_value.txt", "42")
+write("text_one_line_semicolons.csv", "a;b;c\r\n")
+# Semicolons and decimal commas: Comma chosen by hand cut the numbers.
+write("text_semicolons.csv", "Taxon;Count;Depth\r\nAmmonites costata;12,5;3,2\r\nBaculites sp.;7;4,75\r\n")
+# As R writes a table with missing values: "NA" stayed a text the analyses
+# refuse, without a word at import.
+write("text_r_na.csv", '"","Ca","Mg","K"\n"1",2.5,NA,1\n"2",NA,3.1,2\n"3",1.5,2,NA\n')
+# UTF-8 names with one line of Windows-1252 after the first 64 KB: the
+# whole file was read as Windows-1252, every name garbled.
+write_bytes("text_latin1_after_64k.csv", b"Name,Value\r\n" +
+            b"".join(("r\u00e9%d,%d\r\n" % (k, k)).encode("utf-8") for k in range(7000)) +
+            "Z\u00fcrich,7000\r\n".encode("latin-1"))

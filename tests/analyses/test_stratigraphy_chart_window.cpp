@@ -82,7 +82,7 @@ TEST_F(ChartWindow, ExecuteTakesTextCellsAsMissingAndLeavesOtherFetchesStrict) {
     TcolumnsP other;
     EXPECT_FALSE(form->getcolumns(other));
     ASSERT_EQ(dialogs().requests.size(), 1u);
-    EXPECT_TRUE(dialogs().texts()[0].startsWith("Invalid value \"X\""));
+    EXPECT_TRUE(dialogs().texts()[0].startsWith("Invalid value \"x\""));
 }
 
 TEST_F(ChartWindow, ASelectionWithoutDataColumnsIsRefusedAndKeepsTheWindowAsItWas) {

@@ -518,10 +518,18 @@ TEST_F(ExchangeFilesTest, ARascSaveReplacesItsThreeFilesTogetherOrNotAtAll) {
 
 // ---- Workbooks of other programs ---------------------------------------------
 
+// What opening a workbook of the sheets "Counts" and "Second" tells.
+const QString secondLeftOut = "The workbook holds 2 sheets, and only the first, \"Counts\", was imported: \"Second\" "
+                              "was left out. To open another sheet, save it as a workbook of its own or move it to "
+                              "the front in a spreadsheet program.";
+
 TEST_F(ExchangeFilesTest, WorkbooksWrittenByOtherProgramsAreRead) {
     answerOnlyDataCells();
     // openpyxl_types.xlsx and workbook_shared.xlsx: tests/data/workbooks.py.
+    dialogs().clear();
     ASSERT_TRUE(form->openfile(fixture("openpyxl_types.xlsx")));
+    // Only the first sheet is read, and the others are named.
+    EXPECT_EQ(dialogs().texts(), QStringList{secondLeftOut});
     const std::vector<std::vector<std::string>> expected = {{"", "Depth", "Taxon A", "Note"},
                                                             {"S1", "1.25", "3", "Smith, J."},
                                                             {"S2", "-0.5", "0.001", "a & b <c>"},
@@ -532,7 +540,9 @@ TEST_F(ExchangeFilesTest, WorkbooksWrittenByOtherProgramsAreRead) {
             EXPECT_EQ(sheet().cell(4 + static_cast<int>(c), 3 + static_cast<int>(r)), expected[r][c]) << r << "," << c;
     EXPECT_EQ(sheet().cell(9, 9), " two\nlines ");
 
+    dialogs().clear();
     ASSERT_TRUE(form->openfile(fixture("workbook_shared.xlsx")));
+    EXPECT_TRUE(dialogs().requests.empty());  // a workbook of one sheet
     EXPECT_EQ(sheet().cell(5, 4), "plain");         // B2
     EXPECT_EQ(sheet().cell(6, 4), "bold and not");  // the cell after B2, without the phonetic run
     EXPECT_EQ(sheet().cell(8, 4), "tab\there");     // E2, _x0009_ is a TAB
@@ -572,7 +582,7 @@ TEST_F(ExchangeFilesTest, BinaryWorkbooksAreReadCellByCell) {
     answerOnlyDataCells(&asked);
     ASSERT_TRUE(form->openfile(fixture("xlwt_types.xls")));
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_EQ(dialogs().texts(), QStringList{secondLeftOut});
     const std::vector<std::vector<std::string>> expected = {
         {"", "Depth", "Taxon A", "Sampled", "Note"},
         {"S1", "1.25", "3", "2023/05/17", "Smith, J."},
@@ -611,7 +621,7 @@ TEST_F(ExchangeFilesTest, TheFirstBytesTellTheWorkbookWhateverItsName) {
     ASSERT_TRUE(QFile::copy(fixture("xlwt_types.xls"), path("binary.dat")));
     ASSERT_TRUE(form->openfile(path("binary.dat")));
     EXPECT_EQ(sheet().cell(5, 7), "3.141592653589793");
-    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_EQ(dialogs().texts(), QStringList(2, secondLeftOut));  // each has a second sheet
     // Its layout cancelled, a workbook known by its bytes alone is not
     // offered to the text import, and the sheet stays.
     TimportsettingsForm::modalHook() = [](TimportsettingsForm&) { return int(QDialog::Rejected); };

@@ -90,6 +90,18 @@ QString thousands(const char* columns, const char* example) {
         .arg(columns, example);
 }
 
+QString missingAsNA(const char* columns) {
+    return QStringLiteral("%1 the text \"NA\", as R writes a missing value. The analyses read only empty cells and "
+                          "\"?\" as missing values and refuse a column that holds other text. The cells keep their "
+                          "text: to read them as missing, select the columns and replace \"NA\" by \"?\" (Edit, "
+                          "\"Replace ...\", with \"Whole word only\").")
+        .arg(columns);
+}
+
+const QString kSemicolons =
+    " The lines of the file are separated by semicolons, which the import does not read: save the table with "
+    "commas or tabs, or copy it in a spreadsheet and paste it into the sheet.";
+
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -1453,8 +1465,22 @@ TEST_F(FilesTest, TextTablesLandInTheirCellsWithTheSeparatorTheirLinesShow) {
         {"title.csv", "\r\nForaminifera, core 12\r\n\r\nSample,Ca,Mg\r\nA,1,2\r\nB,3,4\r\n", &TimportfileForm::commaRadio,
          {"Sample", "Ca", "Mg"}, {{"A", "1", "2"}, {"B", "3", "4"}}, {titleLeftOut("Foraminifera, core 12")}},
         // Names of the data columns only, as R writes them, are no title.
+        // R's missing values keep their text, and the user learns how to
+        // mark them as missing.
         {"r_names.csv", "Ca,Mg\r\nA,NA,2\r\nB,3,4\r\n", &TimportfileForm::commaRadio, {"", "Ca", "Mg"},
-         {{"A", "NA", "2"}, {"B", "3", "4"}}},
+         {{"A", "NA", "2"}, {"B", "3", "4"}}, {missingAsNA("Column \"Ca\" holds")}},
+        {"text_r_na.csv", readBytes(crashInput("text_r_na.csv")), &TimportfileForm::commaRadio, {"", "Ca", "Mg", "K"},
+         {{"1", "2.5", "NA", "1"}, {"2", "NA", "3.1", "2"}, {"3", "1.5", "2", "NA"}},
+         {missingAsNA("Columns \"Ca\", \"Mg\" and \"K\" hold")}},
+        // A stray tab does not make a comma-separated file tab-separated,
+        // nor does a title line without a comma.
+        {"text_stray_tab.csv", readBytes(crashInput("text_stray_tab.csv")), &TimportfileForm::commaRadio,
+         {"Taxon", "Bed", "Count", "Note"},
+         {{"A. costata", "3", "12", "ribs worn"}, {"B. minor", "3", "5", "two\tvalves"}, {"C. major", "4", "7", "whole"},
+          {"D. nana", "4", "2"}}},
+        {"text_title_no_comma.csv", readBytes(crashInput("text_title_no_comma.csv")), &TimportfileForm::commaRadio,
+         {"Taxon", "Bed", "Count"}, {{"A. costata", "3", "12"}, {"B. minor", "3", "5"}},
+         {titleLeftOut("Ammonite counts of bed 3")}},
         // Text that web services and older programs save under a workbook's
         // name.
         {"export.xls", "name\tvalue\r\na\t1\r\nb\t2\r\n", &TimportfileForm::tabRadio, {"name", "value"},
@@ -1533,6 +1559,111 @@ TEST_F(FilesTest, TextTablesLandInTheirCellsWithTheSeparatorTheirLinesShow) {
             EXPECT_EQ(got, c.rows[k]) << "row " << r;
         }
     }
+}
+
+// Files of one line, or of names only, land in the names row as ever, and
+// the user is told that no row of data came; a file whose cells would keep
+// its own separator is not imported, and the window stays for another
+// choice.
+TEST_F(FilesTest, ImportsThatWouldCutOrMisplaceTheLinesSaySo) {
+    const QString oneLine = "The file holds one line, \"%1\", which now names the columns, and no row of data was "
+                            "imported.";
+    const QString asData = " To read the file as data, choose \"Only data cells\" under \"Columns contain\".";
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        std::initializer_list<QRadioButton * TimportfileForm::*> choices;
+        QString message;
+        bool imported;
+        std::vector<std::pair<int, const char*>> names;  // row 2: column, text
+        int rows = 3;                                    // of the sheet imported
+    } cases[] = {
+        {"text_one_line.csv", readBytes(crashInput("text_one_line.csv")), {}, oneLine.arg("1,2,3") + asData, true,
+         {{3, "1"}, {4, "2"}, {5, "3"}}},
+        {"text_one_value.txt", readBytes(crashInput("text_one_value.txt")), {}, oneLine.arg("42") + asData, true,
+         {{3, "42"}}},
+        {"names.csv", "Sample,Depth,Ca\r\n", {}, oneLine.arg("Sample,Depth,Ca"), true, {{3, "Sample"}, {5, "Ca"}}},
+        {"types.csv", "Group,-\r\nSample,Ca\r\n", {&TimportfileForm::columntypeRadio},
+         "The file holds 2 lines, which now stand in the type and name rows, and no row of data was imported.", true,
+         {{3, "Sample"}, {4, "Ca"}}},
+        // Blank lines after them, as spreadsheets save them, with any line
+        // ends, are empty rows and change nothing of what is said; blank
+        // lines alone make an empty table, as an empty file does.
+        {"names_blank_lines.csv", "Sample,Depth,Ca\r\n\r\r\n\n", {}, oneLine.arg("Sample,Depth,Ca"), true,
+         {{3, "Sample"}, {5, "Ca"}}, 6},
+        {"types_blank_line.csv", "Group,-\r\n\r\n", {&TimportfileForm::columntypeRadio},
+         "The file holds one line, \"Group,-\", which now stands in the type row, and no row of data was imported.",
+         true, {}},
+        {"blank_lines.csv", "\r\n\r\n\n", {}, "", true, {}, 5},
+        {"blanks.txt", "  \t \r\n   \r\n", {&TimportfileForm::whitespaceRadio}, "", true, {}, 4},
+        // Semicolons: no choice splits them.
+        {"text_one_line_semicolons.csv", readBytes(crashInput("text_one_line_semicolons.csv")), {},
+         "With the separator \"Tab\" the cells would keep the semicolons of the file, as in \"a;b;c\". Nothing was "
+         "imported." + kSemicolons,
+         false, {}},
+        {"text_semicolons.csv", readBytes(crashInput("text_semicolons.csv")), {&TimportfileForm::commaRadio},
+         "With the separator \"Comma\" the cells would keep the semicolons of the file, as in \"Ammonites "
+         "costata;12\". Nothing was imported." + kSemicolons,
+         false, {}},
+        // Whole lines of a comma-separated file in the data columns.
+        {"table.csv", "Sample,Depth\r\nA,0.5\r\nB,0.7\r\n",
+         {&TimportfileForm::tabRadio, &TimportfileForm::norowRadio},
+         "With the separator \"Tab\" the cells would keep the commas of the file, as in \"A,0.5\". Nothing was "
+         "imported. The first lines of the file are separated by commas: choose \"Comma\".",
+         false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TimportfileForm* w = openText(c.file, c.bytes);
+        ASSERT_NE(w, nullptr);
+        const TDocumentState before(*form);
+        for (auto choice : c.choices) (w->*choice)->setChecked(true);
+        w->okButton->click();
+        flushDeletes();
+        EXPECT_EQ(dialogs().texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        if (c.imported) {
+            EXPECT_EQ(importWindow(), nullptr);
+            EXPECT_EQ(sheet().rowCount(), c.rows);
+            for (const auto& [col, text] : c.names) EXPECT_EQ(sheet().cell(col, 2), text) << col;
+        } else {
+            EXPECT_EQ(importWindow(), w);
+            before.expectSame(*form, c.file);
+            if (importWindow() != w) continue;
+            EXPECT_TRUE(w->isVisible());
+            w->cancelButton->click();
+            flushDeletes();
+        }
+    }
+}
+
+// UTF-8 names, and after the first 64 KB one line written in Windows-1252:
+// the names stay UTF-8, that line reads as Windows-1252, and the user
+// learns which line it is.
+TEST_F(FilesTest, AUtf8FileWithALineOfAnotherEncodingKeepsItsNamesAndSaysWhichLine) {
+    TimportfileForm* w = openText("mixed.csv", readBytes(crashInput("text_latin1_after_64k.csv")));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->commaRadio->isChecked());
+    importWith({});
+    EXPECT_EQ(dialogs().texts(), QStringList{"The file is UTF-8 text, but line 7,002 holds characters of another "
+                                             "encoding: they were read as Windows-1252 (Latin-1). Check the cells of "
+                                             "that line."});
+    EXPECT_EQ(sheet().cell(3, 3), "r\xC3\xA9" "0");
+    EXPECT_EQ(sheet().cell(3, 7002), "r\xC3\xA9" "6999");
+    EXPECT_EQ(sheet().cell(3, 7003), "Z\xC3\xBCrich");
+    EXPECT_EQ(sheet().cell(4, 7003), "7000");
+
+    // Mostly Windows-1252, with one name written in UTF-8: read as
+    // Windows-1252 throughout, and the line of the UTF-8 name is told.
+    openText("joined.csv",
+             "Taxon,Site\r\nA. costata,Z\xFCrich\r\nB. minor,M\xFCnster\r\nC. major,Gen\xC3\xA8ve\r\n");
+    dialogs().clear();
+    importWith({});
+    EXPECT_EQ(dialogs().texts(),
+              QStringList{"The file was read as Windows-1252 (Latin-1), the encoding of most of its characters beyond "
+                          "ASCII, but line 4 holds a character written in UTF-8: it now reads as two or three "
+                          "characters (\"\u00C3\u00A9\" for \"\u00E9\"). Check the cells of that line."});
+    EXPECT_EQ(sheet().cell(4, 3), "Z\xC3\xBCrich");
+    EXPECT_EQ(sheet().cell(4, 5), "Gen\xC3\x83\xC2\xA8ve");
 }
 
 // FASTA is known by its shape: a name line (which may hold commas and

@@ -165,18 +165,33 @@ TEST_F(SizeLimitTest, EveryFormatRefusesATableBeyondTheSheetNamingItsSizeAndTheL
 
 TEST_F(SizeLimitTest, TheTextImportRefusesATableBeyondTheSheetOnceItPassesTheLimit) {
     const TDocumentState before(*form);
-    const QString path = write("wide.txt", repeated("1,", 4999) + "1\n" + repeated("2,", 4999) + "2\n");
     const TCellLimit limit(20'000);
-    EXPECT_FALSE(form->openfile(path));
-    TimportfileForm* w = importWindow();
-    ASSERT_NE(w, nullptr);
-    w->commaRadio->setChecked(true);
-    dialogs().clear();
-    w->okButton->click();
-    flushDeletes();
-    // The first field of a line is its row's name.
-    EXPECT_EQ(shown(), beyond("at least 1 row and 4,999 columns", "20,012"));
-    before.expectSame(*form, path);
+    // Refused at the line that passes the limit; when the file ends there,
+    // its table is named as it is, else as the least it holds. The first
+    // field of a line is its row's name.
+    const std::string names = repeated("1,", 4999) + "1\n", row = repeated("2,", 4999) + "2\n";
+    const struct {
+        const char* file;
+        std::string text;
+        const char* table;
+    } cases[] = {
+        {"wide.txt", names + row, "1 row and 4,999 columns"},
+        {"wider.txt", names + row + row, "at least 1 row and 4,999 columns"},
+    };
+    for (const auto& c : cases) {
+        const QString path = write(c.file, c.text);
+        EXPECT_FALSE(form->openfile(path));
+        TimportfileForm* w = importWindow();
+        ASSERT_NE(w, nullptr);
+        w->commaRadio->setChecked(true);
+        dialogs().clear();
+        w->okButton->click();
+        flushDeletes();
+        EXPECT_EQ(shown(), beyond(c.table, "20,012")) << c.file;
+        before.expectSame(*form, path);
+        if (importWindow()) importWindow()->cancelButton->click();
+        flushDeletes();
+    }
 }
 
 TEST_F(SizeLimitTest, AFileReadWholeIsRefusedByItsSizeOnlyBeyondTheSheetsShareOfMemory) {

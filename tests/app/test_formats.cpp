@@ -9,6 +9,7 @@
 
 #include "app/formats/delimited.h"
 #include "app/formats/document.h"
+#include "app/formats/excel.h"
 #include "app/formats/nexus.h"
 #include "app/formats/stelkfile.h"
 #include "app/formats/textcodec.h"
@@ -354,7 +355,17 @@ TEST(DelimitedText, TheSeparatorIsGuessedFromTheFirstLines) {
         TImportSeparator expected;
     } cases[] = {
         {"commas on every line", "x,a,b\r\nr1,1,2\r\n", true, TImportSeparator::Comma},
-        {"a tab anywhere decides", "x,a\tb\r\nr1,1,2\r\n", true, TImportSeparator::Tab},
+        // A stray tab does not decide: the commas split every line.
+        {"a stray tab in the names", "x,a\tb\r\nr1,1,2\r\n", true, TImportSeparator::Comma},
+        {"a stray tab in a note", "Taxon,Bed,Note\r\nA,3,worn\r\nB,3,two\tvalves\r\nC,4,\r\nD,4,whole\r\n", true,
+         TImportSeparator::Comma},
+        // A title line above the table decides nothing either.
+        {"a title without a comma", "Ammonite counts\nTaxon,Bed,Count\nA,3,12\nB,3,5\n", true,
+         TImportSeparator::Comma},
+        {"a title of words over names with blanks", "Core 12 counts\nSite A,1\nSite B,2\n", true,
+         TImportSeparator::Comma},
+        {"a title of words over tabs", "Survey data\nSite\tDepth\tCa\nA\t1.2\t3\nB\t1.5\t4\n", true,
+         TImportSeparator::Tab},
         {"blanks between words", "x  a b\n  r1 1,5 2\n", true, TImportSeparator::Whitespace},
         {"a names line without commas", "name depth\nr1 1,5\n", true, TImportSeparator::Whitespace},
         {"one word a line", "12.5\n13\n", true, TImportSeparator::Tab},
@@ -383,6 +394,39 @@ TEST(DelimitedText, TheSeparatorIsGuessedFromTheFirstLines) {
         {"a quote that never closes", "Name,Value\n\"A,1.5\nB\n", true, TImportSeparator::Tab},
     };
     for (const auto& c : cases) EXPECT_EQ(guessSeparator(c.text, c.complete), c.expected) << c.name;
+}
+
+TEST(DelimitedText, ASeparatorThatTheChosenOneLeavesInTheCellsIsFound) {
+    using S = TImportSeparator;
+    const struct {
+        const char* text;
+        S chosen;
+        char separator;  // 0: none
+        const char* cell;
+    } cases[] = {
+        // Semicolons are split by no choice; a cell of the table is shown,
+        // cut where the choice cuts it.
+        {"Taxon;Count\r\nAmmonites costata;12,5\r\n", S::Comma, ';', "Ammonites costata;12"},
+        {"Taxon;Count\r\nAmmonites costata;12,5\r\n", S::Tab, ';', "Ammonites costata;12,5"},
+        {"a;b;c\r\n", S::Tab, ';', "a;b;c"},
+        // The separator the lines show, when another is chosen.
+        {"a,b\n1,2\n", S::Tab, ',', "1,2"},
+        {"a,b\n1,2\n", S::Whitespace, ',', "1,2"},
+        {"a\tb\n1\t2\n", S::Comma, '\t', "1\t2"},
+        {"Survey\na,b\n1,2\n", S::Tab, ',', "1,2"},  // under a title
+        // Blanks split at tabs too; the separator chosen leaves nothing.
+        {"a\tb\n1\t2\n", S::Whitespace, 0, ""},
+        {"a,b\n1,2\n", S::Comma, 0, ""},
+        // Blanks inside cells are text, and a comma in one line is no
+        // separator.
+        {"a b\nc d\n", S::Comma, 0, ""},
+        {"12\n13,5\n9\n", S::Tab, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const TLeftSeparator left = separatorLeftInCells(c.text, true, c.chosen);
+        EXPECT_EQ(left.separator, c.separator) << c.text;
+        EXPECT_EQ(left.cell, c.cell) << c.text;
+    }
 }
 
 TEST(DelimitedText, ATableSeparatedBySemicolonsIsTold) {
@@ -418,6 +462,72 @@ TEST(DelimitedText, ReadsUtf16AndBothEightBitEncodingsInPieces) {
     EXPECT_EQ(readAll("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9\t\xE2\x82\xAC", tab),
               (Rows{{"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"}}));
     EXPECT_EQ(readAll("\xE9t\xE9\t\x80", tab), (Rows{{"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"}}));
+}
+
+// A UTF-8 file with a few bytes of another encoding (joined from two
+// sources): the UTF-8 stays, those bytes read as Windows-1252, and the
+// reader says where; the pieces cut sequences and line ends anywhere.
+TEST(DelimitedText, AUtf8FileWithBytesOfAnotherEncodingStaysUtf8AndSaysWhere) {
+    const TDelimited tab{TImportSeparator::Tab, true};
+    const struct {
+        std::string bytes;
+        Rows rows;
+        long long firstLine, lines;
+    } cases[] = {
+        {"r\xC3\xA9\r\nZ\xFCrich\r\n", {{"r\xC3\xA9"}, {"Z\xC3\xBCrich"}}, 2, 1},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\r\n\xE9\r\nx\r\n\x80\t\xE9\r\n",
+         {{"\xC3\xA9\xC3\xA9\xC3\xA9"}, {"\xC3\xA9"}, {"x"}, {"\xE2\x82\xAC", "\xC3\xA9"}}, 2, 2},
+        // Lines that end at a CR alone, and at a LF.
+        {"a\xC3\xA9\rb\xC3\xA9\xC3\xA9\rc\xE9\rd\xE9\xE9\r",
+         {{"a\xC3\xA9"}, {"b\xC3\xA9\xC3\xA9"}, {"c\xC3\xA9"}, {"d\xC3\xA9\xC3\xA9"}}, 3, 2},
+        // A sequence cut by the end of the file.
+        {"\xC3\xA9\n\xC3", {{"\xC3\xA9"}, {"\xC3\x83"}}, 2, 1},
+        // One encoding throughout: nothing to say. Two Windows-1252
+        // letters that happen to form a UTF-8 sequence do not make a file
+        // of such letters UTF-8.
+        {"Z\xFCrich\r\n\xE9", {{"Z\xC3\xBCrich"}, {"\xC3\xA9"}}, 0, 0},
+        {"Z\xFCrich\r\n\xC3\xA9t\xE9\r\n\xE9", {{"Z\xC3\xBCrich"}, {"\xC3\x83\xC2\xA9t\xC3\xA9"}, {"\xC3\xA9"}}, 0, 0},
+        {"r\xC3\xA9\r\n\xE2\x82\xAC", {{"r\xC3\xA9"}, {"\xE2\x82\xAC"}}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TDribbleSource source(c.bytes);
+        TRecordReader reader(source, tab);
+        Rows rows;
+        std::vector<std::string> fields;
+        while (reader.next(fields)) rows.push_back(fields);
+        EXPECT_EQ(rows, c.rows) << c.bytes;
+        EXPECT_EQ(reader.encodingChange().firstLine, c.firstLine) << c.bytes;
+        EXPECT_EQ(reader.encodingChange().lines, c.lines) << c.bytes;
+        // The import window decodes a file's beginning alike.
+        EXPECT_EQ(splitRecords(decodeMixedText(c.bytes, true), tab), c.rows) << c.bytes;
+    }
+    // The beginning of a file that cuts a character in two is still UTF-8.
+    EXPECT_EQ(decodeMixedText("r\xC3\xA9 \xC3", false), "r\xC3\xA9 ");
+    EXPECT_EQ(decodeMixedText("r\xC3\xA9 \xC3", true), "r\xC3\xA9 \xC3\x83");
+    EXPECT_EQ(decodeMixedText("Z\xFCrich \xC3", false), "Z\xC3\xBCrich \xC3\x83");
+}
+
+// A file read as Windows-1252, as most of its bytes beyond ASCII ask, that
+// also holds UTF-8 characters: the reader counts them and places the first,
+// so that the import can say so, the pieces cutting lines and sequences
+// anywhere.
+TEST(DelimitedText, Utf8CharactersInAWindows1252FileAreCountedAndPlaced) {
+    const struct {
+        std::string bytes;
+        long long characters, firstLine;
+    } cases[] = {
+        {"Z\xFCrich\r\n\xC3\xA9t\xE9\r\n\xE9", 1, 2},
+        {"a\xE9\rb\xE9\r\n\nc\xC3\xA9\xE9\xE9\r\xC3\xA9", 2, 4},
+        // One encoding throughout, or a UTF-8 file that keeps its UTF-8.
+        {"Z\xFCrich\r\n\xE9", 0, 0},
+        {"r\xC3\xA9\r\nZ\xFCrich\r\n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        TDribbleSource source(c.bytes);
+        const TRecordReader reader(source, TDelimited{TImportSeparator::Tab, true});
+        EXPECT_EQ(reader.utf8InWindows1252().characters, c.characters) << c.bytes;
+        EXPECT_EQ(reader.utf8InWindows1252().firstLine, c.firstLine) << c.bytes;
+    }
 }
 
 TEST_F(FormatsTest, ImportLaysFieldsFromTheChosenCell) {
@@ -510,6 +620,43 @@ TEST_F(FormatsTest, ImportRefusesATextTooLargeForAnySheetBeforeTheSheetGrows) {
         EXPECT_EQ(s.rowCount(), before.rowCount());
         EXPECT_EQ(s.colCount(), before.colCount());
     }
+}
+
+// Two lines of a million fields: the names, and one row of 999,999 data
+// columns, which is no wider than a sheet. What the sheet lacks is cells,
+// and the message names the whole table: the file ends at the line that
+// passes the limit.
+TEST_F(FormatsTest, ATableRefusedForItsSizeIsNamedByItsRealSize) {
+    std::string line = "1";
+    for (long long k = 1; k < 1'000'000; ++k) line += ",1";
+    const test::TCellLimit limit(1'000'000);
+    TSheet s = newSheet();
+    const TSheet before = s;
+    try {
+        importText(s, line + "\n" + line + "\n", 3, 2, TImportSeparator::Comma);
+        ADD_FAILURE() << "accepted";
+    } catch (const StelkError& e) {
+        EXPECT_STREQ(e.what(), "The file is too large for the data sheet. Its table of 1 row and 999,999 columns "
+                               "needs 4,000,012 cells with the attribute rows and columns; the sheet holds at most "
+                               "1,000,000 cells on this machine.");
+    }
+    EXPECT_EQ(s.colCount(), before.colCount());
+}
+
+// A workbook import reads the first sheet and names the others; a
+// workbook of a hundred sheets is told by its first few.
+TEST(WorkbookSheets, TheSheetsLeftOutAreNamed) {
+    EXPECT_EQ(furtherSheetsNotice({{"Data"}}), "");
+    EXPECT_EQ(furtherSheetsNotice({{"Counts", "Notes", "Plots"}}),
+              "The workbook holds 3 sheets, and only the first, \"Counts\", was imported: \"Notes\" and \"Plots\" "
+              "were left out. To open another sheet, save it as a workbook of its own or move it to the front in a "
+              "spreadsheet program.");
+    std::vector<std::string> many;
+    for (char c = 'A'; c <= 'M'; ++c) many.emplace_back(1, c);
+    EXPECT_EQ(furtherSheetsNotice({many}),
+              "The workbook holds 13 sheets, and only the first, \"A\", was imported: \"B\", \"C\", \"D\", \"E\", "
+              "\"F\", \"G\", \"H\", \"I\", \"J\", \"K\" and 2 more were left out. To open another sheet, save it as "
+              "a workbook of its own or move it to the front in a spreadsheet program.");
 }
 
 // ---- Tag tokens -----------------------------------------------------------------

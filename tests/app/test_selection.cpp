@@ -39,31 +39,31 @@ TEST_F(ArrayTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              t.column(5, 3, {"1", "abc", "3"});
              t.select(5, 3, 5, 5);
          },
-         "Invalid value \"ABC\" in row r2 column Len"},
+         "Invalid value \"abc\" in row r2 column Len"},
         {"nan is no number",
          [](ArrayTest& t) {
              t.column(4, 3, {"2", " nan"});
              t.select(4, 3, 4, 4);
          },
-         "Invalid value \"NAN\" in row 2 column A (missing values are empty cells or \"?\")"},
+         "Invalid value \" nan\" in row 2 column A (missing values are empty cells or \"?\")"},
         {"inf is no number",
          [](ArrayTest& t) {
              t.column(4, 3, {"-inf"});
              t.select(4, 3, 4, 3);
          },
-         "Invalid value \"-INF\" in row 1 column A"},
+         "Invalid value \"-inf\" in row 1 column A"},
         {"hexadecimal float",
          [](ArrayTest& t) {
              t.column(4, 3, {"0x1p3"});
              t.select(4, 3, 4, 3);
          },
-         "Invalid value \"0X1P3\" in row 1 column A"},
+         "Invalid value \"0x1p3\" in row 1 column A"},
         {"trailing text",
          [](ArrayTest& t) {
              t.column(4, 3, {"1.5kg"});
              t.select(4, 3, 4, 3);
          },
-         "Invalid value \"1.5KG\" in row 1 column A"},
+         "Invalid value \"1.5kg\" in row 1 column A"},
         {"digits and points that make no number",
          [](ArrayTest& t) {
              t.column(4, 3, {"1", "1.2.3"});
@@ -75,13 +75,33 @@ TEST_F(ArrayTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              t.column(4, 3, {"2e"});
              t.select(4, 3, 4, 3);
          },
-         "Invalid value \"2E\" in row 1 column A"},
+         "Invalid value \"2e\" in row 1 column A"},
         {"a blank inside",
          [](ArrayTest& t) {
              t.column(4, 3, {"1 5"});
              t.select(4, 3, 4, 3);
          },
          "Invalid value \"1 5\" in row 1 column A"},
+        // The cell is quoted as it stands: reading it upper-cases a copy
+        // and makes its commas points.
+        {"a name in a data column",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"Ammonites costata"});
+             t.select(4, 3, 4, 3);
+         },
+         "Invalid value \"Ammonites costata\" in row 1 column A"},
+        {"a note with a comma",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"found at 3 m, in shale"});
+             t.select(4, 3, 4, 3);
+         },
+         "Invalid value \"found at 3 m, in shale\" in row 1 column A"},
+        {"R's missing value",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"1", "NA"});
+             t.select(4, 3, 4, 4);
+         },
+         "Invalid value \"NA\" in row 2 column A (missing values are empty cells or \"?\")"},
         {"a sign alone",
          [](ArrayTest& t) {
              t.column(4, 3, {"-"});
@@ -93,7 +113,7 @@ TEST_F(ArrayTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              t.column(4, 3, {"1,000.5"});
              t.select(4, 3, 4, 3);
          },
-         "Invalid value \"1.000.5\" in row 1 column A"},
+         "Invalid value \"1,000.5\" in row 1 column A"},
         {"empty row and column names",
          [](ArrayTest& t) {
              t.name(4, "");
@@ -101,14 +121,14 @@ TEST_F(ArrayTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              t.column(4, 3, {"x1"});
              t.select(4, 3, 4, 3);
          },
-         "Invalid value \"X1\" in row  column "},
+         "Invalid value \"x1\" in row  column "},
         {"the first invalid cell column by column is named",
          [](ArrayTest& t) {
              t.column(4, 3, {"1", "2", "3", "bad"});
              t.column(5, 3, {"worse", "2"});
              t.select(4, 3, 5, 6);
          },
-         "Invalid value \"BAD\" in row 4 column A"},
+         "Invalid value \"bad\" in row 4 column A"},
         {"only question marks",
          [](ArrayTest& t) {
              t.column(4, 3, {"?", "?"});
@@ -141,7 +161,7 @@ TEST_F(ArrayTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              }
              t.select(4, 3, 11, 4);
          },
-         "Invalid value \"?X\" in row 2 column A"},
+         "Invalid value \"?x\" in row 2 column A"},
     };
     for (const FailureCase& fc : cases) {
         SCOPED_TRACE(fc.what);

@@ -33,20 +33,20 @@ TEST_F(ColumnsTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              t.column(5, 3, {"1", "2", "abc"});
              t.select(4, 3, 5, 5);
          },
-         "Invalid value \"ABC\" in row r3 column Len"},
+         "Invalid value \"abc\" in row r3 column Len"},
         {"nan, flag clear", false,
          [](ColumnsTest& t) {
              t.column(4, 3, {"NaN"});
              t.select(4, 3, 4, 3);
          },
-         "Invalid value \"NAN\" in row 1 column A (missing values are empty cells or \"?\")"},
+         "Invalid value \"NaN\" in row 1 column A (missing values are empty cells or \"?\")"},
         {"the first invalid cell column by column is named", false,
          [](ColumnsTest& t) {
              t.column(4, 3, {"1", "2", "3", "bad"});
              t.column(5, 3, {"worse", "2"});
              t.select(4, 3, 5, 6);
          },
-         "Invalid value \"BAD\" in row 4 column A"},
+         "Invalid value \"bad\" in row 4 column A"},
         {"a column without numbers is named before a later invalid cell", false,
          [](ColumnsTest& t) {
              t.column(4, 3, {"?", "?"});
@@ -92,7 +92,7 @@ TEST_F(ColumnsTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              t.column(7, 3, {"?", "?"});
              t.select(4, 3, 7, 4);
          },
-         "Invalid value \"X4\" in row 2 column B"},
+         "Invalid value \"x4\" in row 2 column B"},
         {"an invalid cell is reported before a third group column", false,
          [](ColumnsTest& t) {
              for (int c : {4, 5, 6}) {
@@ -102,7 +102,7 @@ TEST_F(ColumnsTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              t.column(7, 3, {"1e"});
              t.select(4, 3, 7, 3);
          },
-         "Invalid value \"1E\" in row 1 column D"},
+         "Invalid value \"1e\" in row 1 column D"},
     };
     for (const FailureCase& fc : cases) {
         SCOPED_TRACE(fc.what);
@@ -219,7 +219,7 @@ TEST_F(ColumnsTest, ALargeBlockReadInRunsOfRowsIsReadAsInOnePass) {
     EXPECT_EQ(c->columnlist[10]->vec[rows], ((rows - 1) * 7 + 14) % 1000);
     form->getcolumns_silent = false;
     EXPECT_FALSE(form->getcolumns(c));
-    EXPECT_EQ(stelk::test::dialogs().texts(), QStringList{"Invalid value \"X1\" in row " +
+    EXPECT_EQ(stelk::test::dialogs().texts(), QStringList{"Invalid value \"x1\" in row " +
                                              QString::fromStdString(sheet().cell(3, 3 + 12000)) + " column " +
                                              QString::fromStdString(sheet().cell(6, 2))});
 }

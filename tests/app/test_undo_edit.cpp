@@ -245,6 +245,25 @@ TEST_F(UndoEdit, PasteGrowsTheSheetAndRepairsAttributes) {
     EXPECT_EQ(s().cell(4, 3), "");
 }
 
+// A header copied from a spreadsheet whose cell over the row names, or
+// over a column, is empty keeps it empty; a column the text fills only
+// below the names is named by its number, as ever.
+TEST_F(UndoEdit, PastedHeadersKeepTheirEmptyNames) {
+    ASSERT_EQ(s().colCount(), 30);
+    s().selectRange(3, 2, 3, 2);
+    form.pastetext("\tCa\t\tK\r\nA\t1\t2\t3\r\n");
+    EXPECT_EQ((std::vector<std::string>{s().cell(3, 2), s().cell(4, 2), s().cell(5, 2), s().cell(6, 2)}),
+              (std::vector<std::string>{"", "Ca", "", "K"}));
+    EXPECT_EQ(s().cell(3, 3), "A");
+    EXPECT_EQ(s().cell(5, 1), "-");
+    // At the right edge: the new column that the text fills only below the
+    // names is named by its number.
+    s().selectRange(28, 2, 28, 2);
+    form.pastetext("Mg\t\r\n1\t2\t3\r\n");
+    EXPECT_EQ((std::vector<std::string>{s().cell(28, 2), s().cell(29, 2), s().cell(30, 2)}),
+              (std::vector<std::string>{"Mg", "", "30"}));
+}
+
 TEST_F(UndoEdit, PastedTypesBringPicturesAndBadColoursBecomeBlack) {
     s().selectRange(5, 1, 5, 1);
     form.pastetext("Group");
