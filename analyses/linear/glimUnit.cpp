@@ -32,8 +32,25 @@ namespace {
 
 constexpr double tiny = 1e-9;
 constexpr double almostone = 0.999999999;
-constexpr double tolerance = 1e-6;  // absolute change of the deviance
 constexpr int maxiter = 100;
+
+// The iteration has settled when the deviance changes by at most 1e-10 of
+// itself (0.1 keeps a deviance near zero from asking for a change below
+// rounding). The deviance is flat at its minimum, so the fit itself also
+// waits for the linear predictor to stop moving (Fisher scoring converges
+// only linearly for a link that is not the canonical one), measured
+// against the size of its terms a and b x; the coefficients and the standard
+// errors taken at the final fit are then good to about 1e-10. Rounding
+// that keeps the predictor from settling so far costs iterations, never
+// the fit: only an unsettled deviance refuses it.
+bool settled(double dD, double D) { return std::fabs(dD) <= 1e-10 * (std::fabs(D) + 0.1); }
+bool etasettled(double step, double size) { return step <= 1e-11 * size; }
+
+// The IRLS weight 1/(g'(mu)^2 V(mu)) of a case.
+double irlsweight(const GlimModel& m, double mu, double t) {
+    const double d = m.linkderivfun(mu);
+    return 1 / (d * d * m.varfun(mu, t));
+}
 
 }  // namespace
 
@@ -172,18 +189,17 @@ double dev_interceptonly(const GlimModel& m, const TarrayD& y, const TarrayD& t,
         mu[i] = m.initfun(y[i], t[i]);
         eta[i] = m.linkfun(mu[i]);
     }
-    double Dold = 1, dD = 1;
-    for (int j = 0; std::fabs(dD) > tolerance && j < maxiter; ++j) {
+    double Dold = 1, dD = 1, D = 0;
+    for (int j = 0; (j == 0 || !settled(dD, D)) && j < maxiter; ++j) {
         double sw = 0, swz = 0;
         for (int i = 1; i <= N; ++i) {
-            const double d = m.linkderivfun(mu[i]);
-            const double w = 1 / (d * d * m.varfun(mu[i], t[i]));
+            const double w = irlsweight(m, mu[i], t[i]);
             sw += w;
-            swz += w * ((y[i] - mu[i]) * d + eta[i]);
+            swz += w * ((y[i] - mu[i]) * m.linkderivfun(mu[i]) + eta[i]);
         }
         const double beta = swz / sw;
         const double mub = m.linkinvfun(beta);
-        double D = 0;
+        D = 0;
         for (int i = 1; i <= N; ++i) {
             eta[i] = beta;
             mu[i] = mub;
@@ -192,8 +208,6 @@ double dev_interceptonly(const GlimModel& m, const TarrayD& y, const TarrayD& t,
         dD = D - Dold;
         Dold = D;
     }
-    double D = 0;
-    for (int i = 1; i <= N; ++i) D += m.devfun(mu[i], y[i], t[i]);
     return D;
 }
 
@@ -227,14 +241,13 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
     }
     TarrayDD A(3, 3), r(3, 2);
     double b0 = 0, b1 = 0;
-    double Dold = 1, dD = 1;
+    double Dold = 1, dD = 1, Dnew = 0, etastep = 0, etasize = 0;
     int j = 0;
-    while (std::fabs(dD) > tolerance && j < maxiter) {
+    while ((j == 0 || !settled(dD, Dnew) || !etasettled(etastep, etasize)) && j < maxiter) {
         double s0 = 0, s1 = 0, s2 = 0, z0 = 0, z1 = 0;
         for (int i = 1; i <= N; ++i) {
-            const double d = m.linkderivfun(mu[i]);
-            const double w = 1 / (d * d * m.varfun(mu[i], t[i]));
-            const double z = (y[i] - mu[i]) * d + eta[i];
+            const double w = irlsweight(m, mu[i], t[i]);
+            const double z = (y[i] - mu[i]) * m.linkderivfun(mu[i]) + eta[i];
             s0 += w;
             s1 += w * x[i];
             s2 += w * x[i] * x[i];
@@ -254,8 +267,12 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
         b0 = r[1][1];
         b1 = r[2][1];
         double D = 0;
+        etastep = etasize = 0;
         for (int i = 1; i <= N; ++i) {
-            eta[i] = b0 + b1 * x[i];
+            const double next = b0 + b1 * x[i];
+            etastep = std::max(etastep, std::fabs(next - eta[i]));
+            etasize = std::max(etasize, std::fabs(b0) + std::fabs(b1 * x[i]));
+            eta[i] = next;
             mu[i] = m.linkinvfun(eta[i]);
             D += m.devfun(mu[i], y[i], t[i]);
         }
@@ -265,9 +282,9 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
             return 2;
         }
         dD = D - Dold;
-        Dold = D;
+        Dold = Dnew = D;
     }
-    if (std::fabs(dD) > tolerance) {
+    if (!settled(dD, Dnew)) {
         nlmessage("IRLS did not converge within maximum number of iterations");
         return 2;
     }
@@ -280,8 +297,19 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
     res.intercept = b0;
     res.slope = b1;
     res.phi = fixedphi ? 1 : P / (N - 2);
-    res.seslope = std::sqrt(A[2][2] * res.phi);
-    res.seintercept = std::sqrt(A[1][1] * res.phi);
+    // The covariance of the coefficients, phi (X'WX)^-1, with the weights of
+    // the final means; the inverse the last step left behind belongs to the
+    // weights it started from.
+    double s0 = 0, s1 = 0, s2 = 0;
+    for (int i = 1; i <= N; ++i) {
+        const double w = irlsweight(m, mu[i], t[i]);
+        s0 += w;
+        s1 += w * x[i];
+        s2 += w * x[i] * x[i];
+    }
+    const double det = s0 * s2 - s1 * s1;
+    res.seslope = std::sqrt(s0 / det * res.phi);
+    res.seintercept = std::sqrt(s2 / det * res.phi);
     res.deviance = D;
     res.loglik = glimloglik(m, y, t, mu, D, N);
     const double D0 = dev_interceptonly(m, y, t, N);
