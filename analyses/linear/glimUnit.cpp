@@ -34,15 +34,16 @@ constexpr double tiny = 1e-9;
 constexpr double almostone = 0.999999999;
 constexpr int maxiter = 100;
 
-// The iteration has settled when the deviance changes by at most 1e-10 of
-// itself (0.1 keeps a deviance near zero from asking for a change below
-// rounding). The deviance is flat at its minimum, so the fit itself also
-// waits for the linear predictor to stop moving (Fisher scoring converges
-// only linearly for a link that is not the canonical one), measured
-// against the size of its terms a and b x; the coefficients and the standard
-// errors taken at the final fit are then good to about 1e-10. Rounding
-// that keeps the predictor from settling so far costs iterations, never
-// the fit: only an unsettled deviance refuses it.
+// The iteration stops when the deviance changes by at most 1e-6; a fit that
+// does not come so far is refused. It then goes on while the deviance
+// still falls, until it changes by at most 1e-10 of itself (0.1 keeps a
+// deviance near zero from asking for a change below rounding) and the
+// linear predictor has stopped moving against the size of its terms a and
+// b x: the deviance is flat at its minimum, and Fisher scoring converges
+// only linearly for a link that is not the canonical one. The coefficients
+// and the standard errors taken at the final fit are then good to about
+// 1e-10.
+constexpr double firsttolerance = 1e-6;
 bool settled(double dD, double D) { return std::fabs(dD) <= 1e-10 * (std::fabs(D) + 0.1); }
 bool etasettled(double step, double size) { return step <= 1e-11 * size; }
 
@@ -240,10 +241,10 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
         eta[i] = m.linkfun(mu[i]);
     }
     TarrayDD A(3, 3), r(3, 2);
-    double b0 = 0, b1 = 0;
-    double Dold = 1, dD = 1, Dnew = 0, etastep = 0, etasize = 0;
-    int j = 0;
-    while ((j == 0 || !settled(dD, Dnew) || !etasettled(etastep, etasize)) && j < maxiter) {
+    double b0 = 0, b1 = 0, D = 0, etastep = 0, etasize = 0;
+    // One IRLS step from the current means; false when it failed (the
+    // message has been given).
+    auto step = [&]() {
         double s0 = 0, s1 = 0, s2 = 0, z0 = 0, z1 = 0;
         for (int i = 1; i <= N; ++i) {
             const double w = irlsweight(m, mu[i], t[i]);
@@ -263,10 +264,10 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
         gaussjordan(A, 2, r, 1, gerr, false);
         // A failed elimination leaves A and r unusable; going on would only
         // repeat the message with meaningless coefficients.
-        if (gerr != 0) return 2;
+        if (gerr != 0) return false;
         b0 = r[1][1];
         b1 = r[2][1];
-        double D = 0;
+        D = 0;
         etastep = etasize = 0;
         for (int i = 1; i <= N; ++i) {
             const double next = b0 + b1 * x[i];
@@ -276,19 +277,44 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
             mu[i] = m.linkinvfun(eta[i]);
             D += m.devfun(mu[i], y[i], t[i]);
         }
-        ++j;
         if (!std::isfinite(D) || !std::isfinite(b0) || !std::isfinite(b1)) {
             nlmessage("IRLS failed: the fitted means left the range of the distribution or link");
-            return 2;
+            return false;
         }
+        return true;
+    };
+    double Dold = 1, dD = 1;
+    int j = 0;
+    while (std::fabs(dD) > firsttolerance && j < maxiter) {
+        if (!step()) return 2;
+        ++j;
         dD = D - Dold;
-        Dold = Dnew = D;
+        Dold = D;
     }
-    if (!settled(dD, Dnew)) {
+    if (std::fabs(dD) > firsttolerance) {
         nlmessage("IRLS did not converge within maximum number of iterations");
         return 2;
     }
-    double P = 0, D = 0;
+    // Polishing: on until the deviance and the linear predictor have
+    // settled, as long as no step raises the deviance (a fit with means held
+    // at an edge of their range may cycle; it then keeps its best step).
+    for (int k = 0; k < maxiter && !(settled(dD, D) && etasettled(etastep, etasize)); ++k) {
+        const TarrayD keepeta = eta, keepmu = mu;
+        const double keepb0 = b0, keepb1 = b1, keepD = D;
+        if (!step()) return 2;
+        ++j;
+        dD = D - keepD;
+        if (dD > 1e-12 * (std::fabs(keepD) + 0.1)) {
+            eta = keepeta;
+            mu = keepmu;
+            b0 = keepb0;
+            b1 = keepb1;
+            D = keepD;
+            break;
+        }
+    }
+    double P = 0;
+    D = 0;
     for (int i = 1; i <= N; ++i) {
         P += m.sqresidfun(mu[i], y[i], t[i]);
         D += m.devfun(mu[i], y[i], t[i]);
