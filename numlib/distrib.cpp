@@ -13,6 +13,7 @@ constexpr double kMachEps = 1.1102230246251565e-16;
 constexpr double kMaxLog = 709.782712893384;
 constexpr double kMinLog = -708.3964185322641;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPiNumber = 3.14159265358979323846;
 }  // namespace
 
 double normalcdf(double x) {
@@ -217,58 +218,104 @@ double tByIncbeta(double p, double df) {
 }
 }  // namespace
 
+namespace {
+// ln B(a, 1/2) = ln Gamma(a) + ln Gamma(1/2) - ln Gamma(a + 1/2). From a = 20
+// the log-gammas would cancel to a few parts in 1e10 at a = 5e5, so the
+// asymptotic series of ln Gamma(a + 1/2) - ln Gamma(a) is used there (its
+// first omitted term is below 2e-17 at a = 20).
+double logbetahalf(double a) {
+    if (a < 20) return a * halfgammaratio(a) - std::log(a);
+    const double r = 1 / a, r2 = r * r;
+    const double diff = 0.5 * std::log(a) -
+                        r * (0.125 - r2 * (1.0 / 192 - r2 * (1.0 / 640 - r2 * (17.0 / 14336 - r2 * 31.0 / 18432))));
+    return 0.5 * std::log(kPiNumber) - diff;
+}
+
+// Student t density.
+double tdensity(double t, double df) {
+    return std::exp(-logbetahalf(df / 2) - 0.5 * std::log(df) - (df + 1) / 2 * std::log1p(t * t / df));
+}
+}  // namespace
+
+double tupper(double t, double df) {
+    if (!(df > 0) || std::isnan(t)) return std::nan("");
+    if (t == 0) return 0.5;
+    const double a = df / 2, tt = t * t;
+    // x = df/(df + t^2) and y = 1 - x are both formed directly so that
+    // neither loses digits by a subtraction.
+    const double x = df / (df + tt), y = tt / (df + tt);
+    const double logfactor = -a * std::log1p(tt / df) + 0.5 * std::log(y) - logbetahalf(a);
+    if (x < (a + 1) / (a + 2.5)) {
+        // Far from the centre: the two-tailed probability I_x(df/2, 1/2) by
+        // its continued fraction, which converges fast on this side.
+        const double w = x * (a - 1.5) - (a - 1) < 0 ? incbetafrac1(a, 0.5, x) : incbetafrac2(a, 0.5, x) / y;
+        const double tail = 0.5 * std::exp(logfactor - std::log(a)) * w;
+        return t > 0 ? tail : 1 - tail;
+    }
+    // Near the centre: the central probability I_y(1/2, df/2) instead.
+    const double w = y * (a - 1.5) + 0.5 < 0 ? incbetafrac1(0.5, a, y) : incbetafrac2(0.5, a, y) / x;
+    const double central = std::exp(logfactor + std::log(2.0)) * w;
+    return t > 0 ? 0.5 - 0.5 * central : 0.5 + 0.5 * central;
+}
+
 void tquantile(double p, double df, double& t) {
-    constexpr double kPi = 3.14159265358979;
     if (!(p > 0 && p < 1) || !(df > 0)) return;
+    // Work on the smaller tail: 1 - p is exact for p above 1/2, while a
+    // formula in p itself would lose the digits of a tail near 1.
+    const double q = std::fmin(p, 1 - p);
+    const double sign = p < 0.5 ? -1 : 1;
+    if (q == 0.5) {
+        t = 0;
+        return;
+    }
     if (df == 1) {
-        t = -std::cos(kPi * p) / std::sin(kPi * p);
+        t = sign / std::tan(kPiNumber * q);
         return;
     }
     if (df == 2) {
-        t = (1.414213562 / 2) * (2 * p - 1) / std::sqrt(p * (1 - p));
+        t = sign * (1 - 2 * q) / std::sqrt(2 * q * (1 - q));
         return;
     }
+    if (!std::isfinite(df)) {
+        t = sign * -normalquantile3(q);
+        return;
+    }
+    double u;
     if (df < 3) {
-        // The series below diverges here and the df = 2 formula is only exact
-        // at 2: invert the distribution function instead.
-        t = tByIncbeta(p, df);
+        // The series below diverges here: invert the incomplete beta instead.
+        u = std::fabs(tByIncbeta(q, df));
+    } else {
+        // Starting value: the Cornish-Fisher expansion to 1/df^4 (Hill, Comm.
+        // ACM 13 (1970) 617), within a few parts in 1e3 from df = 3.
+        const double z = -normalquantile3(q);
+        const double z2 = z * z, z3 = z2 * z, z5 = z3 * z2, z7 = z5 * z2, z9 = z7 * z2;
+        const double g1 = (z3 + z) / 4;
+        const double g2 = (5 * z5 + 16 * z3 + 3 * z) / 96;
+        const double g3 = (3 * z7 + 19 * z5 + 17 * z3 - 15 * z) / 384;
+        const double g4 = (79 * z9 + 776 * z7 + 1482 * z5 - 1920 * z3 - 945 * z) / 92160;
+        u = z + (g1 + (g2 + (g3 + g4 / df) / df) / df) / df;
+    }
+    if (df < 1 || !(u > 0) || !std::isfinite(u)) {
+        // Below one degree of freedom t grows beyond what the tail formula
+        // can follow; the incomplete beta inversion stands alone there.
+        t = sign * u;
         return;
     }
-    double z = 0;
-    normalquantile2(p, z);
-    const double z2 = z * z, z3 = z2 * z, z5 = z3 * z2, z7 = z5 * z2, z9 = z7 * z2;
-    const double g1 = (z3 + z) / 4;
-    const double g2 = 0.01041666666667 * (5 * z5 + 16 * z3 + 3 * z);
-    const double g3 = 0.00260416666667 * (3 * z7 + 19 * z5 + 17 * z3 - 15 * z);
-    const double g4 = 1.085069444e-5 * (79 * z9 + 776 * z7 + 1482 * z5 - 1920 * z3 - 945 * z);
-    double tt = z + g1 / df + g2 / (df * df) + g3 / (df * df * df) + g4 / (df * df * df * df);
-    if (df == 3 || df == 4 || df == 5 || df == 6) {
-        const double rdf = std::sqrt(df);
-        double theta = std::atan(tt / rdf);
-        double s = 0, c = 1;
-        for (int it = 1; it <= 5; ++it) {
-            s = std::sin(theta);
-            c = std::cos(theta);
-            if (it == 5) break;  // the fifth update would not enter the result
-            double f, fd;
-            if (df == 3) {
-                f = theta + s * c - kPi * (p - 0.5);
-                fd = 2 * c * c;
-            } else if (df == 4) {
-                f = (1 + c * c / 2) * s - 2 * (p - 0.5);
-                fd = 1.5 * c * c * c;
-            } else if (df == 5) {
-                f = theta + (c + 0.6666666666666666 * c * c * c) * s - kPi * (p - 0.5);
-                fd = 2.6666666666666665 * c * c * c * c;
-            } else {
-                f = (1 + c * c / 2 + 0.375 * c * c * c * c) * s - 2 * (p - 0.5);
-                fd = 1.875 * c * c * c * c * c;
-            }
-            theta -= f / fd;
-        }
-        tt = rdf * s / c;
+    // Newton steps on ln Q(t) = ln q, Q the upper tail: the logarithm keeps
+    // the steps well scaled far out in the tail, where Q falls like a power
+    // of t.
+    const double lnq = std::log(q);
+    for (int it = 0; it < 50; ++it) {
+        const double tail = tupper(u, df);
+        if (!(tail > 0)) break;
+        const double step = (std::log(tail) - lnq) * tail / tdensity(u, df);
+        double next = u + step;
+        if (!(next > 0)) next = u / 2;
+        const bool done = std::fabs(next - u) <= 1e-15 * u;
+        u = next;
+        if (done) break;
     }
-    t = tt;
+    t = sign * u;
 }
 
 double ksprob(double lambda) {

@@ -50,17 +50,26 @@ double getz(double p);
 // the caller sets err = 0 first; the value is then not meaningful).
 double getchi2(double df, double alpha, int& err);
 
+// Upper tail P(T > t) of Student's t with df degrees of freedom (df > 0,
+// not necessarily whole), as I_x(df/2, 1/2)/2 with x = df/(df + t^2), or
+// from the central probability I_{1-x}(1/2, df/2) near t = 0, by the
+// continued fractions of the incomplete beta with ln B(df/2, 1/2) to double
+// precision (an asymptotic series from df = 40); about 1e-13 relative in
+// both tails up to df = 1e4, growing with sqrt(df) through the longer
+// fractions to 2e-12 at 1e5 and 2e-11 at 1e6. Negative t gives the
+// complement. df <= 0 or NaN t gives NaN.
+// Reference: Abramowitz & Stegun 26.5.8 and 26.7.1.
+double tupper(double t, double df);
+
 // Student t value with lower-tail probability p for df degrees of freedom.
-// df = 1 and 2: closed forms. Other df < 3 (not whole): inversion of the
-// incomplete beta (incbetainv), solving for the smaller of x = df/(df + t^2)
-// and 1 - x, and by the leading term of the series in logarithms where x is
-// below 1e-30 (df near 0); accurate to about 1e-8 relative, +-infinity where
-// t exceeds the largest double. df >= 3: the
-// Cornish-Fisher expansion to 1/df^4 (Hill, Comm. ACM 13 (1970) 617), refined
-// by Newton steps on the exact distribution for df = 3, 4, 5 and 6 (about
-// 1e-9 there); elsewhere about 2e-3 relative at df = 7, 5e-4 at df = 10 and
-// 1e-5 from df = 30, worst far out in the tails.
-// p <= 0, p >= 1 or df <= 0 leave t unchanged.
+// df = 1 and 2: closed forms, evaluated on the smaller tail. Otherwise a
+// starting value (the Cornish-Fisher expansion to 1/df^4 of Hill, Comm. ACM
+// 13 (1970) 617, for df >= 3; inversion of the incomplete beta below) is
+// refined by Newton steps on the logarithm of tupper; about 1e-12 relative
+// for df from 1 to 1e6 and p in (1e-12, 1 - 1e-12). Below df = 1 the
+// inversion of the incomplete beta stands alone (about 1e-8 relative,
+// +-infinity where t exceeds the largest double). Infinite df gives the
+// normal quantile. p <= 0, p >= 1 or df <= 0 leave t unchanged.
 void tquantile(double p, double df, double& t);
 
 // Kolmogorov-Smirnov upper tail Q(lambda) = 2 sum (-1)^(j-1) exp(-2 j^2

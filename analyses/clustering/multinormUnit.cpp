@@ -255,8 +255,11 @@ MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k
     }
     if (res.omnibus) res.pE = gammq(N, res.Ep / 2);
 
-    // Mardia.
+    // Mardia (1970) defines b1,p and b2,p with the maximum likelihood
+    // covariance, divisor M, not the unbiased one of the omnibus test.
     TarrayDD Si = S;
+    for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= N; ++j) Si[i][j] *= (M - 1.0) / M;
     TarrayDD none;
     std::int32_t e = 0;
     gaussjordan(Si, N, none, 0, e, true);

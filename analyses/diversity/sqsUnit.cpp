@@ -180,15 +180,19 @@ void TsqsForm::compute() {
     setgridsize(sqsGrid, ncols + 1, 5);
     const char* labels[] = {"N", "S_obs", "Good\u00b4s u", "S_SQS"};
     for (int r = 1; r <= 4; ++r) setgridcell(sqsGrid, 0, r, QString::fromUtf8(labels[r - 1]));
-    for (std::size_t c = 0; c < res.columns.size(); ++c) {
-        const SqsColumn& s = res.columns[c];
-        const int col = static_cast<int>(c) + 1;
-        setgridcell(sqsGrid, col, 0, QString::fromStdString(columns->columnlist[c]->name));
-        setgridcell(sqsGrid, col, 1, QString::number(s.N));
-        setgridcell(sqsGrid, col, 2, QString::number(s.S));
-        setgridcell(sqsGrid, col, 3, s.hasu ? fmt(s.u, 4) : QString());
-        const bool done = c + 1 < res.columns.size() || res.error.isEmpty();
-        if (done) setgridcell(sqsGrid, col, 4, s.hassqs ? fmt(s.sqs, 4) : QString());
+    // Every cell is written: a refused column shows no S_SQS and the columns
+    // after it no values at all, so nothing of an earlier run stands beside
+    // the fresh values.
+    for (int c = 0; c < ncols; ++c) {
+        const int col = c + 1;
+        setgridcell(sqsGrid, col, 0, QString::fromStdString(columns->columnlist[static_cast<std::size_t>(c)]->name));
+        const bool reached = static_cast<std::size_t>(c) < res.columns.size();
+        const bool done = static_cast<std::size_t>(c) + 1 < res.columns.size() || (reached && res.error.isEmpty());
+        const SqsColumn s = reached ? res.columns[static_cast<std::size_t>(c)] : SqsColumn{};
+        setgridcell(sqsGrid, col, 1, reached ? QString::number(s.N) : QString());
+        setgridcell(sqsGrid, col, 2, reached ? QString::number(s.S) : QString());
+        setgridcell(sqsGrid, col, 3, reached && s.hasu ? fmt(s.u, 4) : QString());
+        setgridcell(sqsGrid, col, 4, done && s.hassqs ? fmt(s.sqs, 4) : QString());
     }
     sqsGrid->setUpdatesEnabled(true);
     if (!res.error.isEmpty()) showError(res.error);

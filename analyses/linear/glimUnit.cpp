@@ -32,8 +32,26 @@ namespace {
 
 constexpr double tiny = 1e-9;
 constexpr double almostone = 0.999999999;
-constexpr double tolerance = 1e-6;  // absolute change of the deviance
 constexpr int maxiter = 100;
+
+// The iteration stops when the deviance changes by at most 1e-6; a fit that
+// does not come so far is refused. It then goes on while the deviance
+// still falls, until it changes by at most 1e-10 of itself (0.1 keeps a
+// deviance near zero from asking for a change below rounding) and the
+// linear predictor has stopped moving against the size of its terms a and
+// b x: the deviance is flat at its minimum, and Fisher scoring converges
+// only linearly for a link that is not the canonical one. The coefficients
+// and the standard errors taken at the final fit are then good to about
+// 1e-10.
+constexpr double firsttolerance = 1e-6;
+bool settled(double dD, double D) { return std::fabs(dD) <= 1e-10 * (std::fabs(D) + 0.1); }
+bool etasettled(double step, double size) { return step <= 1e-11 * size; }
+
+// The IRLS weight 1/(g'(mu)^2 V(mu)) of a case.
+double irlsweight(const GlimModel& m, double mu, double t) {
+    const double d = m.linkderivfun(mu);
+    return 1 / (d * d * m.varfun(mu, t));
+}
 
 }  // namespace
 
@@ -172,18 +190,17 @@ double dev_interceptonly(const GlimModel& m, const TarrayD& y, const TarrayD& t,
         mu[i] = m.initfun(y[i], t[i]);
         eta[i] = m.linkfun(mu[i]);
     }
-    double Dold = 1, dD = 1;
-    for (int j = 0; std::fabs(dD) > tolerance && j < maxiter; ++j) {
+    double Dold = 1, dD = 1, D = 0;
+    for (int j = 0; (j == 0 || !settled(dD, D)) && j < maxiter; ++j) {
         double sw = 0, swz = 0;
         for (int i = 1; i <= N; ++i) {
-            const double d = m.linkderivfun(mu[i]);
-            const double w = 1 / (d * d * m.varfun(mu[i], t[i]));
+            const double w = irlsweight(m, mu[i], t[i]);
             sw += w;
-            swz += w * ((y[i] - mu[i]) * d + eta[i]);
+            swz += w * ((y[i] - mu[i]) * m.linkderivfun(mu[i]) + eta[i]);
         }
         const double beta = swz / sw;
         const double mub = m.linkinvfun(beta);
-        double D = 0;
+        D = 0;
         for (int i = 1; i <= N; ++i) {
             eta[i] = beta;
             mu[i] = mub;
@@ -192,8 +209,6 @@ double dev_interceptonly(const GlimModel& m, const TarrayD& y, const TarrayD& t,
         dD = D - Dold;
         Dold = D;
     }
-    double D = 0;
-    for (int i = 1; i <= N; ++i) D += m.devfun(mu[i], y[i], t[i]);
     return D;
 }
 
@@ -226,15 +241,14 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
         eta[i] = m.linkfun(mu[i]);
     }
     TarrayDD A(3, 3), r(3, 2);
-    double b0 = 0, b1 = 0;
-    double Dold = 1, dD = 1;
-    int j = 0;
-    while (std::fabs(dD) > tolerance && j < maxiter) {
+    double b0 = 0, b1 = 0, D = 0, etastep = 0, etasize = 0;
+    // One IRLS step from the current means; false when it failed (the
+    // message has been given).
+    auto step = [&]() {
         double s0 = 0, s1 = 0, s2 = 0, z0 = 0, z1 = 0;
         for (int i = 1; i <= N; ++i) {
-            const double d = m.linkderivfun(mu[i]);
-            const double w = 1 / (d * d * m.varfun(mu[i], t[i]));
-            const double z = (y[i] - mu[i]) * d + eta[i];
+            const double w = irlsweight(m, mu[i], t[i]);
+            const double z = (y[i] - mu[i]) * m.linkderivfun(mu[i]) + eta[i];
             s0 += w;
             s1 += w * x[i];
             s2 += w * x[i] * x[i];
@@ -254,29 +268,58 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
         if (gerr != 0) {
             nlmessage("IRLS failed: the independent values do not vary among the cases the fit weighs, so no line "
                       "can be fitted");
-            return 2;
+            return false;
         }
         b0 = r[1][1];
         b1 = r[2][1];
-        double D = 0;
+        D = 0;
+        etastep = etasize = 0;
         for (int i = 1; i <= N; ++i) {
-            eta[i] = b0 + b1 * x[i];
+            const double next = b0 + b1 * x[i];
+            etastep = std::max(etastep, std::fabs(next - eta[i]));
+            etasize = std::max(etasize, std::fabs(b0) + std::fabs(b1 * x[i]));
+            eta[i] = next;
             mu[i] = m.linkinvfun(eta[i]);
             D += m.devfun(mu[i], y[i], t[i]);
         }
-        ++j;
         if (!std::isfinite(D) || !std::isfinite(b0) || !std::isfinite(b1)) {
             nlmessage("IRLS failed: the fitted means left the range of the distribution or link");
-            return 2;
+            return false;
         }
+        return true;
+    };
+    double Dold = 1, dD = 1;
+    int j = 0;
+    while (std::fabs(dD) > firsttolerance && j < maxiter) {
+        if (!step()) return 2;
+        ++j;
         dD = D - Dold;
         Dold = D;
     }
-    if (std::fabs(dD) > tolerance) {
+    if (std::fabs(dD) > firsttolerance) {
         nlmessage("IRLS did not converge within maximum number of iterations");
         return 2;
     }
-    double P = 0, D = 0;
+    // Polishing: on until the deviance and the linear predictor have
+    // settled, as long as no step raises the deviance (a fit with means held
+    // at an edge of their range may cycle; it then keeps its best step).
+    for (int k = 0; k < maxiter && !(settled(dD, D) && etasettled(etastep, etasize)); ++k) {
+        const TarrayD keepeta = eta, keepmu = mu;
+        const double keepb0 = b0, keepb1 = b1, keepD = D;
+        if (!step()) return 2;
+        ++j;
+        dD = D - keepD;
+        if (dD > 1e-12 * (std::fabs(keepD) + 0.1)) {
+            eta = keepeta;
+            mu = keepmu;
+            b0 = keepb0;
+            b1 = keepb1;
+            D = keepD;
+            break;
+        }
+    }
+    double P = 0;
+    D = 0;
     for (int i = 1; i <= N; ++i) {
         P += m.sqresidfun(mu[i], y[i], t[i]);
         D += m.devfun(mu[i], y[i], t[i]);
@@ -285,8 +328,19 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
     res.intercept = b0;
     res.slope = b1;
     res.phi = fixedphi ? 1 : P / (N - 2);
-    res.seslope = std::sqrt(A[2][2] * res.phi);
-    res.seintercept = std::sqrt(A[1][1] * res.phi);
+    // The covariance of the coefficients, phi (X'WX)^-1, with the weights of
+    // the final means; the inverse the last step left behind belongs to the
+    // weights it started from.
+    double s0 = 0, s1 = 0, s2 = 0;
+    for (int i = 1; i <= N; ++i) {
+        const double w = irlsweight(m, mu[i], t[i]);
+        s0 += w;
+        s1 += w * x[i];
+        s2 += w * x[i] * x[i];
+    }
+    const double det = s0 * s2 - s1 * s1;
+    res.seslope = std::sqrt(s0 / det * res.phi);
+    res.seintercept = std::sqrt(s2 / det * res.phi);
     res.deviance = D;
     res.loglik = glimloglik(m, y, t, mu, D, N);
     const double D0 = dev_interceptonly(m, y, t, N);

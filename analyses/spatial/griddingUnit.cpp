@@ -301,9 +301,10 @@ void TgriddingForm::fillnumbers() {
     const int M = static_cast<int>(grid.rows()), N = static_cast<int>(grid.cols());
     const GridExtent e = res.ext;
     const bool crop = convexCheck->isChecked();
-    // Headers are the centres of the map's cells.
-    auto cx = [e, N](int c) { return e.minx + (e.maxx - e.minx) * (c - 0.5) / N; };
-    auto cy = [e, M](int r) { return e.miny + (e.maxy - e.miny) * (M - r + 0.5) / M; };
+    // Headers are the nodes where the values were computed, edge to edge;
+    // cropping asks of the same positions whether they lie in the hull.
+    auto cx = [e, N](int c) { return gridnodex(e, c, N); };
+    auto cy = [e, M](int r) { return gridnodey(e, r, M); };
     numbersGrid->setcells(N + 1, M + 1, [this, grid, crop, cx, cy](int c, int r) -> QString {
         if (r == 0) return c == 0 ? QString() : mainForm->myfloat(cx(c), 6, 2);
         if (c == 0) return mainForm->myfloat(cy(r), 6, 2);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "forms/valuerange.h"
@@ -35,6 +36,10 @@ QString stop(int x) { return QString("<ind x=\"%1\">").arg(x); }
 const QString centrepara = "<p align=\"center\">";
 const QString leftpara = "<p align=\"left\">";
 const QString acute = QString(QChar(0x00B4));
+
+// Why the Monte Carlo p is NA when the counts leave no table to draw.
+const QString nocountsnote =
+    "No random tables: fewer than two rows or columns hold counts (values are read as whole counts)";
 
 // The largest grand total whose log factorials the Monte Carlo test keeps.
 constexpr int kMaxTotal = 200000;
@@ -72,9 +77,32 @@ void cntab1(const TarrayII& nn, int ni, int nj, double& chisq, double& df, doubl
     ccc = std::sqrt(chisq / (chisq + T));
 }
 
-double montecarl(const TarrayII& table, int r, int c, double chisqorg, int R, int& fault,
+double montecarl(const TarrayII& whole, int rows, int cols, double chisqorg, int R, int& fault,
                  const std::function<void(int)>& progress) {
     fault = 0;
+    // Rows and columns without counts take no part: every random table with
+    // the same margins keeps them empty, and the chi-square passes over them.
+    // (Expected proportions read as counts are truncated to such rows.)
+    std::vector<int> keptrows, keptcols;
+    for (int i = 1; i <= rows; ++i) {
+        bool any = false;
+        for (int j = 1; j <= cols; ++j) any = any || whole[i][j] != 0;
+        if (any) keptrows.push_back(i);
+    }
+    for (int j = 1; j <= cols; ++j) {
+        bool any = false;
+        for (int i = 1; i <= rows; ++i) any = any || whole[i][j] != 0;
+        if (any) keptcols.push_back(j);
+    }
+    const int r = static_cast<int>(keptrows.size()), c = static_cast<int>(keptcols.size());
+    if (r < 2 || c < 2) {
+        fault = r < 2 ? 1 : 2;
+        return -1;
+    }
+    TarrayII table(r + 1, c + 1);
+    for (int i = 1; i <= r; ++i)
+        for (int j = 1; j <= c; ++j)
+            table[i][j] = whole[keptrows[static_cast<std::size_t>(i - 1)]][keptcols[static_cast<std::size_t>(j - 1)]];
     // Margins in 64 bits; a margin beyond the 32-bit range is held at its
     // end, which the grand-total limit refuses all the same.
     auto clamp32 = [](std::int64_t v) {
@@ -183,7 +211,10 @@ ContingencyReport contingencyreport(const TarrayDD& arr, const TarrayII& arrI, b
          "<b>Degrees freedom:</b>" + stop(310) + QString::number(static_cast<long long>(df)) + "<br>";
     t += "<b>Chi<sup>2</sup>:</b>" + stop(110) + f(chisq) + stop(200) + "<b><i>p</i> (no assoc.):</b>" + stop(310) +
          (p < 1e-6 ? QString("&lt;0.000001") : f(p)) + "<br>";
-    if (!expected) t += "<b>Monte Carlo <i>p</i> :</b>" + stop(110) + (mcp == -1 ? QString("NA") : f(mcp));
+    if (!expected) {
+        t += "<b>Monte Carlo <i>p</i> :</b>" + stop(110) + (mcp == -1 ? QString("NA") : f(mcp));
+        if (out.mcfault == 1 || out.mcfault == 2) t += "<br><i>" + nocountsnote + "</i>";
+    }
     t += "</p><hr><br>";
     if (!expected) {
         t += centrepara + "<b>Fisher" + acute + "s exact</b></p><br>";

@@ -37,8 +37,9 @@ void cntab1(const TarrayII& nn, int ni, int nj, double& chisq, double& df, doubl
 
 // Monte Carlo p of the observed chi-square: R random tables with the margins
 // of table, (c + 1) / (R + 1) with c the tables whose chi-square is at least
-// chisqorg. -1 when the margins allow no random table; fault then holds the
-// code of randomtable (1 to 5), else 0. progress(percent) is told every 64
+// chisqorg, drawn over the rows and columns that hold counts. -1 when no
+// random table can be drawn; fault then holds 1 (2) when fewer than two rows
+// (columns) hold counts, else the code of randomtable (3 to 5), else 0. progress(percent) is told every 64
 // tables, after every one for a table of 4096 cells or more (it may stop
 // the work by throwing).
 double montecarl(const TarrayII& table, int r, int c, double chisqorg, int R, int& fault,

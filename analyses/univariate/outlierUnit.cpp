@@ -63,26 +63,12 @@ double grubbscritical(double p, int N) {
     return ((N - 1) / std::sqrt(static_cast<double>(N))) * std::sqrt(t * t / (N - 2 + t * t));
 }
 
-double grubbsbisect(double x1, double x2, double xacc, double G, int N) {
-    auto fx = [&](double p) { return grubbscritical(p, N) - G; };
-    const double f1 = fx(x1), f2 = fx(x2);
-    if (f1 * f2 >= 0) return 0;
-    double b, dx;
-    if (f1 < 0) {
-        b = x1;
-        dx = x2 - x1;
-    } else {
-        b = x2;
-        dx = x1 - x2;
-    }
-    for (int j = 0; j < 100; ++j) {
-        dx /= 2;
-        const double m = b + dx;
-        const double fm = fx(m);
-        if (fm < 0) b = m;
-        if (std::fabs(dx) < xacc || fm == 0) break;
-    }
-    return b;
+double grubbsp(double G, int N) {
+    // grubbscritical solved for t: G^2 N/(N-1)^2 = t^2/(N - 2 + t^2).
+    const double r = G * G * N / ((N - 1.0) * (N - 1.0));
+    if (r >= 1) return 0;  // G at its largest possible value
+    const double t = std::sqrt(r * (N - 2) / (1 - r));
+    return std::fmin(1.0, 2.0 * N * tupper(t, N - 2.0));
 }
 
 GrubbsResult grubbstest(const OutlierSample& s) {
@@ -91,7 +77,7 @@ GrubbsResult grubbstest(const OutlierSample& s) {
     const MeanSd d = meansd(s.x);
     r.suspect = static_cast<int>(farthest(s.x, d.mean));
     r.G = std::fabs(s.x[r.suspect] - d.mean) / d.sd;
-    r.p = grubbscritical(0.999999, N) > r.G ? 1 : grubbsbisect(0.0001, 0.999999, 0.000001, r.G, N);
+    r.p = grubbsp(r.G, N);
     return r;
 }
 

@@ -32,9 +32,10 @@ struct OutlierSample {
 // ((N - 1)/sqrt(N)) sqrt(t^2 / (N - 2 + t^2)), t the t quantile of p/(2N)
 // with N - 2 degrees of freedom.
 double grubbscritical(double p, int N);
-// Bisection in p for grubbscritical(p, N) = G between x1 and x2 (at most
-// 100 halvings, stopping below xacc); 0 when the ends do not bracket a root.
-double grubbsbisect(double x1, double x2, double xacc, double G, int N);
+// The p at which grubbscritical(p, N) = G, in closed form: 2N times the
+// upper t tail at the t that gives G, at most 1 (the bound 2N P(T > t)
+// exceeds 1 for small G). G at its largest, (N - 1)/sqrt(N), gives 0.
+double grubbsp(double G, int N);
 
 struct GrubbsResult {
     double G = 0;     // largest |x - mean| / s

@@ -663,23 +663,25 @@ TEST_F(MvSheet, PairedHotellingSkipsSingularArrangementsAndRefusesASingularObser
 // ---- Multivariate normality -------------------------------------------------------------
 
 TEST(Multinorm, MardiaAndOmnibusAgainstR) {
-    // R (by hand, S with divisor M - 1): G <- X %*% solve(S) %*% t(X); b1 <- sum(G^3)/M^2;
-    //   b2 <- sum(diag(G)^2)/M; pchisq(M*b1/6, df, lower.tail=FALSE); ...; the Doornik-Hansen
+    // Regression: Mardia's statistics used the covariance with divisor M - 1 (b1 2.173, b2 10.82).
+    // R (by hand, with Mardia's (1970) maximum likelihood covariance): S <- crossprod(X)/M;
+    //   G <- X %*% solve(S) %*% t(X); b1 <- sum(G^3)/M^2; b2 <- sum(diag(G)^2)/M;
+    //   pchisq(M*b1/6, df, lower.tail=FALSE); z <- (b2 - p*(p+2))/sqrt(8*p*(p+2)/M); ...; the Doornik-Hansen
     //   transforms of y <- X %*% t(H diag(1/sqrt(L)) H' diag(1/sqrt(diag(S)))), pchisq(Ep, 2N, lower.tail=FALSE)
     const MultinormResult r = computemultinorm(irisdata(), nullptr, 1, plain);
     EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join("|").toStdString();
     ASSERT_TRUE(r.omnibus);
     expectRel(r.Ep, 13.3248767014428076, 1e-8);
     expectRel(r.pE, 0.0381573673617692, 1e-6);
-    expectRel(r.b1, 2.1728254542875507, 1e-9);
-    expectRel(r.A, 6.5184763628626525, 1e-9);
+    expectRel(r.b1, 2.5792627822929002, 1e-9);
+    expectRel(r.A, 7.737788346878701, 1e-9);
     EXPECT_DOUBLE_EQ(r.df, 10);
-    expectRel(r.pskew, 0.7699865259822813, 1e-7);
-    expectRel(r.Acorr, 8.2567367262926918, 1e-9);
-    expectRel(r.pskewcorr, 0.6037749548141577, 1e-7);
-    expectRel(r.b2, 10.8218410429363949, 1e-9);
-    expectRel(r.z, -1.6181940058514692, 1e-9);
-    expectRel(r.pkurt, 0.1056207942513062, 2e-7);  // erfcomp is good to about 1e-7
+    expectRel(r.pskew, 0.65443202401713174, 1e-7);
+    expectRel(r.Acorr, 9.8011985727130213, 1e-9);
+    expectRel(r.pskewcorr, 0.45810468160155376, 1e-7);
+    expectRel(r.b2, 12.132444629451193, 1e-9);
+    expectRel(r.z, -1.1105994194463169, 1e-9);
+    expectRel(r.pkurt, 0.26674081278838307, 2e-7);  // erfcomp is good to about 1e-7
     EXPECT_TRUE(r.report.startsWith("<b>Mardia tests</b><br><br><b>Parameter<ind x=\"100\">Value"));
     EXPECT_TRUE(r.report.contains("<b>Skewness, small<br>sample corrected:</b><ind x=\"200\">"));
 
@@ -687,9 +689,9 @@ TEST(Multinorm, MardiaAndOmnibusAgainstR) {
     TarrayI g = irisgroups();
     const MultinormResult w = computemultinorm(irisdata(), &g, 3, plain);
     expectRel(w.Ep, 5.337317853367659, 1e-8);
-    expectRel(w.b1, 2.348318281542904, 1e-9);
-    expectRel(w.b2, 13.081857177305627, 1e-9);
-    expectRel(w.pkurt, 0.457546148717534, 2e-7);
+    expectRel(w.b1, 2.7875823769505796, 1e-9);
+    expectRel(w.b2, 14.666165139955085, 1e-9);
+    expectRel(w.pkurt, 0.89712526786966174, 2e-7);
     // A constant added to one variable of one group changes nothing.
     TarrayDD shifted = irisdata();
     for (int i = 7; i <= 12; ++i) shifted[i][2] += 10;
@@ -703,17 +705,17 @@ TEST(Multinorm, MardiaAndOmnibusAgainstR) {
 // a table of few rows for its columns over pairs of rows.
 TEST(Multinorm, MardiaOnManyRowsAndOnWideTablesAgainstR) {
     // R: gen <- function(n, p) outer(1:n, 1:p, function(i, j) sin(0.37*i*(j+1)) + 0.5*cos(1.1*i + j)^3 + 0.001*i*j);
-    //   Xc <- scale(X, scale=FALSE); G <- Xc %*% solve(cov(X)) %*% t(Xc); b1 <- sum(G^3)/n^2;
+    //   Xc <- scale(X, scale=FALSE); G <- Xc %*% solve(crossprod(Xc)/n) %*% t(Xc); b1 <- sum(G^3)/n^2;
     //   b2 <- sum(diag(G)^2)/n; z <- (b2 - p*(p+2))/sqrt(8*p*(p+2)/n); A <- n*b1/6;
     //   pchisq(A, p*(p+1)*(p+2)/6, lower.tail=FALSE); 2*pnorm(-abs(z))
     const struct {
         int n, p;
         double b1, b2, A, pskew, z, pkurt;
     } cases[] = {
-        {400, 4, 4.9081596505945774e-01, 1.9205274642574672e+01, 3.2721064337297186e+01, 3.6195447107140136e-02,
-         -6.9205899394995942e+00, 4.4976665661652258e-12},
-        {30, 14, 108.5866630441220905823, 199.6598116734785719473, 542.9333152206104387005, 0.6897938869941060425,
-         -3.1493110635073593429, 0.0016365589392426966},
+        {400, 4, 0.49451556737468516, 19.301662318779083, 32.967704491645677, 0.034017082844305865,
+         -6.7814663124916459, 1.1896221940944074e-11},
+        {30, 14, 120.21156677975186, 213.66686148173071, 601.05783389875933, 0.11163514145085907,
+         -1.336976814632161, 0.18123020508008855},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);

@@ -18,6 +18,7 @@
 #include "graph/grpaintbox.h"
 #include "numlib/random.h"
 #include "numlib/rtlrandom.h"
+#include "platform/numtext.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
 
@@ -352,5 +353,29 @@ TEST_F(DiversityBetaWindows, SqsWindow) {
     w->quotaNumber->setText("0");
     w->computeButton->click();
     EXPECT_EQ(dialogs().texts(), QStringList({"Quota must be >0 and <1"}));
+    w->close();
+}
+
+// Regression: a quorum refused at the first column left the previous S_SQS
+// beside its fresh Good's u, and the columns after it as they were.
+TEST_F(DiversityBetaWindows, SqsRefusalLeavesNoStaleValues) {
+    fill({{"5", "4"}, {"3", "4"}, {"1", "2"}, {"2", "3"}});
+    sheet().selectRange(4, 3, 5, 6);
+    auto* w = openform<TsqsForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    QTableWidget* g = w->sqsGrid;
+    for (int col : {1, 2})
+        for (int row = 1; row <= 4; ++row) EXPECT_FALSE(gridcell(g, col, row).isEmpty()) << col << " " << row;
+    // The first column's coverage sum is (11 - 1.5)/11 = 0.864: a quorum of
+    // 0.87 is refused there, after N, S and u were found.
+    w->quotaNumber->setText(QString("0") + localeDecimalSeparator() + "87");
+    w->computeButton->click();
+    EXPECT_EQ(dialogs().texts(), QStringList({"SQS quota is too large relative to the estimated coverage"}));
+    EXPECT_EQ(gridcell(g, 1, 1), "11");
+    EXPECT_FALSE(gridcell(g, 1, 3).isEmpty());
+    EXPECT_EQ(gridcell(g, 1, 4), "");
+    EXPECT_FALSE(gridcell(g, 2, 0).isEmpty());
+    for (int row = 1; row <= 4; ++row) EXPECT_EQ(gridcell(g, 2, row), "") << row;
     w->close();
 }

@@ -46,34 +46,38 @@ TEST(GeneralizedLinearModel, FitsAgainstRGlm) {
     const std::vector<double> xg{1.2, 2.3, 3.1, 4.8, 5.5, 6.1, 7.4};
     const std::vector<double> yga{1.5, 2.1, 2.2, 3.9, 4.1, 7.2, 8.8};
     const std::vector<GlimCase> cases{
+        // Coefficients and standard errors: R's glm(..., control=glm.control(epsilon=1e-15,
+        // maxit=200)), then glm(..., start=coef(m)) again until the coefficients stop changing,
+        // summary(m)$coefficients; at R's default epsilon its standard errors
+        // still carry the convergence error (0.0912683 for 0.0912694 in the Poisson slope).
         // R: glm(y ~ x, family=poisson), x <- 1:8; y <- c(0,1,2,4,3,6,8,11);
         // G = null.deviance - deviance, p = pchisq(G, 1, lower.tail=FALSE);
         // in every case the last value is as.numeric(logLik(m)) of the fit m
         {"poisson", GlimDistribution::Poisson, GlimLink::Log, {1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 4, 3, 6, 8, 11}, {},
-         -0.620568572745936, 0.385339167327020, 0.5955663085229905, 0.0912682999790556, 2.64173645632186, 1,
+         -0.62056857377902996, 0.38533916746711422, 0.59557585919559475, 0.091269445910608538, 2.64173645632186, 1,
          22.0252987993935, 2.69080279044305e-06, -12.6797448477332},
         // R: glm(cbind(s, t-s) ~ x, family=binomial), x <- 1:6,
         // s <- c(1,2,4,6,8,9), t <- c(10,10,12,12,10,10)
         {"binomial trials", GlimDistribution::Binomial, GlimLink::Logit, {1, 2, 3, 4, 5, 6},
-         {0.1, 0.2, 4.0 / 12, 0.5, 0.8, 0.9}, {10, 10, 12, 12, 10, 10}, -3.288882202849686, 0.886699948427038,
-         0.867720687653705, 0.224349814743874, 0.395825327180285, 1, 23.1455625195298, 1.50189394868652e-06, -7.41179178870086},
+         {0.1, 0.2, 4.0 / 12, 0.5, 0.8, 0.9}, {10, 10, 12, 12, 10, 10}, -3.2888822028496896, 0.88669994842703925,
+         0.86772071719401012, 0.22434982191044772, 0.395825327180285, 1, 23.1455625195298, 1.50189394868652e-06, -7.41179178870086},
         // R: glm(y ~ x, family=gaussian), x <- c(1.2,2.3,3.1,4.8,5.5,6.1,7.4),
         // y <- c(2.9,4.1,6.3,8.8,10.1,12.5,14.2); G = (null - dev)/dispersion
         {"gaussian", GlimDistribution::Normal, GlimLink::Identity, xg, {2.9, 4.1, 6.3, 8.8, 10.1, 12.5, 14.2}, {},
-         0.226120556414217, 1.885432766615147, 0.484875918287309, 0.100915751088357, 1.50606646058733,
+         0.22612055641421705, 1.8854327666151471, 0.48487591828730919, 0.10091575108835728, 1.50606646058733,
          0.301213292117465, 349.063297402497, 6.77829765118226e-78, -4.55513861702929},
         // R: glm(y ~ x, family=Gamma(link="log")), y <- c(1.5,2.1,2.2,3.9,4.1,7.2,8.8)
-        {"gamma log", GlimDistribution::Gamma, GlimLink::Log, xg, yga, {}, 0.00362420795653715, 0.29212059881637514,
-         0.1237673072456985, 0.0257593134651869, 0.098359144178697, 0.0196256833343063, 125.78945971185,
+        {"gamma log", GlimDistribution::Gamma, GlimLink::Log, xg, yga, {}, 0.0036245569031078343, 0.29212051846451775,
+         0.1237673153687093, 0.025759315155804454, 0.098359144178697, 0.0196256833343063, 125.78945971185,
          3.41898611445308e-29, -3.86978267067022},
         // R: glm(y ~ x, family=Gamma(link="inverse")), same data
-        {"gamma inverse", GlimDistribution::Gamma, GlimLink::Reciprocal, xg, yga, {}, 0.6348231827350929,
-         -0.0727755913873432, 0.0703683000950294, 0.0106470372665818, 0.199620887510728, 0.0440176248638213,
+        {"gamma inverse", GlimDistribution::Gamma, GlimLink::Reciprocal, xg, yga, {}, 0.63482318272852423,
+         -0.072775591385625421, 0.070368173579936036, 0.010647030363820005, 0.199620887510728, 0.0440176248638213,
          53.7839641982149, 2.23791847599333e-13, -6.35550146335239},
         // R: glm(y ~ x, family=binomial), x <- c(0.5,1.1,1.8,2.2,2.9,3.4,4.0,4.6),
         // y <- c(0,0,1,0,1,0,1,1)
         {"logistic 0/1", GlimDistribution::Binomial, GlimLink::Logit, {0.5, 1.1, 1.8, 2.2, 2.9, 3.4, 4.0, 4.6},
-         {0, 0, 1, 0, 1, 0, 1, 1}, {}, -2.86993434815300, 1.11869810140514, 2.206673289640373, 0.790173079795395,
+         {0, 0, 1, 0, 1, 0, 1, 1}, {}, -2.8699343481769515, 1.118698101414316, 2.2066779986798166, 0.79017488737062325,
          8.12234998571827, 1, 2.96800490324085, 0.0849265330518379, -4.06117499285914},
     };
     for (const GlimCase& c : cases) {
@@ -83,11 +87,13 @@ TEST(GeneralizedLinearModel, FitsAgainstRGlm) {
         for (std::size_t i = 0; i < c.t.size(); ++i) t[i + 1] = c.t[i];
         GlimResult r;
         ASSERT_EQ(glimfit({c.dist, c.link}, vec(c.x), vec(c.y), t, N, r), 0);
-        expectRel(r.intercept, c.b0, 1e-5, "intercept");
-        expectRel(r.slope, c.b1, 1e-5, "slope");
-        // The inverse comes from the weights of the last iteration's start.
-        expectRel(r.seintercept, c.se0, 1e-4, "se intercept");
-        expectRel(r.seslope, c.se1, 1e-4, "se slope");
+        // Regression: the iteration stopped at a deviance change of 1e-6 and the
+        // standard errors came from the weights the last step started from
+        // (0.091264 for the Poisson slope's 0.0912694).
+        expectRel(r.intercept, c.b0, 1e-9, "intercept");
+        expectRel(r.slope, c.b1, 1e-9, "slope");
+        expectRel(r.seintercept, c.se0, 1e-9, "se intercept");
+        expectRel(r.seslope, c.se1, 1e-9, "se slope");
         expectRel(r.deviance, c.dev, 1e-6, "deviance");
         expectRel(r.phi, c.phi, 1e-5, "dispersion");
         expectRel(r.G, c.G, 1e-5, "G");

@@ -145,11 +145,16 @@ TEST_F(GriddingWindow, KrigingFillsMapNumbersAndCrossValidation) {
     EXPECT_TRUE(dialogs().requests.empty());
     EXPECT_FALSE(w->processing);
 
-    // The numbers: cell centres as headers, the first column at minx plus
-    // half a cell (numpy: minx 3.4875, width 88.725 over 5 columns).
+    // The numbers: the nodes where the values were computed as headers, edge
+    // to edge (numpy: minx 3.4875, width 88.725 over 4 steps; maxy 94.8625,
+    // height 88.725 over 3 steps). Regression: the headers were the centres
+    // of the map's cells (12.36, ..., 83.34 across; 83.7719 on the top row).
     ASSERT_EQ(w->numbersGrid->columnCount(), 6);
     ASSERT_EQ(w->numbersGrid->rowCount(), 5);
-    EXPECT_EQ(w->numbersGrid->cell(1, 0), "12.36");
+    const char* const across[] = {"3.4875", "25.6687", "47.85", "70.0312", "92.2125"};
+    for (int c = 1; c <= 5; ++c) EXPECT_EQ(w->numbersGrid->cell(c, 0), across[c - 1]) << c;
+    const char* const down[] = {"94.8625", "65.2875", "35.7125", "6.1375"};
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(w->numbersGrid->cell(0, r), down[r - 1]) << r;
     // gstat: the kriged residual at node (1, 1) plus the lm trend there.
     const GridExtent& e = w->result().ext;
     const double node11 = 0.4723561204170110273 + 1.930933496984517994 + 0.046163895240402944 * e.minx +

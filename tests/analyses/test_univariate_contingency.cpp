@@ -121,13 +121,28 @@ TEST(ContingencyTests, ReportsMonteCarloAndFisherAgainstR) {
     EXPECT_TRUE(s.text.contains("<b>Chi squared</b> (with Yates correction)</p>"));
     EXPECT_EQ(s.text.count("&lt;0.000001"), 2);
 
-    // An empty column: no random tables, the correction without the suffix.
+    // An empty column: the correction without the suffix, and the random
+    // tables drawn over the columns that hold counts. Regression: the empty
+    // column stopped the Monte Carlo test ("zero column total", NA).
+    // R: the exact conditional p of the Yates chi-square of matrix(c(10,3,4,9),2),
+    //   sum(dhyper(a, 14, 12, 13)[cs >= obs]) over the tables a with these margins, 0.04717997039
     const Rows zero = {{10, 4, 0}, {3, 9, 0}};
-    const ContingencyReport z = contingencyreport(block(zero), counts(zero), false, 10, fisher, plain);
-    EXPECT_EQ(z.mcfault, 4);
-    EXPECT_EQ(montecarlmessage(z.mcfault), "Error in Monte Carlo: zero column total");
-    EXPECT_TRUE(z.text.contains("Monte Carlo <i>p</i> :</b><ind x=\"110\">NA</p>"));
+    const TarrayII zc = counts(zero);
+    int fault = -1;
+    EXPECT_NEAR(montecarl(zc, 2, 3, 3.869047619047619, 99999, fault), 0.04717997039, 0.004);
+    EXPECT_EQ(fault, 0);
+    const ContingencyReport z = contingencyreport(block(zero), zc, false, 10, fisher, plain);
+    EXPECT_EQ(z.mcfault, 0);
+    EXPECT_FALSE(z.text.contains("NA</p>"));
     EXPECT_FALSE(z.text.contains("Yates"));
+    // Fewer than two columns with counts (expected proportions read as
+    // counts truncate to 0): no random table, NA, and the report says why.
+    const Rows props = {{12, 0.25}, {30, 0.5}, {8, 0.25}};
+    const ContingencyReport pz = contingencyreport(block(props), counts(props), false, 10, fisher, plain);
+    EXPECT_EQ(pz.mcfault, 2);
+    EXPECT_TRUE(montecarlmessage(pz.mcfault).isEmpty());
+    EXPECT_TRUE(pz.text.contains("Monte Carlo <i>p</i> :</b><ind x=\"110\">NA<br><i>No random tables: fewer than two "
+                                 "rows or columns hold counts"));
 
     // A failed exact test.
     FisherOutcome failed;
@@ -241,7 +256,7 @@ TEST(ContingencyTests, DegenerateTablesAreReportedNotFailed) {
         EXPECT_EQ(rep.text.contains("Not available"), f.err);
         // Random tables need two rows and two columns with positive totals.
         const bool drawable = r > 1 && c > 1 && rows != Rows{{0, 0}, {0, 0}};
-        EXPECT_EQ(rep.text.contains("<b>Monte Carlo <i>p</i> :</b><ind x=\"110\">NA</p>"), !drawable);
+        EXPECT_EQ(rep.text.contains("<b>Monte Carlo <i>p</i> :</b><ind x=\"110\">NA"), !drawable);
         EXPECT_EQ(rep.mcfault != 0, !drawable);
         for (int k = 0; k < 6; ++k)
             EXPECT_NO_THROW(residualtable(block(rows), t, false, static_cast<ResidualKind>(k), plain));
@@ -331,19 +346,37 @@ TEST_F(ContingencyWindow, ReportsWhatCannotBeComputed) {
     EXPECT_EQ(dialogs().texts(), QStringList({"Missing values not supported"}));
     EXPECT_FALSE(w->isVisible());
 
-    // Too many counts for the exact test; an empty column for Monte Carlo.
+    // Too many counts for the exact test; the empty column leaves the Monte
+    // Carlo test a 2 x 2 table.
     dialogs().clear();
     fill({{"3000", "10", "0"}, {"20", "2500", "0"}});
     w->execute();
     waitIdle(w);
-    EXPECT_EQ(dialogs().texts(), QStringList({"Table too large for Fisher\u00b4s exact test",
-                                              "Error in Monte Carlo: zero column total"}));
+    EXPECT_EQ(dialogs().texts(), QStringList({"Table too large for Fisher\u00b4s exact test"}));
     const QString r = w->contingency_HTMLText->report();
     EXPECT_TRUE(r.contains("Not available"));
-    EXPECT_TRUE(r.contains("NA</p>"));
+    EXPECT_FALSE(r.contains("NA</p>"));
     const QString shown = w->contingency_HTMLText->toPlainText();
-    EXPECT_TRUE(shown.contains(QRegularExpression("Monte Carlo p :\\s+NA"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Not available")) << shown.toStdString();
+
+    // A sample column beside expected proportions: opening reads them as
+    // counts and says in the report why there is no Monte Carlo p, without
+    // a message; the goodness-of-fit test takes the proportions as given.
+    // R: chisq.test(c(12, 30, 8), p = c(0.25, 0.5, 0.25))$statistic 2.64, p-value 0.2671353
+    dialogs().clear();
+    fill({{"12", "0.25"}, {"30", "0.5"}, {"8", "0.25"}});
+    w->execute();
+    waitIdle(w);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const QString asread = w->contingency_HTMLText->toPlainText();
+    EXPECT_TRUE(asread.contains(QRegularExpression("Monte Carlo p :\\s+NA"))) << asread.toStdString();
+    EXPECT_TRUE(asread.contains("fewer than two rows or columns hold counts")) << asread.toStdString();
+    w->expectedCheck->setChecked(true);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const QString gof = w->contingency_HTMLText->report();
+    EXPECT_TRUE(gof.contains(">2.64<")) << gof.toStdString();
+    EXPECT_TRUE(gof.contains(">0.26714<")) << gof.toStdString();
+    w->expectedCheck->setChecked(false);
 
     // One cell: the exact test says why in words.
     dialogs().clear();

@@ -250,30 +250,33 @@ TEST(OutlierTests, GrubbsAgainstR) {
     EXPECT_NEAR(grubbscritical(0.05, 3), 1.15430485134404, 1e-9);
     EXPECT_NEAR(grubbscritical(0.05, 5), 1.71503731234336, 1e-9);
     EXPECT_NEAR(grubbscritical(0.05, 8), 2.12664508719546, 1e-9);
-    // df 10 and 18 are outside the exactly refined t quantiles.
-    EXPECT_NEAR(grubbscritical(0.05, 12), 2.41155951843165, 1e-3);
-    EXPECT_NEAR(grubbscritical(0.05, 20), 2.70824564580575, 1e-3);
+    EXPECT_NEAR(grubbscritical(0.05, 12), 2.41155951843165, 1e-9);
+    EXPECT_NEAR(grubbscritical(0.05, 20), 2.70824564580575, 1e-9);
 
     // The p at which the critical value equals G, in closed form:
     // R: G <- max(abs(x-mean(x)))/sd(x); t <- sqrt(G^2*N*(N-2)/((N-1)^2-N*G^2));
-    //    2*N*pt(-t, N-2)
+    //    min(1, 2*N*pt(t, N-2, lower.tail=FALSE))
+    // Regression: p was found by bisection to 1e-6 absolute, between 0.0001
+    // and 0.999999 only (0 beyond).
     struct Case {
         std::vector<double> x;
-        double G, p, ptol;
+        double G, p;
         int suspect;
     } cases[] = {
-        {{1, 2, 3, 4, 10}, 1.6970562748477140, 0.0692341649442953, 2e-6, 4},
-        {{2.1, 2.3, 2.2, 2.5, 2.4, 3.9, 2.2, 2.3}, 2.417976782686658499, 0.000238846731268979, 2e-6, 5},
-        {{1, 2, 3, 4, 5}, 1.264911064067352, 0.908450569081046, 2e-6, 0},
-        // Beyond the critical value at 0.0001: p = 0 (R: 1.09785857715039e-05).
-        {{0.5, 3.1, 3.3, 3.0, 3.2, 3.4, 2.9, 3.1, 3.25}, 2.62774072396500, 0, 0, 0},
-        // Below the critical value at 0.999999: p = 1 (R: 1.21502918817113).
-        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1.48630108292059, 1, 0, 0},
+        {{1, 2, 3, 4, 10}, 1.697056274847714041, 0.069234164944295296, 4},
+        {{2.1, 2.3, 2.2, 2.5, 2.4, 3.9, 2.2, 2.3}, 2.417976782686658499, 0.00023884673126897872, 5},
+        {{1, 2, 3, 4, 5}, 1.26491106406735176, 0.90845056908104616, 0},
+        {{0.5, 3.1, 3.3, 3.0, 3.2, 3.4, 2.9, 3.1, 3.25}, 2.6277407239650037, 1.0978585771503881e-05, 0},
+        {{9.8, 10.1, 10.3, 9.9, 10.0, 10.2, 12.6, 10.05, 9.95, 10.15}, 2.7997869375537121, 2.9953308439510631e-06, 6},
+        // The bound exceeds 1 (R: 1.2150291881711319): p = 1.
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1.4863010829205867, 1, 0},
+        // G at its largest, (N - 1)/sqrt(N): t is infinite, p = 0.
+        {{0, 0, 0, 0, 1}, 1.7888543819998319, 0, 4},
     };
     for (const Case& c : cases) {
         const GrubbsResult r = grubbstest(sampleOf(c.x));
         EXPECT_NEAR(r.G, c.G, 1e-12);
-        EXPECT_NEAR(r.p, c.p, c.ptol);
+        EXPECT_NEAR(r.p, c.p, 1e-9 * c.p + 1e-14);
         EXPECT_EQ(r.suspect, c.suspect);
     }
 }
@@ -415,7 +418,8 @@ TEST(OutlierTests, ReportLinesAndTheDixonSizeLimit) {
     auto row = [](int i) { return QString("r%1").arg(i + 1); };
     const QString r = outlierreport(sampleOf({0.5, 3.1, 3.3, 3.0, 3.2, 3.4, 2.9, 3.1, 3.25}), row, fine);
     EXPECT_TRUE(r.startsWith("<b>Grubbs test</b><br><br><b><i>G</i>:</b><ind x=\"100\">2.62774072<br>"
-                             "<b><i>p(no outlier)</i>:</b><ind x=\"100\">0<br><br>"
+                             // R: 2*N*pt(t, N-2, lower.tail=FALSE) as in GrubbsAgainstR
+                             "<b><i>p(no outlier)</i>:</b><ind x=\"100\">1.09785858e-05<br><br>"
                              "The value 0.5 in row r1 is an outlier at p&lt;0.05<br><hr>"
                              "<br><b>Dixon <i>Q</i> test</b><br><br><b><i>Q (r11)</i>:</b><ind x=\"100\">0.857142857<br>"))
         << r.toStdString();

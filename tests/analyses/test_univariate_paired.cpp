@@ -47,7 +47,9 @@ void expectPairedT(const PairedData& d, double t, double p, double lower) {
     const QString r = pairedttest(d, plain);
     EXPECT_NEAR(valueAfter(r, "<i><b>t :</b></i>"), t, 1e-9);
     EXPECT_NEAR(valueAfter(r, "(same mean):</b>"), p, 1e-6);
-    EXPECT_NEAR(valueAfter(r, "95% conf.:</b>"), lower, 1e-4);
+    // Regression: the t quantile of a series approximation put the limit of
+    // the first case at 0.074332.
+    EXPECT_NEAR(valueAfter(r, "95% conf.:</b>"), lower, 1e-10);
 }
 
 }  // namespace

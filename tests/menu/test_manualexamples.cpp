@@ -166,11 +166,12 @@ const std::vector<Texample>& examples() {
         {"linearmod-multimulti.html", "Multivariate multiple (m indep., n dep.)",
          {numbers("y1", y10), numbers("y2", w10), numbers("x1", x10), numbers("x2", v10)}, {}, {"2"}, {},
          {"284.9", "1.131E-06", "3.374", "0.1043", "26.56", "6.985E-06", "0.8886", "0.0004616"}},
-        // glm(y ~ x, family = poisson): coef(), deviance(), null.deviance - deviance and pchisq()
+        // glm(y ~ x, family = poisson): coef(), deviance(), null.deviance - deviance and pchisq();
+        // standard errors from summary() with control = glm.control(epsilon = 1e-15)
         {"glm-model.html", "Generalized Linear Model",
          {numbers("x", {"1", "2", "3", "4", "5", "6", "7", "8"}), numbers("y", {"0", "1", "2", "4", "3", "6", "8", "11"})}, {}, {},
          {{Tstep::Pick, "distribCombo", "Poisson"}, {Tstep::Pick, "linkCombo", "Log"}},
-         {"0.38534", "-0.62057", "2.6417", "22.025", "2.6908E-06"}},
+         {"0.38534", "-0.62057", "0.091269", "0.59558", "2.6417", "22.025", "2.6908E-06"}},
         // lm(y ~ x + I(x^2)): coef(), sum(resid^2), r.squared, fstatistic
         {"ploynomial.html", "Polynomial",
          {numbers("x", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}),
