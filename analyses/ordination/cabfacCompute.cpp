@@ -167,6 +167,7 @@ CabfacModel cabfacmodel(const CabfacData& data, const CabfacEigen& eig, int kask
     }
     std::int32_t err = 0;
     gaussjordan(dtd, n, rhs, 1, err, quiet);
+    m.fitted = err == 0;
     m.b = TarrayD(sz(n));
     for (int p = 1; p <= n; ++p) m.b[p] = rhs[p][1];
     m.Yhatct = TarrayD(sz(M));
