@@ -2,6 +2,7 @@
 
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/mainUnit.h"
@@ -110,6 +111,26 @@ QString boxmsmallgroup(const TarrayI& groups, int k, int p, const std::vector<st
     return {};
 }
 
+BoxmF boxmfapproximation(double M, int p, int k, double N, double suma, double sumb) {
+    BoxmF f;
+    const double pp = p;
+    f.df1 = (k - 1) * pp * (pp + 1) / 2;
+    const double c1 = ((2 * pp * pp + 3 * pp - 1) / (6 * (pp + 1) * (k - 1))) * (suma - 1 / (N - k));
+    const double c2 = ((pp - 1) * (pp + 2) / (6 * (k - 1.0))) * (sumb - 1 / ((N - k) * (N - k)));
+    f.df2 = (f.df1 + 2) / std::fabs(c2 - c1 * c1);
+    const double factor = 1 - c1 - f.df1 / f.df2;
+    if (!(factor > 0) || !(f.df2 > 0)) {
+        f.defined = false;
+        return f;
+    }
+    // M is never negative (the pooled log-determinant is at least the
+    // weighted mean of the groups'); below 0 it is rounding of equal
+    // matrices, whose F of 0 leaves the whole upper tail.
+    f.F = std::max(M, 0.0) * factor / f.df1;
+    f.p = f.F > 0 ? TboxmForm::cumf(f.F, f.df1, f.df2) : 1.0;
+    return f;
+}
+
 BoxmResult computeboxm(const TarrayDD& x, TarrayI& groups, int k, const NumFormat& fmt,
                        const std::function<void()>& tick) {
     BoxmResult res;
@@ -124,17 +145,24 @@ BoxmResult computeboxm(const TarrayDD& x, TarrayI& groups, int k, const NumForma
         res.messages << "Non-positive determinant of pooled covariance matrix";
         return res;
     }
-    res.df1 = (k - 1) * p * (p + 1) / 2;
-    const double c1 = ((2 * p * p + 3 * p - 1) / (6 * (p + 1) * (k - 1))) * (suma - 1 / (N - k));
-    const double c2 = ((p - 1) * (p + 2) / (6 * (k - 1.0))) * (sumb - 1 / ((N - k) * (N - k)));
-    res.df2 = (res.df1 + 2) / std::fabs(c2 - c1 * c1);
-    res.F = res.M * (1 - c1 - res.df1 / res.df2) / res.df1;
-    res.p = TboxmForm::cumf(res.F, res.df1, res.df2);
+    const BoxmF f = boxmfapproximation(res.M, static_cast<int>(p), k, N, suma, sumb);
+    res.F = f.F;
+    res.df1 = f.df1;
+    res.df2 = f.df2;
+    res.p = f.p;
+    res.fdefined = f.defined;
     auto f5 = [&](double v) { return fmt(v, 5); };
+    const QString na = "NA";
     res.report = QString::fromUtf8("<b>Box\u00B4s <i>M</i> test</b><br><br><b>Box\u00B4s <i>M</i>:</b>") +
-                 "<ind x=\"150\">" + f5(res.M) + "<br><b><i>F</i>:</b><ind x=\"150\">" + f5(res.F) +
-                 "<br><b><i>df1; df2</i>:</b><ind x=\"150\">" + f5(res.df1) + "; " + f5(res.df2) +
-                 "<br><b><i>p</i> (equal var-covar):</b><ind x=\"150\">" + f5(res.p) + "<br>";
+                 "<ind x=\"150\">" + f5(res.M) + "<br><b><i>F</i>:</b><ind x=\"150\">" +
+                 (f.defined ? f5(res.F) : na) + "<br><b><i>df1; df2</i>:</b><ind x=\"150\">" + f5(res.df1) + "; " +
+                 f5(res.df2) + "<br><b><i>p</i> (equal var-covar):</b><ind x=\"150\">" +
+                 (f.defined ? f5(res.p) : na) + "<br>";
+    if (!f.defined)
+        res.report += QString::fromUtf8(
+            "<i>F</i> and its <i>p</i> are not defined: with groups this small Box\u00B4s factor 1 \u2212 c1 "
+            "\u2212 df1/df2 is not positive, so the F approximation does not hold; the Monte Carlo <i>p</i> "
+            "does not rest on it.<br>");
 
     const int n = static_cast<int>(x.rows());
     long long count = 0;

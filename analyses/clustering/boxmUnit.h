@@ -37,10 +37,22 @@ QString boxmsmallgroup(const TarrayI& groups, int k, int p, const std::vector<st
 
 inline constexpr int BOXM_REPLICATES = 1999;
 
+// Box's (1949) F approximation of M for p variables, k groups and N rows,
+// suma and sumb the sums of 1/(n_g - 1) and 1/(n_g - 1)^2: df1, df2, F and
+// its upper-tail p. Groups too small for the approximation leave its factor
+// 1 - c1 - df1/df2 not positive: F and p are then not defined (defined
+// false, F and p 0). An M of 0 gives F 0 and p 1.
+struct BoxmF {
+    double F = 0, df1 = 0, df2 = 0, p = 0;
+    bool defined = true;
+};
+BoxmF boxmfapproximation(double M, int p, int k, double N, double suma, double sumb);
+
 struct BoxmResult {
     QStringList messages;  // error dialogs, in the order they arise
     QString report;        // empty when the computation ended without one
     double M = 0, F = 0, df1 = 0, df2 = 0, p = 0;
+    bool fdefined = true;     // F and p exist (see boxmfapproximation)
     bool montecarlo = false;  // all replicates succeeded
     double pmc = 0;
 };

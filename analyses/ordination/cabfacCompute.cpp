@@ -176,6 +176,7 @@ CabfacModel cabfacmodel(const CabfacData& data, const CabfacEigen& eig, int kask
                               " samples give. Choose fewer factors."
                         : std::string("The transfer function cannot be fitted: its terms are linearly dependent on "
                                       "these samples. Choose fewer factors."));
+    m.fitted = err == 0;
     m.b = TarrayD(sz(n));
     for (int p = 1; p <= n; ++p) m.b[p] = rhs[p][1];
     m.Yhatct = TarrayD(sz(M));

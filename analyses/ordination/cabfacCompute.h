@@ -71,6 +71,7 @@ struct CabfacModel {
     TarrayDD T;            // k x k varimax rotation
     TarrayD b;             // g + 1 coefficients, intercept first (hasenv)
     TarrayD Yhatct;        // M fitted environmental values (hasenv)
+    bool fitted = false;   // hasenv and the normal equations could be solved
 };
 
 // Varimax and (with hasenv) the transfer function. The factor count is held

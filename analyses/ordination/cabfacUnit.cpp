@@ -323,7 +323,9 @@ void TcabfacForm::fillscores() {
 void TcabfacForm::fillenv() {
     if (!computed || !cdata.hasenv) return;
     const int M = cdata.M;
-    reconGrid->setcells(4, M + 1, [this, env = cdata.env, fitted = mdl.Yhatct](int col, int row) -> QString {
+    // Without a fitted transfer function only the headings remain.
+    const int rows = mdl.fitted ? M + 1 : 1;
+    reconGrid->setcells(4, rows, [this, env = cdata.env, fitted = mdl.Yhatct](int col, int row) -> QString {
         if (row == 0) {
             static const char* const heads[] = {"", "", "Reconstructed", "Residual"};
             return col == 1 ? colname(1) : QString(heads[col]);
@@ -390,6 +392,16 @@ void TcabfacForm::columnsplot3() {
         g.ylabeltext = "Reconstructed";
     }
     const int M = cdata.M;
+    if (!mdl.fitted) {
+        // The coefficients of an unsolved system mean nothing: no statistics,
+        // no points, only the empty axes.
+        pred = TarrayD();
+        r2Label->setText("-");
+        rmsepLabel->setText("-");
+        setscale(g);
+        endplotonview(PaintBox3);
+        return;
+    }
     pred = cabfaccrossvalidate(cdata, mdl, static_cast<CabfacCrossval>(crossvalCombo->currentIndex()), false);
     double r2 = 0, rmse = 0;
     const std::string problem = cabfacfitstats(cdata.env, pred, M, r2, rmse);

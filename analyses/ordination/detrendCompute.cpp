@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/formats/document.h"
 
@@ -15,8 +16,9 @@ TarrayI ivec(int n) { return TarrayI(static_cast<std::size_t>(std::max(n, 0)) + 
 // 100 x score truncated toward zero; a score that is not finite shows as 0.
 int intscore(double score) { return std::isfinite(score) && std::fabs(score) < 2e7 ? static_cast<int>(100 * score) : 0; }
 
-// Segment work arrays hold up to 100 segments plus the start after the last.
-constexpr int maxsegments = 100;
+// The stretching of axes uses at most 46 segments (5 per unit of axis
+// length, 10 .. 45) plus the start after the last.
+constexpr int maxstretchsegments = 46;
 
 // trunc(v) held within lo..hi while v is still a double: a score that is not
 // finite (from counts near the smallest doubles) has no int, and a NaN
@@ -117,7 +119,8 @@ void CUTUP(const TarrayD& X, TarrayI& IX, int MI, int MK) {
 }
 
 void DETRND(TarrayD& X, const TarrayD& AIDOT, const TarrayI& IX, int MI, int MK) {
-    double Z[maxsegments + 2] = {}, ZN[maxsegments + 2] = {}, C[maxsegments + 2] = {};
+    // Segments 1 .. MK: the outer two on each side stay empty.
+    std::vector<double> Z(static_cast<std::size_t>(std::max(MK, 0)) + 2, 0.0), ZN(Z.size(), 0.0), C(Z.size(), 0.0);
     for (int i = 1; i <= MI; ++i) {
         Z[IX[i]] += X[i] * AIDOT[i];
         ZN[IX[i]] += AIDOT[i];
@@ -180,7 +183,7 @@ void SEGMNT(TarrayD& X, TarrayD& Y, TarrayD& ZN, TarrayD& ZV, int MI, int MK, in
 }
 
 void SMOOTH(TarrayD& Z, int MK) {
-    double old[maxsegments + 2];
+    std::vector<double> old(static_cast<std::size_t>(std::max(MK, 0)) + 2, 0.0);
     int istop = 1;
     for (int pass = 1; pass <= 50; ++pass) {
         for (int k = 1; k <= MK; ++k) old[k] = Z[k];
@@ -196,7 +199,7 @@ void SMOOTH(TarrayD& Z, int MK) {
 }
 
 void STRTCH(TarrayD& X, TarrayD& Y, double SHORT, int MI, int N, const TarrayD& AIDOT, const DcaSparse& sp) {
-    TarrayD ZN = vec(maxsegments + 1), ZV = vec(maxsegments + 1);
+    TarrayD ZN = vec(maxstretchsegments + 1), ZV = vec(maxstretchsegments + 1);
     for (int stage = 1; stage <= 2; ++stage) {
         SEGMNT(X, Y, ZN, ZV, MI, 20, N, AIDOT, sp);
         SMOOTH(ZV, 20);
@@ -390,7 +393,10 @@ DcaResult computeDetrended(const TarrayDD& dcarr, int dcaM, int dcaN, const DcaO
     DcaResult res;
     const int ira = options.detrending ? 0 : 1;
     const int iresc = options.detrending ? 4 : 0;
-    const int mk = std::clamp((options.segments == 0 ? 26 : options.segments) + 4, 14, 50);
+    // Detrending by segments works for any count from two on (Hill & Gauch
+    // 1980); the work arrays follow the count, so the window's whole range
+    // is honoured.
+    const int mk = std::clamp(options.segments == 0 ? 26 : options.segments, kDcaMinSegments, kDcaMaxSegments) + 4;
     res.segments = mk - 4;
     res.rowkept.assign(static_cast<std::size_t>(dcaN) + 1, false);
     res.colkept.assign(static_cast<std::size_t>(dcaM) + 1, false);

@@ -80,8 +80,12 @@ int EIGY(TarrayD& X, TarrayD& Y, double& EIG, const DcaAxes& axes, int IRESC, do
 
 struct DcaOptions {
     bool detrending = true;  // detrend by segments and rescale (else neither)
-    int segments = 26;       // the "Segments" box; 0 means 26, the engine uses 10..46
+    int segments = 26;       // the "Segments" box (2..99); 0 means 26
 };
+
+// The range of the segment count, the window's box included.
+constexpr int kDcaMinSegments = 2;
+constexpr int kDcaMaxSegments = 99;
 
 // The most positive values the packed table holds.
 constexpr int kDcaMaxEntries = 1000000;

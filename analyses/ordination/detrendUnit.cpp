@@ -86,7 +86,7 @@ TdetrendForm::TdetrendForm(QWidget* owner)
     Label1->setObjectName("Label1");
     MKSpin = new QSpinBox;
     MKSpin->setObjectName("MKSpin");
-    MKSpin->setRange(2, 99);
+    MKSpin->setRange(kDcaMinSegments, kDcaMaxSegments);
     MKSpin->setValue(26);
     segRow->addWidget(Label1);
     segRow->addWidget(MKSpin);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -149,6 +150,19 @@ TgrainsizeForm::TgrainsizeForm(QWidget* owner)
         connect(c, &QCheckBox::toggled, this, [this] { columnsplot2(); });
 }
 
+QString grainlastrowmessage(const Tmyarray& a) {
+    QStringList samples;
+    for (int c = 2; c <= a.numcolumns; ++c) {
+        const double w = a.arr[z(a.numrows)][z(c)];
+        if (w != MISSING && w != 0) samples << QString::fromStdString(a.colnames[z(c) - 1]);
+    }
+    if (samples.isEmpty()) return {};
+    return QString("The weights in the last row (row %1) are not used: its mesh size is the upper limit of the "
+                   "coarsest class. Weights not counted: %2 %3")
+        .arg(QString::fromStdString(a.rownames[z(a.numrows) - 1]), samples.size() == 1 ? "sample" : "samples",
+             samples.join(", "));
+}
+
 void TgrainsizeForm::execute() {
     if (!mainForm) return;
     TmyarrayP fresh;
@@ -187,6 +201,10 @@ void TgrainsizeForm::execute() {
         showError(refusal);
         return;
     }
+    // The last row's mesh size only closes the coarsest class; a weight
+    // typed there would otherwise drop out of every share unseen.
+    const QString unused = grainlastrowmessage(a);
+    if (!unused.isEmpty()) showError(unused);
     arr = std::move(fresh);
     TarrayD mesh(z(arr->numrows) + 1, 0.0);
     for (int r = 1; r <= arr->numrows; ++r) mesh[z(r)] = arr->arr[z(r)][1];

@@ -6,6 +6,7 @@
 // keeps both graphs with their settings.
 #pragma once
 
+#include <QString>
 #include <vector>
 
 #include "analyses/stratigraphy/grainsizeCompute.h"
@@ -21,6 +22,11 @@ class QTableWidget;
 namespace stelk {
 
 class grpaintbox;
+
+// The note that the weights typed in the last row of a (mesh sizes in
+// column 1, one sample per further column) are not used, naming the samples
+// whose last weight is neither 0 nor missing; "" when there are none.
+QString grainlastrowmessage(const Tmyarray& a);
 
 class TgrainsizeForm : public TtabbedForm {
     Q_OBJECT

@@ -803,10 +803,37 @@ void TstratchartForm::exportchart(int format, const QString& filename) {
 
 // ---- The native data file ---------------------------------------------------------
 
+std::string chartcolumnstoken(const Tcolumns& columns) {
+    std::string t = "cols";
+    for (const TcolumnP& c : columns.columnlist) t += ":" + std::to_string(c->colnum);
+    return t;
+}
+
+std::vector<int> chartcolumnsfromtoken(const std::string& token) {
+    std::vector<int> cols;
+    if (token.rfind("cols", 0) != 0) return cols;
+    std::size_t pos = 4;
+    while (pos < token.size() && token[pos] == ':') {
+        const std::size_t end = std::min(token.find(':', pos + 1), token.size());
+        cols.push_back(formats::toInteger(token.substr(pos + 1, end - pos - 1)));
+        pos = end;
+    }
+    return cols;
+}
+
+int chartcolumnnow(const Tcolumns& columns, const std::vector<int>& saved, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= saved.size()) return index;
+    const int colnum = saved[static_cast<std::size_t>(index)];
+    for (std::size_t j = 0; j < columns.columnlist.size(); ++j)
+        if (columns.columnlist[j]->colnum == colnum) return static_cast<int>(j);
+    return index;
+}
+
 void TstratchartForm::readchartlines(const std::vector<std::string>& lines) {
     // The file's X starts and level range are put back once every panel is
     // in place, since the boxes' handlers rescale and bracket meanwhile.
     std::vector<std::pair<Tspanel*, QString>> xstarts;
+    std::vector<int> savedcolumns;
     QString bottomtext, toptext;
     bool chartread = false;
     Tchartbatch batch(*this);
@@ -829,6 +856,7 @@ void TstratchartForm::readchartlines(const std::vector<std::string>& lines) {
                 selectfont(text());
                 selectfontsize(formats::toReal(token()));
                 leveltickSpinBox->setValue(formats::toInteger(token()));
+                savedcolumns = chartcolumnsfromtoken(token());
                 chartread = true;
                 if (mainForm) mainForm->MenuItemSelallClick();
                 execute();
@@ -837,8 +865,13 @@ void TstratchartForm::readchartlines(const std::vector<std::string>& lines) {
                 Tspanel* p = graphs.back();
                 p->widthEdit->setText(text());
                 p->titleEdit->setText(text());
-                for (QComboBox* c : {p->depthCombo, p->dataCombo, p->data2combo, p->typecombo})
-                    c->setCurrentIndex(formats::toInteger(token()));
+                // The panels name columns by their place in the selection the
+                // chart was made on; the whole sheet is selected now.
+                for (QComboBox* c : {p->depthCombo, p->dataCombo, p->data2combo}) {
+                    const int saved = formats::toInteger(token());
+                    c->setCurrentIndex(chartcolumnnow(*columns, savedcolumns, saved));
+                }
+                p->typecombo->setCurrentIndex(formats::toInteger(token()));
                 {
                     const QSignalBlocker b1(p->levelsCheck), b2(p->levelsrCheck);
                     p->levelsCheck->setChecked(token() != "0");
@@ -872,7 +905,7 @@ std::vector<std::string> TstratchartForm::writechartlines() const {
     std::vector<std::string> out;
     out.push_back("<stratchart " + std::to_string(chartheight) + " " + real(bottomlevel) + " " + real(toplevel) + " " +
                   flag(depthCheck->isChecked()) + " " + quoted(fontname()) + " " + real(fontsizevalue()) + " " +
-                  std::to_string(leveltickSpinBox->value()) + " >");
+                  std::to_string(leveltickSpinBox->value()) + (columns ? " " + chartcolumnstoken(*columns) : "") + " >");
     for (const Tspanel* p : graphs)
         out.push_back("<stratpanel " + linetoken(p->widthEdit->text(), QString::number(p->graphwidth)) + " " +
                       quoted(p->titleEdit->text()) + " " + std::to_string(p->depthCombo->currentIndex()) + " " +

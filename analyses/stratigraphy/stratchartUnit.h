@@ -67,6 +67,17 @@ public:
     QString xstartwritten, xendwritten;
 };
 
+// The chart line of the data file names the sheet columns of the chart's
+// selection ("cols:2:3:5"), since its panels name columns by their place in
+// that selection and reopening the file selects the whole sheet.
+std::string chartcolumnstoken(const Tcolumns& columns);
+// The sheet columns of such a token; none for an older file's token.
+std::vector<int> chartcolumnsfromtoken(const std::string& token);
+// The place in columns of the column a panel had at place index among the
+// saved sheet columns; index itself when the file named none or the column
+// is not among columns.
+int chartcolumnnow(const Tcolumns& columns, const std::vector<int>& saved, int index);
+
 class TstratchartForm : public QWidget, public Tstratchartlink {
     Q_OBJECT
 public:

@@ -60,6 +60,13 @@ WaveletResult waveletscalogram(const TarrayD& vec, int N, Mother mother, double 
                 if (progress) progress(100 * j / J);
             });
     r.signif = WAVE_SIGNIF(N, vec, 1.0, mother, J, period, lag, 0.05).signif;
+    // The cone comes as a Fourier period; the plot's axis and the filter's
+    // slider are scales, and the two differ by the wavelet's Fourier factor
+    // (Torrence & Compo 1998, Table 1): the cone then reaches the scale whose
+    // e-folding time is the distance to the nearer end.
+    // The ends keep their tiny stand-in for 0, whose logarithm is drawn.
+    const double fourierfactor = period[1] / r.scale[1];
+    for (int i = 2; i < N; ++i) r.coi[i] /= fourierfactor;
     return r;
 }
 
@@ -276,15 +283,14 @@ void TwaveletForm::fillgrid() {
     const bool linear = linearCheck->isChecked();
     const int e = r->power ? 2 : 1;
     const double dt = r->dt;
-    const double l1 = std::log2(r->scale[1] * dt), lJ = std::log2(r->scale[r->J] * dt);
-    TMSFNCGrid1->setcells(r->N + e, r->J + 1, [r, fmt, linear, e, dt, l1, lJ](int col, int row) -> QString {
+    TMSFNCGrid1->setcells(r->N + e, r->J + 1, [r, fmt, linear, e, dt](int col, int row) -> QString {
         if (row == 0) {
             if (col == 0) return linear ? "Scale" : "log2 scale";
             if (col == 1 && e == 2) return "p=0.05 level";
             return fmt((col - e + 1) * dt, 6);
         }
         if (col == 0) {
-            const double v = l1 + (row - 1) * (lJ - l1) / r->J;
+            const double v = std::log2(r->scale[row] * dt);
             return fmt(linear ? std::pow(2.0, v) : v, 6);
         }
         if (col == 1 && e == 2) return fmt(r->signif[row], 6);

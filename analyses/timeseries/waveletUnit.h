@@ -25,7 +25,7 @@ struct WaveletResult {
     int N = 0, J = 0;
     bool power = true;        // all holds the power (else the real part)
     double dt = 1.0;          // the sample interval of the axes and labels
-    TarrayD scale, coi;       // 1..J in samples; 1..N as a Fourier period in samples
+    TarrayD scale, coi;       // 1..J in samples; 1..N as a scale in samples
     TarrayD signif;           // 1..J: the 5 % level of the power
     TarrayDD all;             // [time 1..N][J - j + 1] for scale j: power or real part
     // The plot's image, made with the transform off the interface thread

@@ -358,6 +358,60 @@ TEST(BoxM, StatisticAndFApproximationAgainstR) {
     expectRel(r2.p, 0.0279730310560211, 1e-7);
 }
 
+TEST(BoxM, FApproximationAgainstRAndWhereItHasNoValue) {
+    // Whole iris, four variables, three groups of 50. R:
+    //   x <- as.matrix(iris[,1:4]); M, c1, c2 as above with p = 4, k = 3, N = 150;
+    //   df2 <- (df1+2)/abs(c2-c1^2); F <- M*(1-c1-df1/df2)/df1; pf(F, df1, df2, lower.tail=FALSE)
+    //   M = 146.6632492125118, F = 7.045261695711892, df1 = 20, df2 = 77566.75126903554, p = 3.578106019559027e-20
+    const BoxmF iris = boxmfapproximation(146.6632492125118, 4, 3, 150, 3.0 / 49, 3.0 / (49.0 * 49));
+    ASSERT_TRUE(iris.defined);
+    EXPECT_DOUBLE_EQ(iris.df1, 20);
+    expectRel(iris.df2, 77566.75126903554, 1e-9);
+    expectRel(iris.F, 7.045261695711892, 1e-9);
+    expectRel(iris.p, 3.578106019559027e-20, 1e-6);
+
+    // Groups of two rows for two variables: c1 = 13/18 x (2 - 1/2) > 1, so
+    // 1 - c1 - df1/df2 < 0 and F would be negative: no F and no p, where
+    // the report used to show p as 0.
+    const BoxmF tiny = boxmfapproximation(5, 2, 2, 4, 2, 2);
+    EXPECT_FALSE(tiny.defined);
+    const double v[4][2] = {{0, 0}, {1, 2}, {0, 0}, {2, 1}};
+    TarrayDD x(5, 3);
+    TarrayI g(5, 0);
+    for (int i = 1; i <= 4; ++i) {
+        x[i][1] = v[i - 1][0];
+        x[i][2] = v[i - 1][1];
+        g[i] = i <= 2 ? 1 : 2;
+    }
+    const BoxmResult r = computeboxm(x, g, 2, plain, {});
+    EXPECT_FALSE(r.fdefined);
+    EXPECT_TRUE(r.report.contains("<b><i>F</i>:</b><ind x=\"150\">NA<br>")) << r.report.toStdString();
+    EXPECT_TRUE(r.report.contains("<b><i>p</i> (equal var-covar):</b><ind x=\"150\">NA<br>"))
+        << r.report.toStdString();
+    EXPECT_TRUE(r.report.contains("the F approximation does not hold")) << r.report.toStdString();
+}
+
+TEST(BoxM, EqualCovarianceMatricesGiveMZeroAndPOne) {
+    // The second group is the first moved by (10, -4): the same covariance
+    // matrix, M = 0 exactly (groups of five, N - k = 8, all in binary
+    // fractions), F = 0 and the whole upper tail, p = 1 (it was shown as 0).
+    const double e[5][2] = {{1, 2}, {3, 1}, {4, 5}, {2, 2}, {5, 3}};
+    TarrayDD x(11, 3);
+    TarrayI g(11, 0);
+    for (int i = 1; i <= 10; ++i) {
+        const bool second = i > 5;
+        x[i][1] = e[(i - 1) % 5][0] + (second ? 10 : 0);
+        x[i][2] = e[(i - 1) % 5][1] - (second ? 4 : 0);
+        g[i] = second ? 2 : 1;
+    }
+    setrandseed(-5);
+    const BoxmResult r = computeboxm(x, g, 2, plain, {});
+    ASSERT_TRUE(r.fdefined);
+    EXPECT_NEAR(r.M, 0, 1e-12);
+    EXPECT_NEAR(r.F, 0, 1e-12);
+    EXPECT_DOUBLE_EQ(r.p, 1.0);
+}
+
 TEST(BoxM, ManyVariablesOnALargeScaleKeepTheStatistic) {
     // M does not change when every value is multiplied by one factor: the
     // logarithm of each determinant moves by the same 2 p log(factor), and

@@ -238,12 +238,28 @@ TEST(OrdinationDca, EnginePieces) {
     EXPECT_TRUE(differs);  // a fourth pass ran
 }
 
-TEST(OrdinationDca, SegmentsAreClamped) {
-    for (auto [box, used] : {std::pair{2, 10}, {26, 26}, {99, 46}, {0, 26}}) {
+TEST(OrdinationDca, EverySegmentCountTheBoxAcceptsIsUsed) {
+    // Detrending by segments (Hill & Gauch 1980) works for any count: the
+    // box's whole range is used as given, and counts that the old limits of
+    // 10 and 46 would have merged give axes of their own.
+    for (auto [box, used] : {std::pair{2, 2}, {5, 5}, {26, 26}, {60, 60}, {99, 99}, {0, 26}}) {
         DcaOptions o;
         o.segments = box;
-        EXPECT_EQ(computeDetrended(speciesbysample(), 5, 6, o).segments, used);
+        const DcaResult r = computeDetrended(speciesbysample(), 5, 6, o);
+        EXPECT_EQ(r.segments, used);
+        // The first axis is never detrended.
+        EXPECT_NEAR(r.eig[1], 0.44684978927046004, 1e-8) << box;
+        // Six samples fill a few segments well; many segments leave each
+        // sample alone in its neighbourhood, where detrending may take all.
+        if (box <= 26) EXPECT_EQ(r.failedaxis, 0) << box;
     }
+    auto axis2 = [](int segments) {
+        DcaOptions o;
+        o.segments = segments;
+        return computeDetrended(speciesbysample(), 5, 6, o).eig[2];
+    };
+    EXPECT_GT(std::fabs(axis2(3) - axis2(10)), 1e-6);
+    EXPECT_GT(std::fabs(axis2(5) - axis2(10)), 1e-6);
 }
 
 // An axis that extracts a table split into blocks without shared species

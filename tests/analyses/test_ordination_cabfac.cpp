@@ -372,7 +372,6 @@ TEST_F(CabfacWindow, QuestionDecidesTheLayout) {
     answerNext(true, "Yes");
     w->execute();
     EXPECT_TRUE(w->hasenv());
-    EXPECT_TRUE(w->saveButton->isEnabled());
     EXPECT_TRUE(w->TabControl1->isTabEnabled(5));
     EXPECT_EQ(w->samples().N, 5);
     EXPECT_EQ(w->scoresGrid->item(1, 0)->text(), "a");
@@ -439,12 +438,51 @@ TEST_F(CabfacWindow, TablesPlotsAndFactorCount) {
     w->close();
 }
 
+// A transfer function that cannot be fitted (four factors need 15
+// coefficients, more than the 12 samples give) leaves no fit on view: no
+// R2 or RMSE, no reconstructed rows, also after a fit of fewer factors was
+// shown.
+TEST_F(CabfacWindow, RefusedFitLeavesNoFitResults) {
+    fill(12, 6, &Xdata[0][0]);
+    setLocaleDecimalSeparator('.');
+    auto* w = open(true, "Yes");
+    ASSERT_TRUE(w->isVisible());
+    auto cleared = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_FALSE(w->model().fitted);
+        EXPECT_EQ(w->r2Label->text(), "-");
+        EXPECT_EQ(w->rmsepLabel->text(), "-");
+        EXPECT_EQ(w->reconGrid->rowCount(), 1);
+    };
+    EXPECT_EQ(w->factorsSpin->value(), 4);
+    EXPECT_FALSE(dialogs().texts().isEmpty());
+    cleared("opened at four factors");
+
+    w->factorsSpin->setValue(2);
+    EXPECT_TRUE(w->model().fitted);
+    EXPECT_NEAR(num(w->r2Label), fitR2, 1e-4);
+    EXPECT_EQ(w->reconGrid->rowCount(), 13);
+    EXPECT_TRUE(w->saveButton->isEnabled());
+
+    dialogs().clear();
+    w->factorsSpin->setValue(4);
+    EXPECT_FALSE(dialogs().texts().isEmpty());
+    cleared("back at four factors");
+    // Another cross-validation choice brings no fit back.
+    w->crossvalCombo->setCurrentIndex(1);
+    cleared("with leave-one-out");
+    setLocaleDecimalSeparator(0);
+    w->close();
+}
+
 // The reconstruction plot stands on a page the window does not open at:
 // drawn when the page is opened, at the size it has there.
 TEST_F(CabfacWindow, ReconstructionPlotIsDrawnWhenItsPageIsOpened) {
     fill(12, 6, &Xdata[0][0]);
     auto* w = open(true, "Yes");
     ASSERT_TRUE(w->isVisible());
+    // Two factors: a transfer function the 12 samples can fit.
+    w->factorsSpin->setValue(2);
     w->reconlabelsCheck->setChecked(true);
     ASSERT_FALSE(w->PaintBox3->isVisible());
     // The reconstructed rows' blue names over their symbols.
@@ -579,10 +617,20 @@ TEST_F(CabfacWindow, ConstantEnvironmentAndSmallSpeciesCount) {
     }
     fill(12, 4, flat);
     auto* w = open(true, "Yes");
-    EXPECT_TRUE(dialogs().texts().contains("Zero variance on X"));
-    // Three species: the count starts at 3 and cannot exceed 3.
+    // Three species: the count starts at 3 and cannot exceed 3. On three
+    // factors of three species the squared loadings of every sample sum to
+    // 1, the intercept's column: the transfer function cannot be fitted,
+    // so there is no fit whose statistics could be judged.
     EXPECT_EQ(w->factorsSpin->value(), 3);
     EXPECT_EQ(w->factorsSpin->maximum(), 3);
+    EXPECT_FALSE(w->model().fitted);
+    EXPECT_FALSE(dialogs().texts().isEmpty());
+    EXPECT_FALSE(dialogs().texts().contains("Zero variance on X"));
+    // On two factors the fit stands, and its constant environment is named.
+    dialogs().clear();
+    w->factorsSpin->setValue(2);
+    EXPECT_TRUE(w->model().fitted);
+    EXPECT_TRUE(dialogs().texts().contains("Zero variance on X"));
     dialogs().clear();
     w->reconlabelsCheck->setChecked(true);
     EXPECT_EQ(dialogs().texts(), QStringList({"Zero variance on X"}));

@@ -118,7 +118,8 @@ protected:
 
 TEST_F(GrainWindow, TablePlotsAndTernary) {
     TgrainsizeForm* w = run({"0", "1", "4"}, {{"1", "1", "5"}, {"1", "3", "0"}, {"2", "1", "0"}});
-    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    // Sample 1's weight of 5 in the last row is not counted, and the window says so.
+    ASSERT_EQ(dialogs().texts(), QStringList{grainlastrowmessage(*w->data())});
     ASSERT_TRUE(w->isVisible());
     const QTableWidget* t = w->grainGrid;
     ASSERT_EQ(t->columnCount(), 4);
@@ -209,6 +210,40 @@ TEST_F(GrainWindow, TablePlotsAndTernary) {
     EXPECT_EQ(w->PaintBox1->grc()->fontsize, 14);
 }
 
+// The last row's mesh size closes the coarsest class; a weight typed in
+// that row counts in no class. By hand, mesh sizes 0, 1 and 4 mm with the
+// weights 1, 1 and 5: two classes of weight 1 each, so the cumulative
+// curve is 0, 50, 100 % at L = -10, 0, 2; gravel (above L = 1) is
+// 100 - (50 + 50 / 2) = 25 %, mud (below L = -4) 50 x 6 / 10 = 30 %. With
+// the 5 counted as a third class the shares could not stay at 25/45/30,
+// so the window computes without it and names the samples it left out.
+TEST_F(GrainWindow, WeightsInTheLastRowAreNamedNotSilentlyDropped) {
+    const struct {
+        std::vector<std::vector<std::string>> samples;
+        QStringList texts;
+    } cases[] = {
+        {{{"1", "1", "5"}},
+         {"The weights in the last row (row r3) are not used: its mesh size is the upper limit of the coarsest "
+          "class. Weights not counted: sample S1"}},
+        {{{"1", "1", "5"}, {"1", "1", "0"}, {"1", "1", "0.5"}},
+         {"The weights in the last row (row r3) are not used: its mesh size is the upper limit of the coarsest "
+          "class. Weights not counted: samples S1, S3"}},
+        {{{"1", "1", "0"}, {"1", "1", ""}}, {}}};
+    for (const auto& c : cases) {
+        dialogs().clear();
+        for (int col = 3; col <= 8; ++col)
+            for (int row = 1; row <= 6; ++row) sheet().setCell(col, row, "");
+        TgrainsizeForm* w = run({"0", "1", "4"}, c.samples);
+        EXPECT_EQ(dialogs().texts(), c.texts);
+        ASSERT_TRUE(w->isVisible());
+        const QTableWidget* t = w->grainGrid;
+        EXPECT_EQ(gridcell(t, 1, 2), "25.00");
+        EXPECT_EQ(gridcell(t, 1, 3), "45.00");
+        EXPECT_EQ(gridcell(t, 1, 4), "30.00");
+        w->close();
+    }
+}
+
 TEST_F(GrainWindow, Refusals) {
     const struct {
         std::vector<std::string> mesh;
@@ -251,7 +286,8 @@ TEST_F(GrainWindow, BandNamesStandClearOfTheCurves) {
         samples.push_back(w);
     }
     TgrainsizeForm* w = run(mesh, samples);
-    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    // Nothing is said but the note on the weights of the last row.
+    for (const QString& t : dialogs().texts()) EXPECT_TRUE(t.startsWith("The weights in the last row")) << t.toStdString();
     w->backgroundCheck->setChecked(true);
     const QSize own = w->size();
     for (const bool bars : {false, true})

@@ -96,7 +96,9 @@ TEST(TimeseriesWavelet, ScalesPeriodsConeAndSignificance) {
     }
     EXPECT_DOUBLE_EQ(r.coi[1], 0.00001);
     EXPECT_DOUBLE_EQ(r.coi[100], 0.00001);
-    EXPECT_NEAR(r.coi[50], 4 * M_PI / (6 + std::sqrt(38.0)) / std::sqrt(2.0) * 49, 1e-12);
+    // The scalogram's cone is on its scale axis: at 49 samples from the start
+    // the Morlet scale whose e-folding time sqrt(2) s is 49.
+    EXPECT_NEAR(r.coi[50], 49 / std::sqrt(2.0), 1e-12);
     // Lag 0: a flat background at the population variance; the 5 % level is
     // chi2(2) / 2 = 2.9957 times it for Morlet and chi2(1) = 3.8415 for DOG.
     TarrayD period(75);
@@ -116,13 +118,32 @@ TEST(TimeseriesWavelet, ScalesPeriodsConeAndSignificance) {
     EXPECT_DOUBLE_EQ(factoril(0), 1.0);
 }
 
+TEST(TimeseriesWavelet, ConeLiesAtTheScaleWhoseEfoldingTimeReachesTheEnd) {
+    // Torrence & Compo 1998, Table 1: the e-folding time is sqrt(2) s for
+    // Morlet and DOG and s / sqrt(2) for Paul, so at d samples from the
+    // nearer end the cone lies at the scale d / sqrt(2), or sqrt(2) d for
+    // Paul, whatever the family's Fourier factor.
+    struct Case { Mother m; double param, scaleperdistance; };
+    const Case cases[] = {{Mother::Morlet, 6, 1 / std::sqrt(2.0)},
+                          {Mother::Paul, 4, std::sqrt(2.0)},
+                          {Mother::DOG, 2, 1 / std::sqrt(2.0)},
+                          {Mother::DOG, 6, 1 / std::sqrt(2.0)}};
+    const TarrayD x = detrended100();
+    for (const Case& c : cases) {
+        const WaveletResult r = waveletscalogram(x, 100, c.m, c.param, true, 0, {});
+        for (int i : {2, 20, 50}) {
+            EXPECT_NEAR(r.coi[i], c.scaleperdistance * (i - 1), 1e-12) << static_cast<int>(c.m) << " " << i;
+            EXPECT_DOUBLE_EQ(r.coi[101 - i], r.coi[i]);
+        }
+    }
+}
+
 TEST(TimeseriesWavelet, WhiteNoiseLevelsAndVarianceAsPublished) {
     // Torrence & Compo 1998: white noise exceeds the 5 % level in about 5 %
     // of the cells within the cone of influence, and the variance is
     // recovered as (dj / (C_delta N)) sum |W|^2 / s with C_delta = 0.776 for
     // Morlet (their eq. 14). Five seeds of 1000 normal deviates each.
     const int N = 1000;
-    const double factor = 4 * M_PI / (6 + std::sqrt(38.0));
     for (std::uint32_t seed = 1; seed <= 5; ++seed) {
         rtlRandSeed(seed);
         Tgasdev g;
@@ -141,7 +162,7 @@ TEST(TimeseriesWavelet, WhiteNoiseLevelsAndVarianceAsPublished) {
             for (int i = 1; i <= N; ++i) {
                 const double p = r.all[i][r.J - j + 1];
                 energy += p / r.scale[j];
-                if (r.scale[j] * factor <= r.coi[i]) {
+                if (r.scale[j] <= r.coi[i]) {
                     ++inside;
                     above += p > r.signif[j];
                 }
@@ -215,6 +236,10 @@ TEST_F(WaveletWindow, ComputesInTheBackgroundAndShowsScalogramFilterAndTable) {
     EXPECT_EQ(w->TMSFNCGrid1->cell(1, 0), "p=0.05 level");
     EXPECT_EQ(w->TMSFNCGrid1->cell(2, 0), form->myfloat(1.0, 6, 2));
     EXPECT_EQ(w->TMSFNCGrid1->cell(0, 1), form->myfloat(1.0, 6, 2));
+    // Each row is labelled by its own scale, 16 rows to the octave, the last
+    // by the largest scale.
+    EXPECT_EQ(w->TMSFNCGrid1->cell(0, 17), form->myfloat(2.0, 6, 2));
+    EXPECT_EQ(w->TMSFNCGrid1->cell(0, 74), form->myfloat(std::log2(r.scale[74]), 6, 2));
     EXPECT_EQ(w->TMSFNCGrid1->cell(101, 30), form->myfloat(r.all[100][75 - 30], 5, 2));
 
     // Recompute: lag and interval checks; an interval of 0.5 halves the

@@ -117,7 +117,7 @@ TEST_F(ChartFile, ThreePanelsComeBackWithTheirSettings) {
     ASSERT_EQ(form->writeStelk(path), 0);
     const QByteArray bytes = read(path);
     EXPECT_TRUE(
-        bytes.contains("\r\n<stratchart 500 40 -5 -1 \"DejaVu Sans\" 10 6 >\r\n"
+        bytes.contains("\r\n<stratchart 500 40 -5 -1 \"DejaVu Sans\" 10 6 cols:4:5:6:7 >\r\n"
                        "<stratpanel 120 \"Ca (ppm) \xE9\" 0 1 2 0 -1 0 0.5  >\r\n"
                        "<stratpanel 100 \"Stages\" 0 3 3 7 0 -1 0  >\r\n"
                        "<stratpanel 90 \"\" 1 2 2 1 0 0 1.5  >\r\n"))
@@ -167,6 +167,46 @@ TEST_F(ChartFile, ThreePanelsComeBackWithTheirSettings) {
     const QString again = dir.filePath("again.dat");
     ASSERT_EQ(form->writeStelk(again), 0);
     EXPECT_EQ(read(again), bytes);
+}
+
+// Panels name their columns by place in the selection the chart was made
+// on; reopening selects the whole sheet, so the file also names the sheet
+// columns of that selection and the panels draw the same columns again.
+// A file without them (an older one) keeps the places as they are.
+TEST_F(ChartFile, APartialSelectionDrawsTheSameColumnsAfterReopening) {
+    ASSERT_TRUE(form->openfile(write(
+        "part.dat", nativefile({{"-", "Sr"}, {"-", "level"}, {"-", "Ca"}, {"-", "Mg"}}, {{"9", "0", "1", "2"},
+                               {"8", "10", "5", "3"}, {"7", "20", "2", "4"}}, {}))));
+    form->currentSheet().selectRange(5, 3, 7, 5);  // level, Ca and Mg, not Sr
+    chart->execute();
+    chart->addgraphButtonClick();
+    chart->addgraphButtonClick();
+    chart->graphs[0]->dataCombo->setCurrentIndex(1);
+    chart->graphs[1]->depthCombo->setCurrentIndex(0);
+    chart->graphs[1]->dataCombo->setCurrentIndex(2);
+    chart->graphs[1]->data2combo->setCurrentIndex(1);
+    ASSERT_EQ(chart->graphs[0]->dataCombo->currentText(), "Ca");
+    const QString path = dir.filePath("part.dat");
+    ASSERT_EQ(form->writeStelk(path), 0);
+    EXPECT_TRUE(read(path).contains(" cols:5:6:7 >\r\n")) << read(path).toStdString();
+
+    fresh();
+    ASSERT_TRUE(form->openfile(path));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("; ").toStdString();
+    ASSERT_EQ(chart->graphs.size(), 2u);
+    EXPECT_EQ(chart->graphs[0]->dataCombo->currentText(), "Ca");
+    EXPECT_EQ(chart->graphs[0]->depthCombo->currentText(), "level");
+    EXPECT_EQ(chart->graphs[1]->depthCombo->currentText(), "level");
+    EXPECT_EQ(chart->graphs[1]->dataCombo->currentText(), "Mg");
+    EXPECT_EQ(chart->graphs[1]->data2combo->currentText(), "Ca");
+
+    // Saved again from the whole sheet: the same columns, named anew.
+    const QString again = dir.filePath("again.dat");
+    ASSERT_EQ(form->writeStelk(again), 0);
+    EXPECT_TRUE(read(again).contains(" cols:4:5:6:7 >\r\n")) << read(again).toStdString();
+
+    EXPECT_EQ(chartcolumnsfromtoken(">"), std::vector<int>());
+    EXPECT_EQ(chartcolumnsfromtoken("cols:5:6:7"), std::vector<int>({5, 6, 7}));
 }
 
 TEST_F(ChartFile, ColumnsBeyondTheSheetAreAMismatchAndNothingWorse) {
@@ -286,7 +326,7 @@ TEST_F(ChartFile, ACommaDecimalMarkReadsBackAndTheFilesKeepThePoint) {
     const QString path = dir.filePath("comma.dat");
     ASSERT_EQ(form->writeStelk(path), 0);
     const QByteArray bytes = read(path);
-    EXPECT_TRUE(bytes.contains("\r\n<stratchart 375 -2,5 30,5 0 \"Arial\" 9 11 >\r\n"
+    EXPECT_TRUE(bytes.contains("\r\n<stratchart 375 -2,5 30,5 0 \"Arial\" 9 11 cols:4:5:6:7 >\r\n"
                                "<stratpanel 100 \"\" 0 1 1 0 -1 0 0,5  >\r\n"))
         << bytes.toStdString();
     fresh();
