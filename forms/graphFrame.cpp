@@ -341,7 +341,7 @@ TarrayCol linecolours(int n, int scheme, TarrayI* rounds) {
 
 void logseries(TarrayD& v) {
     for (std::size_t i = 1; i < v.length(); ++i)
-        if (v[i] != MISSING) v[i] = v[i] > 0 ? std::log10(v[i]) : 0.0;
+        if (v[i] != MISSING) v[i] = v[i] > 0 ? std::log10(v[i]) : MISSING;
 }
 
 void average3(TarrayD& v) {

@@ -227,7 +227,7 @@ TarrayCol palettecolours(int n, int scheme);
 // must differ from it by a dash (seriesdash) or a symbol.
 TarrayCol linecolours(int n, int scheme, TarrayI* rounds = nullptr);
 
-// "Log Y": log10 of positive values, 0 for the others; missing stays missing.
+// "Log Y": log10 of positive values; the others (no logarithm) become missing.
 void logseries(TarrayD& v);
 // "3-point average": every present value becomes the mean of itself and its
 // two neighbours (the value itself standing in at the ends and for a missing

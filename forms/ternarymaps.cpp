@@ -124,8 +124,12 @@ int trigrid(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayD& z, 
         cache.M2 = mergecoincident(mx, my, mz);
         if (cache.M2 > 2) {
             std::int32_t err = 0;
-            gridspline(cache.grid, mx, my, mz, cache.M2, ternarygridrows, ternarygridcols, err);
+            // The solver stays quiet: its words name the elimination, not
+            // what in the data leaves the map undefined.
+            gridspline(cache.grid, mx, my, mz, cache.M2, ternarygridrows, ternarygridcols, err, true);
             cache.failed = err != 0;
+            // Said once for these points, not at every re-plot of them.
+            if (cache.failed) showError(ternaryonelinemessage);
             const auto& zs = z.storage();
             cache.lo = *std::min_element(zs.begin() + 1, zs.end());
             cache.hi = *std::max_element(zs.begin() + 1, zs.end());

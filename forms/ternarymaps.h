@@ -50,11 +50,19 @@ struct Tternarymapcache {
     double lo = 0, hi = 0;  // value range of the map
 };
 
+// The refusal of a spline map whose points lie on one line.
+inline constexpr const char* ternaryonelinemessage =
+    "The compositions lie on one straight line in the triangle (for example, mixtures of only two end members, or "
+    "one part at the same share in every row): a gridded map needs points that spread over an area. Show the fourth "
+    "column as bubbles, or add rows off that line.";
+
 // Gridded map of the values z at the points (x, y) (slots 1..n): coincident
 // points merged, spline, nodes clamped into the range of z. Returns the
 // number of distinct points; with fewer than 3 it shows "Need at least 3
-// unique points for gridding" and adds no map, and after a singular spline
-// system (whose message the solver showed once) it adds none either.
+// unique points for gridding" and adds no map. With three or more distinct
+// points the spline's system is singular only when they lie on one straight
+// line (its linear term is then undefined): it shows ternaryonelinemessage,
+// once for those points, and adds no map either.
 int trigrid(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayD& z, Tternarymapcache& cache);
 // The same from a block: the rows whose four values are present, columns 1
 // to 3 the composition (rows whose composition sums to 0 are left out) and

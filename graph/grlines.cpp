@@ -38,6 +38,14 @@ void logpoint(const grcontext& g, double& x, double& y) {
     if (g.logy) y = safelog10(y);
 }
 
+// A bar's foot or a stem's start at 0 or below on a logarithmic axis is no
+// value of its own but where the bar or stem stands: the axis's foot. It
+// is put a span below the range's start, where the clip cuts it.
+void ontofoot(const grcontext& g, double& x, double& y) {
+    if (g.logx && std::isnan(x)) x = g.xscalestart - (g.xscaleend - g.xscalestart);
+    if (g.logy && std::isnan(y)) y = g.yscalestart - (g.yscaleend - g.yscalestart);
+}
+
 QColor withalpha(TColor c, int alpha) {
     QColor q = QColor::fromRgba(c);
     q.setAlpha(alpha);
@@ -247,6 +255,16 @@ bool segmentpixels(const grcontext& g, const grobject& o, double& X1, double& Y1
     Y2 = o.y2;
     logpoint(g, X1, Y1);
     logpoint(g, X2, Y2);
+    if ((g.logx || g.logy) && !std::isfinite(X1 + Y1 + X2 + Y2)) {
+        // A line to a value the log axis cannot show is left out with the
+        // value, but for a stem along that axis, which stands on its foot.
+        const bool stem = (g.logy && o.x1 == o.x2 && std::isnan(Y1) != std::isnan(Y2)) ||
+                          (g.logx && o.y1 == o.y2 && std::isnan(X1) != std::isnan(X2));
+        if (!stem) return false;
+        ontofoot(g, X1, Y1);
+        ontofoot(g, X2, Y2);
+        if (!std::isfinite(X1 + Y1 + X2 + Y2)) return false;
+    }
     if (isoutsideline(g, X1, Y1, X2, Y2)) return false;
     if (!clipline(X1, Y1, X2, Y2, g.xscalestart, g.xscaleend, g.yscalestart, g.yscaleend)) return false;
     topixel(g, X1, Y1);
@@ -260,19 +278,24 @@ bool segmentpixels(const grcontext& g, const grobject& o, double& X1, double& Y1
 std::size_t vertexpixels(const grcontext& g, const grobject& o, std::vector<float>& px, std::vector<float>& py,
                          QPolygonF& pts) {
     const std::size_t nv = o.pointlisty ? std::min(o.pointcount(), o.pointlisty->size()) : 0;
-    px.assign(nv, 0);
-    py.assign(nv, 0);
+    px.clear();
+    py.clear();
+    px.reserve(nv);
+    py.reserve(nv);
     pts.clear();
     pts.reserve(static_cast<qsizetype>(nv) + 1);
     for (std::size_t i = 0; i < nv; ++i) {
         double x = (*o.pointlistx)[i], y = (*o.pointlisty)[i];
         logpoint(g, x, y);
+        // A vertex a log axis cannot show is left out; the line runs on
+        // from the one before it to the next.
+        if ((g.logx || g.logy) && !std::isfinite(x + y)) continue;
         topixel(g, x, y);
-        px[i] = static_cast<float>(x);
-        py[i] = static_cast<float>(y);
-        pts.append(QPointF(px[i], py[i]));
+        px.push_back(static_cast<float>(x));
+        py.push_back(static_cast<float>(y));
+        pts.append(QPointF(px.back(), py.back()));
     }
-    return nv;
+    return px.size();
 }
 
 // How many ends of a line or an arrow the drawer cut at the world range
@@ -387,7 +410,7 @@ void drawbarline(grcontext& g, int index, QPainter& canvas, bool horizontal) {
     double X1 = o.x1, Y1 = o.y1, X2 = o.x2, Y2 = o.y2;
     logpoint(g, X1, Y1);
     logpoint(g, X2, Y2);
-    if (isoutsideline(g, X1, Y1, X2, Y2)) return;
+    if (((g.logx || g.logy) && !std::isfinite(X1 + Y1 + X2 + Y2)) || isoutsideline(g, X1, Y1, X2, Y2)) return;
     topixel(g, X1, Y1);
     topixel(g, X2, Y2);
     const TColor c = strokecolour(g, o);
@@ -447,6 +470,8 @@ void drawrec(grcontext& g, int index, QPainter& canvas) {
     double x1 = o.x1, y1 = o.y1, x2 = o.x2, y2 = o.y2;
     logpoint(g, x1, y1);
     logpoint(g, x2, y2);
+    ontofoot(g, x1, y1);
+    ontofoot(g, x2, y2);
     if (isoutsideline(g, x1, y1, x2, y2)) return;
     // Cut to the world range whichever way the corners were given, so that
     // the outline runs along the plot edge where the rectangle overhangs.
@@ -727,7 +752,7 @@ void drawpolyline(grcontext& g, int index, QPainter& canvas) {
         const QRectF visible = canvas.hasClipping() ? canvas.clipBoundingRect() : QRectF(-1e30, -1e30, 2e30, 2e30);
         const Tpointlist& lx = o.pointlistx;
         const Tpointlist& ly = o.pointlisty;
-        const QPolygonF pts = reducedvertices(
+        QPolygonF pts = reducedvertices(
             static_cast<qsizetype>(count),
             [&](qsizetype i) {
                 double x = (*lx)[static_cast<std::size_t>(i)], y = (*ly)[static_cast<std::size_t>(i)];
@@ -737,6 +762,8 @@ void drawpolyline(grcontext& g, int index, QPainter& canvas) {
                 return QPointF(static_cast<float>(x), static_cast<float>(y));
             },
             canvas.deviceTransform(), visible, 4.0 * T + 2.0);
+        // As vertexpixels: what a log axis cannot show is left out.
+        if (g.logx || g.logy) pts.removeIf([](const QPointF& p) { return !std::isfinite(p.x() + p.y()); });
         canvas.drawPolyline(pts);
         if (!writes && !records) return;
     }

@@ -1,6 +1,7 @@
 #include "graph/grmapping.h"
 
 #include <cmath>
+#include <limits>
 
 namespace stelk {
 
@@ -46,7 +47,10 @@ mantissaexp mantexp(double x) {
     return {m, e};
 }
 
-double safelog10(double x) { return x > 0 ? std::log10(x) : -10; }
+// Not a number for a value a logarithmic axis cannot show: such a point has
+// no place, so the drawers leave it out (isoutside) and the ranges ignore it,
+// rather than draw it far below the others and stretch the axis to reach it.
+double safelog10(double x) { return x > 0 ? std::log10(x) : std::numeric_limits<double>::quiet_NaN(); }
 
 namespace {
 

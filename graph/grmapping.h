@@ -31,7 +31,7 @@ void topixel(const grcontext& g, double& x, double& y);
 bool isoutside(const grcontext& g, double x, double y);
 // Both ends of the segment lie beyond the same edge of the world range.
 bool isoutsideline(const grcontext& g, double x1, double y1, double x2, double y2);
-// log10(x) for x > 0, else -10.
+// log10(x) for x > 0, else NaN: no place on a log axis, so it is left out.
 double safelog10(double x);
 
 struct mantissaexp {

@@ -34,8 +34,9 @@ namespace {
 struct extent {
     double lo = 1e30, hi = -1e30;
     bool any = false;
+    bool logarithmic = false;  // along a log axis: only positive values count
     void widen(double v) {
-        if (!std::isfinite(v)) return;
+        if (!std::isfinite(v) || (logarithmic && !(v > 0))) return;
         any = true;
         if (v < lo) lo = v;
         if (v > hi) hi = v;
@@ -589,7 +590,7 @@ namespace {
 std::pair<extent, extent> objectextents(const grcontext& g) {
     constexpr std::size_t run = 32768;
     const std::size_t count = g.grobjects.size(), runs = (count + run - 1) / run;
-    std::vector<extent> exs(runs), eys(runs);
+    std::vector<extent> exs(runs, extent{.logarithmic = g.logx}), eys(runs, extent{.logarithmic = g.logy});
     parallelfor(static_cast<int>(runs), [&](int k) {
         const std::size_t from = static_cast<std::size_t>(k) * run, to = std::min(count, from + run);
         const std::size_t at = static_cast<std::size_t>(k);

@@ -24,6 +24,24 @@ namespace stelk {
 
 double ternarybubblefactor(int S) { return std::pow(10.0, (S - 50) / 25.0) * 0.001; }
 
+int ternarybubblestart(const Tmyarray& a) {
+    // The values may be fractions or thousands: a fixed start would draw
+    // one table's bubbles smaller than a pixel and another's over the whole
+    // triangle. The largest bubble starts a visible but modest share of the
+    // triangle's side, and the box then scales all of them from there.
+    constexpr double largestradius = 0.08;
+    double largest = 0;
+    for (int r = 1; r <= a.numrows; ++r) {
+        double x, y;
+        const double v = a.arr[r][4];
+        if (v != MISSING && ternarypoint(a.arr[r][1], a.arr[r][2], a.arr[r][3], x, y))
+            largest = std::max(largest, std::fabs(v));
+    }
+    if (!(largest > 0) || !std::isfinite(largest)) return 50;
+    const double S = 50 + 25 * std::log10(largestradius / (0.001 * largest));
+    return static_cast<int>(std::lround(std::clamp(S, 0.0, 100.0)));
+}
+
 TternaryForm::TternaryForm(QWidget* owner)
     : TgraphFrame(owner, "Ternary plot", QString(), QSize(571, 460), QSize(380, 380)) {
     labelsCheck = addoption("labelsCheck", "Row labels", false);
@@ -110,6 +128,7 @@ void TternaryForm::execute() {
     }
     GroupBox1->setVisible(arr->numcolumns == 4);
     showbubbleoptions(arr->numcolumns == 4);
+    if (arr->numcolumns == 4) bubbleComboTrackBar->setValue(ternarybubblestart(*arr));
     columnsplot();
     show();
 }
@@ -207,9 +226,10 @@ void TternaryForm::columnsplot() {
     auto first = [](grcontext& g) { startternary(g); };
     // The keys, the corners' names and the range.
     auto settings = [this, density, map](grcontext& g, const Tmyarray& a, const Tternaryplot& q) {
-        g.colorscale = density;
-        g.colorscaletitle = "Density";
-        if (a.numcolumns == 4) g.colorscale = map;
+        // The scale keys the one map drawn (the density map where both are
+        // asked for), and is titled by what that map shows.
+        g.colorscale = density || map;
+        g.colorscaletitle = map && !density ? QString::fromStdString(a.colnames[3]) : QStringLiteral("Density");
         setscale(g);
         g.legend = q.grouplegend;
         if (q.grouplegend) {

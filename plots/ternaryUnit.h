@@ -17,6 +17,10 @@ namespace stelk {
 
 // The bubble scale of the size box value S: 10^((S - 50)/25) / 1000.
 double ternarybubblefactor(int S);
+// The bubble size box's start for a table of four columns: the S (0..100)
+// at which the largest value's bubble has a radius of about 0.08 of the
+// triangle's side; 50 when no row has a value.
+int ternarybubblestart(const Tmyarray& a);
 
 class TternaryForm : public TgraphFrame {
     Q_OBJECT

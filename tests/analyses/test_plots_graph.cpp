@@ -98,8 +98,8 @@ TEST(PlotSeries, LogAndThreePointAverage) {
     l[1] = 100, l[2] = 0, l[3] = -5, l[4] = MISSING;
     logseries(l);
     EXPECT_EQ(l[1], 2);
-    EXPECT_EQ(l[2], 0);
-    EXPECT_EQ(l[3], 0);
+    EXPECT_EQ(l[2], MISSING);  // no logarithm: left out, not drawn as log 1
+    EXPECT_EQ(l[3], MISSING);
     EXPECT_EQ(l[4], MISSING);
 
     TarrayD empty;
@@ -218,10 +218,12 @@ TEST_F(PlotWindows, GraphOneColumnTitledWithRowSymbols) {
     EXPECT_FALSE(g.legend);
     EXPECT_FALSE(w->rowsCheck->isEnabled());
     EXPECT_TRUE(w->xlabelsCheck->isEnabled());
-    // Non-positive values under "Log Y" are drawn at 0.
+    // Under "Log Y" the values of 0 and below have no place: only 1 is
+    // drawn (at its logarithm, 0), and the range is fitted to it alone.
     const auto squares = objects(g, otype::Square);
-    ASSERT_EQ(squares.size(), 3u);
-    for (const grobject* o : squares) EXPECT_EQ(o->y1, 0);
+    ASSERT_EQ(squares.size(), 1u);
+    EXPECT_EQ(squares[0]->x1, 1);
+    EXPECT_EQ(squares[0]->y1, 0);
     // "Label colors" follows "Row labels".
     EXPECT_FALSE(w->labelcolorCheck->isEnabled());
     w->xlabelsCheck->setChecked(true);
@@ -325,10 +327,17 @@ TEST_F(PlotWindows, GraphOfALargeTableIsBuiltInTheBackground) {
     EXPECT_EQ(w->grc()->grobjects.size(), static_cast<std::size_t>(2 * (2 * n - 1)));
     EXPECT_EQ(count(*w->grc(), otype::Dot), 2 * (n - 1));
     EXPECT_TRUE(w->pointsCheck->isEnabled());
-    // Built to the end, the graph without points replaces it.
+    // Built to the end, the graph without points replaces it: under
+    // "Log Y" a line through each column's positive values only.
     w->logCheck->setChecked(true);
     ASSERT_TRUE(stelk::test::waitidle(w));
-    EXPECT_EQ(w->grc()->grobjects.size(), static_cast<std::size_t>(2 * (n - 1)));
+    std::size_t segments = 0;
+    for (int col = 0; col < 2; ++col) {
+        int positive = 0;
+        for (int i = 1; i <= n; ++i) positive += value(col, i) > 0;
+        segments += static_cast<std::size_t>(positive - 1);
+    }
+    EXPECT_EQ(w->grc()->grobjects.size(), segments);
     EXPECT_EQ(w->grc()->grobjects[0].y1, std::log10(37.0));
     delete w;
 }
@@ -595,6 +604,47 @@ TEST_F(PlotWindows, XYColumnsStartingOnDifferentRowsArePairedBySheetRow) {
     EXPECT_EQ(bars[0]->y1, 10);
     EXPECT_EQ(bars[1]->y1, 20);
     delete e;
+}
+
+// "Log Y" leaves out the values that have no logarithm, in the Graph and
+// the XY graph alike: they are neither drawn (at 0, where they would read
+// as values of 1) nor counted in the range, which spans the logarithms of
+// 10 and 1000.
+TEST_F(PlotWindows, LogYLeavesOutValuesWithoutALogarithm) {
+    column(4, "x", {"1", "2", "3", "4"});
+    column(5, "y", {"10", "0", "-2", "1000"});
+    auto check = [&](auto* w, int from) {
+        sheet().selectRange(from, 3, 5, 6);
+        w->pointsCheck->setChecked(true);
+        w->lineCheck->setChecked(true);
+        w->logCheck->setChecked(true);
+        w->execute();
+        ASSERT_NE(w->grc(), nullptr);
+        const grcontext& g = *w->grc();
+        std::vector<double> ys;
+        for (const grobject& o : g.grobjects)
+            if (issymbolkind(o.otyp)) ys.push_back(o.y1);
+        EXPECT_EQ(ys, std::vector<double>({1, 3}));
+        for (const grobject& o : g.grobjects)
+            if (o.otyp == otype::Line) {
+                EXPECT_TRUE(o.y1 >= 1 && o.y2 >= 1) << o.y1 << " " << o.y2;
+            }
+        for (const grobject* o : objects(g, otype::Polyline))
+            for (double y : *o->pointlisty) EXPECT_GE(y, 1);
+        EXPECT_GT(g.yscalestart, 0.5);
+        EXPECT_LE(g.yscalestart, 1);
+        EXPECT_GE(g.yscaleend, 3);
+        EXPECT_LT(g.yscaleend, 3.5);
+        delete w;
+    };
+    {
+        SCOPED_TRACE("Graph");
+        check(open<TgraphForm>(), 5);
+    }
+    {
+        SCOPED_TRACE("XY graph");
+        check(open<TgraphXYForm>(), 4);
+    }
 }
 
 TEST_F(PlotWindows, XYOnePairLogAverageAndVanKrevelen) {

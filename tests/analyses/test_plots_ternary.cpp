@@ -228,8 +228,9 @@ TEST_F(TernaryPlot, BubblesScaleWithTheSizeBox) {
     EXPECT_TRUE(w->GroupBox1->isVisibleTo(w));
     EXPECT_EQ(ternarybubblefactor(50), 0.001);
     EXPECT_NEAR(ternarybubblefactor(75), 0.01, 1e-17);
+    const int start = w->bubbleComboTrackBar->value();
     w->bubbleComboTrackBar->setValue(75);  // no re-plot of its own
-    EXPECT_EQ(objects(*w->grc(), otype::Bubble).front()->r, 500 * ternarybubblefactor(0));
+    EXPECT_EQ(objects(*w->grc(), otype::Bubble).front()->r, 500 * ternarybubblefactor(start));
     w->labelsCheck->setChecked(true);
     auto bubbles = objects(*w->grc(), otype::Bubble);
     ASSERT_EQ(bubbles.size(), 2u);         // no bubble and no symbol without a value
@@ -243,6 +244,35 @@ TEST_F(TernaryPlot, BubblesScaleWithTheSizeBox) {
     delete w;
 }
 
+// The bubbles show at the size box's start whatever the magnitude of the
+// fourth column: the largest a visible share of the triangle's side (1),
+// neither smaller than a few pixels nor over much of the triangle.
+TEST_F(TernaryPlot, BubblesAreVisibleAtTheStartSize) {
+    const struct {
+        const char* what;
+        std::vector<std::string> v;
+    } cases[] = {
+        {"fractions", {"0.2", "0.5", "1"}},
+        {"tens", {"10", "40", "25"}},
+        {"hundreds, one missing", {"200", "", "500"}},
+        {"thousands", {"1500", "4000", "2500"}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        column(4, "a", {"1", "1", "2"});
+        column(5, "b", {"1", "2", "1"});
+        column(6, "c", {"1", "1", "1"});
+        column(7, "v", t.v);
+        auto* w = run(4, 7, 3);
+        const auto bubbles = objects(*w->grc(), otype::Bubble);
+        ASSERT_FALSE(bubbles.empty());
+        const double largest = bubbles.front()->r;  // drawn first
+        EXPECT_GT(largest, 0.04);
+        EXPECT_LT(largest, 0.15);
+        delete w;
+    }
+}
+
 TEST_F(TernaryPlot, MapsAndTheirColourScale) {
     column(4, "a", {"1", "0", "0", "1", "2", "1"});
     column(5, "b", {"0", "1", "0", "1", "2", "3"});
@@ -254,6 +284,8 @@ TEST_F(TernaryPlot, MapsAndTheirColourScale) {
     ASSERT_EQ(count(*g, otype::Matrix), 1);
     EXPECT_EQ(w->M2, 5);  // (1,1,1) and (2,2,2) are one point
     EXPECT_TRUE(g->colorscale);
+    // The scale keys the fourth column's values: titled by its name.
+    EXPECT_EQ(g->colorscaletitle, "v");
     EXPECT_EQ(g->colorscalemin, 1);
     EXPECT_EQ(g->colorscalemax, 6);
     const grobject& m = *objects(*g, otype::Matrix)[0];
@@ -270,9 +302,14 @@ TEST_F(TernaryPlot, MapsAndTheirColourScale) {
     EXPECT_TRUE(g->colorscale);
     EXPECT_EQ(g->colorscaletitle, "Density");
     EXPECT_GT(g->colorscalemax, g->colorscalemin);
-    // Bubbles with the density map: the map without a colour scale.
+    // Bubbles with the density map: the map keeps its colour scale.
     w->bubblesRadio->setChecked(true);
     EXPECT_EQ(count(*w->grc(), otype::Matrix), 1);
+    EXPECT_TRUE(w->grc()->colorscale);
+    EXPECT_EQ(w->grc()->colorscaletitle, "Density");
+    // Bubbles alone: no map, no scale.
+    w->densityCheck->setChecked(false);
+    EXPECT_EQ(count(*w->grc(), otype::Matrix), 0);
     EXPECT_FALSE(w->grc()->colorscale);
     EXPECT_TRUE(dialogs().texts().isEmpty());
     delete w;
@@ -292,21 +329,38 @@ TEST_F(TernaryPlot, GriddingMessagesComeWithTheWindowShown) {
     EXPECT_EQ(w->M2, 2);
     delete w;
 
-    // Three distinct points on one line: the solver's message once, no map,
-    // also after further re-plots of the same data.
-    std::vector<std::string> messages;
-    const NlMessageSink old = setNlMessageSink([&](const std::string& t) { messages.push_back(t); });
-    column(4, "a", {"1", "1", "1"});
-    column(5, "b", {"1", "1", "1"});
-    column(6, "c", {"0", "1", "2"});
-    dialogs().clear();
-    w = run(4, 7, 3);
-    w->mapRadio->setChecked(true);
-    w->labelsCheck->setChecked(true);
-    EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(count(*w->grc(), otype::Matrix), 0);
-    setNlMessageSink(old);
-    delete w;
+    // Distinct points on one line leave the spline's system singular: the
+    // window says what in the data causes it, in the user's words, once,
+    // also after further re-plots of the same data; the solver says
+    // nothing of its elimination; no map. Mixtures of two end members, and
+    // one part at one share in every row, are both such lines.
+    struct Tline {
+        const char* what;
+        std::vector<std::string> a, b, c;
+    } lines[] = {
+        {"one part at one share", {"1", "1", "1"}, {"1", "1", "1"}, {"0", "1", "2"}},
+        {"mixtures of two end members", {"1", "0", "1", "2"}, {"0", "2", "2", "2"}, {"1", "0", "1", "2"}},
+    };
+    for (const Tline& l : lines) {
+        SCOPED_TRACE(l.what);
+        std::vector<std::string> messages;
+        const NlMessageSink old = setNlMessageSink([&](const std::string& t) { messages.push_back(t); });
+        const int n = static_cast<int>(l.a.size());
+        column(4, "a", l.a);
+        column(5, "b", l.b);
+        column(6, "c", l.c);
+        column(7, "v", {"1", "2", "3", "4"});
+        dialogs().clear();
+        w = run(4, 7, n);
+        w->mapRadio->setChecked(true);
+        w->labelsCheck->setChecked(true);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(dialogs().texts(), QStringList{ternaryonelinemessage});
+        EXPECT_EQ(count(*w->grc(), otype::Matrix), 0);
+        EXPECT_TRUE(w->isVisible());
+        setNlMessageSink(old);
+        delete w;
+    }
 
     dialogs().clear();
     w = run(4, 5, 2);

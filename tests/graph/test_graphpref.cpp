@@ -16,7 +16,9 @@
 #include <functional>
 
 #include "graph/graphprefUnit.h"
+#include "graph/grbuilders.h"
 #include "graph/grformat.h"
+#include "graph/grlines.h"
 #include "graph/grmapping.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
@@ -473,6 +475,68 @@ TEST(GraphPrefWindow, LogAxisRefitsWithYExact) {
     EXPECT_FALSE(g.logy);
     EXPECT_NEAR(g.yscalestart, std::pow(10, 1.23), 1e-9);
     EXPECT_NEAR(g.yscaleend, std::pow(10, 2.71), 1e-9);
+}
+
+// "Log x" and "Log y" leave out what a logarithmic axis cannot show:
+// values of 0 and below are neither drawn (far below the others) nor
+// counted in the fitted range; a line runs on from the value before to the
+// one after, and a bar or a stem from 0 stands on the axis's foot.
+TEST(GraphPrefWindow, LogAxisLeavesOutValuesItCannotShow) {
+    for (const bool xaxis : {false, true}) {
+        SCOPED_TRACE(xaxis ? "Log x" : "Log y");
+        prefgraph p;
+        grcontext& g = p.g();
+        g.grobjects.clear();
+        g.symbolsize = 3;
+        // Along the logged axis 10, 0, -5 and 1000; across it 1 to 4.
+        const double along[] = {10, 0, -5, 1000};
+        auto at = [xaxis](double a, double across) { return xaxis ? QPointF(a, across) : QPointF(across, a); };
+        TarrayD lx(1), ly(1);
+        for (int i = 0; i < 4; ++i) {
+            const QPointF q = at(along[i], i + 1);
+            g.grobjects.push_back(makeobject(otype::Square, q.x(), q.y(), q.x(), q.y()));
+            lx.storage().push_back(q.x());
+            ly.storage().push_back(q.y());
+        }
+        addpolyline(g, lx, ly, 1, colBlack, dashstyle::Solid, false, -1);
+        // A stem from 0 up to 1000.
+        const int stem = static_cast<int>(g.grobjects.size());
+        const QPointF s0 = at(0, 4), s1 = at(1000, 4);
+        addline(g, s0.x(), s0.y(), s1.x(), s1.y(), 1, colBlack, dashstyle::Solid, -1);
+        p.form->init();
+        (xaxis ? p.form->logxCheck : p.form->logyCheck)->setChecked(true);
+        // The range spans the logarithms of 10 and 1000 with a margin, not
+        // down to anything standing in for 0 and -5.
+        const double lo = xaxis ? g.xscalestart : g.yscalestart, hi = xaxis ? g.xscaleend : g.yscaleend;
+        EXPECT_GT(lo, 0.5);
+        EXPECT_LE(lo, 1);
+        EXPECT_GE(hi, 3);
+        EXPECT_LT(hi, 3.5);
+        g.recordmarks = true;
+        ASSERT_TRUE(drawgraph(g));
+        g.recordmarks = false;
+        const QRectF plot(g.xmargin, g.ymargin, g.width, g.height);
+        int symbols = 0, stems = 0;
+        for (const grmarkbox& m : g.drawnmarks) {
+            if (m.kind == grmarkkind::Symbol) {
+                ++symbols;
+                EXPECT_TRUE(plot.contains(m.box.center())) << m.source;
+            }
+            if (m.kind == grmarkkind::Polyline) {
+                EXPECT_EQ(m.shape.size(), 2) << "only 10 and 1000 are joined";
+            }
+            if (m.kind == grmarkkind::Segment && m.source == stem) {
+                ++stems;
+                // The stem from the foot of the plot to 1000.
+                ASSERT_EQ(m.shape.size(), 2);
+                const double foot = xaxis ? plot.left() : plot.bottom();
+                const double a = xaxis ? m.shape[0].x() : m.shape[0].y(), b = xaxis ? m.shape[1].x() : m.shape[1].y();
+                EXPECT_NEAR(xaxis ? std::min(a, b) : std::max(a, b), foot, 1.5);
+            }
+        }
+        EXPECT_EQ(symbols, 2);
+        EXPECT_EQ(stems, 1);
+    }
 }
 
 TEST(GraphPrefWindow, SizeResizesTheOwnerUnlessInAScrollBox) {

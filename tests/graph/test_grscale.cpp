@@ -117,10 +117,12 @@ TEST(GraphScale, ExactExtentLogAndEmptyGraph) {
     EXPECT_EQ(g.xscalestart, 0.13);
     EXPECT_EQ(g.xscaleend, 0.87);
 
+    // A log axis fits the values it can show: 0 is left out, and the
+    // range does not stretch down to any stand-in for it.
     g.logx = true;
     g.grobjects.push_back(makeobject(otype::Dot, 0, 2, 100, 3));
     autoscale(g, false, false);
-    EXPECT_EQ(g.xscalestart, -10);
+    EXPECT_EQ(g.xscalestart, std::log10(0.13));
     EXPECT_EQ(g.xscaleend, 2);
 }
 
@@ -395,8 +397,9 @@ TEST(GraphScale, MantexpAndPowers) {
     EXPECT_EQ(pow10single(-1), static_cast<double>(0.1f));
     EXPECT_EQ(pow10single(2), 100);
     EXPECT_EQ(safelog10(1000), 3);
-    EXPECT_EQ(safelog10(0), -10);
-    EXPECT_EQ(safelog10(-5), -10);
+    // No logarithm: no place on a log axis.
+    EXPECT_TRUE(std::isnan(safelog10(0)));
+    EXPECT_TRUE(std::isnan(safelog10(-5)));
 }
 
 TEST(GraphScale, MappingAndOutsideTests) {

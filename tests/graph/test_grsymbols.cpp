@@ -147,13 +147,14 @@ TEST(GraphSymbols, OutsideTestIsOnTheCentre) {
     EXPECT_EQ(drawlast(g).svg.size(), 1);
     adddot(g, 320.001, 200, 1, red);
     EXPECT_TRUE(drawlast(g).svg.isEmpty());
-    // Log x: a point at x <= 0 stands at -10, drawn only when the range reaches it.
+    // Log x: a point at x <= 0 has no place on the axis and is never
+    // drawn, not even where the range reaches far down.
     g.logx = true;
     g.xscalestart = -10;
     g.xscaleend = 3;
     setscale(g);
     adddot(g, 0, 200, 1, red);
-    EXPECT_EQ(drawlast(g).svg.size(), 1);
+    EXPECT_TRUE(drawlast(g).svg.isEmpty());
     adddot(g, 100, 200, 1, red);  // log10(100) = 2, at 80 + 12 * 320 / 13
     const QString svg = drawlast(g).svg.value(0);
     EXPECT_TRUE(svg.startsWith(QStringLiteral("<circle cx=\"%1\"").arg(grnum(80 + 12 * (320.0 / 13))))) << svg.toStdString();
