@@ -1451,7 +1451,9 @@ void TSheet::writeBlocks(const std::vector<TBlockSlice>& slices) {
                 sl.record->apart.emplace_back(g, std::move(t));
                 recorded_->bytes_ += TBlockRecord::apartBytes(sl.record->apart.back());
             }
-            t = std::move(sl.texts[g - g0]);
+            // Exchanged, not assigned: a short text assigned to a cell
+            // would keep the heap room of the long one it replaces.
+            t.swap(sl.texts[g - g0]);
             if (t.empty()) Layout::dropIfEmpty(*this, col, row);
         }
         const int top = places.row(sl.from), bottom = places.row(sl.to - 1);
@@ -1495,7 +1497,9 @@ void TSheet::exchangeBlock(TSheetChanges& ch, TBlockRecord& r) {
             std::string& t = Layout::cellToWrite(*this, col, row).text;
             if (c == TBlockRecord::Apart) texts[g - g0] = std::move(r.apart[next++].second);
             if (r.code(g) == TBlockRecord::Apart) apart.emplace_back(g, std::move(t));
-            t = std::move(texts[g - g0]);
+            // The replaced text goes with the band's texts, its heap room
+            // with it (a short text assigned would keep that room).
+            t.swap(texts[g - g0]);
             if (t.empty()) Layout::dropIfEmpty(*this, col, row);
         }
     }
