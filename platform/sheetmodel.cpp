@@ -107,7 +107,10 @@ struct TBlockRecord {
     static constexpr int kMostDecimals = 10;
     TBlockPlaces places;
     std::function<std::string(double)> format;
-    std::vector<double> values;       // cell k's number
+    // Cell k's number; not made zero first: the interface thread would
+    // stand still while hundreds of megabytes are cleared, and each
+    // number is written, on all cores, as its cell is kept.
+    std::unique_ptr<double[]> values;
     std::vector<std::uint8_t> codes;  // two cells a byte
     std::vector<std::pair<std::size_t, std::string>> apart;  // by cell, ascending
 
@@ -124,7 +127,7 @@ struct TBlockRecord {
         return sizeof(a) + (a.second.capacity() > 15 ? a.second.capacity() + 1 : 0);
     }
     std::size_t fixedBytes() const {
-        return sizeof(TBlockRecord) + values.capacity() * sizeof(double) + codes.capacity() +
+        return sizeof(TBlockRecord) + cells() * sizeof(double) + codes.capacity() +
                (places.rows.capacity() + places.cols.capacity()) * sizeof(int);
     }
 
@@ -1394,7 +1397,7 @@ TBlockRecord* TSheet::recordBlock(const TBlockPlaces& places, std::function<std:
     auto r = std::make_unique<TBlockRecord>();
     r->places = places;
     r->format = std::move(format);
-    r->values.resize(r->cells());
+    r->values.reset(new double[r->cells()]);
     r->codes.resize((r->cells() + 1) / 2);
     TBlockRecord* made = r.get();
     auto p = std::make_unique<TSheetChanges::Payload>();
