@@ -191,6 +191,9 @@ bool exchange(TmainForm& f, const QString& caption, const std::function<void()>&
     } catch (const ComputationStopped&) {
         return false;
     }
+    // The texts the exchange replaced were millions of small pieces of the
+    // heap, which keeps their pages unless asked to give them back.
+    givebackmemory();
     return true;
 }
 

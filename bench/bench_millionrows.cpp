@@ -269,14 +269,14 @@ BENCHMARK(BM_UndoRedoLog10Column)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 constexpr int kWide = 40;
 
-// A main window on screen holding the table of kRows rows by kWide
-// columns, nothing of its filling kept for Undo.
-std::unique_ptr<TmainForm> wideTableForm() {
+// A main window on screen holding the table of rows by kWide columns,
+// nothing of its filling kept for Undo.
+std::unique_ptr<TmainForm> wideTableForm(int rows = kRows) {
     auto form = shownForm();
     TSheet& s = form->currentSheet();
     s.stopRecording();
-    s.setSize(kWide + 4, kRows + 3);
-    for (int r = 3; r < kRows + 3; ++r)
+    s.setSize(kWide + 4, rows + 3);
+    for (int r = 3; r < rows + 3; ++r)
         for (int c = 4; c < kWide + 4; ++c) s.setCell(c, r, number(r, c));
     form->resethistory();
     QApplication::processEvents();
@@ -330,6 +330,41 @@ void BM_Log10AndUndoWholeTable(benchmark::State& state) {
     state.counters["cells_changed_MB"] = static_cast<double>(kRows) * kWide * sizeof(TCell) / (1 << 20);
 }
 BENCHMARK(BM_Log10AndUndoWholeTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The memory of Transform > Log 10 on the whole of a table of rows by 40
+// columns and of its Undo, as the system counts it: the resident memory
+// with the sheet alone (sheet_RSS_MB), the most the two took together
+// (peak_RSS_MB, VmHWM), and what stays after Undo once the memory given
+// back has gone (after_undo_RSS_MB, VmRSS); and the undo record's own size
+// after the transform and after Undo (it then holds the transform's texts
+// for Redo).
+void BM_Log10UndoMemory(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    auto form = wideTableForm(rows);
+    TSheet& s = form->currentSheet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        waitgivenback();
+        state.counters["sheet_RSS_MB"] = residentMemoryMB();
+        s.selectRange(4, 3, kWide + 3, rows + 2);
+        resetPeakMemory();
+        state.ResumeTiming();
+        form->MenuItemLogtransClick();
+        state.counters["record_MB"] = static_cast<double>(form->undobytes()) / (1 << 20);
+        const std::string logged = s.cell(kWide + 3, rows + 2);
+        form->undo();
+        QApplication::processEvents();
+        state.PauseTiming();
+        state.counters["peak_RSS_MB"] = peakMemoryMB();
+        waitgivenback();
+        state.counters["after_undo_RSS_MB"] = residentMemoryMB();
+        state.counters["record_after_undo_MB"] = static_cast<double>(form->undobytes()) / (1 << 20);
+        state.ResumeTiming();
+        if (logged == number(rows + 2, kWide + 3) || s.cell(kWide + 3, rows + 2) != number(rows + 2, kWide + 3))
+            state.SkipWithError("Log 10 or its Undo did not change the sheet");
+    }
+}
+BENCHMARK(BM_Log10UndoMemory)->Arg(kRows / 8)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // File > Open of the table of 1,048,576 rows by 40 columns as a native file,
 // into a window that holds nothing and again into the window that holds it

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <exception>
 #include <memory>
 #include <new>
@@ -91,6 +92,105 @@ namespace {
 std::size_t heapBytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
 }  // namespace
 
+// The texts a block of cells held, compactly. Each cell has a code of four
+// bits: untouched (not written), empty, a number written in its shortest form, a
+// number written as the block's format writes it, a number written with a
+// fixed count of decimals (as instruments and spreadsheets write them:
+// "1.50"), all kept as the number itself, bit for bit, or a text kept apart
+// as it is. A transform's cells are numbers in one of these forms, so a
+// record of a million rows by 40 columns costs about 8 bytes a cell instead
+// of a text object each; a text (a name, a "?") in the block comes back
+// exactly as it was.
+struct TBlockRecord {
+    enum Code : std::uint8_t { Untouched = 0, Shortest = 1, Formatted = 2, Apart = 3, Empty = 4, Fixed = 5 };
+    // Fixed + d: d decimals, up to this many.
+    static constexpr int kMostDecimals = 10;
+    TBlockPlaces places;
+    std::function<std::string(double)> format;
+    // Cell k's number; not made zero first: the interface thread would
+    // stand still while hundreds of megabytes are cleared, and each
+    // number is written, on all cores, as its cell is kept.
+    std::unique_ptr<double[]> values;
+    std::vector<std::uint8_t> codes;  // two cells a byte
+    std::vector<std::pair<std::size_t, std::string>> apart;  // by cell, ascending
+
+    std::size_t cells() const { return places.rowcount * places.cols.size(); }
+    std::uint8_t code(std::size_t k) const { return (codes[k >> 1] >> ((k & 1) * 4)) & 15; }
+    // Cells in different bytes (pieces that start at even cells) may be
+    // set from different threads.
+    void setCode(std::size_t k, std::uint8_t c) {
+        std::uint8_t& b = codes[k >> 1];
+        const int shift = static_cast<int>(k & 1) * 4;
+        b = static_cast<std::uint8_t>((b & ~(15 << shift)) | (c << shift));
+    }
+    static std::size_t apartBytes(const std::pair<std::size_t, std::string>& a) {
+        return sizeof(a) + (a.second.capacity() > 15 ? a.second.capacity() + 1 : 0);
+    }
+    std::size_t fixedBytes() const {
+        return sizeof(TBlockRecord) + cells() * sizeof(double) + codes.capacity() +
+               (places.rows.capacity() + places.cols.capacity()) * sizeof(int);
+    }
+
+    static std::string shortest(double x) {
+        char buf[40];
+        const auto r = std::to_chars(buf, buf + sizeof buf, x);
+        return std::string(buf, r.ptr);
+    }
+    static std::string fixed(double x, int decimals) {
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+        return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
+    }
+    // Keeps text as cell k: as its number where one of the forms gives the
+    // text back exactly, else as a text kept apart (Apart; the caller moves
+    // the text into apart, in the order of the cells).
+    std::uint8_t keep(std::size_t k, const std::string& text) {
+        std::uint8_t c = text.empty() ? Empty : Apart;
+        double x = 0;
+        if (!text.empty() && text.size() < 40) {
+            // Numbers written with a decimal comma are read with a point;
+            // the format, which writes them back, decides whether they stay.
+            char buf[40];
+            std::size_t n = 0;
+            for (char ch : text) buf[n++] = ch == ',' ? '.' : ch;
+            const auto r = std::from_chars(buf, buf + n, x);
+            if (r.ec == std::errc() && r.ptr == buf + n) {
+                const std::string_view point(buf, n);
+                const std::size_t dot = point.find('.');
+                const int decimals = dot == std::string_view::npos ? -1 : static_cast<int>(n - dot - 1);
+                if (shortest(x) == text)
+                    c = Shortest;
+                else if (format && format(x) == text)
+                    c = Formatted;
+                else if (decimals >= 0 && decimals <= kMostDecimals && point == text && fixed(x, decimals) == text)
+                    c = static_cast<std::uint8_t>(Fixed + decimals);
+            }
+        }
+        values[k] = c == Apart ? 0 : x;
+        setCode(k, c);
+        return c;
+    }
+    std::string text(std::size_t k) const {
+        const std::uint8_t c = code(k);
+        if (c == Empty) return std::string();
+        return c == Shortest ? shortest(values[k]) : c == Formatted ? format(values[k]) : fixed(values[k], c - Fixed);
+    }
+
+    // Runs body(lo, hi) over cells [first, last) on all cores, in pieces
+    // that start at even cells (whole bytes of codes).
+    template <class Body>
+    static void inAlignedPieces(std::size_t first, std::size_t last, Body body) {
+        constexpr std::size_t kPiece = 4096;
+        const std::size_t p0 = first / kPiece, p1 = (last + kPiece - 1) / kPiece;
+        if (p1 <= p0) return;
+        parallelfor(static_cast<int>(p1 - p0), [&](int p) {
+            const std::size_t lo = std::max(first, (p0 + static_cast<std::size_t>(p)) * kPiece);
+            const std::size_t hi = std::min(last, (p0 + static_cast<std::size_t>(p) + 1) * kPiece);
+            if (lo < hi) body(lo, hi);
+        });
+    }
+};
+
 // What an entry that cannot live in the entry itself keeps: the cells,
 // heights or widths and pictures of removed rows or columns, an order, or a
 // whole sheet.
@@ -102,6 +202,7 @@ struct TSheetChanges::Payload {
     std::map<std::pair<int, int>, std::string> pictures;
     std::vector<int> order;
     std::unique_ptr<TSheet> whole;
+    std::unique_ptr<TBlockRecord> block;
 };
 
 TSheetChanges::TSheetChanges() = default;
@@ -1162,7 +1263,7 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
     using Kind = TSheetChanges::Kind;
     // The entries that keep more than fits in them.
     const bool held = e.kind == Kind::RemoveRows || e.kind == Kind::RemoveCols || e.kind == Kind::Permute ||
-                      e.kind == Kind::Rows || e.kind == Kind::Whole;
+                      e.kind == Kind::Rows || e.kind == Kind::Whole || e.kind == Kind::Block;
     // Rows added with their cells (appendRows) keep room for them: their
     // payload's index plus one, where other insertions keep 0.
     TSheetChanges::Payload* p = held                                          ? ch.payloads_.at(e.c).get()
@@ -1285,7 +1386,130 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
         case Kind::Whole:
             swapBody(*p->whole);
             break;
+        case Kind::Block:
+            exchangeBlock(ch, *p->block);
+            break;
     }
+}
+
+TBlockRecord* TSheet::recordBlock(const TBlockPlaces& places, std::function<std::string(double)> format) {
+    if (!recorded_) return nullptr;
+    auto r = std::make_unique<TBlockRecord>();
+    r->places = places;
+    r->format = std::move(format);
+    r->values.reset(new double[r->cells()]);
+    r->codes.resize((r->cells() + 1) / 2);
+    TBlockRecord* made = r.get();
+    auto p = std::make_unique<TSheetChanges::Payload>();
+    p->block = std::move(r);
+    recorded_->add(TSheetChanges::Kind::Block, 0, 0).c = recorded_->addPayload(std::move(p));
+    recorded_->bytes_ += made->fixedBytes();
+    return made;
+}
+
+void TSheet::writeBlocks(const std::vector<TBlockSlice>& slices) {
+    const auto written = [&](const TBlockSlice& sl, std::size_t g) {
+        const std::size_t nc = sl.places->cols.size();
+        return sl.write[g - sl.from * nc] && inside(sl.places->cols[g % nc], sl.places->row(g / nc));
+    };
+    // The texts the cells hold are kept on all cores (reading the sheet
+    // only), in pieces of whole bytes of codes, then the cells are written
+    // on this thread.
+    struct TPiece {
+        const TBlockSlice* slice;
+        std::size_t lo, hi;
+    };
+    std::vector<TPiece> pieces;
+    constexpr std::size_t kPiece = 4096;
+    for (const TBlockSlice& sl : slices) {
+        const std::size_t nc = sl.places->cols.size();
+        if (!sl.record || nc == 0) continue;
+        for (std::size_t lo = sl.from * nc, end = sl.to * nc; lo < end;) {
+            const std::size_t hi = std::min(end, (lo / kPiece + 1) * kPiece);
+            pieces.push_back(TPiece{&sl, lo, hi});
+            lo = hi;
+        }
+    }
+    parallelfor(static_cast<int>(pieces.size()), [&](int k) {
+        const TPiece& p = pieces[static_cast<std::size_t>(k)];
+        const TBlockPlaces& places = *p.slice->places;
+        const std::size_t nc = places.cols.size();
+        for (std::size_t g = p.lo; g < p.hi; ++g) {
+            if (written(*p.slice, g))
+                p.slice->record->keep(g, Layout::cellAt(*this, places.cols[g % nc], places.row(g / nc)).text);
+            else
+                p.slice->record->setCode(g, TBlockRecord::Untouched);
+        }
+    });
+    for (const TBlockSlice& sl : slices) {
+        const TBlockPlaces& places = *sl.places;
+        const std::size_t nc = places.cols.size();
+        if (sl.to <= sl.from || nc == 0) continue;
+        const std::size_t g0 = sl.from * nc, g1 = sl.to * nc;
+        for (std::size_t g = g0; g < g1; ++g) {
+            if (!written(sl, g)) continue;
+            const int col = places.cols[g % nc], row = places.row(g / nc);
+            std::string& t = Layout::cellToWrite(*this, col, row).text;
+            if (sl.record && sl.record->code(g) == TBlockRecord::Apart) {
+                sl.record->apart.emplace_back(g, std::move(t));
+                recorded_->bytes_ += TBlockRecord::apartBytes(sl.record->apart.back());
+            }
+            // Exchanged, not assigned: a short text assigned to a cell
+            // would keep the heap room of the long one it replaces.
+            t.swap(sl.texts[g - g0]);
+            if (t.empty()) Layout::dropIfEmpty(*this, col, row);
+        }
+        const int top = places.row(sl.from), bottom = places.row(sl.to - 1);
+        const auto [left, right] = std::minmax_element(places.cols.begin(), places.cols.end());
+        notifyCells(*left, std::min(top, bottom), *right, std::max(top, bottom));
+    }
+}
+
+// Exchanges the texts of a block with the record, a band of rows at a
+// time: each cell gets the text the record kept, and the record keeps the
+// text the cell had, so that the same record serves the other way next.
+void TSheet::exchangeBlock(TSheetChanges& ch, TBlockRecord& r) {
+    const std::size_t nc = r.places.cols.size();
+    if (nc == 0) return;
+    const std::size_t band = std::max<std::size_t>(1, kBandCells / nc);
+    std::vector<std::pair<std::size_t, std::string>> apart;
+    std::size_t next = 0;  // in r.apart
+    std::size_t before = 0;
+    for (const auto& a : r.apart) before += TBlockRecord::apartBytes(a);
+    std::vector<std::string> texts;
+    std::vector<std::uint8_t> was;
+    for (std::size_t from = 0; from < r.places.rowcount; from += band) {
+        if (from > 0) stillbusy();
+        const std::size_t to = std::min(r.places.rowcount, from + band);
+        const std::size_t g0 = from * nc, g1 = to * nc;
+        texts.assign(g1 - g0, std::string());
+        was.assign(g1 - g0, TBlockRecord::Untouched);
+        TBlockRecord::inAlignedPieces(g0, g1, [&](std::size_t lo, std::size_t hi) {
+            for (std::size_t g = lo; g < hi; ++g) {
+                const std::uint8_t c = r.code(g);
+                was[g - g0] = c;
+                if (c == TBlockRecord::Untouched) continue;
+                if (c != TBlockRecord::Apart) texts[g - g0] = r.text(g);
+                r.keep(g, Layout::cellAt(*this, r.places.cols[g % nc], r.places.row(g / nc)).text);
+            }
+        });
+        for (std::size_t g = g0; g < g1; ++g) {
+            const std::uint8_t c = was[g - g0];
+            if (c == TBlockRecord::Untouched) continue;
+            const int col = r.places.cols[g % nc], row = r.places.row(g / nc);
+            std::string& t = Layout::cellToWrite(*this, col, row).text;
+            if (c == TBlockRecord::Apart) texts[g - g0] = std::move(r.apart[next++].second);
+            if (r.code(g) == TBlockRecord::Apart) apart.emplace_back(g, std::move(t));
+            // The replaced text goes with the band's texts, its heap room
+            // with it (a short text assigned would keep that room).
+            t.swap(texts[g - g0]);
+            if (t.empty()) Layout::dropIfEmpty(*this, col, row);
+        }
+    }
+    std::size_t after = 0;
+    for (const auto& a : apart) after += TBlockRecord::apartBytes(a);
+    r.apart = std::move(apart);
+    ch.bytes_ = ch.bytes_ - before + after;
 }
 
 // The entries are applied newest first to take the changes back, oldest
@@ -1312,7 +1536,9 @@ void TSheet::Layout::exchange(TSheet& s, TSheetChanges& ch, Chunks& chunks, std:
     std::size_t done = 0;  // entries applied
     try {
         const auto step = [&](auto& e) {
-            if (done % kReportEvery == 0) reportprogress(static_cast<double>(done) / static_cast<double>(n));
+            // A block is a long entry of its own.
+            if (done % kReportEvery == 0 || e.kind == TSheetChanges::Kind::Block)
+                reportprogress(static_cast<double>(done) / static_cast<double>(n));
             s.applyEntry(ch, e, undo);
             ++done;
         };

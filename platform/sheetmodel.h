@@ -98,6 +98,21 @@ struct TSheetContent {
 
 class TSheet;
 
+// The cells of a block that one change writes: row i (from 0) of the block
+// is sheet row firstrow + i, or rows[i] when rows is given (ascending, each
+// once); column j is cols[j] (each once). Cell k of the block is row
+// k / cols.size(), column k % cols.size().
+struct TBlockPlaces {
+    int firstrow = 0;
+    std::vector<int> rows;
+    std::size_t rowcount = 0;
+    std::vector<int> cols;
+    int row(std::size_t i) const { return rows.empty() ? firstrow + static_cast<int>(i) : rows[i]; }
+};
+
+// What a sheet keeps for Undo of a block it writes (sheetmodel.cpp).
+struct TBlockRecord;
+
 // What a sheet recorded of the changes made to it while it was recording:
 // enough to take them back and to make them again, and no more. Each entry
 // keeps the state of what one edit touched (a cell's text or colour, a
@@ -120,10 +135,14 @@ public:
     // What recording one edited cell costs, its text held inside the entry:
     // a change can say before it is made what its record will take.
     static std::size_t cellBytes();
+    // What recording a block of cells written at once costs
+    // (TSheet::writeBlocks) when its texts are numbers: 8 bytes and two bits
+    // a cell, and the entry that holds them.
+    static std::size_t blockBytes(std::size_t cells) { return cells * sizeof(double) + (cells + 3) / 4 + 512; }
 
 private:
     friend class TSheet;
-    enum class Kind : std::uint8_t { Text, Color, Picture, InsertRows, RemoveRows, InsertCols, RemoveCols, MoveRow, MoveCol, Permute, Rows, Whole };
+    enum class Kind : std::uint8_t { Text, Color, Picture, InsertRows, RemoveRows, InsertCols, RemoveCols, MoveRow, MoveCol, Permute, Rows, Whole, Block };
     struct Payload;
     struct Entry {
         std::string text;      // Text: the cell's other text; Picture: the other picture name
@@ -294,6 +313,27 @@ public:
     // from the sheet can tell whether the sheet is still as it was.
     std::uint64_t revision() const { return revision_; }
 
+    // ---- Writing a block of cells at once -----------------------------------
+    // Starts writing the cells of places (a transform's columns): with
+    // recording on, the texts they held are kept in one compact entry, a
+    // number as 8 bytes where its text is how the shortest form or format
+    // writes that number, any other text as it is; null without recording.
+    // format must be callable from several threads at once.
+    TBlockRecord* recordBlock(const TBlockPlaces& places, std::function<std::string(double)> format);
+    // Rows [from, to) of a block of places: cell k of them (counted from
+    // row from) gets texts[k] where write[k] is set, and is left as it is
+    // otherwise. record is what recordBlock gave for places.
+    struct TBlockSlice {
+        const TBlockPlaces* places;
+        TBlockRecord* record;
+        std::size_t from, to;
+        std::string* texts;
+        const char* write;
+    };
+    // Writes slices in their order; their texts are used up. What the
+    // records keep is worked out on all cores first.
+    void writeBlocks(const std::vector<TBlockSlice>& slices);
+
     // ---- Recording changes (undo) ---------------------------------------------
     // While the sheet records, every change of its cells, colours, pictures,
     // rows and columns is kept (row heights, column widths, the fixed counts
@@ -329,6 +369,7 @@ private:
     void recordRemovedCols(int at, int n);
     void recordWhole();
     void applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo);
+    void exchangeBlock(TSheetChanges& ch, TBlockRecord& r);
     // The cell layout's own steps (sheetmodel.cpp).
     struct Layout;
     friend struct Layout;

@@ -242,6 +242,36 @@ void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t
     }
 }
 
+// The number steps (indexes of numbers()) that step k begins: it and the
+// number steps that follow it directly, written together.
+std::vector<std::size_t> numberrun(const TSheetChange& ch, std::size_t k) {
+    const auto& steps = ch.steps();
+    std::vector<std::size_t> indexes{static_cast<std::size_t>(steps[k].a)};
+    while (k + 1 < steps.size() && steps[k + 1].kind == TSheetChange::StepKind::Numbers && steps[k + 1].at == steps[k].at)
+        indexes.push_back(static_cast<std::size_t>(steps[++k].a));
+    return indexes;
+}
+
+std::vector<const TSheetChange::Numbers*> numbersof(const TSheetChange& ch, const std::vector<std::size_t>& indexes) {
+    std::vector<const TSheetChange::Numbers*> run;
+    for (std::size_t i : indexes) run.push_back(&ch.numbers()[i]);
+    return run;
+}
+
+// Whether a run of number steps can be written and recorded a block at a
+// time: every step's rows ascend and no cell is written by two steps, so
+// that each step's record holds its cells as they were before the run.
+bool blockwise(const std::vector<const TSheetChange::Numbers*>& run) {
+    std::vector<int> cols;
+    for (const TSheetChange::Numbers* n : run) {
+        for (std::size_t i = 1; i < n->rows.size(); ++i)
+            if (n->rows[i] <= n->rows[i - 1]) return false;
+        cols.insert(cols.end(), n->cols.begin(), n->cols.end());
+    }
+    std::sort(cols.begin(), cols.end());
+    return std::adjacent_find(cols.begin(), cols.end()) == cols.end();
+}
+
 // Writes a run of number steps that follow each other without cell
 // operations between. The sheet keeps the cells of a row together, so the
 // steps (a transform's columns, one step each) are written together, a band
@@ -249,7 +279,9 @@ void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t
 // Every step writes its own cells only once, so the sheet ends as when the
 // steps are written one after the other. Making the texts (and the memory
 // they take) is most of the work: a band's texts are made on all cores,
-// then put into the sheet, which only the interface thread writes.
+// then put into the sheet, which only the interface thread writes. A run
+// whose steps write each cell once is written a block per step, which the
+// sheet records for Undo as numbers rather than as a text per cell.
 void writenumbers(TSheet& s, const std::vector<const TSheetChange::Numbers*>& run,
                   const std::function<void(std::size_t step, std::size_t rows)>& usedup) {
     std::size_t total = 0, width = 0;
@@ -257,6 +289,16 @@ void writenumbers(TSheet& s, const std::vector<const TSheetChange::Numbers*>& ru
         total += n->rowcount() * n->cols.size();
         width += n->cols.size();
     }
+    const bool blocks = blockwise(run);
+    std::vector<TBlockPlaces> places;
+    std::vector<TBlockRecord*> records;
+    if (blocks)
+        for (const TSheetChange::Numbers* n : run) {
+            places.push_back(TBlockPlaces{n->firstrow, n->rows, n->rowcount(), n->cols});
+            records.push_back(s.recordBlock(places.back(), [p = n->precision, d = n->digits](double x) {
+                return numbertext(x, p, d);
+            }));
+        }
     // Bands of about this many cells: enough to share among the cores, few
     // enough that the band's cells stay in the processor's cache.
     constexpr std::size_t kBandCells = std::size_t(1) << 16;
@@ -268,6 +310,9 @@ void writenumbers(TSheet& s, const std::vector<const TSheetChange::Numbers*>& ru
     };
     std::vector<TBandCell> band;
     std::vector<std::string> texts;
+    std::vector<char> write;
+    std::vector<TSheet::TBlockSlice> slices;
+    std::vector<std::size_t> starts;
     std::vector<std::size_t> next(run.size(), 0);
     std::size_t written = 0;
     for (;;) {
@@ -278,22 +323,42 @@ void writenumbers(TSheet& s, const std::vector<const TSheetChange::Numbers*>& ru
         if (low == std::numeric_limits<long long>::max()) break;
         const long long bandend = low + bandrows;
         band.clear();
+        write.clear();
+        slices.clear();
+        starts.clear();
         for (std::size_t k = 0; k < run.size(); ++k) {
             const TSheetChange::Numbers& n = *run[k];
+            const std::size_t from = next[k], at = band.size();
             // A step whose rows do not ascend goes on in the next band.
             for (std::size_t& i = next[k]; i < n.rowcount() && n.row(i) < bandend; ++i)
                 for (std::size_t j = 0; j < n.cols.size(); ++j)
-                    if (const double x = n.value(i, j); !ismissing(x))
+                    if (const double x = n.value(i, j); !ismissing(x) || blocks) {
                         band.push_back(TBandCell{n.cols[j], n.row(i), x, n.precision, n.digits});
+                        write.push_back(!ismissing(x));
+                    }
+            if (blocks && next[k] > from) {
+                slices.push_back(TSheet::TBlockSlice{&places[k], records[k], from, next[k], nullptr, nullptr});
+                starts.push_back(at);
+            }
         }
         texts.resize(band.size());
         constexpr std::size_t kPiece = 4096;
         parallelfor(static_cast<int>((band.size() + kPiece - 1) / kPiece), [&](int p) {
             const std::size_t from = static_cast<std::size_t>(p) * kPiece, to = std::min(band.size(), from + kPiece);
             for (std::size_t i = from; i < to; ++i)
-                texts[i] = numbertext(band[i].value, band[i].precision, band[i].digits);
+                if (write[i]) texts[i] = numbertext(band[i].value, band[i].precision, band[i].digits);
         });
-        for (std::size_t i = 0; i < band.size(); ++i) s.setCell(band[i].col, band[i].row, std::move(texts[i]));
+        if (blocks) {
+            // Where each slice's cells begin in the band, now that it no
+            // longer grows.
+            for (std::size_t k = 0; k < slices.size(); ++k) {
+                slices[k].texts = texts.data() + starts[k];
+                slices[k].write = write.data() + starts[k];
+            }
+            s.writeBlocks(slices);
+        } else {
+            for (std::size_t i = 0; i < band.size(); ++i) s.setCell(band[i].col, band[i].row, std::move(texts[i]));
+        }
         written += band.size();
         if (usedup)
             for (std::size_t k = 0; k < run.size(); ++k) usedup(k, next[k]);
@@ -306,7 +371,9 @@ void writenumbers(TSheet& s, const std::vector<const TSheetChange::Numbers*>& ru
 std::size_t recordbytes(const TSheetChange& ch, const TSheet& s) {
     std::size_t bytes = ch.cells().size() * TSheetChanges::cellBytes();
     std::size_t rows = static_cast<std::size_t>(s.rowCount()), cols = static_cast<std::size_t>(s.colCount());
-    for (const TSheetChange::Step& st : ch.steps()) {
+    const auto& steps = ch.steps();
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const TSheetChange::Step& st = steps[k];
         switch (st.kind) {
             case TSheetChange::StepKind::Size: {
                 const auto newcols = static_cast<std::size_t>(st.a), newrows = static_cast<std::size_t>(st.b);
@@ -333,6 +400,14 @@ std::size_t recordbytes(const TSheetChange& ch, const TSheet& s) {
             case TSheetChange::StepKind::Numbers: {
                 const TSheetChange::Numbers& n = ch.numbers()[static_cast<std::size_t>(st.a)];
                 reportprogress(0.5 + static_cast<double>(st.a) / static_cast<double>(ch.numbers().size()) / 2);
+                const std::vector<std::size_t> indexes = numberrun(ch, k);
+                const std::vector<const TSheetChange::Numbers*> run = numbersof(ch, indexes);
+                if (blockwise(run)) {
+                    for (const TSheetChange::Numbers* b : run)
+                        bytes += TSheetChanges::blockBytes(b->rowcount() * b->cols.size()) + b->rows.size() * sizeof(int);
+                    k += indexes.size() - 1;
+                    break;
+                }
                 for (std::size_t i = 0; i < n.rowcount(); ++i)
                     for (std::size_t j = 0; j < n.cols.size(); ++j)
                         if (!ismissing(n.value(i, j))) bytes += TSheetChanges::cellBytes();
@@ -608,14 +683,9 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound, TSheet
                         s.insertCols(st.a, st.b);
                         break;
                     case TSheetChange::StepKind::Numbers: {
-                        // With the number steps that follow it directly.
-                        std::vector<const TSheetChange::Numbers*> run{&change.numbers()[static_cast<std::size_t>(st.a)]};
-                        std::vector<std::size_t> indexes{static_cast<std::size_t>(st.a)};
-                        while (k + 1 < steps.size() && steps[k + 1].kind == TSheetChange::StepKind::Numbers &&
-                               steps[k + 1].at == st.at) {
-                            indexes.push_back(static_cast<std::size_t>(steps[++k].a));
-                            run.push_back(&change.numbers()[indexes.back()]);
-                        }
+                        const std::vector<std::size_t> indexes = numberrun(change, k);
+                        const std::vector<const TSheetChange::Numbers*> run = numbersof(change, indexes);
+                        k += indexes.size() - 1;
                         writenumbers(s, run, consumed ? [&](std::size_t step, std::size_t rows) {
                             consumed->discardnumbers(indexes[step], rows);
                         } : std::function<void(std::size_t, std::size_t)>());

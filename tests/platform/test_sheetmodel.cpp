@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <numeric>
 #include <random>
 #include <stdexcept>
+#include <string>
 
 #include "platform/machinememory.h"
 #include "platform/eventloop.h"
@@ -421,6 +423,86 @@ TEST(SheetModel, ARecordCostsWhatTheChangeTouched) {
     copy.setCell(1, 1, "y");
     EXPECT_FALSE(copy.recording());
     EXPECT_FALSE(s.pendingChanges());
+}
+
+// A block written at once (a transform's columns) is recorded as numbers:
+// about 8 bytes a cell where every cell holds a number in the shortest form,
+// as the block's format writes it or with a fixed count of decimals. Texts of any other kind, cells left
+// unwritten, cells beyond the stored columns and rows picked one by one
+// come back exactly, both ways and again.
+TEST(SheetModel, ABlockIsRecordedAsNumbersAndComesBackExactly) {
+    constexpr int kRows = 6000;
+    TSheet s;
+    s.setSize(12, kRows);
+    s.storeColumns(8);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < 8; ++c) s.setCell(c, r, std::to_string((r * 31 + c) % 977 / 8.0));
+    // Two decimals always: "2.50" is a number only this format gives back.
+    const auto format = [](double x) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.2f", x);
+        return std::string(buf);
+    };
+    const std::string odd[] = {"2.50", "1.50", "0.30102999566398120", "?", "", "abc", "1,5", "+3", " 3", "1e-05", "-0",
+                               "1E5", std::string(40, 'z'), "nan", "0x10", "1.7976931348623157e+308"};
+    for (std::size_t k = 0; k < std::size(odd); ++k) s.setCell(static_cast<int>(k % 3), static_cast<int>(7 * k), odd[k]);
+    s.setColor(1, 5, 0xFF00FF00u);
+    s.setPicture(2, 0, "p");
+    s.setCell(10, 4, "beyond");
+    const std::string original = contentOf(s);
+
+    struct Case {
+        const char* what;
+        TBlockPlaces places;
+    };
+    std::vector<int> picked;
+    for (int r = 1; r < kRows; r += 3) picked.push_back(r);
+    const Case cases[] = {
+        {"consecutive rows", TBlockPlaces{0, {}, kRows, {0, 1, 2}}},
+        {"rows picked", TBlockPlaces{0, picked, picked.size(), {2, 5, 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.startRecording();
+        const std::size_t nc = c.places.cols.size(), cells = c.places.rowcount * nc;
+        TBlockRecord* record = s.recordBlock(c.places, format);
+        ASSERT_NE(record, nullptr);
+        std::vector<std::string> texts(cells);
+        std::vector<char> write(cells);
+        for (std::size_t k = 0; k < cells; ++k) {
+            write[k] = k % 11 != 4;
+            texts[k] = format(static_cast<double>(k) / 3);
+        }
+        // In two slices, as a transform writes a band at a time.
+        const std::size_t half = c.places.rowcount / 2;
+        s.writeBlocks({{&c.places, record, 0, half, texts.data(), write.data()},
+                       {&c.places, record, half, c.places.rowcount, texts.data() + half * nc, write.data() + half * nc}});
+        EXPECT_EQ(s.cell(c.places.cols[1], c.places.row(0)), format(1.0 / 3));
+        const std::string written = contentOf(s);
+        TSheetChanges ch = s.takeChanges();
+        // The odd texts cost what they hold; the numbers 8 bytes a cell and
+        // half a byte for their form.
+        const double room = 8.5 * static_cast<double>(cells) + static_cast<double>(c.places.rows.size() * sizeof(int)) + 4096;
+        EXPECT_LE(static_cast<double>(ch.bytes()), room);
+        for (int round = 0; round < 2; ++round) {
+            s.undoChanges(ch);
+            EXPECT_EQ(contentOf(s), original);
+            EXPECT_LE(static_cast<double>(ch.bytes()), room);
+            s.redoChanges(ch);
+            EXPECT_EQ(contentOf(s), written);
+        }
+        s.undoChanges(ch);
+        ASSERT_EQ(contentOf(s), original);
+        s.stopRecording();
+    }
+    // Without recording nothing is kept, and the cells are written.
+    const TBlockPlaces places{0, {}, 2, {3}};
+    EXPECT_EQ(s.recordBlock(places, format), nullptr);
+    std::vector<std::string> texts = {"x", "y"};
+    const std::vector<char> write = {1, 0};
+    s.writeBlocks({{&places, nullptr, 0, 2, texts.data(), write.data()}});
+    EXPECT_EQ(s.cell(3, 0), "x");
+    EXPECT_NE(s.cell(3, 1), "y");
 }
 
 namespace {

@@ -388,6 +388,65 @@ TEST_F(Transforms, Log10AndSortOfLargeSheetsAreUndoneExactly) {
     }
 }
 
+// Undo of a transform over a large block of numbers keeps the cells it
+// replaced as numbers, about 8 bytes a cell (a text object each took six
+// times that, and a sheet of 40 million cells ran out of memory), before
+// and after Undo; every cell comes back exactly: numbers in any form, texts,
+// "?", empty cells, names and colours. Redo makes the change again.
+TEST_F(Transforms, UndoOfATransformKeepsItsCellsCompactlyAndExactly) {
+    constexpr int kRows = 20000, kCols = 5;
+    const struct Case {
+        const char* what;
+        void (TmainForm::*command)();
+    } cases[] = {
+        {"Log 10", &TmainForm::MenuItemLogtransClick},
+        {"Row percentage", &TmainForm::MenuItemRowpercClick},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        TSheet& s = sheet();
+        s.setSize(kCols + 4, kRows + 3);
+        for (int r = 3; r < kRows + 3; ++r) {
+            s.setCell(1, r, r % 5 ? "Black" : "Red");
+            s.setColor(1, r, r % 5 ? 0xFF000000u : 0xFFFF0000u);
+            s.setCell(2, r, "Dot");
+            s.setCell(3, r, "s" + std::to_string(r - 2));
+            for (int col = 4; col < kCols + 4; ++col)
+                s.setCell(col, r, std::to_string(((r * 37 + col * 101) % 10000 + 1) / 7.0));
+        }
+        // Numbers written as no number writer writes them, which only
+        // their texts give back; missing cells, which stay as they are.
+        const struct {
+            int col, row;
+            const char* text;
+        } odd[] = {{4, 3, "1.50"}, {5, 4, "0.30102999566398120"}, {6, 5, "?"}, {7, 6, ""},
+                   {8, 7, "2.5E+01"}, {4, kRows + 2, "007"}};
+        for (const auto& o : odd) s.setCell(o.col, o.row, o.text);
+        s.setColor(5, 9, 0xFF00FF00u);
+        settle();
+        const TSheet original = s;
+        const std::size_t before = form->undobytes();
+        select(4, 3, kCols + 3, kRows + 2);
+        (form.get()->*c.command)();
+        ASSERT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+        ASSERT_NE(cell(4, 3), "1.50");
+        ASSERT_NE(cell(5, 4), "0.30102999566398120");
+        const TSheet changed = s;
+        const double cells = static_cast<double>(kRows) * kCols;
+        EXPECT_LT(static_cast<double>(form->undobytes() - before), 8.5 * cells + 65536);
+        form->undo();
+        EXPECT_EQ(firstDifference(s, original), "");
+        // The record now holds the transform's texts, as compactly.
+        EXPECT_LT(static_cast<double>(form->undobytes() - before), 8.5 * cells + 65536);
+        form->redo();
+        EXPECT_EQ(firstDifference(s, changed), "");
+        form->undo();
+        EXPECT_EQ(firstDifference(s, original), "");
+        EXPECT_EQ(messages(), QStringList());
+    }
+}
+
 // A transform too large for Undo's memory asks first; No leaves the sheet,
 // its mark and its history as they were.
 TEST_F(Transforms, ATransformTooLargeForUndoAsksFirst) {
@@ -396,7 +455,7 @@ TEST_F(Transforms, ATransformTooLargeForUndoAsksFirst) {
     column(4, 3, values);
     select(4, 3, 4, 62);
     settle();
-    form->undobudget = 30 * TSheetChanges::cellBytes();
+    form->undobudget = TSheetChanges::blockBytes(30);
     expectRefused(
         [&] {
             stelk::test::answerNext(false);
