@@ -251,7 +251,9 @@ TEST(OrdinationDca, EverySegmentCountTheBoxAcceptsIsUsed) {
         EXPECT_NEAR(r.eig[1], 0.44684978927046004, 1e-8) << box;
         // Six samples fill a few segments well; many segments leave each
         // sample alone in its neighbourhood, where detrending may take all.
-        if (box <= 26) EXPECT_EQ(r.failedaxis, 0) << box;
+        if (box <= 26) {
+            EXPECT_EQ(r.failedaxis, 0) << box;
+        }
     }
     auto axis2 = [](int segments) {
         DcaOptions o;

@@ -257,11 +257,12 @@ TEST_F(UndoEdit, PastedHeadersKeepTheirEmptyNames) {
     EXPECT_EQ(s().cell(3, 3), "A");
     EXPECT_EQ(s().cell(5, 1), "-");
     // At the right edge: the new column that the text fills only below the
-    // names is named by its number.
+    // names is named by its number among the data columns (sheet column 30
+    // is the 27th).
     s().selectRange(28, 2, 28, 2);
     form.pastetext("Mg\t\r\n1\t2\t3\r\n");
     EXPECT_EQ((std::vector<std::string>{s().cell(28, 2), s().cell(29, 2), s().cell(30, 2)}),
-              (std::vector<std::string>{"Mg", "", "30"}));
+              (std::vector<std::string>{"Mg", "", "27"}));
 }
 
 TEST_F(UndoEdit, PastedTypesBringPicturesAndBadColoursBecomeBlack) {
