@@ -538,14 +538,7 @@ namespace {
 std::vector<double> gridvalues(double start, double end, bool ytop) {
     std::vector<double> v;
     mantissaexp lo = mantexp(start), hi = mantexp(end);
-    while (hi.e > lo.e) {
-        lo.m = lo.m * 0.1;
-        ++lo.e;
-    }
-    while (lo.e > hi.e) {
-        hi.m = hi.m * 0.1;
-        ++hi.e;
-    }
+    alignexponents(lo, hi);
     // A range narrower than double precision can resolve would never reach
     // two units; draw no grid then.
     int guard = 0;

@@ -47,6 +47,17 @@ mantissaexp mantexp(double x) {
     return {m, e};
 }
 
+void alignexponents(mantissaexp& a, mantissaexp& b) {
+    while (b.e > a.e) {
+        a.m = a.m * 0.1;
+        ++a.e;
+    }
+    while (a.e > b.e) {
+        b.m = b.m * 0.1;
+        ++b.e;
+    }
+}
+
 // Not a number for a value a logarithmic axis cannot show: such a point has
 // no place, so the drawers leave it out (isoutside) and the ranges ignore it,
 // rather than draw it far below the others and stretch the axis to reach it.

@@ -41,6 +41,9 @@ struct mantissaexp {
 // x = m * 10^e with 1 <= |m| < 10 (by repeated scaling, as the grid needs
 // it); zero and non-finite values give (0, 0).
 mantissaexp mantexp(double x);
+// Brings the two to the larger exponent by tenths of the smaller's mantissa,
+// so that the ends of a range compare in one power of ten.
+void alignexponents(mantissaexp& a, mantissaexp& b);
 // 10^e evaluated in single precision and widened, as ranges and grid
 // positions are computed (10^-1 gives 0.100000001490116).
 double pow10single(int e);

@@ -58,14 +58,7 @@ struct extent {
 // stand near the data; failing that, the extent is padded.
 void roundrange(double min, double max, double& lo, double& hi) {
     mantissaexp a = mantexp(min), b = mantexp(max);
-    while (b.e > a.e) {
-        a.m = a.m * 0.1;
-        ++a.e;
-    }
-    while (a.e > b.e) {
-        b.m = b.m * 0.1;
-        ++b.e;
-    }
+    alignexponents(a, b);
     const double span = max - min;
     // Near the largest numbers neither the rounded ends nor a padding of
     // the span exist: the range is the extent itself.
